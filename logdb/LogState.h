@@ -1,0 +1,85 @@
+#pragma once
+// The open log and the current dive: shared by every subsystem of Keelbook.
+// Header-only so that the helpers in common/ can read them without a link cycle.
+#include "platform/dao/Dao.h"
+
+#include <QString>
+#include <cstdint>
+
+inline dao::DatabasePtr LogDatabase;
+// Shared scratch recordset and SQL text: look-ups replace whatever a caller held.
+inline dao::RecordsetPtr WorkRs;
+inline QString SqlText;
+
+// Dives list.
+inline dao::RecordsetPtr DiveListRs;
+inline QString DiveListOrder = QStringLiteral("LIFETIMEDIVENO ASC");
+inline QString DiveListSql = QStringLiteral("Select * from DIVEDATA ORDER by LIFETIMEDIVENO ASC");
+inline int32_t CurrentDiveID = 0;    // -1: no current dive; below 1: none picked yet
+inline QString LtdComboText;
+inline int32_t BaseLTDN = 1;
+
+// Display settings: UnitSystem 1 imperial, 0 metric; HourFormat 1 12-hour, 0 24-hour
+// (the program's flags run the other way from the devices' codes).
+inline uint8_t UnitSystem = 1;
+inline uint8_t HourFormat = 1;
+inline uint8_t SampleDepthUnit = 0;
+
+// Air-consumption range of the log.
+inline float MinSac = 0;
+inline float MaxSac = 0;
+
+// Child views: 1 Personal ... 9 Queries; 0 none; 255 while a log changes.
+inline int CurrentView = 0;
+inline int ShownFormID = 0;
+inline bool QueriesViewHidden = false;
+inline bool NewDivePending = false;
+inline bool PeopleChanged = false;
+inline bool SchemaUpgraded = false;
+inline QString LogPath;
+
+// The current dive record (loaded by MDI_Module::LoadCurrentDive).
+struct CurrentDiveRecord {
+    dao::Variant LIFETIMEDIVENO;
+    dao::Variant DIVENO;
+    int32_t CurrentModelID = -1;
+    dao::Variant MODELSERNO;
+    uint8_t SNAPSHOT = 0;
+    QString SampleRateText;
+    float AIRCONSUMP = 0;
+    dao::Variant BTIME;
+    QString STIME;
+    QString DIVETIME;
+    QString DIVEDATE;
+    dao::Variant FO2;
+    dao::Variant VARI;
+    int32_t BottomMinutes = 0;
+    QString EndTimeText;
+    QString MEMO, HIGHLIGHTS, DIRECTIONS, GPS, OPERATOR, DIVEBOAT, RESORT;
+    dao::Variant SPSI, EPSI;
+    dao::Variant MaxDepthFt;
+    dao::Variant CYLINDERSIZE;
+    dao::Variant LOCID;
+    dao::Variant SITEID;
+    QString LOCATIONNAME;
+    QString DIVESITE;
+    uint8_t DECOMDIVE = 0;
+    uint8_t VIOLATION = 0;
+    bool IsGaugeDive = false;
+    uint8_t CurrentDataType = 0;
+    dao::Variant TEMP;
+    dao::Variant MINIMUM, VISIBILITY, ALTITUDE, AIR, SURFACE, CURRENT, CURRENT_FT, SURF, SURF_FT,
+        SWELL, SWELL_FT, SURGE, SURGE_FT, TIDE, TIDE_FT;
+    float AVGDEPTH = 0;
+    float CYLINDERSIZE2 = 0, CYLINDERSIZE3 = 0;
+    dao::Variant FO2GAS2, FO2GAS3;
+    dao::Variant SPSI2, SPSI3, EPSI2, EPSI3;
+    float TankWorkingPressure1 = 0, TankWorkingPressure2 = 0, TankWorkingPressure3 = 0;
+    float AIRCONSUMP2 = 0, AIRCONSUMP3 = 0;
+    int32_t TID1 = 0, TID2 = 0, TID3 = 0;
+    bool TANK1ON = false, TANK2ON = false, TANK3ON = false, RECVON = false;
+    bool IsFreeDive = false;
+    bool IsNormalDive = true;
+    int32_t CYL1 = 0, CYL2 = 0, CYL3 = 0;
+};
+inline CurrentDiveRecord CurrentDive;

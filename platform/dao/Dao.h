@@ -1,0 +1,285 @@
+#pragma once
+// Databases, recordsets and fields over SQLite, in the shape the program's
+// database code was written for: Null kept apart from 0 and "", table-type
+// recordsets searched with Seek on a named index, editable dynasets,
+// AddNew/Edit/Update, Execute with fail-on-error, transactions and
+// questions about the catalogue. Errors carry stable numbers (see DaoError).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+
+namespace dao {
+
+// A value that may be Null. Null, 0 and "" are three different values.
+class Variant {
+public:
+    enum class Type { Null, Integer, Double, Text, Blob };
+
+    Variant() = default;                 // Null
+    Variant(std::nullptr_t) {}
+    Variant(int v) : type_(Type::Integer), i_(v) {}
+    Variant(unsigned v) : type_(Type::Integer), i_(v) {}
+    Variant(long v) : type_(Type::Integer), i_(v) {}
+    Variant(long long v) : type_(Type::Integer), i_(v) {}
+    Variant(bool v) : type_(Type::Integer), i_(v ? -1 : 0) {}  // Yes/No: -1 and 0
+    Variant(float v) : type_(Type::Double), d_(v) {}
+    Variant(double v) : type_(Type::Double), d_(v) {}
+    Variant(const QString& v) : type_(Type::Text), s_(v) {}
+    Variant(const char* v) : type_(Type::Text), s_(QString::fromUtf8(v)) {}
+    Variant(const QByteArray& v) : type_(Type::Blob), b_(v) {}
+
+    static Variant null() { return {}; }
+
+    Type type() const { return type_; }
+    bool isNull() const { return type_ == Type::Null; }
+    bool isNumber() const { return type_ == Type::Integer || type_ == Type::Double; }
+
+    // Conversions as the run time makes them; converting Null throws
+    // DaoError 94 ("Invalid use of Null"), a text that is not a number 13.
+    long long toLongLong() const;
+    int toInt() const;            // rounds half to even, like CLng
+    double toDouble() const;
+    float toFloat() const;
+    bool toBool() const;          // any non-zero number is true
+    QString toString() const;     // numbers in their shortest form with "."
+    QByteArray toBytes() const;
+
+    // Null stays Null; otherwise the value, else the fallback.
+    QString toStringOr(const QString& fallback) const { return isNull() ? fallback : toString(); }
+    double toDoubleOr(double fallback) const { return isNull() ? fallback : toDouble(); }
+    long long toLongLongOr(long long fallback) const { return isNull() ? fallback : toLongLong(); }
+
+    QVariant toQVariant() const;
+    static Variant fromQVariant(const QVariant& v);
+
+    // Same type class and value; numbers compare by value across Integer/Double.
+    bool operator==(const Variant& o) const;
+    bool operator!=(const Variant& o) const { return !(*this == o); }
+
+private:
+    Type type_ = Type::Null;
+    long long i_ = 0;
+    double d_ = 0;
+    QString s_;
+    QByteArray b_;
+};
+
+// A database engine error. Numbers follow the engine the program was written
+// for, so messages that show them stay meaningful:
+//   3010 table already exists      3011 object not found
+//   3021 no current record         3022 duplicate key / constraint failed
+//   3024 file not found            3027 database or object is read-only
+//   3043 disk or I/O error         3078 table or query not found
+//   3191 field defined twice        3265 item (field) not found in collection
+//   3343 not a database            3420 object invalid or closed
+//   3001 invalid argument          3075 SQL syntax or other statement error
+//   3020 Update/Cancel without AddNew or Edit
+//   94   invalid use of Null       13  type mismatch
+class DaoError : public std::runtime_error {
+public:
+    DaoError(int number, const QString& description);
+    int number() const { return number_; }
+    QString description() const { return QString::fromUtf8(what()); }
+private:
+    int number_;
+};
+
+enum class RecordsetType { Table, Dynaset, Snapshot };
+
+enum ExecuteOption { FailOnError = 128 };
+
+enum class FieldType { Byte, Integer /*16*/, Long /*32*/, Single, Double, Text, Memo, Boolean, DateTime, Binary, Counter, Unknown };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Unknown;
+    QString declaredType;  // as written in the schema
+    int size = 0;          // TEXT(n): n
+    bool notNull = false;
+    Variant defaultValue;
+};
+
+struct IndexDef {
+    QString name;
+    QStringList fields;
+    bool unique = false;
+    bool primary = false;
+};
+
+struct TableDef {
+    QString name;
+    std::vector<FieldDef> fields;
+    std::vector<IndexDef> indexes;
+};
+
+class Database;
+
+// A recordset. Dynasets and snapshots hold the rows of their query, in order;
+// a table-type recordset walks a table in the order of its current index.
+// Edits go straight to the database on Update. Moving past the ends sets
+// EOF/BOF as the engine does; reading a field there throws 3021.
+class Recordset {
+public:
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    RecordsetType type() const;
+
+    bool eof() const;
+    bool bof() const;
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    void move(int rows);
+    // Number of rows (the whole result; for a table the table's row count).
+    long recordCount() const;
+    // 0-based position of the current row, -1 when there is none.
+    long absolutePosition() const;
+    void setAbsolutePosition(long pos);
+
+    int fieldCount() const;
+    QString fieldName(int i) const;
+    bool hasField(const QString& name) const;
+    FieldType fieldType(const QString& name) const;
+    // Value of the current row (or of the pending AddNew/Edit buffer).
+    Variant value(const QString& field) const;
+    Variant value(int index) const;
+    Variant operator[](const QString& field) const { return value(field); }
+    // Only between AddNew/Edit and Update. Values are stored by the column's
+    // type: SINGLE rounds to single precision, YESNO stores -1/0, integer
+    // types round half to even.
+    void setValue(const QString& field, const Variant& v);
+
+    void addNew();
+    void edit();
+    // Writes the pending row. After AddNew returns the new row's key (the
+    // table's INTEGER PRIMARY KEY, else its rowid) and stays on the row it was
+    // on before AddNew, as the engine does; after Edit returns that row's key.
+    long long update();
+    void cancelUpdate();
+    bool editing() const;      // AddNew or Edit pending
+    // Deletes the current row; the position then has no current row until a move.
+    void remove();
+
+    // Table-type only: choose the index by name ("PrimaryKey" is the primary
+    // key), then Seek with "=", ">=", ">", "<=", "<" on its leading fields.
+    void setIndex(const QString& indexName);
+    QString index() const;
+    void seek(const QString& op, std::initializer_list<Variant> keys);
+    void seek(const QString& op, const std::vector<Variant>& keys);
+
+    // Dynaset/snapshot: criteria is an SQL expression over the row's fields.
+    void findFirst(const QString& criteria);
+    void findNext(const QString& criteria);
+    void findLast(const QString& criteria);
+    void findPrevious(const QString& criteria);
+
+    // True when the last Seek or Find found nothing (the position is then
+    // undefined for Seek, unchanged for Find, as in the engine).
+    bool noMatch() const;
+
+    // Runs the query again; goes to the first row.
+    void requery();
+    void close();
+
+    // Key of the current row (see update()).
+    long long currentKey() const;
+
+private:
+    friend class Database;
+    struct Impl;
+    explicit Recordset(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+using RecordsetPtr = std::unique_ptr<Recordset>;
+
+class Database {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing file. "connect" may hold ";PWD=..." (accepted, not
+    // enforced). Missing file: 3024; not a database: 3343.
+    static std::unique_ptr<Database> open(const QString& path, bool exclusive = false,
+                                          bool readOnly = false, const QString& connect = QString());
+    // Creates a new, empty file (owner-only permissions); 3010-like error 3204
+    // when the file already exists.
+    static std::unique_ptr<Database> create(const QString& path);
+
+    QString name() const;  // the file's path
+    bool isOpen() const;
+    void close();
+
+    // Runs one or more statements. With FailOnError a failing statement
+    // throws; without it the error is swallowed (work done before it stays).
+    // Jet's "Delete * from" is read as "Delete from".
+    void execute(const QString& sql, int options = FailOnError);
+    // One statement with "?" parameters bound in order.
+    void execute(const QString& sql, const std::vector<Variant>& params, int options = FailOnError);
+    // Rows changed by the last execute.
+    long long recordsAffected() const;
+    long long lastInsertRowId() const;
+
+    // A table name gives a table-type recordset (unless type says otherwise);
+    // any other text is a query.
+    RecordsetPtr openRecordset(const QString& nameOrSql, RecordsetType type = RecordsetType::Dynaset);
+    RecordsetPtr openRecordset(const QString& sql, const std::vector<Variant>& params,
+                               RecordsetType type = RecordsetType::Dynaset);
+    RecordsetPtr openTable(const QString& table) { return openRecordset(table, RecordsetType::Table); }
+    // First column of the first row of a query, Null when there is no row.
+    Variant scalar(const QString& sql, const std::vector<Variant>& params = {});
+
+    void beginTrans();
+    void commitTrans();
+    void rollback();
+    bool inTransaction() const;
+
+    bool tableExists(const QString& table) const;
+    bool fieldExists(const QString& table, const QString& field) const;
+    bool indexExists(const QString& table, const QString& index) const;
+    QStringList tableNames() const;
+    TableDef tableDef(const QString& table) const;  // 3078 when missing
+
+    // Tests: called with each statement's text before it runs; may throw
+    // DaoError to make that statement fail.
+    void setStatementHook(std::function<void(const QString&)> hook);
+
+    sqlite3* handle() const;
+
+private:
+    struct Impl;
+    explicit Database(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+    friend class Recordset;
+};
+
+using DatabasePtr = std::unique_ptr<Database>;
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.beginTrans(); }
+    ~Transaction() { if (!done_) { try { db_.rollback(); } catch (...) {} } }
+    void commit() { db_.commitTrans(); done_ = true; }
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+// A text value as an SQL literal: 'O''Brien'. For statements that must stay
+// text; values from the diver otherwise go in as bound parameters.
+QString quote(const QString& text);
+
+} // namespace dao

@@ -1,0 +1,38 @@
+#pragma once
+// The common dialogs: open, save and printer. Tests switch on scripted mode
+// and queue the answers (a path, or "" for Cancel; true/false for the printer
+// dialog); each request is recorded.
+#include <QList>
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+namespace dialogs {
+
+struct FileRequest {
+    QString title;
+    QString folder;
+    QString filter;           // "Keelbook logs (*.kbk)"
+    bool mustExist = true;    // open dialog: the file must exist
+};
+
+// The chosen path, or "" when cancelled.
+QString openFile(QWidget* parent, const FileRequest& request);
+QString saveFile(QWidget* parent, const FileRequest& request);
+// Shows the printer dialog for printer; false when cancelled.
+bool printer(QWidget* parent, QPrinter* printer);
+
+struct Asked {
+    enum Kind { Open, Save, Printer } kind;
+    FileRequest request;
+};
+
+void setScripted(bool on);
+bool scripted();
+void queueFile(const QString& path);
+void queuePrinter(bool accept);
+const QList<Asked>& asked();
+void clear();
+
+} // namespace dialogs

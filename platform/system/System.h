@@ -1,0 +1,44 @@
+#pragma once
+// Operating-system services: ending the program through one function tests can
+// intercept, process priority (best effort, never real-time scheduling),
+// opening files and addresses, starting programs with argument lists.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+namespace sys {
+
+// Priority classes as the program names them.
+enum PriorityClass { Idle = 64, Normal = 32, High = 128, RealTime = 256 };
+
+// Ends the program: runs the handler when one is set (tests throw
+// ProgramEnded from it), else quits at once with the code.
+[[noreturn]] void endProgram(int code = 0);
+void setEndProgramHandler(std::function<void(int)> handler);
+
+// Thrown by the test handler so the code after an end is not run.
+struct ProgramEnded : std::runtime_error {
+    explicit ProgramEnded(int c) : std::runtime_error("program ended"), code(c) {}
+    int code;
+};
+
+// Sets the priority class of a process (pid 0: this process) as far as the
+// system allows, and returns the class read back (0 when the process can't
+// be reached). Raising above normal needs privileges; without them the class
+// stays as it was.
+int setProcessPriority(qint64 pid, int priorityClass);
+int processPriority(qint64 pid);
+
+// Opens a file, folder or address with the desktop's default program.
+bool shellOpen(const QString& pathOrUrl);
+// Starts a program detached with an argument list (never through a shell).
+bool startProgram(const QString& program, const QStringList& arguments, qint64* pid = nullptr);
+
+// Tests: record instead of doing (shellOpen / startProgram).
+struct Started { QString program; QStringList arguments; };
+void setRecording(bool on);
+const QList<Started>& started();
+void clearStarted();
+
+} // namespace sys

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the suite needs, only those that are missing.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build ccache pkg-config
+      qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev
+      libsqlite3-dev sqlite3 googletest libgtest-dev libgmock-dev libbenchmark-dev
+      poppler-utils xvfb xauth)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,18 @@
+// Shared main of every test program: a QApplication (offscreen), a pinned
+// locale, a private home and registry folder, scripted boxes and dialogs, and
+// an end-of-program hook that unwinds instead of quitting.
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication app(argc, argv);
+    testsupport::installIsolation();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

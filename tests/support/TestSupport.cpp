@@ -1,0 +1,42 @@
+#include "tests/support/TestSupport.h"
+
+#include "platform/dialogs/Dialogs.h"
+#include "platform/msgbox/MsgBox.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/System.h"
+
+#include <QDir>
+
+namespace testsupport {
+
+static QTemporaryDir* sessionDir()
+{
+    static QTemporaryDir dir;
+    return &dir;
+}
+
+void installIsolation()
+{
+    QDir root(sessionDir()->path());
+    root.mkpath("home");
+    root.mkpath("config");
+    qputenv("KEELBOOK_HOME", root.filePath("home").toUtf8());
+    qputenv("KEELBOOK_CONFIG", root.filePath("config").toUtf8());
+    registry::reset();
+    msgbox::setScripted(true);
+    dialogs::setScripted(true);
+    sys::setRecording(true);
+    sys::setEndProgramHandler([](int code) { throw sys::ProgramEnded(code); });
+}
+
+TempDir::TempDir() : dir_(std::make_unique<QTemporaryDir>()) {}
+QString TempDir::path() const { return dir_->path(); }
+QString TempDir::file(const QString& name) const { return QDir(dir_->path()).filePath(name); }
+
+QString sourceDir()
+{
+    QString s = qEnvironmentVariable("KB_TEST_SOURCE_DIR");
+    return s.isEmpty() ? QStringLiteral(".") : s;
+}
+
+} // namespace testsupport

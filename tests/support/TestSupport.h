@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testsupport {
+
+// Points KEELBOOK_HOME and KEELBOOK_CONFIG at a fresh temporary folder, turns
+// on scripted message boxes and dialogs and makes sys::endProgram throw
+// sys::ProgramEnded. Called once by the shared main.
+void installIsolation();
+
+// A fresh temporary folder for one test; removed with the object.
+class TempDir {
+public:
+    TempDir();
+    QString path() const;
+    QString file(const QString& name) const;  // path()/name
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+// Root of the source tree (for resources/), from KB_TEST_SOURCE_DIR.
+QString sourceDir();
+
+} // namespace testsupport
