@@ -1,0 +1,4 @@
+#pragma once
+// The shared helpers of Keelbook. The module is split by topic over several
+// headers; this one gathers them.
+#include "common/Global_Functions_Texts.h"
