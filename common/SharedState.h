@@ -19,3 +19,13 @@ inline QString DbPassword;
 
 // Segment counts and zones of the four bar graphs of the current model.
 inline std::array<uint8_t, 16> ModelGraphParams{};
+
+// Update schedule: the schedule code the diver chose (2 to 6 name 14 to 365
+// days, anything else 7) and the day number of the last check. The shell
+// fills and writes both; the helpers only read them.
+inline int16_t UpdateSchedule = 0;
+inline int32_t LastUpdateDay = 0;
+
+// True when the last sample-interval text was a depth step rather than a time
+// (profiles recorded every few feet). The import of older logs reads it.
+inline bool SampleByDepth = false;
