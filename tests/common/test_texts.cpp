@@ -1,0 +1,101 @@
+#include "common/Global_Functions_Texts.h"
+#include "common/SharedState.h"
+#include "platform/msgbox/MsgBox.h"
+#include "tests/support/TestSupport.h"
+#include "tools/kbdata/TextTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace Global_Functions;
+
+namespace {
+
+struct Lang {
+    int id;
+    dao::Variant isDefault;
+};
+
+// A language database with two language columns and the given LANGUAGES rows.
+QString makeLanguageDb(const testsupport::TempDir& dir, const std::vector<Lang>& langs)
+{
+    const QString path = dir.file("KCI.lng");
+    auto db = dao::Database::create(path);
+    db->execute(kbdata::languageSchema(2));
+    db->execute("INSERT INTO CONTENTS VALUES (7, 'Seven', 'Sieben')");
+    db->execute("INSERT INTO CONTENTS VALUES (280, 'Database error', 'Datenbankfehler')");
+    db->execute("INSERT INTO CONTENTS VALUES (9, NULL, NULL)");
+    for (const auto& l : langs)
+        db->execute("INSERT INTO LANGUAGES (languageid, [Default]) VALUES (?, ?)", {l.id, l.isDefault});
+    return path;
+}
+
+class TextsTest : public ::testing::Test {
+protected:
+    void SetUp() override { LanguageIndex = 0; msgbox::clear(); }
+    void TearDown() override { CloseLanguageDB(); LanguageIndex = 0; }
+    testsupport::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(TextsTest, LanguageSelection)
+{
+    struct Case { const char* what; std::vector<Lang> langs; int expected; };
+    const std::vector<Case> cases = {
+        {"no default: the built-in default language", {{1, false}, {2, false}}, 1},
+        {"a marked row wins", {{1, false}, {2, true}}, 2},
+        {"two marked rows: the first stored wins", {{2, true}, {1, true}}, 2},
+        {"a Null mark is not a default", {{2, dao::Variant()}, {1, false}}, 1},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir d;
+        LanguageIndex = 0;
+        OpenLanguageDB(makeLanguageDb(d, c.langs));
+        EXPECT_EQ(LanguageIndex, c.expected) << c.what;
+        EXPECT_TRUE(msgbox::asked().isEmpty()) << c.what;
+        CloseLanguageDB();
+    }
+}
+
+TEST_F(TextsTest, LookUpReadsTheSelectedColumn)
+{
+    OpenLanguageDB(makeLanguageDb(dir, {{1, false}, {2, true}}));
+    EXPECT_EQ(GetText(7), "Sieben");
+    EXPECT_EQ(GetText(280), "Datenbankfehler");
+    EXPECT_EQ(GetText(12345), "");   // no row
+    EXPECT_EQ(GetText(9), "");       // a row without text
+    EXPECT_EQ(GetText(-1), "");
+}
+
+TEST_F(TextsTest, FailedOpeningShowsTheFallbackAndLooksUpNothing)
+{
+    OpenLanguageDB(dir.file("missing.lng"));
+    ASSERT_EQ(msgbox::asked().size(), 1);
+    const auto& box = msgbox::asked().first();
+    EXPECT_EQ(box.prompt, "Database error 0x0001");
+    EXPECT_EQ(box.title, "Database error");
+    EXPECT_EQ(box.icon(), msgbox::Critical);
+    EXPECT_EQ(LanguageIndex, 0);
+    EXPECT_EQ(GetText(7), "");
+}
+
+TEST_F(TextsTest, DatabaseWithoutContentsTableFails)
+{
+    const QString path = dir.file("broken.lng");
+    dao::Database::create(path)->execute("CREATE TABLE LANGUAGES (languageid SMALLINT, [Default] YESNO)");
+    OpenLanguageDB(path);
+    EXPECT_EQ(msgbox::asked().size(), 1);
+    EXPECT_EQ(GetText(7), "");
+}
+
+TEST(TextTable, ParsesEscapesAndRejectsConflicts)
+{
+    QString error;
+    auto t = kbdata::parseTextTable("#languages\tEnglish\n# comment\n20\tb\\nc\n10\ta\n10\ta\n", &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(t.rows.size(), 2);
+    EXPECT_EQ(t.rows[0].id, 10);
+    EXPECT_EQ(t.rows[1].texts.first(), "b\nc");
+    kbdata::parseTextTable("10\ta\n10\tb\n", &error);
+    EXPECT_FALSE(error.isEmpty());
+}
