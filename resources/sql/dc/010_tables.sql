@@ -1,0 +1,86 @@
+-- The reference template: factory settings of the offered models, the model
+-- list and the DL7 device ids that every log receives when it lacks them.
+-- DC_SETTINGS has the columns of the log's table of the same name.
+
+CREATE TABLE DC_SETTINGS (
+    DCID              INT,
+    DCSERIALNO        INT,
+    HOUR              BYTE DEFAULT 0,
+    AUDIBLEALARM      BYTE DEFAULT 0,
+    RECEIVER          BYTE DEFAULT 0,
+    UNITS             BYTE DEFAULT 0,
+    FO2               BYTE DEFAULT 0,
+    GAUGE             BYTE DEFAULT 0,
+    CONSERVE          BYTE DEFAULT 0,
+    WATER             BYTE DEFAULT 0,
+    MAXNIBG           BYTE DEFAULT 0,
+    MAXATRBG          BYTE DEFAULT 0,
+    DTR               SMALLINT DEFAULT 0,
+    MAXDEPTH          SMALLINT DEFAULT 0,
+    EDT               SMALLINT DEFAULT 0,
+    PO2               SMALLINT DEFAULT 0,
+    TURNPSI           SMALLINT DEFAULT 0,
+    ENDPSI            SMALLINT DEFAULT 0,
+    BACKLIGHT         BYTE DEFAULT 0,
+    DIVESAMPLE        BYTE DEFAULT 0,
+    ALTTIME           BYTE DEFAULT 0,
+    SAFETYTIME        BYTE DEFAULT 0,
+    SAFETYDEPTH       BYTE DEFAULT 0,
+    ALARMDURATION     BYTE DEFAULT 0,
+    ALTITUDESAMPLING  SMALLINT DEFAULT 0,
+    TANK1ON           BYTE DEFAULT 0,
+    TANK2ON           BYTE DEFAULT 0,
+    TANK3ON           BYTE DEFAULT 0,
+    TID1              INT DEFAULT 0,
+    TID2              INT DEFAULT 0,
+    TID3              INT DEFAULT 0,
+    SYSTEMCLOCK       BYTE DEFAULT 0,
+    FIRMWAREREV       TEXT(2) COLLATE NOCASE,
+    TMT23USE          BYTE,
+    BUDTID1           INT,
+    BUDTID2           INT,
+    EDTALARM          BYTE,
+    MAXDEPTH1         SMALLINT,
+    MAXDEPTH2         SMALLINT,
+    MAXDEPTH3         SMALLINT,
+    DEPTH1ALARM       BYTE,
+    DEPTH2ALARM       BYTE,
+    DEPTH3ALARM       BYTE,
+    MAXDEPTH_M        SMALLINT,
+    MAXDEPTH1_M       SMALLINT,
+    MAXDEPTH2_M       SMALLINT,
+    MAXDEPTH3_M       SMALLINT,
+    SAFETYDEPTH_M     SMALLINT,
+    TURNPSI_M         SMALLINT,
+    ENDPSI_M          SMALLINT,
+    RESERVED1         INT,
+    RESERVED2         INT,
+    RESERVED3         INT,
+    RESERVED4         INT,
+    RESERVED5         INT,
+    DEEPSTOP          BYTE DEFAULT 0,
+    PO21              SMALLINT DEFAULT 0,
+    PO22              SMALLINT DEFAULT 0,
+    PO23              SMALLINT DEFAULT 0,
+    NDL               BYTE DEFAULT 0,
+    DATES             BYTE DEFAULT 0
+);
+
+CREATE TABLE DC_PROPERTIES (
+    MODELID        INT,
+    MODELNAME      TEXT(50) COLLATE NOCASE,
+    MANUFACTURING  TEXT(50) COLLATE NOCASE,
+    MAXVARI        SMALLINT,
+    MAXTLBG        SMALLINT,
+    MAXO2BG        SMALLINT,
+    MAXATRBG       SMALLINT,
+    MAXDEPTH       SMALLINT
+);
+
+-- DL7 device ids known beforehand (2000 to 5999).
+CREATE TABLE IMPORTED_DC (
+    MODELID        INT,
+    MODELNAME      TEXT(50) COLLATE NOCASE,
+    MANUFACTURING  TEXT(50) COLLATE NOCASE,
+    DCRID          TEXT(6) COLLATE NOCASE
+);
