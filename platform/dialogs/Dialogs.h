@@ -1,7 +1,8 @@
 #pragma once
 // The common dialogs: open, save and printer. Tests switch on scripted mode
 // and queue the answers (a path, or "" for Cancel; true/false for the printer
-// dialog); each request is recorded.
+// dialog); each request is recorded. A dialog asked with nothing queued for it
+// is cancelled.
 #include <QList>
 #include <QString>
 

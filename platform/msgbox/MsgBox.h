@@ -30,6 +30,7 @@ struct Asked {
     int style = 0;
     QString title;
     QString prompt;
+    QString defaultText;  // InputBox
     int buttons() const { return style & 7; }
     int icon() const { return style & 0x70; }
 };

@@ -13,12 +13,14 @@ QString programFolder();
 // Writable home: KEELBOOK_HOME or the user's data folder. Created on demand.
 QString dataHome();
 
+// The writable folders below are created on demand too.
 QString logsFolder();        // <home>/Logs
 QString backupFolder();      // <home>/Backup
 QString dataFolder();        // <home>/Data
 QString exportTxtFolder();   // <home>/Export/TXT
 QString exportZxuFolder();   // <home>/Export/ZXU
 QString downloadsFolder(const QString& program);  // <home>/Downloads/<program>
+// Read-only folders beside the program; not created.
 QString tplFolder();         // <program>/Tpls
 QString helpFolder();        // <program>/help
 

@@ -35,7 +35,8 @@ bool shellOpen(const QString& pathOrUrl);
 // Starts a program detached with an argument list (never through a shell).
 bool startProgram(const QString& program, const QStringList& arguments, qint64* pid = nullptr);
 
-// Tests: record instead of doing (shellOpen / startProgram).
+// Tests: record instead of doing (shellOpen / startProgram). shellOpen records
+// the path or address as the program, with no arguments.
 struct Started { QString program; QStringList arguments; };
 void setRecording(bool on);
 const QList<Started>& started();
