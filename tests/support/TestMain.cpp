@@ -7,6 +7,13 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+namespace {
+// Each test starts with empty queues and records of boxes, dialogs and started programs.
+class FreshRecords : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { testsupport::clearRecords(); }
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
@@ -14,5 +21,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     testsupport::installIsolation();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRecords);
     return RUN_ALL_TESTS();
 }

@@ -29,6 +29,13 @@ void installIsolation()
     sys::setEndProgramHandler([](int code) { throw sys::ProgramEnded(code); });
 }
 
+void clearRecords()
+{
+    msgbox::clear();
+    dialogs::clear();
+    sys::clearStarted();
+}
+
 TempDir::TempDir() : dir_(std::make_unique<QTemporaryDir>()) {}
 QString TempDir::path() const { return dir_->path(); }
 QString TempDir::file(const QString& name) const { return QDir(dir_->path()).filePath(name); }

@@ -10,6 +10,9 @@ namespace testsupport {
 // sys::ProgramEnded. Called once by the shared main.
 void installIsolation();
 
+// Empties the scripted queues and the records of boxes, dialogs and started programs.
+void clearRecords();
+
 // A fresh temporary folder for one test; removed with the object.
 class TempDir {
 public:
