@@ -8,6 +8,12 @@ QString LoadResString(int id)
 {
     static const QHash<int, QString> table = {
         {101, QStringLiteral("1")},
+        // The models whose firmware can be updated: their count, then one
+        // model id per resource from 1001 on.
+        {102, QStringLiteral("3")},
+        {1001, QStringLiteral("6865")},
+        {1002, QStringLiteral("6866")},
+        {1003, QStringLiteral("6978")},
         // Scrambling key of the templates and archives: changing it makes every
         // shipped template and every archive already written unreadable.
         {9999, QStringLiteral("saltwaterly")},

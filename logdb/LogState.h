@@ -25,6 +25,9 @@ inline uint8_t UnitSystem = 1;
 inline uint8_t HourFormat = 1;
 inline uint8_t SampleDepthUnit = 0;
 
+// The owner's default cylinder (USERINFO.DEFAULTCYLID), 0 for none.
+inline int32_t DefaultCylinderID = 0;
+
 // Air-consumption range of the log.
 inline float MinSac = 0;
 inline float MaxSac = 0;

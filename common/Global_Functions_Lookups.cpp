@@ -1,0 +1,129 @@
+#include "common/Global_Functions_Lookups.h"
+
+#include "logdb/LogState.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace Global_Functions {
+
+namespace detail {
+
+dao::Database& OpenLog()
+{
+    if (!LogDatabase || !LogDatabase->isOpen())
+        throw dao::DaoError(3420, QStringLiteral("No log is open"));
+    return *LogDatabase;
+}
+
+QString SqlNumberText(const dao::Variant& value)
+{
+    using T = dao::Variant::Type;
+    switch (value.type()) {
+    case T::Null:
+        return QString();
+    case T::Integer:
+        return QString::number(value.toLongLong());
+    case T::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case T::Text: {
+        bool ok = false;
+        const double d = QLocale::c().toDouble(value.toString().trimmed(), &ok);
+        if (!ok || !std::isfinite(d))
+            throw dao::DaoError(13, QStringLiteral("Type mismatch"));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case T::Blob:
+        break;
+    }
+    throw dao::DaoError(13, QStringLiteral("Type mismatch"));
+}
+
+} // namespace detail
+
+using detail::OpenLog;
+using detail::SqlNumberText;
+
+namespace {
+
+// Numeric value of an id that is not Null.
+double idValue(const dao::Variant& id)
+{
+    return SqlNumberText(id).toDouble();
+}
+
+// The name column of the first row of a query on a recordset of its own;
+// "" when there is no row or the name is Null.
+QString nameFromOwnQuery(const QString& table, const QString& keyColumn,
+                         const QString& nameColumn, const dao::Variant& id)
+{
+    SqlText = QStringLiteral("Select * from ") + table + QStringLiteral(" where ") + keyColumn
+        + QStringLiteral(" = ") + SqlNumberText(id) + QStringLiteral(" ;");
+    const dao::RecordsetPtr rs = OpenLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
+    if (rs->eof())
+        return QString();
+    const dao::Variant name = rs->value(nameColumn);
+    return name.isNull() ? QString() : name.toString();
+}
+
+// A condition's name through the shared scratch recordset, which keeps the
+// result for the caller.
+QString conditionName(const QString& table, const QString& nameColumn, const dao::Variant& id)
+{
+    // A Null id leaves nothing after the "=": the engine refuses the statement.
+    SqlText = QStringLiteral("Select * from ") + table + QStringLiteral(" where ID = ")
+        + SqlNumberText(id) + QStringLiteral(" ;");
+    WorkRs = OpenLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
+    if (WorkRs->eof())
+        return QString();
+    const dao::Variant name = WorkRs->value(nameColumn);
+    if (name.isNull())
+        throw dao::DaoError(94, QStringLiteral("Invalid use of Null"));
+    return name.toString();
+}
+
+} // namespace
+
+QString GetLocationName(const dao::Variant& locId)
+{
+    if (locId.isNull() || idValue(locId) < 1)
+        return QString();
+    return nameFromOwnQuery(QStringLiteral("Locations"), QStringLiteral("LOCID"),
+                            QStringLiteral("LocationName"), locId);
+}
+
+QString GetDiveSiteName(const dao::Variant& siteId)
+{
+    // A negative id is looked up like any other and finds nothing.
+    if (siteId.isNull() || idValue(siteId) == 0)
+        return QString();
+    return nameFromOwnQuery(QStringLiteral("DIVESITES"), QStringLiteral("SITEID"),
+                            QStringLiteral("divesite"), siteId);
+}
+
+QString GetCurrentName(const dao::Variant& id)
+{
+    return conditionName(QStringLiteral("CURRENTS"), QStringLiteral("CURRENT"), id);
+}
+
+QString GetSurgeName(const dao::Variant& id)
+{
+    return conditionName(QStringLiteral("SURGES"), QStringLiteral("SURGE"), id);
+}
+
+QString GetSurfName(const dao::Variant& id)
+{
+    return conditionName(QStringLiteral("SURFS"), QStringLiteral("SURF"), id);
+}
+
+QString GetSwellName(const dao::Variant& id)
+{
+    return conditionName(QStringLiteral("SWELLS"), QStringLiteral("SWELL"), id);
+}
+
+QString GetTideName(const dao::Variant& id)
+{
+    return conditionName(QStringLiteral("TIDES"), QStringLiteral("TIDE"), id);
+}
+
+} // namespace Global_Functions
