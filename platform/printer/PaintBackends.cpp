@@ -1,0 +1,313 @@
+// The two backends that put ink on a device through QPainter: a printer (or
+// PDF file) and an image. The painter works in device pixels; the Surface has
+// already converted every position.
+#include "platform/printer/Backends.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPen>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace printer {
+
+namespace {
+
+QColor toQColor(Color c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+QFont makeFont(const Font& font)
+{
+    QFont f(font.name);
+    f.setPointSizeF(font.size > 0 ? font.size : 1);
+    f.setWeight(QFont::Weight(std::clamp(font.weight, 1, 1000)));
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
+    f.setStrikeOut(font.strikethrough);
+    // Widths add up character by character: text flowed one character at a
+    // time lands where the same text printed at once would, and "fi" stays
+    // two letters that search and copy find.
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+// The font of a text operation. A device-level height in pixels replaces the
+// point size: negative is the em height, positive the whole cell, so the
+// pixel size is scaled until ascent plus descent fill the cell.
+QFont makeTextFont(const Op& op, const QPaintDevice* device)
+{
+    QFont f = makeFont(op.font);
+    const int h = op.cellHeightPx;
+    if (h < 0) {
+        f.setPixelSize(-h);
+    } else if (h > 0) {
+        f.setPixelSize(h);
+        const QFontMetricsF fm(f, device);
+        const double cell = fm.ascent() + fm.descent();
+        if (cell > 0)
+            f.setPixelSize(std::max(1, int(std::lround(double(h) * h / cell))));
+    }
+    return f;
+}
+
+QPen makePen(const Op& op)
+{
+    QPen pen(toQColor(op.color));
+    pen.setWidthF(std::max(1, op.drawWidth));
+    switch (op.drawStyle) {
+    case Dash:
+        pen.setStyle(Qt::DashLine);
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    case Dot:
+        pen.setStyle(Qt::DotLine);
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    default:
+        pen.setStyle(Qt::SolidLine);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        break;
+    }
+    return pen;
+}
+
+void paint(QPainter& painter, const QPaintDevice* device, const Op& op)
+{
+    switch (op.kind) {
+    case Op::Kind::Text: {
+        const QFont f = makeTextFont(op, device);
+        const QFontMetricsF fm(f, device);
+        painter.save();
+        painter.translate(op.atPx);
+        if (op.angle != 0)
+            painter.rotate(-op.angle);  // the painter turns clockwise with y down
+        painter.setFont(f);
+        painter.setPen(toQColor(op.color));
+        painter.drawText(QPointF(0, fm.ascent()), op.text);
+        painter.restore();
+        break;
+    }
+    case Op::Kind::Line:
+        painter.setPen(makePen(op));
+        painter.drawLine(op.atPx, op.toPx);
+        break;
+    case Op::Kind::Box:
+        painter.setPen(makePen(op));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(op.atPx, op.toPx).normalized());
+        break;
+    case Op::Kind::FilledBox:
+        painter.setPen(makePen(op));
+        painter.setBrush(toQColor(op.color));
+        painter.drawRect(QRectF(op.atPx, op.toPx).normalized());
+        painter.setBrush(Qt::NoBrush);
+        break;
+    case Op::Kind::Picture:
+        painter.drawImage(QRectF(op.atPx, op.toPx).normalized(), op.image);
+        break;
+    default:
+        break;
+    }
+}
+
+QPageLayout::Orientation qtOrientation(int orientation)
+{
+    return orientation == Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+} // namespace
+
+// ---- PrinterBackend ---------------------------------------------------------
+
+PrinterBackend::PrinterBackend() = default;
+
+PrinterBackend::PrinterBackend(const QString& pdfPath, const QPageSize& pageSize)
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setOutputFileName(pdfPath);
+    printer_->setResolution(600);
+    printer_->setPageSize(pageSize);
+    printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+PrinterBackend::~PrinterBackend()
+{
+    if (painter_.isActive())
+        painter_.end();
+}
+
+QPrinter& PrinterBackend::qprinter() const
+{
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setPageOrientation(qtOrientation(orientation_));
+        printer_->setCopyCount(copies_);
+    }
+    return *printer_;
+}
+
+QSizeF PrinterBackend::area() const
+{
+    return qprinter().pageRect(QPrinter::DevicePixel).size();
+}
+
+double PrinterBackend::dpiX() const { return qprinter().logicalDpiX(); }
+double PrinterBackend::dpiY() const { return qprinter().logicalDpiY(); }
+
+void PrinterBackend::setOrientation(int orientation)
+{
+    orientation_ = orientation;
+    // While a page is being drawn the new orientation waits for the next page.
+    if (printer_ && !painter_.isActive())
+        printer_->setPageOrientation(qtOrientation(orientation));
+}
+
+void PrinterBackend::setCopies(int copies)
+{
+    copies_ = copies;
+    if (printer_)
+        printer_->setCopyCount(copies);
+}
+
+double PrinterBackend::textWidth(const QString& text, const Font& font) const
+{
+    return QFontMetricsF(makeFont(font), &qprinter()).horizontalAdvance(text);
+}
+
+double PrinterBackend::textHeight(const Font& font) const
+{
+    return QFontMetricsF(makeFont(font), &qprinter()).lineSpacing();
+}
+
+void PrinterBackend::perform(const Op& op)
+{
+    QPrinter& printer = qprinter();
+    switch (op.kind) {
+    case Op::Kind::StartDoc:
+        printer.setPageOrientation(qtOrientation(op.orientation));
+        printer.setCopyCount(op.copies);
+        if (!painter_.begin(&printer))
+            throw PrinterError(482, QStringLiteral("The printer could not start the document."));
+        return;
+    case Op::Kind::NewPage:
+        // Only a file can change its page shape in mid-document.
+        if (printer.outputFormat() == QPrinter::PdfFormat
+            && printer.pageLayout().orientation() != qtOrientation(op.orientation))
+            printer.setPageOrientation(qtOrientation(op.orientation));
+        if (!printer.newPage())
+            throw PrinterError(482, QStringLiteral("The printer could not start a new page."));
+        return;
+    case Op::Kind::EndDoc:
+        if (painter_.isActive() && !painter_.end())
+            throw PrinterError(482, QStringLiteral("The printer could not finish the document."));
+        if (printer.outputFormat() == QPrinter::PdfFormat && !QFile::exists(printer.outputFileName()))
+            throw PrinterError(482, QStringLiteral("The document could not be written."));
+        return;
+    case Op::Kind::KillDoc:
+        printer.abort();
+        if (painter_.isActive())
+            painter_.end();
+        // A file cannot be abandoned half-written: what was written goes.
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            QFile::remove(printer.outputFileName());
+        return;
+    case Op::Kind::Clear:
+        return;
+    default:
+        break;
+    }
+    if (!painter_.isActive())
+        throw PrinterError(482, QStringLiteral("No document is open on the printer."));
+    paint(painter_, &printer, op);
+}
+
+// ---- ImageBackend -----------------------------------------------------------
+
+namespace {
+
+QImage blankImage(const QSize& pixels, double dpi)
+{
+    QImage image(pixels.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
+    if (!image.isNull()) {
+        image.fill(Qt::white);
+        const int dpm = int(std::lround(dpi / 0.0254));
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+    }
+    return image;
+}
+
+} // namespace
+
+ImageBackend::ImageBackend(const QSize& pixels, double dpi)
+    : image_(blankImage(pixels, dpi)), dpi_(dpi)
+{
+}
+
+ImageBackend::~ImageBackend()
+{
+    flush();
+}
+
+void ImageBackend::flush()
+{
+    if (painter_.isActive())
+        painter_.end();
+}
+
+const QImage& ImageBackend::image()
+{
+    flush();
+    return image_;
+}
+
+void ImageBackend::resize(const QSize& pixels)
+{
+    flush();
+    QImage resized = blankImage(pixels, dpi_);
+    if (!resized.isNull() && !image_.isNull()) {
+        QPainter p(&resized);
+        p.drawImage(0, 0, image_);
+    }
+    image_ = resized;
+    if (changed_)
+        changed_();
+}
+
+QSizeF ImageBackend::area() const
+{
+    return QSizeF(image_.size());
+}
+
+double ImageBackend::textWidth(const QString& text, const Font& font) const
+{
+    return QFontMetricsF(makeFont(font), &image_).horizontalAdvance(text);
+}
+
+double ImageBackend::textHeight(const Font& font) const
+{
+    return QFontMetricsF(makeFont(font), &image_).lineSpacing();
+}
+
+void ImageBackend::perform(const Op& op)
+{
+    if (image_.isNull())
+        return;
+    if (!painter_.isActive())
+        painter_.begin(&image_);
+    if (op.kind == Op::Kind::Clear)
+        painter_.fillRect(image_.rect(), toQColor(op.color));
+    else
+        paint(painter_, &image_, op);
+    if (changed_)
+        changed_();
+}
+
+} // namespace printer
