@@ -39,6 +39,8 @@ inline bool QueriesViewHidden = false;
 inline bool NewDivePending = false;
 inline bool PeopleChanged = false;
 inline bool SchemaUpgraded = false;
+// The unscrambled working copy of a template while it is read.
+inline QString TempDbPath;
 inline QString LogPath;
 
 // The current dive record (loaded by MDI_Module::LoadCurrentDive).
