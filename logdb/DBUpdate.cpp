@@ -252,6 +252,10 @@ bool TableExists(const QString& tableName, dao::Database& db)
 {
     SqlText = QStringLiteral("Select * from ") + tableName + QStringLiteral(" ;");
     try {
+        // The catalogue answers for tables without reading their rows; any
+        // other name the engine can select from is tried with the query.
+        if (db.tableExists(tableName))
+            return true;
         db.openRecordset(SqlText, dao::RecordsetType::Dynaset).reset();
         return true;
     } catch (...) {

@@ -1,0 +1,137 @@
+// Upgrade of stored dives on reload: bottom times repaired from the last
+// sample, processing marks, and the legacy unit table.
+#include "logdb/LogState.h"
+#include "logdb/MDI_Module.h"
+#include "tests/logdb/LogdbTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace logdbtest;
+
+namespace {
+
+class StoredDives : public ::testing::Test {
+protected:
+    void SetUp() override { LogDatabase = testsupport::makeLog(dir.file("log.kbk")); }
+    void TearDown() override
+    {
+        WorkRs.reset();
+        LogDatabase.reset();
+    }
+
+    long long dive(const dao::Variant& dataType, const dao::Variant& btime, const dao::Variant& seconds,
+                   const dao::Variant& mark, const std::vector<int>& samples)
+    {
+        const long long id = testsupport::addDive(*LogDatabase, {{"LIFETIMEDIVENO", ++number}, {"DATATYPE", dataType},
+                                                                 {"BTIME", btime}, {"CUSTDATA3", seconds},
+                                                                 {"CUSTDATA5", mark}});
+        if (!samples.empty())
+            testsupport::addSamples(*LogDatabase, id, samples);
+        return id;
+    }
+
+    QString state(long long id)
+    {
+        return QString("%1 %2 %3")
+            .arg(testsupport::diveValue(*LogDatabase, id, "BTIME").toStringOr("Null"),
+                 testsupport::diveValue(*LogDatabase, id, "CUSTDATA3").toStringOr("Null"),
+                 testsupport::diveValue(*LogDatabase, id, "CUSTDATA5").toStringOr("Null"));
+    }
+
+    testsupport::TempDir dir;
+    int number = 0;
+};
+
+} // namespace
+
+TEST_F(StoredDives, BottomTimeReachesTheLastSampleInOnePass)
+{
+    struct Case {
+        const char* what;
+        dao::Variant dataType, btime, seconds, mark;
+        std::vector<int> samples;
+        QString expected;  // BTIME CUSTDATA3 CUSTDATA5
+    };
+    const std::vector<Case> cases = {
+        {"last sample 12 s beyond", 1, 45, 0, 5, {60, 2712}, "46 0 10"},
+        {"last sample more than a minute beyond", 1, 45, 0, 5, {60, 2830}, "48 0 10"},
+        {"last sample exactly at the end", 1, 45, 0, 5, {2700}, "45 0 10"},
+        {"bottom time beyond the last sample is not shortened", 1, 50, 0, 5, {2700}, "50 0 10"},
+        {"edited download examined as a normal dive", 3, 45, 0, 5, {2712}, "46 0 10"},
+        {"gauge dive", 17, 10, 0, 9, {700}, "12 0 10"},
+        {"free dive gains its seconds", 33, 1, 30, 5, {1, 95}, "1 35 10"},
+        {"free dive that ends later is only marked", 33, 2, 0, 5, {95}, "2 0 10"},
+        {"free dive with Null seconds is only marked", 33, 1, dao::Variant(), 5, {95}, "1 Null 10"},
+        {"no samples: only marked", 1, 45, 0, 5, {}, "45 0 10"},
+        {"Null bottom time: only marked", 1, dao::Variant(), 0, 5, {2712}, "Null 0 10"},
+        {"mark 10 is examined again", 1, 45, 0, 10, {2712}, "46 0 10"},
+        {"mark 11 never is", 1, 45, 0, 11, {2712}, "45 0 11"},
+        {"Null mark: never touched", 1, 45, 0, dao::Variant(), {2712}, "45 0 Null"},
+        {"dive entered by hand", 0, 45, 0, 5, {2712}, "45 0 5"},
+        {"DL7 import", 8, 45, 0, 5, {2712}, "45 0 5"},
+        {"Null data type", dao::Variant(), 45, 0, 5, {2712}, "45 0 5"},
+    };
+    std::vector<long long> ids;
+    for (const Case& c : cases)
+        ids.push_back(dive(c.dataType, c.btime, c.seconds, c.mark, c.samples));
+
+    MDI_Module::UpdateMaxBottomTime();
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(state(ids[i]), cases[i].expected) << cases[i].what;
+
+    // A second pass finds nothing more to do.
+    MDI_Module::UpdateMaxBottomTime();
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(state(ids[i]), cases[i].expected) << cases[i].what;
+    EXPECT_FALSE(LogDatabase->inTransaction());
+}
+
+TEST_F(StoredDives, ARowThatCannotBeSavedKeepsItsValuesAndMark)
+{
+    const long long first = dive(1, 45, 0, 5, {2830});
+    const long long failing = dive(1, 30, 0, 5, {1900});
+    const long long last = dive(1, 20, 0, 5, {1250});
+    // Rows are taken in table order, each saved by one update: the second is
+    // the failing dive's.
+    int updates = 0;
+    LogDatabase->setStatementHook([&updates](const QString& sql) {
+        if (sql.startsWith("UPDATE", Qt::CaseInsensitive) && ++updates == 2)
+            throw dao::DaoError(3043, "disk error");
+    });
+    MDI_Module::UpdateMaxBottomTime();
+    LogDatabase->setStatementHook({});
+    EXPECT_EQ(state(first), "48 0 10");
+    EXPECT_EQ(state(failing), "30 0 5");
+    EXPECT_EQ(state(last), "21 0 10");
+
+    // Tried again at the next reload.
+    MDI_Module::UpdateMaxBottomTime();
+    EXPECT_EQ(state(failing), "32 0 10");
+}
+
+TEST_F(StoredDives, OpeningTheDivesTableIsTheOnlyFailureRaised)
+{
+    LogDatabase->execute("DROP TABLE DIVEDETAILS");
+    const long long id = dive(1, 45, 0, 5, {});
+    EXPECT_NO_THROW(MDI_Module::UpdateMaxBottomTime());
+    EXPECT_EQ(state(id), "45 0 5");
+
+    LogDatabase->execute("ALTER TABLE DIVEDATA RENAME TO OLDDIVES");
+    EXPECT_THROW(MDI_Module::UpdateMaxBottomTime(), dao::DaoError);
+    EXPECT_THROW(MDI_Module::UpgradeDerivedValues(), dao::DaoError);
+    EXPECT_TRUE(LogDatabase->tableExists("UNITS_OF_MEASUREMENT"));
+}
+
+TEST_F(StoredDives, TheLegacyUnitTableGoesOnceTheLogHoldsDives)
+{
+    MDI_Module::UpgradeDerivedValues();
+    EXPECT_TRUE(LogDatabase->tableExists("UNITS_OF_MEASUREMENT"));
+
+    dive(1, 45, 0, 5, {});
+    MDI_Module::UpgradeDerivedValues();
+    EXPECT_FALSE(LogDatabase->tableExists("UNITS_OF_MEASUREMENT"));
+    EXPECT_EQ(SqlText, "DROP Table UNITS_OF_MEASUREMENT ;");
+    // Gone already: the drop fails without a word.
+    EXPECT_NO_THROW(MDI_Module::UpgradeDerivedValues());
+}
