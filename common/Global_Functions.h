@@ -2,6 +2,7 @@
 // The shared helpers of Keelbook. The module is split by topic over several
 // headers; this one gathers them.
 #include "common/Global_Functions_Air.h"
+#include "common/Global_Functions_Cylinders.h"
 #include "common/Global_Functions_Dates.h"
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
