@@ -83,6 +83,16 @@ private:
 //   3001 invalid argument          3075 SQL syntax or other statement error
 //   3020 Update/Cancel without AddNew or Edit
 //   94   invalid use of Null       13  type mismatch
+// and also:
+//   6    overflow (Variant::toInt)  3015 no index of that name
+//   3019 Seek without a current index
+//   3034 commit/rollback without BeginTrans
+//   3163 text too long for its TEXT(n) field
+//   3164 field can't be updated (a computed column of a query)
+//   3167 record is deleted          3204 database already exists
+//   3251 operation not supported for this kind of recordset (Seek on a query)
+//   3260 locked by another user     3349 numeric field overflow
+//   3375 index already exists       3421 data type conversion error
 class DaoError : public std::runtime_error {
 public:
     DaoError(int number, const QString& description);
@@ -123,7 +133,12 @@ struct TableDef {
 class Database;
 
 // A recordset. Dynasets and snapshots hold the rows of their query, in order;
-// a table-type recordset walks a table in the order of its current index.
+// a table-type recordset walks a table in the order of its current index
+// (rowid order until setIndex), reading rows as it goes.
+// A dynaset of a query is editable when its columns come from one table (a
+// join, GROUP BY, DISTINCT or UNION makes it read-only: 3027 on Edit/AddNew);
+// it re-reads a row from that table when the database changed since the row
+// was read, so rows changed by execute() show their new values.
 // Edits go straight to the database on Update. Moving past the ends sets
 // EOF/BOF as the engine does; reading a field there throws 3021.
 class Recordset {
@@ -173,12 +188,17 @@ public:
 
     // Table-type only: choose the index by name ("PrimaryKey" is the primary
     // key), then Seek with "=", ">=", ">", "<=", "<" on its leading fields.
+    // SQLite keeps one name space for all indexes and tables, so an index N of
+    // table T may be stored as "T_N" and is still found as N. Text compares by
+    // the index's collation (NOCASE for text columns). A failed Seek leaves no
+    // current record (EOF and BOF). Choosing another index moves to its first
+    // row; choosing the index in use again keeps the position.
     void setIndex(const QString& indexName);
     QString index() const;
     void seek(const QString& op, std::initializer_list<Variant> keys);
     void seek(const QString& op, const std::vector<Variant>& keys);
 
-    // Dynaset/snapshot: criteria is an SQL expression over the row's fields.
+    // Criteria is an SQL expression over the row's fields (any recordset type).
     void findFirst(const QString& criteria);
     void findNext(const QString& criteria);
     void findLast(const QString& criteria);
@@ -222,9 +242,12 @@ public:
     bool isOpen() const;
     void close();
 
-    // Runs one or more statements. With FailOnError a failing statement
-    // throws; without it the error is swallowed (work done before it stays).
-    // Jet's "Delete * from" is read as "Delete from".
+    // Runs one or more statements separated by ";". With FailOnError a
+    // failing statement throws (work of the statements before it stays);
+    // without it errors are swallowed, the next statements still run, and an
+    // INSERT or UPDATE skips the rows that break a constraint, as Jet does.
+    // Each statement goes through translateJetSql() first; Jet's
+    // "DROP INDEX n ON t" is understood too.
     void execute(const QString& sql, int options = FailOnError);
     // One statement with "?" parameters bound in order.
     void execute(const QString& sql, const std::vector<Variant>& params, int options = FailOnError);
@@ -232,8 +255,10 @@ public:
     long long recordsAffected() const;
     long long lastInsertRowId() const;
 
-    // A table name gives a table-type recordset (unless type says otherwise);
-    // any other text is a query.
+    // A table name (optionally in brackets) opens the table itself, walked
+    // lazily with Seek available, unless Snapshot is asked for (then its rows
+    // are read once); type() reports the type asked for. Any other text is a
+    // query: a dynaset, or a read-only snapshot. A missing table gives 3078.
     RecordsetPtr openRecordset(const QString& nameOrSql, RecordsetType type = RecordsetType::Dynaset);
     RecordsetPtr openRecordset(const QString& sql, const std::vector<Variant>& params,
                                RecordsetType type = RecordsetType::Dynaset);
@@ -241,6 +266,8 @@ public:
     // First column of the first row of a query, Null when there is no row.
     Variant scalar(const QString& sql, const std::vector<Variant>& params = {});
 
+    // Transactions nest (inner levels are savepoints); commit or rollback
+    // without one gives 3034.
     void beginTrans();
     void commitTrans();
     void rollback();
@@ -252,8 +279,10 @@ public:
     QStringList tableNames() const;
     TableDef tableDef(const QString& table) const;  // 3078 when missing
 
-    // Tests: called with each statement's text before it runs; may throw
-    // DaoError to make that statement fail.
+    // Tests: called with each statement's text before it runs (the text given
+    // to execute/openRecordset/scalar, each statement of a multi-statement
+    // execute, the INSERT/UPDATE/DELETE written by Update and Delete); may
+    // throw DaoError to make that statement fail.
     void setStatementHook(std::function<void(const QString&)> hook);
 
     sqlite3* handle() const;
@@ -281,5 +310,20 @@ private:
 // A text value as an SQL literal: 'O''Brien'. For statements that must stay
 // text; values from the diver otherwise go in as bound parameters.
 QString quote(const QString& text);
+
+// One Jet statement rewritten for SQLite (execute(), queries, scalar() and
+// Find criteria go through it): "Delete * from" becomes "Delete from";
+// the functions Left( and Right( become JetLeft( and JetRight( (LEFT and
+// RIGHT are join words to SQLite); in CREATE TABLE and
+// ALTER TABLE ... ADD [COLUMN], text columns without a COLLATE get
+// COLLATE NOCASE, MEMO/NOTE become LONGTEXT and STRING/ALPHANUMERIC VARCHAR
+// (text affinity), and a COUNTER/AUTOINCREMENT column that is the primary
+// key (or of a table that declares no other primary key) becomes
+// INTEGER PRIMARY KEY AUTOINCREMENT. Anything else is returned unchanged.
+QString translateJetSql(const QString& statement);
+
+// The field type of a declared column type (Jet and SQLite words):
+// "TEXT(50)" -> Text with size 50, "INT" -> Long, "SINGLE" -> Single, ...
+FieldType fieldTypeOf(const QString& declaredType, int* size = nullptr);
 
 } // namespace dao

@@ -1,0 +1,450 @@
+// Databases: files, statements, translation of Jet SQL, functions,
+// transactions, the statement hook, the catalogue and error numbers.
+#include "platform/dao/Dao.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace dao;
+
+namespace {
+
+int errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const DaoError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+const char* kSchema =
+    "CREATE TABLE DIVEDATA (DIVEID COUNTER, LIFETIMEDIVENO INT, DIVEDATE TEXT(10), DIVETIME TEXT(5),"
+    " LOCNAME TEXT(20), AVGDEPTH SINGLE, MDEPTH SMALLINT, DATATYPE BYTE, TANK1ON YESNO, NOTES MEMO,"
+    " TEMP DOUBLE, TAKEN DATETIME, PHOTO LONGBINARY, CONSTRAINT PrimaryKey PRIMARY KEY (DIVEID));"
+    "CREATE UNIQUE INDEX DIVEDATA_LIFETIMEDIVENO ON DIVEDATA (LIFETIMEDIVENO);"
+    "CREATE TABLE LOCATIONS (LOCID COUNTER PRIMARY KEY, LOCATIONNAME TEXT(50));"
+    "CREATE INDEX LOCATIONNAME ON LOCATIONS (LOCATIONNAME);";
+
+struct Db {
+    testsupport::TempDir dir;
+    DatabasePtr db;
+    Db()
+    {
+        db = Database::create(dir.file("log.kbk"));
+        db->execute(kSchema);
+    }
+    long long count(const QString& table) { return db->scalar("SELECT count(*) FROM " + table).toLongLong(); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Translation of Jet statements
+
+TEST(DaoTranslate, DeleteStar)
+{
+    EXPECT_EQ(translateJetSql("Delete * from DIVEDATA ;"), "Delete from DIVEDATA ;");
+    EXPECT_EQ(translateJetSql("DELETE DIVEDATA.* FROM DIVEDATA WHERE DIVEID = 3"), "DELETE FROM DIVEDATA WHERE DIVEID = 3");
+    EXPECT_EQ(translateJetSql("Delete from X"), "Delete from X");
+    EXPECT_EQ(translateJetSql("SELECT * FROM X"), "SELECT * FROM X");
+}
+
+TEST(DaoTranslate, LeftAndRightFunctions)
+{
+    EXPECT_EQ(translateJetSql("SELECT Left(DIVEDATE, 4), right (DIVETIME,2) FROM D LEFT JOIN E ON D.A = E.A"),
+              "SELECT JetLeft(DIVEDATE, 4), Jetright (DIVETIME,2) FROM D LEFT JOIN E ON D.A = E.A");
+    EXPECT_EQ(translateJetSql("SELECT 'Left(' || [Right(]"), "SELECT 'Left(' || [Right(]");
+    EXPECT_EQ(translateJetSql("SELECT LEFTOVER(1), MyLeft(2)"), "SELECT LEFTOVER(1), MyLeft(2)");
+}
+
+TEST(DaoTranslate, TextColumnsCompareWithoutCase)
+{
+    EXPECT_EQ(translateJetSql("CREATE TABLE T (A TEXT(10), B INT, C TEXT(5) COLLATE BINARY, D Text(5) NOT NULL)"),
+              "CREATE TABLE T (A TEXT(10) COLLATE NOCASE, B INT, C TEXT(5) COLLATE BINARY,"
+              " D Text(5) NOT NULL COLLATE NOCASE)");
+    EXPECT_EQ(translateJetSql("CREATE TABLE T (N MEMO, V VARCHAR(9), S STRING)"),
+              "CREATE TABLE T (N LONGTEXT COLLATE NOCASE, V VARCHAR(9) COLLATE NOCASE, S VARCHAR COLLATE NOCASE)");
+    EXPECT_EQ(translateJetSql("ALTER TABLE LOCATIONS ADD COLUMN CITY TEXT(255) ;"),
+              "ALTER TABLE LOCATIONS ADD COLUMN CITY TEXT(255) COLLATE NOCASE ;");
+    EXPECT_EQ(translateJetSql("ALTER TABLE USERINFO ADD DEFAULTGEAR TEXT(50)"),
+              "ALTER TABLE USERINFO ADD DEFAULTGEAR TEXT(50) COLLATE NOCASE");
+    EXPECT_EQ(translateJetSql("ALTER TABLE DIVEDATA ADD COLUMN AVGDEPTH1 SINGLE ;"),
+              "ALTER TABLE DIVEDATA ADD COLUMN AVGDEPTH1 SINGLE ;");
+}
+
+TEST(DaoTranslate, CounterKeys)
+{
+    EXPECT_EQ(translateJetSql("CREATE TABLE T (ID COUNTER, N INT, CONSTRAINT PrimaryKey PRIMARY KEY (ID))"),
+              "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, N INT)");
+    EXPECT_EQ(translateJetSql("CREATE TABLE T ([ID] COUNTER PRIMARY KEY, N INT)"),
+              "CREATE TABLE T ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, N INT)");
+    // a counter beside another key stays as it is
+    EXPECT_EQ(translateJetSql("CREATE TABLE T (ID COUNTER, N INT PRIMARY KEY)"),
+              "CREATE TABLE T (ID COUNTER, N INT PRIMARY KEY)");
+    // a counter of a table without a key becomes its key
+    EXPECT_EQ(translateJetSql("CREATE TABLE T (ID AUTOINCREMENT, N INT)"),
+              "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, N INT)");
+    // already SQLite: untouched
+    EXPECT_EQ(translateJetSql("CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, N INT)"),
+              "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, N INT)");
+}
+
+TEST(DaoTranslate, FieldTypesOfDeclaredTypes)
+{
+    int size = -1;
+    EXPECT_EQ(fieldTypeOf("TEXT(50)", &size), FieldType::Text);
+    EXPECT_EQ(size, 50);
+    EXPECT_EQ(fieldTypeOf("BYTE"), FieldType::Byte);
+    EXPECT_EQ(fieldTypeOf("SMALLINT"), FieldType::Integer);
+    EXPECT_EQ(fieldTypeOf("SHORT"), FieldType::Integer);
+    EXPECT_EQ(fieldTypeOf("INT"), FieldType::Long);
+    EXPECT_EQ(fieldTypeOf("INTEGER"), FieldType::Long);
+    EXPECT_EQ(fieldTypeOf("LONG"), FieldType::Long);
+    EXPECT_EQ(fieldTypeOf("SINGLE"), FieldType::Single);
+    EXPECT_EQ(fieldTypeOf("REAL"), FieldType::Single);
+    EXPECT_EQ(fieldTypeOf("DOUBLE"), FieldType::Double);
+    EXPECT_EQ(fieldTypeOf("FLOAT"), FieldType::Double);
+    EXPECT_EQ(fieldTypeOf("VARCHAR(9)"), FieldType::Text);
+    EXPECT_EQ(fieldTypeOf("CHAR"), FieldType::Text);
+    EXPECT_EQ(fieldTypeOf("MEMO"), FieldType::Memo);
+    EXPECT_EQ(fieldTypeOf("LONGTEXT"), FieldType::Memo);
+    EXPECT_EQ(fieldTypeOf("YESNO"), FieldType::Boolean);
+    EXPECT_EQ(fieldTypeOf("BIT"), FieldType::Boolean);
+    EXPECT_EQ(fieldTypeOf("LOGICAL"), FieldType::Boolean);
+    EXPECT_EQ(fieldTypeOf("DATETIME"), FieldType::DateTime);
+    EXPECT_EQ(fieldTypeOf("DATE"), FieldType::DateTime);
+    EXPECT_EQ(fieldTypeOf("COUNTER"), FieldType::Counter);
+    EXPECT_EQ(fieldTypeOf("LONGBINARY"), FieldType::Binary);
+    EXPECT_EQ(fieldTypeOf("BLOB"), FieldType::Binary);
+    EXPECT_EQ(fieldTypeOf(""), FieldType::Unknown);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+TEST(DaoFile, CreateIsOwnerOnlyAndRefusesExistingFile)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file("new.kbk");
+    {
+        auto db = Database::create(path);
+        EXPECT_TRUE(db->isOpen());
+        EXPECT_EQ(db->name(), path);
+        db->execute("CREATE TABLE T (A INT)");
+    }
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFile::WriteOwner);
+    EXPECT_EQ(errorOf([&] { Database::create(path); }), 3204);
+    auto again = Database::open(path, false, false, ";PWD=secret");
+    EXPECT_TRUE(again->tableExists("T"));
+    again->close();
+    EXPECT_FALSE(again->isOpen());
+    EXPECT_EQ(errorOf([&] { again->execute("SELECT 1"); }), 3420);
+}
+
+TEST(DaoFile, OpenErrors)
+{
+    testsupport::TempDir dir;
+    EXPECT_EQ(errorOf([&] { Database::open(dir.file("missing.kbk")); }), 3024);
+    EXPECT_EQ(errorOf([&] { Database::open(dir.path()); }), 3024);
+    QFile garbage(dir.file("garbage.kbk"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(8192, 'x'));
+    garbage.close();
+    EXPECT_EQ(errorOf([&] { Database::open(dir.file("garbage.kbk")); }), 3343);
+}
+
+TEST(DaoFile, ReadOnlyDatabaseRefusesWrites)
+{
+    testsupport::TempDir dir;
+    { auto db = Database::create(dir.file("r.kbk")); db->execute("CREATE TABLE T (A INT)"); }
+    auto db = Database::open(dir.file("r.kbk"), false, true);
+    EXPECT_EQ(errorOf([&] { db->execute("INSERT INTO T VALUES (1)"); }), 3027);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM T").toLongLong(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+TEST(DaoExecute, FailOnErrorThrowsOtherwiseSwallows)
+{
+    Db t;
+    t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (1, 'Reef')");
+    EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (1, 'Again')"); }), 3022);
+    EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (1, 'Again')", 0); }), 0);
+    EXPECT_EQ(errorOf([&] { t.db->execute("SELEC nothing", 0); }), 0);
+    EXPECT_EQ(errorOf([&] { t.db->execute("SELEC nothing"); }), 3075);
+    EXPECT_EQ(t.db->scalar("SELECT LOCATIONNAME FROM LOCATIONS WHERE LOCID = 1").toString(), "Reef");
+}
+
+TEST(DaoExecute, WithoutFailOnErrorRowsThatFailAreSkipped)
+{
+    Db t;
+    t.db->execute("CREATE TABLE SRC (ID INT, NAME TEXT(50))");
+    t.db->execute("INSERT INTO SRC VALUES (1, 'a'); INSERT INTO SRC VALUES (2, 'b'); INSERT INTO SRC VALUES (3, 'c')");
+    t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (2, 'taken')");
+    EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) SELECT ID, NAME FROM SRC"); }), 3022);
+    EXPECT_EQ(t.count("LOCATIONS"), 1);  // the failing statement left nothing behind
+    t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) SELECT ID, NAME FROM SRC", 0);
+    EXPECT_EQ(t.count("LOCATIONS"), 3);
+    EXPECT_EQ(t.db->recordsAffected(), 2);
+}
+
+TEST(DaoExecute, SeveralStatementsDeleteStarAndParameters)
+{
+    Db t;
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('a;b'); INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('c') ;");
+    EXPECT_EQ(t.db->recordsAffected(), 2);
+    EXPECT_EQ(t.db->scalar("SELECT LOCATIONNAME FROM LOCATIONS WHERE LOCID = 1").toString(), "a;b");
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES (?)", {Variant("O'Brien")});
+    EXPECT_EQ(t.db->lastInsertRowId(), 3);
+    EXPECT_EQ(t.db->scalar("SELECT LOCID FROM LOCATIONS WHERE LOCATIONNAME = " + quote("o'brien")).toLongLong(), 3);
+    t.db->execute("Delete * from LOCATIONS ;");
+    EXPECT_EQ(t.db->recordsAffected(), 3);
+    EXPECT_EQ(t.count("LOCATIONS"), 0);
+    EXPECT_TRUE(t.db->scalar("SELECT LOCID FROM LOCATIONS").isNull());
+}
+
+TEST(DaoExecute, QuoteDoublesApostrophes)
+{
+    EXPECT_EQ(quote("O'Brien"), "'O''Brien'");
+    EXPECT_EQ(quote(""), "''");
+}
+
+TEST(DaoExecute, CreatedTextColumnsIgnoreCase)
+{
+    Db t;
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('Blue Hole')");
+    EXPECT_EQ(t.db->scalar("SELECT count(*) FROM LOCATIONS WHERE LOCATIONNAME = 'BLUE HOLE'").toLongLong(), 1);
+    t.db->execute("ALTER TABLE LOCATIONS ADD COLUMN CITY TEXT(255) ;");
+    t.db->execute("UPDATE LOCATIONS SET CITY = 'Dahab'");
+    EXPECT_EQ(t.db->scalar("SELECT count(*) FROM LOCATIONS WHERE CITY = 'dahab'").toLongLong(), 1);
+}
+
+TEST(DaoExecute, JetFunctions)
+{
+    Db t;
+    auto v = [&](const char* expr) { return t.db->scalar(QStringLiteral("SELECT ") + expr); };
+    EXPECT_EQ(v("Val('12abc')").toDouble(), 12);
+    EXPECT_EQ(v("Val(' 1 2 3')").toDouble(), 123);
+    EXPECT_EQ(v("IIf(1 > 2, 'yes', 'no')").toString(), "no");
+    EXPECT_EQ(v("IIf(-1, 'yes', 'no')").toString(), "yes");
+    EXPECT_EQ(v("IIf(NULL, 'yes', 'no')").toString(), "no");
+    EXPECT_EQ(v("UCase('abc')").toString(), "ABC");
+    EXPECT_EQ(v("LCase('ABC')").toString(), "abc");
+    EXPECT_EQ(v("Format(3.5, '##0.0#')").toString(), "3.5");
+    EXPECT_EQ(v("Format(7, '000000')").toString(), "000007");
+    EXPECT_EQ(v("Format('2024/03/07', 'mm/dd/yyyy')").toString(), "03/07/2024");
+    EXPECT_EQ(v("Format('14:05', 'h:nn AM/PM')").toString(), "2:05 PM");
+    EXPECT_EQ(v("Mid('abcdef', 2, 3)").toString(), "bcd");
+    EXPECT_EQ(v("Mid('abcdef', 4)").toString(), "def");
+    EXPECT_EQ(v("Left('abcdef', 2)").toString(), "ab");
+    EXPECT_EQ(v("Right('abcdef', 2)").toString(), "ef");
+    EXPECT_EQ(v("Len('abc')").toLongLong(), 3);
+    EXPECT_EQ(v("Trim('  a  ')").toString(), "a");
+    EXPECT_EQ(v("CInt(2.5)").toLongLong(), 2);
+    EXPECT_EQ(v("CLng(3.5)").toLongLong(), 4);
+    EXPECT_EQ(v("Int(-2.5)").toLongLong(), -3);
+    EXPECT_EQ(v("Fix(-2.5)").toLongLong(), -2);
+    EXPECT_EQ(v("InStr('abcabc', 'C')").toLongLong(), 3);
+    EXPECT_EQ(v("InStr(4, 'abcabc', 'c')").toLongLong(), 6);
+    EXPECT_EQ(v("Nz(NULL, 5)").toLongLong(), 5);
+    EXPECT_EQ(v("Nz(NULL)").toString(), "");
+    EXPECT_TRUE(v("UCase(NULL)").isNull());
+    EXPECT_EQ(errorOf([&] { v("CInt(40000)"); }), 3075);
+}
+
+// ---------------------------------------------------------------------------
+// Transactions
+
+TEST(DaoTransactions, RollbackCommitAndNesting)
+{
+    Db t;
+    t.db->beginTrans();
+    EXPECT_TRUE(t.db->inTransaction());
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('gone')");
+    t.db->rollback();
+    EXPECT_FALSE(t.db->inTransaction());
+    EXPECT_EQ(t.count("LOCATIONS"), 0);
+
+    t.db->beginTrans();
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('outer')");
+    t.db->beginTrans();
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('inner')");
+    t.db->rollback();
+    EXPECT_TRUE(t.db->inTransaction());
+    t.db->commitTrans();
+    EXPECT_EQ(t.count("LOCATIONS"), 1);
+    EXPECT_EQ(t.db->scalar("SELECT LOCATIONNAME FROM LOCATIONS").toString(), "outer");
+
+    EXPECT_EQ(errorOf([&] { t.db->commitTrans(); }), 3034);
+    EXPECT_EQ(errorOf([&] { t.db->rollback(); }), 3034);
+}
+
+TEST(DaoTransactions, GuardRollsBackUnlessCommitted)
+{
+    Db t;
+    try {
+        Transaction tr(*t.db);
+        t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('a')");
+        t.db->execute("INSERT INTO NOSUCH VALUES (1)");
+        tr.commit();
+    } catch (const DaoError& e) {
+        EXPECT_EQ(e.number(), 3078);
+    }
+    EXPECT_EQ(t.count("LOCATIONS"), 0);
+    {
+        Transaction tr(*t.db);
+        t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('b')");
+        tr.commit();
+    }
+    EXPECT_EQ(t.count("LOCATIONS"), 1);
+}
+
+TEST(DaoTransactions, RecordsetWritesRollBack)
+{
+    Db t;
+    t.db->beginTrans();
+    auto rs = t.db->openTable("LOCATIONS");
+    rs->addNew();
+    rs->setValue("LOCATIONNAME", "temp");
+    rs->update();
+    EXPECT_EQ(t.count("LOCATIONS"), 1);
+    t.db->rollback();
+    EXPECT_EQ(t.count("LOCATIONS"), 0);
+    EXPECT_EQ(rs->recordCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The statement hook
+
+TEST(DaoHook, SeesStatementsAndCanFailThem)
+{
+    Db t;
+    QStringList seen;
+    t.db->setStatementHook([&](const QString& s) { seen << s; });
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('a')");
+    auto rs = t.db->openRecordset("SELECT * FROM LOCATIONS");
+    rs->edit();
+    rs->setValue("LOCATIONNAME", "b");
+    rs->update();
+    rs->remove();
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0], "INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('a')");
+    EXPECT_EQ(seen[1], "SELECT * FROM LOCATIONS");
+    EXPECT_TRUE(seen[2].startsWith("UPDATE")) << seen[2].toStdString();
+    EXPECT_TRUE(seen[3].startsWith("DELETE")) << seen[3].toStdString();
+
+    // a hook that throws makes the statement fail
+    t.db->setStatementHook([](const QString& s) {
+        if (s.startsWith("INSERT")) throw DaoError(3043, "disk error (test)");
+    });
+    EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('x')"); }), 3043);
+    EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('x')", 0); }), 0);
+    EXPECT_EQ(t.count("LOCATIONS"), 0);
+    auto rs2 = t.db->openTable("LOCATIONS");
+    rs2->addNew();
+    rs2->setValue("LOCATIONNAME", "y");
+    EXPECT_EQ(errorOf([&] { rs2->update(); }), 3043);
+    EXPECT_TRUE(rs2->editing());  // the edit is still pending
+    rs2->cancelUpdate();
+    EXPECT_EQ(t.count("LOCATIONS"), 0);
+    t.db->setStatementHook(nullptr);
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('x')");
+    EXPECT_EQ(t.count("LOCATIONS"), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Catalogue
+
+TEST(DaoCatalogue, TablesFieldsIndexes)
+{
+    Db t;
+    EXPECT_TRUE(t.db->tableExists("DIVEDATA"));
+    EXPECT_TRUE(t.db->tableExists("divedata"));
+    EXPECT_FALSE(t.db->tableExists("NOPE"));
+    EXPECT_TRUE(t.db->fieldExists("DIVEDATA", "divedate"));
+    EXPECT_FALSE(t.db->fieldExists("DIVEDATA", "CITY"));
+    EXPECT_FALSE(t.db->fieldExists("NOPE", "CITY"));
+    EXPECT_TRUE(t.db->indexExists("DIVEDATA", "LIFETIMEDIVENO"));
+    EXPECT_TRUE(t.db->indexExists("DIVEDATA", "DIVEDATA_LIFETIMEDIVENO"));
+    EXPECT_TRUE(t.db->indexExists("DIVEDATA", "PrimaryKey"));
+    EXPECT_TRUE(t.db->indexExists("LOCATIONS", "LOCATIONNAME"));
+    EXPECT_FALSE(t.db->indexExists("LOCATIONS", "LIFETIMEDIVENO"));
+    EXPECT_EQ(t.db->tableNames(), QStringList({"DIVEDATA", "LOCATIONS"}));
+
+    TableDef def = t.db->tableDef("divedata");
+    EXPECT_EQ(def.name, "DIVEDATA");
+    auto type = [&](const char* f) {
+        for (const FieldDef& fd : def.fields)
+            if (fd.name == f) return fd.type;
+        return FieldType::Unknown;
+    };
+    EXPECT_EQ(type("DIVEID"), FieldType::Counter);
+    EXPECT_EQ(type("LIFETIMEDIVENO"), FieldType::Long);
+    EXPECT_EQ(type("DIVEDATE"), FieldType::Text);
+    EXPECT_EQ(type("AVGDEPTH"), FieldType::Single);
+    EXPECT_EQ(type("MDEPTH"), FieldType::Integer);
+    EXPECT_EQ(type("DATATYPE"), FieldType::Byte);
+    EXPECT_EQ(type("TANK1ON"), FieldType::Boolean);
+    EXPECT_EQ(type("NOTES"), FieldType::Memo);
+    EXPECT_EQ(type("TEMP"), FieldType::Double);
+    EXPECT_EQ(type("TAKEN"), FieldType::DateTime);
+    EXPECT_EQ(type("PHOTO"), FieldType::Binary);
+    EXPECT_EQ(def.fields[2].size, 10);
+    ASSERT_EQ(def.indexes.size(), 2u);
+    EXPECT_EQ(def.indexes[0].name, "PrimaryKey");
+    EXPECT_TRUE(def.indexes[0].primary);
+    EXPECT_EQ(def.indexes[0].fields, QStringList{"DIVEID"});
+    EXPECT_EQ(def.indexes[1].name, "LIFETIMEDIVENO");
+    EXPECT_TRUE(def.indexes[1].unique);
+    EXPECT_FALSE(def.indexes[1].primary);
+
+    t.db->execute("CREATE TABLE DEFS (A INT DEFAULT 7, B TEXT(5) NOT NULL DEFAULT 'x')");
+    TableDef d2 = t.db->tableDef("DEFS");
+    EXPECT_EQ(d2.fields[0].defaultValue, Variant(7));
+    EXPECT_EQ(d2.fields[1].defaultValue, Variant("x"));
+    EXPECT_TRUE(d2.fields[1].notNull);
+    EXPECT_EQ(errorOf([&] { t.db->tableDef("NOPE"); }), 3078);
+}
+
+TEST(DaoCatalogue, DropIndexOnTable)
+{
+    Db t;
+    t.db->execute("DROP INDEX LIFETIMEDIVENO ON DIVEDATA");
+    EXPECT_FALSE(t.db->indexExists("DIVEDATA", "LIFETIMEDIVENO"));
+    EXPECT_EQ(errorOf([&] { t.db->execute("DROP INDEX LIFETIMEDIVENO ON DIVEDATA"); }), 3011);
+}
+
+// ---------------------------------------------------------------------------
+// Error numbers
+
+TEST(DaoErrors, EngineNumbers)
+{
+    Db t;
+    EXPECT_EQ(errorOf([&] { t.db->openRecordset("NOPE"); }), 3078);
+    EXPECT_EQ(errorOf([&] { t.db->openRecordset("[NOPE]", RecordsetType::Table); }), 3078);
+    EXPECT_EQ(errorOf([&] { t.db->openRecordset("SELECT * FROM NOPE"); }), 3078);
+    EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO NOPE VALUES (1)"); }), 3078);
+    EXPECT_EQ(errorOf([&] { t.db->execute("CREATE TABLE LOCATIONS (A INT)"); }), 3010);
+    EXPECT_EQ(errorOf([&] { t.db->execute("ALTER TABLE LOCATIONS ADD COLUMN LOCATIONNAME TEXT(5)"); }), 3191);
+    EXPECT_EQ(errorOf([&] { t.db->execute("UPDATE LOCATIONS SET NOCOLUMN = 1"); }), 3075);
+    EXPECT_EQ(errorOf([&] { t.db->execute("CREATE INDEX LOCATIONNAME ON LOCATIONS (LOCID)"); }), 3375);
+    EXPECT_EQ(errorOf([&] { t.db->scalar("SELECT NOCOLUMN FROM LOCATIONS"); }), 3075);
+    try {
+        t.db->execute("SELEC 1");
+        FAIL();
+    } catch (const DaoError& e) {
+        EXPECT_EQ(e.number(), 3075);
+        EXPECT_TRUE(e.description().contains("SELEC 1"));
+    }
+}
