@@ -1,0 +1,94 @@
+#pragma once
+// A property grid: rows of a caption and a value, under group headings,
+// found by key without regard to letter case ("ZipCode" is found as
+// "ZIPCODE"), shown in the order they are added.
+//
+// Row types:
+//   Group      a heading; the rows added after it belong to it.
+//   TextBox    a value the diver types.
+//   Label      a value that is only shown.
+//   DropDown   a value picked from the row's entries. Opening the drop-down
+//              first raises dropDownRequested; a handler that calls
+//              showDropDownPanel gets its panel shown instead of the entries.
+//   Separator  an empty line; its key may be empty.
+// A caption's trailing tab (the program ends field captions with one) is not
+// drawn. Setting any property from code raises nothing. The diver's edits
+// are reported by itemChanged: once an edit is committed (Return or leaving
+// the box), or at once when an entry is picked. While the diver types, the
+// row's value already follows the box, so a keyReleased handler reads what
+// has been typed so far and may set another value.
+#include "platform/commandbar/CommandBar.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace commandbar {
+
+class DropDownHost;
+
+class PropertyGrid : public QWidget, public ItemOwner {
+    Q_OBJECT
+public:
+    explicit PropertyGrid(QWidget* parent = nullptr);
+    ~PropertyGrid() override;
+
+    Item& add(const QString& key, ItemType type, const QString& caption = QString());
+    // Removes the row; a group goes with its rows. Throws KeyError.
+    void remove(const QString& key);
+    void clear();
+
+    // The row the diver is on (also set by item(key).setSelected(true)); empty when none.
+    QString currentKey() const;
+
+    // From a handler of dropDownRequested: show panel as the drop-down of the
+    // row that asked. The grid owns the panel from here on and deletes it
+    // after the drop-down has closed and dropDownClosed has been raised.
+    void showDropDownPanel(QWidget* panel);
+    void closeDropDown();
+    QWidget* dropDownPanel() const;
+
+    QTreeWidget* treeWidget() const { return tree_; }
+
+signals:
+    void itemChanged(const QString& key);
+    void itemClicked(const QString& key);     // any row, headings included
+    void dropDownRequested(const QString& key);
+    void dropDownClosed(const QString& key);
+    void keyPressed(int key);                 // Qt::Key, in the grid or its edit box
+    void keyReleased(int key);
+    void mouseMoved();
+
+protected:
+    void itemPropertyChanged(Item& item, Item::Property property) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class GridTree;
+    friend class GridDelegate;
+    Item* itemOf(const QTreeWidgetItem* row) const;
+    void applyFlags(const Item& item, QTreeWidgetItem* row);
+    void openDropDown(const QString& key);
+    void pickEntry(const QString& key, int index);
+    void editorOpened(QLineEdit* editor, const QTreeWidgetItem* row);
+    void editorTextEdited(const QString& text);
+    void commitEdit(const QTreeWidgetItem* row, const QString& text);
+    void syncSelection();
+
+    QTreeWidget* tree_;
+    DropDownHost* host_;
+    QHash<const Item*, QTreeWidgetItem*> rows_;
+    QTreeWidgetItem* lastGroup_ = nullptr;
+    QString requestKey_;
+    bool entriesShown_ = false;
+    bool closing_ = false;
+    QPointer<QLineEdit> editor_;
+    QString editKey_;
+    QString editStart_;
+};
+
+} // namespace commandbar

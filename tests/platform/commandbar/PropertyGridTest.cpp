@@ -1,0 +1,307 @@
+// The property grid: rows under group headings, keys that ignore letter
+// case, typed values, drop-down entries and panels, and events only for what
+// the diver does.
+#include "platform/commandbar/PropertyGrid.h"
+#include "tests/platform/commandbar/CommandBarTestUtil.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace commandbar;
+using cbtest::keysOf;
+
+namespace {
+
+void build(PropertyGrid& grid)
+{
+    grid.add("PERSONAL GROUP", ItemType::Group, "PERSONAL");
+    grid.add("NAME", ItemType::TextBox, "Name:\t");
+    grid.add("ZipCode", ItemType::TextBox, "Postal code:\t");
+    grid.add("COUNTRY", ItemType::DropDown, "Country:\t");
+    grid.add("LICENSES", ItemType::DropDown, "Certification:\t");
+    grid.add(QString(), ItemType::Separator);
+    grid.add("CONFIG", ItemType::Group, "CONFIGURATION");
+    grid.add("BLTN", ItemType::TextBox, "First dive number:");
+    grid.add("Time", ItemType::Label, "Time\t");
+    for (const char* country : {"Belize", "Egypt", "Malta"})
+        grid.item("COUNTRY").addEntry(QString(), country);
+}
+
+QTreeWidgetItem* rowOf(PropertyGrid& grid, const QString& key)
+{
+    // Rows are found through the tree by caption; captions are unique here.
+    const QString caption = QString(grid.item(key).caption()).remove(QLatin1Char('\t'));
+    const auto found = grid.treeWidget()->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QModelIndex valueCell(PropertyGrid& grid, const QString& key)
+{
+    QTreeWidgetItem* row = rowOf(grid, key);
+    return grid.treeWidget()->model()->index(row->parent() ? row->parent()->indexOfChild(row) : 0, 1,
+                                             row->parent() ? grid.treeWidget()->indexFromItem(row->parent())
+                                                           : QModelIndex());
+}
+
+// Opens the edit box of a text row as a double click does.
+QLineEdit* openEditor(PropertyGrid& grid, const QString& key)
+{
+    cbtest::doubleClick(grid.treeWidget(), valueCell(grid, key));
+    return grid.treeWidget()->findChild<QLineEdit*>();
+}
+
+} // namespace
+
+TEST(PropertyGrid, RowsStandUnderTheGroupAddedBeforeThem)
+{
+    PropertyGrid grid;
+    build(grid);
+    QTreeWidget* tree = grid.treeWidget();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* personal = tree->topLevelItem(0);
+    EXPECT_EQ(personal->text(0), "PERSONAL");
+    EXPECT_TRUE(personal->isExpanded());
+    ASSERT_EQ(personal->childCount(), 5);   // four rows and the separator
+    EXPECT_EQ(personal->child(1)->text(0), "Postal code:");   // the trailing tab is not drawn
+    EXPECT_EQ(grid.item("ZIPCODE").caption(), "Postal code:\t");   // but kept
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "First dive number:");
+    EXPECT_EQ(grid.item("BLTN").parentKey(), "CONFIG");
+    EXPECT_EQ(grid.item("NAME").parentKey(), "PERSONAL GROUP");
+    EXPECT_EQ(grid.keys(), (QStringList{"PERSONAL GROUP", "NAME", "ZipCode", "COUNTRY", "LICENSES", "CONFIG",
+                                        "BLTN", "Time"}));
+    EXPECT_THROW(grid.add("Other", ItemType::Check), std::invalid_argument);
+}
+
+TEST(PropertyGrid, ValuesSetFromCodeShowAndRaiseNothing)
+{
+    PropertyGrid grid;
+    build(grid);
+    QSignalSpy changes(&grid, &PropertyGrid::itemChanged);
+    QSignalSpy clicks(&grid, &PropertyGrid::itemClicked);
+    QSignalSpy drops(&grid, &PropertyGrid::dropDownRequested);
+
+    grid.item("zipcode").setValue("12345");
+    grid.item("BLTN").setValue(101);
+    grid.item("COUNTRY").setValue("Malta");
+    grid.item("Time").setValue("24");
+    grid.item("NAME").setCaption("Full name:\t");
+    grid.item("NAME").setEnabled(false);
+    grid.item("NAME").setToolTip("tip");
+    grid.item("LICENSES").setVisible(false);
+    grid.item("BLTN").setSelected(true);
+    cbtest::settle();
+
+    EXPECT_EQ(rowOf(grid, "ZIPCODE")->text(1), "12345");
+    EXPECT_EQ(rowOf(grid, "BLTN")->text(1), "101");
+    EXPECT_EQ(grid.item("BLTN").text(), "101");
+    EXPECT_EQ(rowOf(grid, "COUNTRY")->text(1), "Malta");
+    EXPECT_EQ(rowOf(grid, "NAME")->text(0), "Full name:");
+    EXPECT_FALSE(rowOf(grid, "NAME")->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(rowOf(grid, "LICENSES")->isHidden());
+    EXPECT_EQ(grid.currentKey(), "BLTN");
+    EXPECT_TRUE(grid.item("BLTN").isSelected());
+    EXPECT_EQ(changes.count() + clicks.count() + drops.count(), 0);
+}
+
+TEST(PropertyGrid, ATypedValueIsReportedOnceWhenTheEditIsCommitted)
+{
+    PropertyGrid grid;
+    build(grid);
+    ASSERT_TRUE(cbtest::showAndWait(grid));
+    grid.item("NAME").setValue("Ann");
+    QSignalSpy changes(&grid, &PropertyGrid::itemChanged);
+
+    QLineEdit* editor = openEditor(grid, "NAME");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "Ann");
+    editor->selectAll();
+    QTest::keyClicks(editor, "Bob");
+    EXPECT_EQ(grid.item("NAME").text(), "Bob");   // follows the box while typing
+    EXPECT_EQ(changes.count(), 0);
+    QTest::keyClick(editor, Qt::Key_Return);
+    cbtest::settle();
+    EXPECT_EQ(keysOf(changes), QStringList{"NAME"});
+    EXPECT_EQ(rowOf(grid, "NAME")->text(1), "Bob");
+
+    // Committing the value the row already held reports nothing.
+    editor = openEditor(grid, "NAME");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    cbtest::settle();
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(PropertyGrid, AKeyReleaseHandlerSeesTheTypedTextAndCanPutTheOldValueBack)
+{
+    PropertyGrid grid;
+    build(grid);
+    ASSERT_TRUE(cbtest::showAndWait(grid));
+    grid.item("BLTN").setValue("1");
+    QSignalSpy changes(&grid, &PropertyGrid::itemChanged);
+    QStringList seen;
+    QObject::connect(&grid, &PropertyGrid::keyReleased, &grid, [&](int) {
+        if (grid.currentKey() != "BLTN")
+            return;
+        const QString typed = grid.item("BLTN").text();
+        seen.append(typed);
+        if (typed.toLongLong() > 999999)
+            grid.item("BLTN").setValue("1");   // refused: back to the value in force
+    });
+
+    QLineEdit* editor = openEditor(grid, "BLTN");
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "1234567");
+    EXPECT_EQ(seen, (QStringList{"1", "12", "123", "1234", "12345", "123456", "1234567"}));
+    EXPECT_EQ(editor->text(), "1");   // the box shows the value put back
+    EXPECT_EQ(grid.item("BLTN").text(), "1");
+    QTest::keyClick(editor, Qt::Key_Return);
+    cbtest::settle();
+    EXPECT_EQ(changes.count(), 0);   // the diver's text never stood
+    EXPECT_EQ(rowOf(grid, "BLTN")->text(1), "1");
+}
+
+TEST(PropertyGrid, OnlyTextRowsOpenAnEditBox)
+{
+    PropertyGrid grid;
+    build(grid);
+    ASSERT_TRUE(cbtest::showAndWait(grid));
+    for (const char* key : {"Time", "PERSONAL GROUP"}) {
+        SCOPED_TRACE(key);
+        cbtest::doubleClick(grid.treeWidget(), valueCell(grid, key));
+        EXPECT_EQ(grid.treeWidget()->findChild<QLineEdit*>(), nullptr);
+    }
+    grid.item("NAME").setEnabled(false);
+    cbtest::doubleClick(grid.treeWidget(), valueCell(grid, "NAME"));
+    EXPECT_EQ(grid.treeWidget()->findChild<QLineEdit*>(), nullptr);
+
+    // A double click on the caption edits the value, never the caption.
+    grid.item("NAME").setEnabled(true);
+    QTreeWidgetItem* row = rowOf(grid, "NAME");
+    cbtest::doubleClick(grid.treeWidget(), grid.treeWidget()->indexFromItem(row, 0));
+    auto* editor = grid.treeWidget()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "X");
+    QTest::keyClick(editor, Qt::Key_Return);
+    cbtest::settle();
+    EXPECT_EQ(row->text(0), "Name:");
+    EXPECT_EQ(row->text(1), "X");
+}
+
+TEST(PropertyGrid, PickingAnEntrySetsTheValueToItsCaption)
+{
+    PropertyGrid grid;
+    build(grid);
+    ASSERT_TRUE(cbtest::showAndWait(grid));
+    QSignalSpy changes(&grid, &PropertyGrid::itemChanged);
+    QSignalSpy clicks(&grid, &PropertyGrid::itemClicked);
+    QSignalSpy requests(&grid, &PropertyGrid::dropDownRequested);
+    QSignalSpy closed(&grid, &PropertyGrid::dropDownClosed);
+
+    cbtest::click(grid.treeWidget(), valueCell(grid, "COUNTRY"));
+    EXPECT_EQ(keysOf(clicks), QStringList{"COUNTRY"});
+    EXPECT_EQ(keysOf(requests), QStringList{"COUNTRY"});
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    auto* list = popup->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(1)->text(), "Egypt");
+
+    cbtest::click(list, list->model()->index(1, 0));
+    EXPECT_EQ(grid.item("COUNTRY").text(), "Egypt");
+    EXPECT_EQ(rowOf(grid, "COUNTRY")->text(1), "Egypt");
+    EXPECT_EQ(keysOf(changes), QStringList{"COUNTRY"});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(closed.count(), 0);   // the grid's own list is no panel of the program's
+}
+
+TEST(PropertyGrid, ARowsDropDownShowsThePanelTheHandlerGives)
+{
+    PropertyGrid grid;
+    build(grid);
+    ASSERT_TRUE(cbtest::showAndWait(grid));
+    QSignalSpy changes(&grid, &PropertyGrid::itemChanged);
+    QSignalSpy closed(&grid, &PropertyGrid::dropDownClosed);
+    QPointer<QLabel> panel;
+    QObject::connect(&grid, &PropertyGrid::dropDownRequested, &grid, [&](const QString& key) {
+        if (key.compare("licenses", Qt::CaseInsensitive) == 0) {
+            panel = new QLabel("cards");
+            grid.showDropDownPanel(panel);
+        }
+    });
+
+    cbtest::click(grid.treeWidget(), valueCell(grid, "LICENSES"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(grid.dropDownPanel(), panel.data());
+    grid.closeDropDown();
+    EXPECT_EQ(keysOf(closed), QStringList{"LICENSES"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_EQ(changes.count(), 0);
+
+    // A row whose handler gives no panel shows its entries instead.
+    cbtest::click(grid.treeWidget(), valueCell(grid, "COUNTRY"));
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_NE(QApplication::activePopupWidget()->findChild<QListWidget*>(), nullptr);
+    grid.closeDropDown();
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(PropertyGrid, KeysAndClicksOnAnyRowAreReported)
+{
+    PropertyGrid grid;
+    build(grid);
+    ASSERT_TRUE(cbtest::showAndWait(grid));
+    QSignalSpy clicks(&grid, &PropertyGrid::itemClicked);
+    QSignalSpy pressed(&grid, &PropertyGrid::keyPressed);
+    QSignalSpy moved(&grid, &PropertyGrid::mouseMoved);
+
+    cbtest::click(grid.treeWidget(), grid.treeWidget()->indexFromItem(rowOf(grid, "PERSONAL GROUP"), 0));
+    EXPECT_EQ(keysOf(clicks), QStringList{"PERSONAL GROUP"});
+    EXPECT_EQ(grid.currentKey(), "PERSONAL GROUP");
+
+    grid.treeWidget()->setFocus();
+    QTest::keyClick(grid.treeWidget(), Qt::Key_Down);
+    ASSERT_EQ(pressed.count(), 1);
+    EXPECT_EQ(pressed.at(0).at(0).toInt(), int(Qt::Key_Down));
+    EXPECT_EQ(grid.currentKey(), "NAME");
+
+    // A letter opens the edit box and is counted once.
+    pressed.clear();
+    QTest::keyClick(grid.treeWidget(), Qt::Key_Z, Qt::NoModifier);
+    EXPECT_EQ(pressed.count(), 1);
+
+    QTest::mouseMove(grid.treeWidget()->viewport(), QPoint(10, 10));
+    QTest::mouseMove(grid.treeWidget()->viewport(), QPoint(20, 30));
+    EXPECT_GE(moved.count(), 1);
+}
+
+TEST(PropertyGrid, RemovingAGroupTakesItsRowsAndClearEmptiesTheGrid)
+{
+    PropertyGrid grid;
+    build(grid);
+    grid.remove("personal group");
+    EXPECT_EQ(grid.keys(), (QStringList{"CONFIG", "BLTN", "Time"}));
+    EXPECT_FALSE(grid.contains("COUNTRY"));
+    EXPECT_EQ(grid.treeWidget()->topLevelItemCount(), 1);
+
+    grid.remove("Time");
+    EXPECT_EQ(grid.treeWidget()->topLevelItem(0)->childCount(), 1);
+    EXPECT_THROW(grid.remove("Time"), KeyError);
+
+    grid.clear();
+    EXPECT_EQ(grid.count(), 0);
+    EXPECT_EQ(grid.treeWidget()->topLevelItemCount(), 0);
+    // Built again after a clear, rows go to the new groups only.
+    grid.add("Group1", ItemType::Group, "Group");
+    grid.add("Units", ItemType::DropDown, "Units\t");
+    EXPECT_EQ(grid.item("Units").parentKey(), "Group1");
+    EXPECT_EQ(grid.treeWidget()->topLevelItem(0)->childCount(), 1);
+}
