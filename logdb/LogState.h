@@ -24,6 +24,8 @@ inline int32_t BaseLTDN = 1;
 inline uint8_t UnitSystem = 1;
 inline uint8_t HourFormat = 1;
 inline uint8_t SampleDepthUnit = 0;
+// The DIVE_DC_SETTINGS row of the unit settings last loaded or stored.
+inline dao::RecordsetPtr DiveDcSettingsRs;
 
 // The owner's default cylinder (USERINFO.DEFAULTCYLID), 0 for none.
 inline int32_t DefaultCylinderID = 0;

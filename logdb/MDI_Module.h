@@ -5,6 +5,7 @@
 #include "platform/dao/Dao.h"
 
 #include <QString>
+#include <cstdint>
 
 namespace MDI_Module {
 
@@ -47,5 +48,61 @@ void UpdateMaxBottomTime();
 // Drops the legacy UNITS_OF_MEASUREMENT table of a log that holds dives.
 // Only a failure to open DIVEDATA is raised.
 void UpgradeDerivedValues();
+
+// --- Dives-list cursor and current dive ---
+
+// Reopens DiveListRs from DiveListSql after anything that may have changed
+// the dives or their order, finds the current dive again by its DIVEID (the
+// first row when it is gone), and refreshes the LTD text, the status bar, the
+// visible view and CurrentDive. Goes on past every failure without a message.
+// An empty list sets CurrentDiveID and CurrentDive.LIFETIMEDIVENO to -1 and
+// leaves the bars and views alone.
+void ReloadDiveList();
+// Fills CurrentDive from the current row of DiveListRs, loads the dive's unit
+// settings and marks the units in force on the tool bar. Goes on past every
+// failure; without a current row the copied fields keep their values.
+void LoadCurrentDive();
+
+// --- Child views (1 Personal, 2 DiveComputer, 3 Dive, 4 Buddies,
+//     5 Location, 6 Details, 7 Gear, 8 History, 9 Queries) ---
+
+// Saves and closes the view when it is the registered one (ShownFormID);
+// the query view is only hidden. Leaving the Dive view offers to save a
+// pending new dive (deleted on No) or the edits of a stored dive (text 231).
+void LeaveForm(int view);
+// Shows the view with the dive tools it needs; nothing for the registered view.
+void ShowChildForm(int view);
+// Shows the view again after a cancelled command; the Personal view instead
+// when a dive view has no dive to show.
+void ReturnToForm(int view);
+// Saves the view without leaving it or asking, then reloads CurrentDive.
+void SaveFormInfo(int view);
+
+// --- Tool bar and status bar of the main window ---
+
+void EnableNavigation();
+void DisableDiveTools();
+// Shows the dive tools again (Sort stays hidden); nothing without a current dive.
+void EnableDiveTools();
+// The dive number and the serial number are taken and not shown.
+void UpdateStatusBar(const dao::Variant& lifetimeNo, const dao::Variant& dateText, const dao::Variant& timeText,
+                     const dao::Variant& diveNo, const dao::Variant& modelText, const dao::Variant& serialNo,
+                     const dao::Variant& locationName, const dao::Variant& siteName);
+void HideStatusBar();
+void ShowStatusBar();
+
+// --- Unit and hour settings ---
+
+// Sets UnitSystem, HourFormat and SampleDepthUnit from the settings row the
+// dive uses (its own row or the program row, DIVEID -1, by CurrentDataType
+// and CurrentModelID); a missing row is added as imperial with 24-hour
+// times. Database errors are raised to the caller.
+void LoadDiveUnits(const dao::Variant& diveId);
+// Stores the unit system the diver chose in the program row, unless the
+// current dive is of the maker's own models or there is none.
+void ApplyUnits();
+// The unit code (0 imperial, 1 metric) under which the dive with this
+// lifetime number is shown.
+uint8_t GetDiveUnits(int32_t lifetimeNo);
 
 } // namespace MDI_Module

@@ -1,0 +1,24 @@
+#pragma once
+// The DiveComputer view: the settings of the diver's dive computers.
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class DCFrm;
+}
+
+class DCFrm : public QWidget {
+    Q_OBJECT
+public:
+    explicit DCFrm(QWidget* parent = nullptr);
+    ~DCFrm() override;
+
+    // Registers the view as the visible one and sets the bars for it.
+    void Form_Load();
+    // The view's own close handling, run when it is unloaded.
+    void Form_Unload();
+
+private:
+    std::unique_ptr<Ui::DCFrm> ui;
+};

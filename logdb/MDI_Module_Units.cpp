@@ -1,0 +1,112 @@
+// Unit and hour settings of the program and of a dive. The settings rows hold
+// the dive computers' codes (UNITS 0 imperial, 1 metric; HOUR 0 12-hour,
+// 1 24-hour), which run the other way from UnitSystem and HourFormat.
+#include "logdb/MDI_Module.h"
+
+#include "common/Global_Functions_Units.h"
+#include "logdb/LogState.h"
+
+namespace MDI_Module {
+
+namespace {
+
+dao::Database& Log()
+{
+    if (!LogDatabase)
+        throw dao::DaoError(3420, QStringLiteral("No log is open"));
+    return *LogDatabase;
+}
+
+// The maker's own dive computers, whose dives carry their own settings row.
+bool IsOwnModel(int32_t modelId)
+{
+    return modelId == 6787 || modelId == 6865 || modelId == 6866 || modelId == 6978 || modelId == 6979;
+}
+
+QString KeyText(const dao::Variant& key)
+{
+    return Global_Functions::NumberText(key);
+}
+
+} // namespace
+
+void LoadDiveUnits(const dao::Variant& diveId)
+{
+    const uint8_t dataType = CurrentDive.CurrentDataType;
+    dao::Variant key = -1;
+    if (dataType == 0)
+        key = -1;
+    else if (dataType == 8)
+        key = diveId;
+    else if (IsOwnModel(CurrentDive.CurrentModelID))
+        key = diveId;
+
+    SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID = ") + KeyText(key) + QStringLiteral(" ;");
+    DiveDcSettingsRs = Log().openRecordset(SqlText);
+    dao::Recordset& rs = *DiveDcSettingsRs;
+    if (!rs.eof()) {
+        UnitSystem = Global_Functions::FlipUnitCode(rs.value(QStringLiteral("UNITS")));
+        HourFormat = Global_Functions::FlipUnitCode(rs.value(QStringLiteral("HOUR")));
+        SampleDepthUnit = UnitSystem;
+        return;
+    }
+    // A missing row is made as imperial units with 24-hour times.
+    UnitSystem = 1;
+    HourFormat = Global_Functions::FlipUnitCode(int(UnitSystem));
+    SampleDepthUnit = 1;
+    rs.addNew();
+    rs.setValue(QStringLiteral("DIVEID"), key);
+    rs.setValue(QStringLiteral("UNITS"), int(Global_Functions::FlipUnitCode(int(UnitSystem))));
+    rs.setValue(QStringLiteral("HOUR"), int(Global_Functions::FlipUnitCode(int(HourFormat))));
+    rs.update();
+}
+
+void ApplyUnits()
+{
+    SampleDepthUnit = UnitSystem;
+    const int32_t model = CurrentDive.CurrentModelID;
+    // The maker's dive computers keep the settings they were read with, and
+    // without a dive there is nothing to store them for.
+    if (IsOwnModel(model) || model == -1)
+        return;
+    HourFormat = UnitSystem;
+
+    SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID = -1 ;");
+    DiveDcSettingsRs = Log().openRecordset(SqlText);
+    dao::Recordset& rs = *DiveDcSettingsRs;
+    if (!rs.eof()) {
+        rs.edit();
+    } else {
+        rs.addNew();
+        rs.setValue(QStringLiteral("DIVEID"), -1);
+    }
+    rs.setValue(QStringLiteral("HOUR"), int(Global_Functions::FlipUnitCode(int(HourFormat))));
+    rs.setValue(QStringLiteral("UNITS"), int(Global_Functions::FlipUnitCode(int(UnitSystem))));
+    rs.update();
+}
+
+uint8_t GetDiveUnits(int32_t lifetimeNo)
+{
+    SqlText = QStringLiteral("Select * from DIVEDATA where LIFETIMEDIVENO=") + QString::number(lifetimeNo);
+    dao::RecordsetPtr dive = Log().openRecordset(SqlText);
+    if (!dive->eof()) {
+        const dao::Variant type = dive->value(QStringLiteral("DATATYPE"));
+        const dao::Variant model = dive->value(QStringLiteral("MODELID"));
+        const bool downloaded = !type.isNull() && (type.toLongLong() & 1) != 0;
+        if (downloaded && !model.isNull() && IsOwnModel(model.toInt())) {
+            SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID=") +
+                      KeyText(dive->value(QStringLiteral("DIVEID")));
+            dao::RecordsetPtr settings = Log().openRecordset(SqlText);
+            if (!settings->eof()) {
+                const dao::Variant units = settings->value(QStringLiteral("UNITS"));
+                // A row without a unit code is shown as imperial, as its load reads it.
+                if (units.isNull())
+                    return 0;
+                return static_cast<uint8_t>(units.toInt());
+            }
+        }
+    }
+    return Global_Functions::FlipUnitCode(int(UnitSystem));
+}
+
+} // namespace MDI_Module

@@ -1,0 +1,61 @@
+#pragma once
+// What the log-database procedures and the child views need of the main
+// window: the items of its tool bar, status bar and navigation bar, the child
+// views by number, the views' save and refresh entry points, and the refresh
+// after a move of the current dive. The main window implements it and
+// registers itself before it opens a log; tests register a fake. While nothing
+// is registered every call through MainWindow() is skipped by the callers.
+//
+// View numbers: 1 Personal, 2 DiveComputer, 3 Dive, 4 Buddies, 5 Location,
+// 6 Details, 7 Gear, 8 History, 9 Queries.
+#include <QString>
+
+class MainWindowServices {
+public:
+    virtual ~MainWindowServices() = default;
+
+    // Tool bar (SmartUI1), items by key. A key the bar does not hold raises
+    // commandbar::KeyError to the caller.
+    virtual void SetToolVisible(const QString& key, bool visible) = 0;
+    virtual void SetToolEnabled(const QString& key, bool enabled) = 0;
+    // The shown text of a text item (LTD); for the check items Imperial and
+    // Metric a value of 1 checks the item.
+    virtual void SetToolValue(const QString& key, const QString& value) = 0;
+
+    // Status bar (SmartStatusBar).
+    virtual void SetStatusText(const QString& key, const QString& text) = 0;
+    virtual void SetStatusItemVisible(const QString& key, bool visible) = 0;
+    virtual void SetStatusBarVisible(bool visible) = 0;
+
+    // Navigation bar (SmartBar). Marking an item selected is handled by the
+    // bar as a click on it; clearing the mark raises nothing.
+    virtual void SetNavSelected(const QString& key, bool selected) = 0;
+
+    // Child views. Show loads the view first when it is not loaded (its load
+    // registers it in CurrentView and ShownFormID); Close unloads it (its own
+    // close handling runs); Hide keeps it loaded out of sight.
+    virtual void ShowForm(int view) = 0;
+    virtual void CloseForm(int view) = 0;
+    virtual void HideForm(int view) = 0;
+
+    // Save and refresh entry points of the views. Each does nothing while its
+    // view is not loaded.
+    virtual void PersonalFrm_SaveInfo() = 0;
+    virtual void BuddiesFrm_SaveInfo() = 0;
+    virtual void DiveFrm_DIVE_Update_DiveData() = 0;
+    virtual bool DiveFrm_Dive_IsAnyChange() = 0;
+    virtual void LocationFrm_LOCATION_Update_LocationData() = 0;
+    virtual void GearFrm_UpdateGearInfo() = 0;
+    virtual void QueriesFrm_InitUnit() = 0;
+
+    // After the current dive changed: with askToSave, offers to save the dive
+    // editor's edits first; then reloads the current dive and refreshes the
+    // visible view.
+    virtual void UpdateMDIInfo(bool askToSave) = 0;
+};
+
+// The registered main window; nullptr while none is.
+inline MainWindowServices* RegisteredMainWindow = nullptr;
+
+inline MainWindowServices* MainWindow() { return RegisteredMainWindow; }
+inline void SetMainWindow(MainWindowServices* window) { RegisteredMainWindow = window; }

@@ -1,0 +1,28 @@
+#pragma once
+// The Buddies view: the buddies, crew and captain of the current dive.
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class BuddiesFrm;
+}
+
+class BuddiesFrm : public QWidget {
+    Q_OBJECT
+public:
+    explicit BuddiesFrm(QWidget* parent = nullptr);
+    ~BuddiesFrm() override;
+
+    // Registers the view as the visible one and sets the bars for it.
+    void Form_Load();
+    // The view's own close handling, run when it is unloaded.
+    void Form_Unload();
+    // Saves the selected person and the current dive's people links.
+    void SaveInfo();
+    // Reloads the people lists and the current dive's links.
+    void Buddy_Init_AllInfo();
+
+private:
+    std::unique_ptr<Ui::BuddiesFrm> ui;
+};

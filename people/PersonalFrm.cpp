@@ -1,0 +1,37 @@
+#include "people/PersonalFrm.h"
+
+#include "common/Global_Functions_Texts.h"
+#include "logdb/LogState.h"
+#include "logdb/MDI_Module.h"
+#include "logdb/MainWindowServices.h"
+
+#include "ui_PersonalFrm.h"
+
+PersonalFrm::PersonalFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::PersonalFrm>())
+{
+    ui->setupUi(this);
+    ui->TitleLbl->setText(Global_Functions::GetText(457));
+}
+
+PersonalFrm::~PersonalFrm() = default;
+
+void PersonalFrm::Form_Load()
+{
+    CurrentView = 1;
+    ShownFormID = 1;
+    if (MainWindowServices* w = MainWindow())
+        w->SetToolVisible(QStringLiteral("Units"), false);
+    MDI_Module::HideStatusBar();
+}
+
+void PersonalFrm::Form_Unload()
+{
+    ShownFormID = 0;
+    CurrentView = 0;
+    if (MainWindowServices* w = MainWindow())
+        w->SetNavSelected(QStringLiteral("Personal"), false);
+}
+
+void PersonalFrm::SaveInfo()
+{
+}

@@ -1,0 +1,41 @@
+#include "places/GearFrm.h"
+
+#include "common/Global_Functions_Texts.h"
+#include "logdb/LogState.h"
+#include "logdb/MDI_Module.h"
+#include "logdb/MainWindowServices.h"
+
+#include "ui_GearFrm.h"
+
+GearFrm::GearFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::GearFrm>())
+{
+    ui->setupUi(this);
+    ui->TitleLbl->setText(Global_Functions::GetText(333));
+}
+
+GearFrm::~GearFrm() = default;
+
+void GearFrm::Form_Load()
+{
+    CurrentView = 7;
+    ShownFormID = 7;
+    if (MainWindowServices* w = MainWindow())
+        w->SetToolVisible(QStringLiteral("Save"), true);
+    MDI_Module::ShowStatusBar();
+}
+
+void GearFrm::Form_Unload()
+{
+    if (MainWindowServices* w = MainWindow())
+        w->SetToolVisible(QStringLiteral("Save"), false);
+    ShownFormID = 0;
+    CurrentView = 0;
+}
+
+void GearFrm::UpdateGearInfo()
+{
+}
+
+void GearFrm::InitGearInfo()
+{
+}

@@ -1,0 +1,45 @@
+#include "places/LocationFrm.h"
+
+#include "common/Global_Functions_Texts.h"
+#include "logdb/LogState.h"
+#include "logdb/MDI_Module.h"
+#include "logdb/MainWindowServices.h"
+
+#include "ui_LocationFrm.h"
+
+LocationFrm::LocationFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LocationFrm>())
+{
+    ui->setupUi(this);
+    ui->TitleLbl->setText(Global_Functions::GetText(382));
+}
+
+LocationFrm::~LocationFrm() = default;
+
+void LocationFrm::Form_Load()
+{
+    CurrentView = 5;
+    ShownFormID = 5;
+    if (MainWindowServices* w = MainWindow()) {
+        w->SetToolVisible(QStringLiteral("GoogleMaps"), true);
+        w->SetToolVisible(QStringLiteral("Save"), true);
+    }
+    MDI_Module::ShowStatusBar();
+}
+
+void LocationFrm::Form_Unload()
+{
+    if (MainWindowServices* w = MainWindow()) {
+        w->SetToolVisible(QStringLiteral("GoogleMaps"), false);
+        w->SetToolVisible(QStringLiteral("Save"), false);
+    }
+    ShownFormID = 0;
+    CurrentView = 0;
+}
+
+void LocationFrm::LOCATION_Update_LocationData()
+{
+}
+
+void LocationFrm::LOCATION_Init_AllInfo()
+{
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The Location view: the location, site and conditions of the current dive.
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class LocationFrm;
+}
+
+class LocationFrm : public QWidget {
+    Q_OBJECT
+public:
+    explicit LocationFrm(QWidget* parent = nullptr);
+    ~LocationFrm() override;
+
+    // Registers the view as the visible one and sets the bars for it.
+    void Form_Load();
+    // The view's own close handling, run when it is unloaded.
+    void Form_Unload();
+    // Writes the view's fields into the current dive's row.
+    void LOCATION_Update_LocationData();
+    // Reloads the current dive's location, site and conditions.
+    void LOCATION_Init_AllInfo();
+
+private:
+    std::unique_ptr<Ui::LocationFrm> ui;
+};

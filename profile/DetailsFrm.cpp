@@ -1,0 +1,33 @@
+#include "profile/DetailsFrm.h"
+
+#include "common/Global_Functions_Texts.h"
+#include "logdb/LogState.h"
+#include "logdb/MDI_Module.h"
+
+#include "ui_DetailsFrm.h"
+
+DetailsFrm::DetailsFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::DetailsFrm>())
+{
+    ui->setupUi(this);
+    ui->TitleLbl->setText(Global_Functions::GetText(205));
+}
+
+DetailsFrm::~DetailsFrm() = default;
+
+void DetailsFrm::Form_Load()
+{
+    CurrentView = 6;
+    ShownFormID = 6;
+    MDI_Module::EnableDiveTools();
+    MDI_Module::ShowStatusBar();
+}
+
+void DetailsFrm::Form_Unload()
+{
+    ShownFormID = 0;
+    CurrentView = 0;
+}
+
+void DetailsFrm::Detail_Initinfo()
+{
+}

@@ -1,0 +1,28 @@
+#include "queries/HistoryFrm.h"
+
+#include "common/Global_Functions_Texts.h"
+#include "logdb/LogState.h"
+#include "logdb/MDI_Module.h"
+
+#include "ui_HistoryFrm.h"
+
+HistoryFrm::HistoryFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::HistoryFrm>())
+{
+    ui->setupUi(this);
+    ui->TitleLbl->setText(Global_Functions::GetText(342));
+}
+
+HistoryFrm::~HistoryFrm() = default;
+
+void HistoryFrm::Form_Load()
+{
+    CurrentView = 8;
+    ShownFormID = 8;
+    MDI_Module::HideStatusBar();
+}
+
+void HistoryFrm::Form_Unload()
+{
+    ShownFormID = 0;
+    CurrentView = 0;
+}
