@@ -221,7 +221,7 @@ void ensureWorkloadIndexes(dao::Database& db)
     for (const char* statement : kWorkloadIndexes) {
         SqlText = QString::fromLatin1(statement);
         try {
-            db.execute(SqlText, 0);
+            db.execute(SqlText, dao::NoFailOnError);
         } catch (const dao::DaoError&) {
             // A table this log does not have: nothing to index.
         }
@@ -282,7 +282,7 @@ void CreateCylinderSources(dao::Database& db)
     for (const char* seed : kCylinderSeeds) {
         SqlText = QString::fromLatin1(seed);
         try {
-            db.execute(SqlText, 0);
+            db.execute(SqlText, dao::NoFailOnError);
         } catch (const dao::DaoError& e) {
             ShowStepFailure(100, e.number());
             return;
@@ -326,7 +326,7 @@ bool CreateVersionTable(dao::Database& db)
     SqlText = QStringLiteral("INSERT INTO DUMMY VALUES('") + QStringLiteral("KCI101") + QStringLiteral("','")
         + QStringLiteral("2.0.0") + QStringLiteral("')");
     try {
-        db.execute(SqlText, 0);
+        db.execute(SqlText, dao::NoFailOnError);
     } catch (const dao::DaoError& e) {
         // The stamp adds the row when this one is missing.
         ShowStepFailure(105, e.number());
@@ -362,7 +362,7 @@ bool CreateImportedModels(dao::Database& db)
                 + QLatin1Char(',') + dao::quote(rs->value(QStringLiteral("manufacturing")).toStringOr(QString()))
                 + QLatin1Char(',') + dao::quote(rs->value(QStringLiteral("DCRID")).toStringOr(QString()))
                 + QLatin1Char(')');
-            db.execute(SqlText, 0);
+            db.execute(SqlText, dao::NoFailOnError);
             rs->moveNext();
         }
         rs.reset();

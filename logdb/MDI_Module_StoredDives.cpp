@@ -106,7 +106,7 @@ void UpgradeDerivedValues()
     dives.reset();
     SqlText = QStringLiteral("DROP Table UNITS_OF_MEASUREMENT ;");
     try {
-        LogDatabase->execute(SqlText, 0);
+        LogDatabase->execute(SqlText, dao::NoFailOnError);
     } catch (const dao::DaoError&) {
         // Gone already, or in use: either way nothing to do now.
     }

@@ -1947,7 +1947,7 @@ void Database::close()
     d->c->depth = 0;
 }
 
-void Database::execute(const QString& sql, int options)
+void Database::execute(const QString& sql, ExecuteOption options)
 {
     Conn& c = *d->c;
     c.h();
@@ -1990,7 +1990,7 @@ void Database::execute(const QString& sql, int options)
     c.affected = c.changes() - before;
 }
 
-void Database::execute(const QString& sql, const std::vector<Variant>& params, int options)
+void Database::execute(const QString& sql, const std::vector<Variant>& params, ExecuteOption options)
 {
     Conn& c = *d->c;
     c.h();

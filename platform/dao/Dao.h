@@ -104,7 +104,9 @@ private:
 
 enum class RecordsetType { Table, Dynaset, Snapshot };
 
-enum ExecuteOption { FailOnError = 128 };
+// A distinct type, so that execute(sql, {value}) binds the value rather than
+// reading it as options.
+enum ExecuteOption { NoFailOnError = 0, FailOnError = 128 };
 
 enum class FieldType { Byte, Integer /*16*/, Long /*32*/, Single, Double, Text, Memo, Boolean, DateTime, Binary, Counter, Unknown };
 
@@ -248,9 +250,9 @@ public:
     // INSERT or UPDATE skips the rows that break a constraint, as Jet does.
     // Each statement goes through translateJetSql() first; Jet's
     // "DROP INDEX n ON t" is understood too.
-    void execute(const QString& sql, int options = FailOnError);
+    void execute(const QString& sql, ExecuteOption options = FailOnError);
     // One statement with "?" parameters bound in order.
-    void execute(const QString& sql, const std::vector<Variant>& params, int options = FailOnError);
+    void execute(const QString& sql, const std::vector<Variant>& params, ExecuteOption options = FailOnError);
     // Rows changed by the last execute.
     long long recordsAffected() const;
     long long lastInsertRowId() const;

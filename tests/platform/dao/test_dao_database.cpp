@@ -180,8 +180,8 @@ TEST(DaoExecute, FailOnErrorThrowsOtherwiseSwallows)
     Db t;
     t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (1, 'Reef')");
     EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (1, 'Again')"); }), 3022);
-    EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (1, 'Again')", 0); }), 0);
-    EXPECT_EQ(errorOf([&] { t.db->execute("SELEC nothing", 0); }), 0);
+    EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (1, 'Again')", dao::NoFailOnError); }), 0);
+    EXPECT_EQ(errorOf([&] { t.db->execute("SELEC nothing", dao::NoFailOnError); }), 0);
     EXPECT_EQ(errorOf([&] { t.db->execute("SELEC nothing"); }), 3075);
     EXPECT_EQ(t.db->scalar("SELECT LOCATIONNAME FROM LOCATIONS WHERE LOCID = 1").toString(), "Reef");
 }
@@ -194,7 +194,7 @@ TEST(DaoExecute, WithoutFailOnErrorRowsThatFailAreSkipped)
     t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (2, 'taken')");
     EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) SELECT ID, NAME FROM SRC"); }), 3022);
     EXPECT_EQ(t.count("LOCATIONS"), 1);  // the failing statement left nothing behind
-    t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) SELECT ID, NAME FROM SRC", 0);
+    t.db->execute("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) SELECT ID, NAME FROM SRC", dao::NoFailOnError);
     EXPECT_EQ(t.count("LOCATIONS"), 3);
     EXPECT_EQ(t.db->recordsAffected(), 2);
 }
@@ -349,7 +349,7 @@ TEST(DaoHook, SeesStatementsAndCanFailThem)
         if (s.startsWith("INSERT")) throw DaoError(3043, "disk error (test)");
     });
     EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('x')"); }), 3043);
-    EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('x')", 0); }), 0);
+    EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('x')", dao::NoFailOnError); }), 0);
     EXPECT_EQ(t.count("LOCATIONS"), 0);
     auto rs2 = t.db->openTable("LOCATIONS");
     rs2->addNew();
