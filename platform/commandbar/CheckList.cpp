@@ -24,7 +24,7 @@ protected:
         pressed_ = itemAt(event->position().toPoint());
         QListWidget::mousePressEvent(event);
         // The view leaves the selection alone when the press lands on a tick
-        // box; the row clicked is the selected row whatever part was hit.
+        // box; the row pressed becomes the selected row wherever the press landed.
         if (pressed_ && (pressed_->flags() & Qt::ItemIsEnabled) && !pressed_->isSelected())
             setCurrentItem(pressed_, QItemSelectionModel::ClearAndSelect);
         emit owner_->mousePressed(event->button(), event->globalPosition().toPoint());

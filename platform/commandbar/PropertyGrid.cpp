@@ -265,6 +265,7 @@ void PropertyGrid::openDropDown(const QString& key)
     QTreeWidgetItem* row = rows_.value(&item);
     const QRect cell = tree_->visualItemRect(row);
     list->setMinimumWidth(qMax(120, tree_->columnWidth(1)));
+    host_->close();
     entriesShown_ = true;
     host_->show(key, list, tree_->viewport());
     if (QWidget* popup = list->window()) {
@@ -289,6 +290,7 @@ void PropertyGrid::pickEntry(const QString& key, int index)
 
 void PropertyGrid::showDropDownPanel(QWidget* panel)
 {
+    host_->close();
     entriesShown_ = false;
     QWidget* anchor = tree_->viewport();
     host_->show(requestKey_, panel, anchor);
