@@ -13,10 +13,12 @@
 //   Separator  an empty line; its key may be empty.
 // A caption's trailing tab (the program ends field captions with one) is not
 // drawn. Setting any property from code raises nothing. The diver's edits
-// are reported by itemChanged: once an edit is committed (Return or leaving
-// the box), or at once when an entry is picked. While the diver types, the
-// row's value already follows the box, so a keyReleased handler reads what
-// has been typed so far and may set another value.
+// are reported by itemChanged: for a typed value once the edit is committed
+// (Return or leaving the box), from the event loop right after the box has
+// closed, so a handler may put up a message box; for a picked entry at once.
+// While the diver types, the row's value already follows the box, so a
+// keyReleased handler reads what has been typed so far and may set another
+// value, which the box then shows.
 #include "platform/commandbar/CommandBar.h"
 
 #include <QHash>
