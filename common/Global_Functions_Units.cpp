@@ -200,6 +200,20 @@ float KelvinToFahrenheit(double value)
 float KelvinToFahrenheit(int value) { return KelvinToFahrenheit(static_cast<double>(value)); }
 float KelvinToFahrenheit(const dao::Variant& value) { return KelvinToFahrenheit(value.toDouble()); }
 
+namespace detail {
+
+float ShowTemperatureSingle(float value)
+{
+    return Imperial() ? value : FahrenheitToCelsius(value);
+}
+
+float StoreTemperatureSingle(float value)
+{
+    return Imperial() ? value : CelsiusToFahrenheit(value);
+}
+
+} // namespace detail
+
 float KgToLb(double value) { return static_cast<float>(value * kPoundsPerKg); }
 float KgToLb(const dao::Variant& value) { return KgToLb(value.toDouble()); }
 float LbToKg(double value) { return static_cast<float>(value / kPoundsPerKg); }
@@ -237,12 +251,16 @@ double ParseNumber(const QString& text)
     if (!s.contains(u'.'))
         s.replace(u',', u'.');
 
+    // Blanks, tabs and line feeds count nowhere in the text, not only in
+    // front of it: "3 000" is three thousand, as the diver meant.
+    s.remove(u' ');
+    s.remove(u'\t');
+    s.remove(u'\n');
+
     // Read by hand rather than with the C library, whose reader follows the
     // process locale and also takes hexadecimal, "inf" and "nan".
     const int n = static_cast<int>(s.size());
     int i = 0;
-    while (i < n && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\n' || s[i] == u'\r'))
-        ++i;
     QString number;
     if (i < n && (s[i] == u'+' || s[i] == u'-'))
         number += s[i++];

@@ -69,6 +69,26 @@ float KelvinToFahrenheit(float value);    // offset 273
 float KelvinToFahrenheit(double value);
 float KelvinToFahrenheit(int value);
 float KelvinToFahrenheit(const dao::Variant& value);
+
+// ShowTemperature and StoreTemperature of a single-precision value keep that
+// arithmetic too, so the pair shows what the formula gives for it (58.1 F
+// held as a single is 14.5 C, not 14.4). Other arguments take the forms
+// declared with the display pairs.
+namespace detail {
+float ShowTemperatureSingle(float value);
+float StoreTemperatureSingle(float value);
+} // namespace detail
+template <std::same_as<float> F>
+float ShowTemperature(F value)
+{
+    return detail::ShowTemperatureSingle(value);
+}
+template <std::same_as<float> F>
+float StoreTemperature(F value)
+{
+    return detail::StoreTemperatureSingle(value);
+}
+
 float KgToLb(double value);
 float KgToLb(const dao::Variant& value);
 float LbToKg(double value);
@@ -81,8 +101,10 @@ uint8_t FlipUnitCode(const dao::Variant& code);
 uint8_t FlipUnitCode(double code);
 uint8_t FlipUnitCode(int code);
 
-// A number typed with "," or "." as the decimal separator. Reads the leading
-// number only; text without one gives 0.
+// A number typed with "," or "." as the decimal separator. Blanks, tabs and
+// line feeds are passed over wherever they stand ("3 000" is 3000); reading
+// stops at the first other character that does not fit a number, and text
+// without one gives 0.
 double ParseNumber(const QString& text);
 
 // The text of a number with "." as the decimal point whatever the locale, for

@@ -97,6 +97,21 @@ TEST_F(UnitsTest, DisplayPairsFollowTheUnitSystem)
     }
 }
 
+// 58.1 F held as a single is 14.5 C in single-precision arithmetic but
+// 14.4 C once widened; the pair must show what the formula gives.
+TEST_F(UnitsTest, TemperaturePairKeepsASinglePrecisionArgument)
+{
+    UnitSystem = 0;
+    EXPECT_EQ(FahrenheitToCelsius(58.1f), 14.5f);
+    EXPECT_EQ(ShowTemperature(58.1f), 14.5f);
+    for (float celsius : {5.6f, 14.5f, -1.8f})
+        EXPECT_EQ(StoreTemperature(celsius), CelsiusToFahrenheit(celsius)) << celsius;
+
+    UnitSystem = 1;
+    EXPECT_EQ(ShowTemperature(58.1f), 58.1f);
+    EXPECT_EQ(StoreTemperature(58.1f), 58.1f);
+}
+
 TEST_F(UnitsTest, NullStepLeavesTheCallersVariableZero)
 {
     using Fn = float (*)(dao::Variant&);
@@ -171,6 +186,8 @@ TEST_F(UnitsTest, ParseNumberReadsEitherSeparator)
         {"12,5", 12.5}, {"12.5", 12.5}, {"1,234.5", 1}, {"1,5,3", 1.5}, {"", 0}, {"abc", 0},
         {"  -3,5", -3.5}, {"\t+.25", 0.25}, {"2e3", 2000}, {"2e", 2}, {"2e+", 2}, {"1.5E-1x", 0.15},
         {"-", 0}, {".", 0}, {"7 bar", 7}, {"0x1A", 0}, {"inf", 0}, {"1e400", HUGE_VAL},
+        // Blanks, tabs and line feeds are passed over inside the number as well.
+        {"3 000", 3000}, {"1\t500,5", 1500.5}, {"- 2\n5", -25},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
