@@ -1,5 +1,6 @@
 #include "platform/basic/Basic.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -78,7 +79,17 @@ double Val(const QString& text)
         if (expDigits)
             num += exp;
     }
-    return std::strtod(num.c_str(), nullptr);
+    // from_chars reads "." whatever the process locale says, as Val must.
+    const char* first = num.data();
+    if (*first == '+')
+        ++first;
+    double value = 0;
+    const auto r = std::from_chars(first, num.data() + num.size(), value);
+    if (r.ec == std::errc::result_out_of_range) {
+        const double magnitude = num.find("e-") != std::string::npos ? 0.0 : HUGE_VAL;
+        return num[0] == '-' ? -magnitude : magnitude;
+    }
+    return value;
 }
 
 double RoundHalfEven(double v)
