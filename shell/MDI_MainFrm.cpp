@@ -1,19 +1,518 @@
+// The main window's frame: its bars and menus, the child views it holds, and
+// what the log-database procedures ask of it.
 #include "shell/MDI_MainFrm.h"
 
-#include "common/Global_Functions.h"
-#include "common/SharedState.h"
-#include "common/StringResources.h"
+#include "common/Global_Functions_Texts.h"
+#include "dcsettings/DCFrm.h"
+#include "dive/DiveFrm.h"
+#include "logdb/LogState.h"
+#include "people/BuddiesFrm.h"
+#include "people/PersonalFrm.h"
+#include "places/GearFrm.h"
+#include "places/LocationFrm.h"
+#include "platform/basic/Basic.h"
+#include "platform/commandbar/MenuBar.h"
+#include "platform/commandbar/NavigationBar.h"
+#include "platform/commandbar/StatusBar.h"
+#include "platform/commandbar/ToolBar.h"
+#include "platform/dao/Dao.h"
+#include "platform/msgbox/MsgBox.h"
+#include "profile/DetailsFrm.h"
+#include "queries/HistoryFrm.h"
+#include "queries/QueriesFrm.h"
+#include "shell/ShellState.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+using commandbar::ItemType;
+using Global_Functions::GetText;
+
+namespace {
+
+// Loads a view form when it is not loaded, then brings it to the front.
+template <class F>
+void ShowView(QPointer<F>& slot, QStackedWidget* views)
+{
+    if (!slot) {
+        slot = new F(views);
+        views->addWidget(slot);
+        slot->Form_Load();
+    }
+    if (slot)
+        views->setCurrentWidget(slot);
+}
+
+// Unloads a view form; its own close handling runs first.
+template <class F>
+void CloseView(QPointer<F>& slot, QStackedWidget* views, QWidget* noView)
+{
+    if (!slot)
+        return;
+    F* form = slot;
+    slot = nullptr;
+    form->Form_Unload();
+    if (views->currentWidget() == form)
+        views->setCurrentWidget(noView);
+    views->removeWidget(form);
+    form->hide();
+    form->deleteLater();
+}
+
+} // namespace
 
 MDI_MainFrm::MDI_MainFrm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MDI_MainFrm"));
-    setWindowTitle(QStringLiteral("Keelbook"));
+    setWindowTitle(QStringLiteral("Korvane\u00AE Computer Interface"));
+    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     resize(1024, 720);
+
+    BuildMenus();
+    BuildToolBar();
+
+    auto* frame = new QWidget(this);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildNavigationBar();
+    layout->addWidget(SmartBar_);
+    views_ = new QStackedWidget(frame);
+    views_->setObjectName(QStringLiteral("ViewArea"));
+    noView_ = new QWidget(views_);
+    views_->addWidget(noView_);
+    layout->addWidget(views_, 1);
+    setCentralWidget(frame);
+
+    BuildStatusBar();
+    SetMainWindow(this);
 }
 
-void MDI_MainFrm::MDIForm_Initialize()
+MDI_MainFrm::~MDI_MainFrm()
 {
-    ScrambleKey = StringResources::LoadResString(9999);
-    DbPassword = StringResources::LoadResString(10000);
-    Global_Functions::OpenLanguageDB();
+    if (MainWindow() == this)
+        SetMainWindow(nullptr);
+}
+
+// --- Bars and menus ---
+
+void MDI_MainFrm::BuildMenus()
+{
+    menus_ = new commandbar::MenuBar(this);
+    menus_->setObjectName(QStringLiteral("MenuBar"));
+    setMenuBar(menus_);
+    menus_->addMenu(QStringLiteral("mnuFile"), QStringLiteral("Log Book"));
+    for (const char* key : {"mnuNewLog", "mnuOpenLog", "mnuRestoreLog", "", "mnuImport", "mnuExport",
+                            "mnuPrintLog", "", "mnuExit"}) {
+        if (*key)
+            menus_->addItem(QStringLiteral("mnuFile"), QString::fromLatin1(key), ItemType::Button);
+        else
+            menus_->addItem(QStringLiteral("mnuFile"), QString(), ItemType::Separator);
+    }
+    menus_->addMenu(QStringLiteral("mnuhelp"), QStringLiteral("Help"));
+    for (const char* key : {"mnuContent", "mnuTech", "", "mnuSchedule", "mnuKindler", "", "mnuAbout"}) {
+        if (*key)
+            menus_->addItem(QStringLiteral("mnuhelp"), QString::fromLatin1(key), ItemType::Button);
+        else
+            menus_->addItem(QStringLiteral("mnuhelp"), QString(), ItemType::Separator);
+    }
+    menus_->item(QStringLiteral("mnuSchedule")).setCaption(QStringLiteral("Update Schedule..."));
+    // The Add/Delete pop-up of the views' lists: never on the bar itself.
+    menus_->addMenu(QStringLiteral("PopupMenu_Location_AddDelete"), QStringLiteral("Add/Delete"));
+    menus_->addItem(QStringLiteral("PopupMenu_Location_AddDelete"), QStringLiteral("PopupMenu_Location_Add"),
+                    ItemType::Button, QStringLiteral("Add"));
+    menus_->addItem(QStringLiteral("PopupMenu_Location_AddDelete"), QStringLiteral("PopupMenu_Location_Delete"),
+                    ItemType::Button, QStringLiteral("Delete"));
+    menus_->item(QStringLiteral("PopupMenu_Location_AddDelete")).setVisible(false);
+    connect(menus_, &commandbar::MenuBar::itemClicked, this, &MDI_MainFrm::MenuItem_Click);
+}
+
+void MDI_MainFrm::BuildToolBar()
+{
+    SmartUI1_ = new commandbar::ToolBar(this);
+    SmartUI1_->setObjectName(QStringLiteral("SmartUI1"));
+    SmartUI1_->setMovable(false);
+    SmartUI1_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addToolBar(Qt::TopToolBarArea, SmartUI1_);
+    commandbar::ToolBar& bar = *SmartUI1_;
+    QStyle* s = style();
+    const auto icon = [&](const char* key, QStyle::StandardPixmap pixmap) {
+        bar.action(QString::fromLatin1(key))->setIcon(s->standardIcon(pixmap));
+    };
+
+    bar.add(QStringLiteral("Exit"), ItemType::Button);
+    icon("Exit", QStyle::SP_DialogCloseButton);
+    bar.add(QStringLiteral("NewLog"), ItemType::Button);
+    icon("NewLog", QStyle::SP_FileIcon);
+    bar.add(QStringLiteral("OpenLog"), ItemType::Button);
+    icon("OpenLog", QStyle::SP_DialogOpenButton);
+    bar.add(QString(), ItemType::Separator);
+    bar.add(QStringLiteral("RestoreLog"), ItemType::Button);
+    icon("RestoreLog", QStyle::SP_BrowserReload);
+    bar.add(QString(), ItemType::Separator);
+    bar.add(QStringLiteral("Print"), ItemType::Button);
+    icon("Print", QStyle::SP_FileDialogDetailedView);
+    bar.add(QStringLiteral("DataMenu"), ItemType::DropDown);
+    bar.addChild(QStringLiteral("DataMenu"), QStringLiteral("Import"), ItemType::Button);
+    bar.addChild(QStringLiteral("DataMenu"), QStringLiteral("Export"), ItemType::Button);
+    bar.add(QStringLiteral("Units"), ItemType::DropDown);
+    bar.addChild(QStringLiteral("Units"), QStringLiteral("Imperial"), ItemType::Check);
+    bar.addChild(QStringLiteral("Units"), QStringLiteral("Metric"), ItemType::Check);
+    bar.add(QStringLiteral("Help"), ItemType::DropDown);
+    bar.addChild(QStringLiteral("Help"), QStringLiteral("HelpContents"), ItemType::Button);
+    bar.addChild(QStringLiteral("Help"), QStringLiteral("TechSupport"), ItemType::Button);
+    bar.addChild(QStringLiteral("Help"), QStringLiteral("UpdateSchedule"), ItemType::Button,
+                 QStringLiteral("Update Schedule..."));
+    bar.addChild(QStringLiteral("Help"), QStringLiteral("Kindler"), ItemType::Button);
+    bar.addChild(QStringLiteral("Help"), QStringLiteral("About"), ItemType::Button);
+    bar.add(QStringLiteral("bar1"), ItemType::Separator).setVisible(false);
+    bar.add(QStringLiteral("CheckFirmware"), ItemType::Button).setVisible(false);
+    icon("CheckFirmware", QStyle::SP_ArrowUp);
+    bar.item(QStringLiteral("CheckFirmware")).setToolTip(QStringLiteral("Check for new firmware"));
+    bar.add(QStringLiteral("bar2"), ItemType::Separator).setVisible(false);
+    bar.add(QStringLiteral("PDCSettings"), ItemType::DropDown).setVisible(false);
+    bar.addChild(QStringLiteral("PDCSettings"), QStringLiteral("Manufacturing"), ItemType::Button);
+    bar.addChild(QStringLiteral("PDCSettings"), QStringLiteral("LastSettings"), ItemType::Button);
+    bar.addChild(QStringLiteral("PDCSettings"), QStringLiteral("ReadSettings"), ItemType::Button);
+    bar.addChild(QStringLiteral("PDCSettings"), QStringLiteral("WriteSettings"), ItemType::Button);
+    bar.add(QStringLiteral("LTD"), ItemType::TextBox);
+    bar.add(QStringLiteral("Sort"), ItemType::Button).setVisible(false);
+    icon("Sort", QStyle::SP_ArrowDown);
+    bar.item(QStringLiteral("Sort")).setToolTip(QStringLiteral("Sort Dives Listing"));
+    bar.add(QStringLiteral("Save"), ItemType::Button).setVisible(false);
+    icon("Save", QStyle::SP_DialogSaveButton);
+    bar.add(QStringLiteral("Blank1"), ItemType::Separator);
+    bar.add(QStringLiteral("FirstDive"), ItemType::Button);
+    icon("FirstDive", QStyle::SP_MediaSkipBackward);
+    bar.add(QStringLiteral("PrevDive"), ItemType::Button);
+    icon("PrevDive", QStyle::SP_MediaSeekBackward);
+    bar.add(QStringLiteral("NextDive"), ItemType::Button);
+    icon("NextDive", QStyle::SP_MediaSeekForward);
+    bar.add(QStringLiteral("LastDive"), ItemType::Button);
+    icon("LastDive", QStyle::SP_MediaSkipForward);
+    bar.add(QStringLiteral("Blank2"), ItemType::Separator);
+    bar.add(QStringLiteral("AddDive"), ItemType::Button);
+    icon("AddDive", QStyle::SP_FileDialogNewFolder);
+    bar.add(QStringLiteral("DeleteDive"), ItemType::Button);
+    icon("DeleteDive", QStyle::SP_TrashIcon);
+    bar.add(QStringLiteral("DeleteAllDives"), ItemType::Button);
+    icon("DeleteAllDives", QStyle::SP_DialogDiscardButton);
+    bar.add(QString(), ItemType::Separator);
+    bar.add(QStringLiteral("GoogleMaps"), ItemType::Button).setVisible(false);
+    icon("GoogleMaps", QStyle::SP_DriveNetIcon);
+    bar.item(QStringLiteral("GoogleMaps")).setToolTip(QStringLiteral("Google Maps"));
+
+    // The drop-down parents show their pictures; their captions stay for
+    // the items whose caption the bar shows (PDCSettings).
+    const auto dropIcon = [&](const char* key, QStyle::StandardPixmap pixmap) {
+        if (auto* button = qobject_cast<QToolButton*>(bar.widgetFor(QString::fromLatin1(key))))
+            button->setIcon(s->standardIcon(pixmap));
+    };
+    dropIcon("DataMenu", QStyle::SP_DirIcon);
+    dropIcon("Units", QStyle::SP_FileDialogInfoView);
+    dropIcon("Help", QStyle::SP_DialogHelpButton);
+    if (auto* button = qobject_cast<QToolButton*>(bar.widgetFor(QStringLiteral("PDCSettings"))))
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    connect(SmartUI1_, &commandbar::ToolBar::itemClicked, this, &MDI_MainFrm::SmartUI1_ItemClick);
+}
+
+void MDI_MainFrm::BuildNavigationBar()
+{
+    SmartBar_ = new commandbar::NavigationBar(this);
+    SmartBar_->setObjectName(QStringLiteral("SmartBar"));
+    SmartBar_->setFixedWidth(170);
+    SmartBar_->addGroup(QStringLiteral("Config_Header"), QString());
+    SmartBar_->addItem(QStringLiteral("Personal"), QString());
+    SmartBar_->addItem(QStringLiteral("DiveComputer"), QString());
+    SmartBar_->addGroup(QStringLiteral("DiveLog_Header"), QString());
+    SmartBar_->addItem(QStringLiteral("Dive"), QString());
+    SmartBar_->addItem(QStringLiteral("Details"), QString());
+    SmartBar_->addItem(QStringLiteral("Location"), QString());
+    SmartBar_->addItem(QStringLiteral("Gear"), QString());
+    SmartBar_->addItem(QStringLiteral("Buddies"), QString());
+    SmartBar_->addGroup(QStringLiteral("DiveData_Header"), QString());
+    SmartBar_->addItem(QStringLiteral("History"), QString());
+    SmartBar_->addItem(QStringLiteral("Queries"), QString());
+    connect(SmartBar_, &commandbar::NavigationBar::itemClicked, this, &MDI_MainFrm::SmartBar_ItemClick);
+}
+
+void MDI_MainFrm::BuildStatusBar()
+{
+    SmartStatusBar_ = new commandbar::StatusBar(this);
+    SmartStatusBar_->setObjectName(QStringLiteral("SmartStatusBar"));
+    setStatusBar(SmartStatusBar_);
+    for (const char* key : {"LTDN", "Date", "Time", "Model", "Location", "Site"})
+        SmartStatusBar_->addPane(QString::fromLatin1(key));
+    SmartStatusBar_->setVisible(false);
+}
+
+void MDI_MainFrm::SetCaptions()
+{
+    commandbar::NavigationBar& nav = *SmartBar_;
+    nav.item(QStringLiteral("Config_Header")).setCaption(GetText(145));
+    nav.item(QStringLiteral("DiveLog_Header")).setCaption(GetText(210));
+    nav.item(QStringLiteral("DiveData_Header")).setCaption(GetText(200));
+    nav.item(QStringLiteral("Personal")).setCaption(GetText(457));
+    nav.item(QStringLiteral("DiveComputer")).setCaption(GetText(198));
+    nav.item(QStringLiteral("Dive")).setCaption(GetText(196));
+    nav.item(QStringLiteral("Details")).setCaption(GetText(205));
+    nav.item(QStringLiteral("Location")).setCaption(GetText(382));
+    nav.item(QStringLiteral("Gear")).setCaption(GetText(333));
+    nav.item(QStringLiteral("Buddies")).setCaption(GetText(555));
+    nav.item(QStringLiteral("History")).setCaption(GetText(342));
+    nav.item(QStringLiteral("Queries")).setCaption(GetText(482));
+
+    commandbar::MenuBar& menu = *menus_;
+    menu.item(QStringLiteral("mnuFile")).setCaption(GetText(385));
+    menu.item(QStringLiteral("mnuNewLog")).setCaption(GetText(416));
+    menu.item(QStringLiteral("mnuOpenLog")).setCaption(GetText(442));
+    menu.item(QStringLiteral("mnuRestoreLog")).setCaption(GetText(496));
+    menu.item(QStringLiteral("mnuImport")).setCaption(GetText(348));
+    menu.item(QStringLiteral("mnuExport")).setCaption(GetText(306));
+    menu.item(QStringLiteral("mnuPrintLog")).setCaption(GetText(476));
+    menu.item(QStringLiteral("mnuExit")).setCaption(GetText(305));
+    menu.item(QStringLiteral("mnuhelp")).setCaption(GetText(339));
+    menu.item(QStringLiteral("mnuContent")).setCaption(GetText(147));
+    menu.item(QStringLiteral("mnuTech")).setCaption(GetText(564));
+    menu.item(QStringLiteral("mnuAbout")).setCaption(GetText(622));
+    menu.item(QStringLiteral("mnuKindler")).setCaption(GetText(754));
+
+    commandbar::ToolBar& bar = *SmartUI1_;
+    const auto tip = [&](const char* key, const QString& text) {
+        bar.item(QString::fromLatin1(key)).setToolTip(text);
+    };
+    const auto caption = [&](const char* key, const QString& text) {
+        bar.item(QString::fromLatin1(key)).setCaption(text);
+    };
+    const auto menuCaption = [&](const char* key) { return menu.item(QString::fromLatin1(key)).caption(); };
+    tip("NewLog", menuCaption("mnuNewLog"));
+    tip("OpenLog", menuCaption("mnuOpenLog"));
+    tip("RestoreLog", menuCaption("mnuRestoreLog"));
+    tip("Print", menuCaption("mnuPrintLog"));
+    tip("DataMenu", GetText(349));
+    caption("Import", menuCaption("mnuImport"));
+    caption("Export", menuCaption("mnuExport"));
+    tip("Units", GetText(589));
+    caption("Imperial", GetText(347));
+    caption("Metric", GetText(405));
+    tip("Help", GetText(339));
+    tip("Exit", GetText(305));
+    caption("HelpContents", menuCaption("mnuContent"));
+    caption("TechSupport", menuCaption("mnuTech"));
+    caption("About", menuCaption("mnuAbout"));
+    caption("Kindler", GetText(754));
+    tip("LTD", GetText(228));
+    tip("Save", GetText(509));
+    tip("FirstDive", GetText(318));
+    tip("PrevDive", GetText(473));
+    tip("NextDive", GetText(420));
+    tip("LastDive", GetText(371));
+    tip("AddDive", GetText(106));
+    tip("DeleteDive", GetText(185));
+    tip("DeleteAllDives", GetText(184));
+    caption("PDCSettings", GetText(529));
+    caption("Manufacturing", GetText(392));
+    caption("LastSettings", GetText(373));
+    caption("ReadSettings", GetText(486));
+    caption("WriteSettings", GetText(514));
+    caption("CheckFirmware", GetText(762));
+}
+
+// --- Tray icon ---
+
+void MDI_MainFrm::CreateTrayIcon()
+{
+    // Desktops without a notification area get no icon.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    SysTray_ = new QSystemTrayIcon(windowIcon(), this);
+    SysTray_->setObjectName(QStringLiteral("SysTray"));
+    SysTray_->setToolTip(QStringLiteral("Korvane Keelbook ") + ProgramVersion);
+    SysTray_->show();
+}
+
+void MDI_MainFrm::RemoveTrayIcon()
+{
+    if (!SysTray_)
+        return;
+    SysTray_->hide();
+    SysTray_->deleteLater();
+    SysTray_ = nullptr;
+}
+
+// --- Child views ---
+
+QWidget* MDI_MainFrm::Form(int view) const
+{
+    switch (view) {
+    case 1: return personal_;
+    case 2: return dc_;
+    case 3: return dive_;
+    case 4: return buddies_;
+    case 5: return location_;
+    case 6: return details_;
+    case 7: return gear_;
+    case 8: return history_;
+    case 9: return queries_;
+    default: return nullptr;
+    }
+}
+
+QWidget* MDI_MainFrm::VisibleForm() const
+{
+    QWidget* current = views_->currentWidget();
+    return current == noView_ ? nullptr : current;
+}
+
+void MDI_MainFrm::ShowForm(int view)
+{
+    switch (view) {
+    case 1: ShowView(personal_, views_); break;
+    case 2: ShowView(dc_, views_); break;
+    case 3: ShowView(dive_, views_); break;
+    case 4: ShowView(buddies_, views_); break;
+    case 5: ShowView(location_, views_); break;
+    case 6: ShowView(details_, views_); break;
+    case 7: ShowView(gear_, views_); break;
+    case 8: ShowView(history_, views_); break;
+    case 9: ShowView(queries_, views_); break;
+    default: break;
+    }
+}
+
+void MDI_MainFrm::CloseForm(int view)
+{
+    switch (view) {
+    case 1: CloseView(personal_, views_, noView_); break;
+    case 2: CloseView(dc_, views_, noView_); break;
+    case 3: CloseView(dive_, views_, noView_); break;
+    case 4: CloseView(buddies_, views_, noView_); break;
+    case 5: CloseView(location_, views_, noView_); break;
+    case 6: CloseView(details_, views_, noView_); break;
+    case 7: CloseView(gear_, views_, noView_); break;
+    case 8: CloseView(history_, views_, noView_); break;
+    case 9: CloseView(queries_, views_, noView_); break;
+    default: break;
+    }
+}
+
+void MDI_MainFrm::HideForm(int view)
+{
+    QWidget* form = Form(view);
+    if (form && views_->currentWidget() == form)
+        views_->setCurrentWidget(noView_);
+}
+
+void MDI_MainFrm::PersonalFrm_SaveInfo()
+{
+    if (personal_)
+        personal_->SaveInfo();
+}
+
+void MDI_MainFrm::BuddiesFrm_SaveInfo()
+{
+    if (buddies_)
+        buddies_->SaveInfo();
+}
+
+void MDI_MainFrm::DiveFrm_DIVE_Update_DiveData()
+{
+    if (dive_)
+        dive_->DIVE_Update_DiveData();
+}
+
+bool MDI_MainFrm::DiveFrm_Dive_IsAnyChange()
+{
+    return dive_ && dive_->Dive_IsAnyChange();
+}
+
+void MDI_MainFrm::LocationFrm_LOCATION_Update_LocationData()
+{
+    if (location_)
+        location_->LOCATION_Update_LocationData();
+}
+
+void MDI_MainFrm::GearFrm_UpdateGearInfo()
+{
+    if (gear_)
+        gear_->UpdateGearInfo();
+}
+
+void MDI_MainFrm::QueriesFrm_InitUnit()
+{
+    if (queries_)
+        queries_->InitUnit();
+}
+
+// --- Bars ---
+
+void MDI_MainFrm::SetToolVisible(const QString& key, bool visible)
+{
+    SmartUI1_->item(key).setVisible(visible);
+}
+
+void MDI_MainFrm::SetToolEnabled(const QString& key, bool enabled)
+{
+    SmartUI1_->item(key).setEnabled(enabled);
+}
+
+void MDI_MainFrm::SetToolValue(const QString& key, const QString& value)
+{
+    commandbar::Item& item = SmartUI1_->item(key);
+    if (item.type() == ItemType::Check)
+        item.setPressed(basic::Val(value) != 0);
+    else
+        item.setValue(value);
+}
+
+void MDI_MainFrm::SetStatusText(const QString& key, const QString& text)
+{
+    SmartStatusBar_->item(key).setCaption(text);
+}
+
+void MDI_MainFrm::SetStatusItemVisible(const QString& key, bool visible)
+{
+    SmartStatusBar_->item(key).setVisible(visible);
+}
+
+void MDI_MainFrm::SetStatusBarVisible(bool visible)
+{
+    SmartStatusBar_->setVisible(visible);
+}
+
+void MDI_MainFrm::SetNavSelected(const QString& key, bool selected)
+{
+    SmartBar_->item(key).setSelected(selected);
+}
+
+// --- Errors ---
+
+void MDI_MainFrm::ReportError(const std::exception& error)
+{
+    QString number = QStringLiteral("0");
+    if (const auto* db = dynamic_cast<const dao::DaoError*>(&error))
+        number = QString::number(db->number());
+    else if (const auto* rt = dynamic_cast<const basic::RuntimeError*>(&error))
+        number = QString::number(rt->number());
+    msgbox::MsgBox(GetText(280) + QStringLiteral(" (") + number + QStringLiteral(")"),
+                   msgbox::OKOnly | msgbox::Critical, GetText(280));
+}
+
+void MDI_MainFrm::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    bool cancel = false;
+    MDIForm_QueryUnload(cancel);
+}
+
+void MDI_MainFrm::MDIForm_QueryUnload(bool& cancel)
+{
+    cancel = true;
+    mnuExit_Click();
 }

@@ -1,13 +1,175 @@
 #pragma once
-#include <QMainWindow>
+// The main window of Keelbook: the frame of the child views with its menu
+// bar, tool bar (SmartUI1), navigation bar (SmartBar) and status bar
+// (SmartStatusBar). It starts the program, opens, creates, backs up and
+// restores log files, dispatches the commands of its bars and ends the
+// program. The log-database procedures reach it through MainWindowServices.
+#include "logdb/MainWindowServices.h"
+#include "platform/system/System.h"
 
-// The main window of Keelbook.
-class MDI_MainFrm : public QMainWindow {
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <exception>
+
+class QCloseEvent;
+class QStackedWidget;
+class QSystemTrayIcon;
+class PersonalFrm;
+class DCFrm;
+class DiveFrm;
+class BuddiesFrm;
+class LocationFrm;
+class DetailsFrm;
+class GearFrm;
+class HistoryFrm;
+class QueriesFrm;
+
+namespace commandbar {
+class MenuBar;
+class NavigationBar;
+class StatusBar;
+class ToolBar;
+} // namespace commandbar
+
+class MDI_MainFrm : public QMainWindow, public MainWindowServices {
     Q_OBJECT
 public:
     explicit MDI_MainFrm(QWidget* parent = nullptr);
+    ~MDI_MainFrm() override;
 
     // Loads the password and scrambling key and opens the language database,
     // before any caption is set.
     static void MDIForm_Initialize();
+    // The rest of start-up: tray icon, start values, help pages, remembered
+    // state, the log, the captions and the update schedule. Ends the program
+    // when no log can be opened. The window is shown afterwards.
+    void MDIForm_Load();
+
+    // --- Remembered state ---
+    void GetLastUser();
+
+    // --- Log files ---
+    // Leaves and closes the open log, then opens LogPath, checks it and runs
+    // the open-time steps. Sets LogLoaded, and LogOpenFailed when the file
+    // could not be opened as a database.
+    void LoadDatabase();
+    bool IsValidDiveData();
+    void OpenDiveLog();
+    void CreateNewDiveLog();
+    void CreateNewUser();
+    void BackUpDiveLog();
+    void RestoreDiveLog();
+
+    // --- Shut-down ---
+    void mnuExit_Click();
+    // Every request to close the window: refused, and the program ends
+    // through mnuExit_Click instead.
+    void MDIForm_QueryUnload(bool& cancel);
+
+    // --- Commands ---
+    void SmartUI1_ItemClick(const QString& key);
+    void SmartBar_ItemClick(const QString& key);
+    void MenuItem_Click(const QString& key);
+    static int SelectedForm(const QString& key);
+    bool SettlePendingDiveEdits();
+    void ShowCurrentDiveInBar(bool copyToComboText);
+    void ShowEmptyLog();
+    void MoveDive(const QString& key);
+    void SwitchUnits(const QString& key);
+    void SaveVisibleView();
+
+    // --- Update schedule and help ---
+    void GetLastKindler();
+    void mnuKindler_Click();
+    void mnuSchedule_Click();
+    void mnuContent_Click();
+    void mnuTech_Click();
+
+    // --- MainWindowServices ---
+    void SetToolVisible(const QString& key, bool visible) override;
+    void SetToolEnabled(const QString& key, bool enabled) override;
+    void SetToolValue(const QString& key, const QString& value) override;
+    void SetStatusText(const QString& key, const QString& text) override;
+    void SetStatusItemVisible(const QString& key, bool visible) override;
+    void SetStatusBarVisible(bool visible) override;
+    void SetNavSelected(const QString& key, bool selected) override;
+    void ShowForm(int view) override;
+    void CloseForm(int view) override;
+    void HideForm(int view) override;
+    void PersonalFrm_SaveInfo() override;
+    void BuddiesFrm_SaveInfo() override;
+    void DiveFrm_DIVE_Update_DiveData() override;
+    bool DiveFrm_Dive_IsAnyChange() override;
+    void LocationFrm_LOCATION_Update_LocationData() override;
+    void GearFrm_UpdateGearInfo() override;
+    void QueriesFrm_InitUnit() override;
+    void UpdateMDIInfo(bool askToSave) override;
+
+    // Controls, for the commands and for tests.
+    commandbar::MenuBar* Menus() const { return menus_; }
+    commandbar::ToolBar* SmartUI1() const { return SmartUI1_; }
+    commandbar::NavigationBar* SmartBar() const { return SmartBar_; }
+    commandbar::StatusBar* SmartStatusBar() const { return SmartStatusBar_; }
+    QSystemTrayIcon* SysTray() const { return SysTray_; }
+    // The loaded view form of a number; nullptr when it is not loaded.
+    QWidget* Form(int view) const;
+    // The view in front; nullptr when none is.
+    QWidget* VisibleForm() const;
+
+    // Variables of the main window.
+    bool LogLoaded = false;
+    bool LogOpenFailed = false;
+    int32_t LastDiveID = 0;
+    bool AboutShowing = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildNavigationBar();
+    void BuildStatusBar();
+    void SetCaptions();
+    void CreateTrayIcon();
+    void RemoveTrayIcon();
+    void CloseLogDatabase();
+    // A database failure of a command, under title 280.
+    void ReportError(const std::exception& error);
+    // Runs one command; a failure is reported, not passed to the bar.
+    template <class F>
+    void RunCommand(F&& command);
+    // Starts the updater with the command line of the given mode.
+    bool StartKindler(const QString& mode);
+
+    commandbar::MenuBar* menus_ = nullptr;
+    commandbar::ToolBar* SmartUI1_ = nullptr;
+    commandbar::NavigationBar* SmartBar_ = nullptr;
+    commandbar::StatusBar* SmartStatusBar_ = nullptr;
+    QStackedWidget* views_ = nullptr;
+    QWidget* noView_ = nullptr;
+    QSystemTrayIcon* SysTray_ = nullptr;
+
+    QPointer<PersonalFrm> personal_;
+    QPointer<DCFrm> dc_;
+    QPointer<DiveFrm> dive_;
+    QPointer<BuddiesFrm> buddies_;
+    QPointer<LocationFrm> location_;
+    QPointer<DetailsFrm> details_;
+    QPointer<GearFrm> gear_;
+    QPointer<HistoryFrm> history_;
+    QPointer<QueriesFrm> queries_;
 };
+
+template <class F>
+void MDI_MainFrm::RunCommand(F&& command)
+{
+    try {
+        command();
+    } catch (const sys::ProgramEnded&) {
+        throw;
+    } catch (const std::exception& error) {
+        ReportError(error);
+    }
+}

@@ -8,9 +8,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Keelbook"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
+    // Closing the main window is the program's own decision (it asks about a
+    // backup first), never Qt's when the last window goes.
+    QApplication::setQuitOnLastWindowClosed(false);
     MDI_MainFrm::MDIForm_Initialize();
     MDI_MainFrm window;
     msgbox::setParent(&window);
-    window.show();
+    window.MDIForm_Load();
+    window.showMaximized();
     return app.exec();
 }

@@ -16,6 +16,7 @@ struct FileRequest {
     QString folder;
     QString filter;           // "Keelbook logs (*.kbk)"
     bool mustExist = true;    // open dialog: the file must exist
+    QString fileName;         // proposed file name in folder; "" for none
 };
 
 // The chosen path, or "" when cancelled.

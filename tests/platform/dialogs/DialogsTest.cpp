@@ -64,7 +64,7 @@ TEST_F(DialogsTest, ScriptedAnswersAndRecord)
 
     EXPECT_EQ(openFile(nullptr, logRequest()), "/logs/a.kbk");
     EXPECT_EQ(openFile(nullptr, logRequest(false)), "");
-    FileRequest save{"Export", "/export", "ZXU files (*.zxu)", false};
+    FileRequest save{"Export", "/export", "ZXU files (*.zxu)", false, {}};
     EXPECT_EQ(saveFile(nullptr, save), "/export/b.zxu");
     EXPECT_TRUE(printer(nullptr, nullptr));
     EXPECT_FALSE(printer(nullptr, nullptr));

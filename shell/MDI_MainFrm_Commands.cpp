@@ -1,0 +1,372 @@
+// Commands of the main window's bars and menus, the navigation between the
+// child views, moving through the dives and the refresh that follows a move.
+#include "shell/MDI_MainFrm.h"
+
+#include "common/Global_Functions_Dates.h"
+#include "common/Global_Functions_Lookups.h"
+#include "common/Global_Functions_Models.h"
+#include "common/Global_Functions_Texts.h"
+#include "dive/DiveFrm.h"
+#include "logdb/LogState.h"
+#include "logdb/MDI_Module.h"
+#include "people/BuddiesFrm.h"
+#include "places/GearFrm.h"
+#include "places/LocationFrm.h"
+#include "platform/commandbar/ToolBar.h"
+#include "platform/msgbox/MsgBox.h"
+#include "profile/DetailsFrm.h"
+#include "queries/QueriesFrm.h"
+
+using Global_Functions::GetText;
+
+namespace {
+
+bool DiveListAtEnd()
+{
+    return !DiveListRs || DiveListRs->eof();
+}
+
+// The views' entry points go through the registered services, so that
+// whatever stands between the procedures and this window sees them all.
+MainWindowServices& Services(MDI_MainFrm& self)
+{
+    MainWindowServices* registered = MainWindow();
+    return registered ? *registered : self;
+}
+
+bool AskToSaveDive()
+{
+    return msgbox::MsgBox(GetText(231), msgbox::YesNo | msgbox::Critical, GetText(605)) == msgbox::Yes;
+}
+
+} // namespace
+
+int MDI_MainFrm::SelectedForm(const QString& key)
+{
+    static const char* const keys[] = {"Personal", "DiveComputer", "Dive", "Buddies", "Location",
+                                       "Details",  "Gear",         "History", "Queries"};
+    for (int i = 0; i < 9; ++i) {
+        if (key == QLatin1String(keys[i]))
+            return i + 1;
+    }
+    return -1;
+}
+
+void MDI_MainFrm::SmartUI1_ItemClick(const QString& key)
+{
+    RunCommand([&] {
+        if (key == QLatin1String("UpdateSchedule"))
+            mnuSchedule_Click();
+        else if (key == QLatin1String("Metric") || key == QLatin1String("Imperial"))
+            SwitchUnits(key);
+        else if (key == QLatin1String("Exit"))
+            mnuExit_Click();
+        else if (key == QLatin1String("Kindler"))
+            mnuKindler_Click();
+        else if (key == QLatin1String("Save"))
+            SaveVisibleView();
+        else if (key == QLatin1String("FirstDive") || key == QLatin1String("PrevDive") ||
+                 key == QLatin1String("NextDive") || key == QLatin1String("LastDive"))
+            MoveDive(key);
+        else if (key == QLatin1String("OpenLog"))
+            OpenDiveLog();
+        else if (key == QLatin1String("NewLog"))
+            CreateNewDiveLog();
+        else if (key == QLatin1String("HelpContents"))
+            mnuContent_Click();
+        else if (key == QLatin1String("TechSupport"))
+            mnuTech_Click();
+        else if (key == QLatin1String("RestoreLog"))
+            RestoreDiveLog();
+    });
+}
+
+void MDI_MainFrm::MenuItem_Click(const QString& key)
+{
+    RunCommand([&] {
+        if (key == QLatin1String("mnuNewLog"))
+            CreateNewDiveLog();
+        else if (key == QLatin1String("mnuOpenLog"))
+            OpenDiveLog();
+        else if (key == QLatin1String("mnuRestoreLog"))
+            RestoreDiveLog();
+        else if (key == QLatin1String("mnuExit"))
+            mnuExit_Click();
+        else if (key == QLatin1String("mnuContent"))
+            mnuContent_Click();
+        else if (key == QLatin1String("mnuTech"))
+            mnuTech_Click();
+        else if (key == QLatin1String("mnuSchedule"))
+            mnuSchedule_Click();
+        else if (key == QLatin1String("mnuKindler"))
+            mnuKindler_Click();
+    });
+}
+
+void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    RunCommand([&] {
+        if (key != QLatin1String("DiveComputer") && key != QLatin1String("Buddies") &&
+            key != QLatin1String("Personal") && CurrentDiveID == -1) {
+            msgbox::MsgBox(GetText(463), msgbox::OKOnly | msgbox::Information, GetText(351));
+            if (DiveListAtEnd())
+                MDI_Module::DisableDiveTools();
+            SmartUI1_->item(QStringLiteral("AddDive")).setPressed(true);
+            SmartUI1_->item(QStringLiteral("AddDive")).setPressed(false);
+            return;
+        }
+        if (SelectedForm(key) != CurrentView)
+            MDI_Module::LeaveForm(CurrentView);
+
+        if (key == QLatin1String("Queries")) {
+            if (CurrentView == 9 || CurrentDiveID == -1)
+                return;
+            MDI_Module::DisableDiveTools();
+            CurrentView = 9;
+            ShownFormID = 9;
+            if (!QueriesViewHidden || !queries_) {
+                // Loading the view fills its lists the first time.
+                ShowForm(9);
+                queries_->InitUnit();
+                queries_->InitBuddyList();
+                queries_->InitCaptainList();
+                queries_->InitCrewList();
+                queries_->InitDiveSiteList();
+                queries_->InitDiveTypeList();
+                queries_->InitGearList();
+                queries_->InitLocationList();
+                queries_->InitOperatorList();
+            }
+            ShowForm(9);
+        } else if (key == QLatin1String("Personal")) {
+            if (CurrentView == 1)
+                return;
+            MDI_Module::DisableDiveTools();
+            SetToolVisible(QStringLiteral("Print"), true);
+            ShowForm(1);
+        } else if (key == QLatin1String("DiveComputer")) {
+            if (CurrentView == 2)
+                return;
+            MDI_Module::DisableDiveTools();
+            SetToolVisible(QStringLiteral("PDCSettings"), true);
+            ShowForm(2);
+        } else if (key == QLatin1String("Buddies")) {
+            if (CurrentView == 4)
+                return;
+            if (DiveListAtEnd())
+                MDI_Module::DisableDiveTools();
+            else
+                MDI_Module::EnableDiveTools();
+            ShowForm(4);
+        } else if (key == QLatin1String("Dive") || key == QLatin1String("Location") ||
+                   key == QLatin1String("Gear") || key == QLatin1String("Details")) {
+            const int view = SelectedForm(key);
+            if (CurrentView == view)
+                return;
+            if (view == 6)
+                CurrentView = 0;
+            if (DiveListAtEnd())
+                MDI_Module::DisableDiveTools();
+            if (CurrentDiveID == -1)
+                return;
+            ShowForm(view);
+        } else if (key == QLatin1String("History")) {
+            if (CurrentView == 8 || DiveListAtEnd())
+                return;
+            MDI_Module::DisableDiveTools();
+            ShowForm(8);
+        }
+    });
+}
+
+// --- Moving through the dives ---
+
+bool MDI_MainFrm::SettlePendingDiveEdits()
+{
+    if (CurrentView == 3) {
+        const bool changed = Services(*this).DiveFrm_Dive_IsAnyChange();
+        if (changed || NewDivePending) {
+            if (AskToSaveDive()) {
+                Services(*this).DiveFrm_DIVE_Update_DiveData();
+            } else if (NewDivePending) {
+                // The added dive was never saved: drop its row before moving.
+                try {
+                    SqlText = QStringLiteral("Delete * from DIVEDATA where DIVEID = %1 ;").arg(CurrentDiveID);
+                    LogDatabase->execute(SqlText, dao::NoFailOnError);
+                } catch (const sys::ProgramEnded&) {
+                    throw;
+                } catch (const std::exception&) {
+                }
+                NewDivePending = false;
+                MDI_Module::ReloadDiveList();
+            }
+        }
+        if (DiveFormState == 3)
+            return false;
+    }
+    if (CurrentView == 5)
+        Services(*this).LocationFrm_LOCATION_Update_LocationData();
+    else if (CurrentView == 7)
+        Services(*this).GearFrm_UpdateGearInfo();
+    return true;
+}
+
+void MDI_MainFrm::ShowCurrentDiveInBar(bool copyToComboText)
+{
+    dao::Recordset& rs = *DiveListRs;
+    CurrentDiveID = rs.value(QStringLiteral("DIVEID")).toInt();
+    const dao::Variant ltdn = rs.value(QStringLiteral("LIFETIMEDIVENO"));
+    const QString date = Global_Functions::FormatDiveDate(rs.value(QStringLiteral("DIVEDATE")).toString());
+    const QString time = Global_Functions::FormatDiveTime(rs.value(QStringLiteral("DIVETIME")).toString(), HourFormat);
+    const QString text = QStringLiteral("#") + ltdn.toStringOr(QString()) + QStringLiteral(" ") + date +
+                         QStringLiteral(" ") + time;
+    SetToolValue(QStringLiteral("LTD"), text);
+    MDI_Module::UpdateStatusBar(ltdn, date, time, rs.value(QStringLiteral("DIVENO")),
+                                Global_Functions::GetModelNameById(rs.value(QStringLiteral("MODELID"))),
+                                rs.value(QStringLiteral("MODELSERNO")),
+                                Global_Functions::GetLocationName(rs.value(QStringLiteral("LOCID"))),
+                                Global_Functions::GetDiveSiteName(rs.value(QStringLiteral("SITEID"))));
+    if (copyToComboText)
+        LtdComboText = text;
+}
+
+void MDI_MainFrm::ShowEmptyLog()
+{
+    CurrentDiveID = -1;
+    CurrentDive.LIFETIMEDIVENO = -1;
+    SetToolValue(QStringLiteral("LTD"), QString());
+    SetNavSelected(QStringLiteral("Personal"), true);
+}
+
+void MDI_MainFrm::MoveDive(const QString& key)
+{
+    // The move buttons are hidden while the list is empty.
+    if (!DiveListRs || (DiveListRs->eof() && DiveListRs->bof()) || DiveListRs->recordCount() < 1)
+        return;
+    const bool backward = key == QLatin1String("FirstDive") || key == QLatin1String("PrevDive");
+    const long position = DiveListRs->absolutePosition();
+    if (backward && position == 0)
+        return;
+    if (!backward && position >= 0 && position + 1 == DiveListRs->recordCount())
+        return;
+
+    if (!SettlePendingDiveEdits())
+        return;
+    if (!DiveListRs)
+        return;
+    if (!backward && DiveListRs->eof())
+        return;
+
+    if (key == QLatin1String("FirstDive")) {
+        DiveListRs->moveFirst();
+    } else if (key == QLatin1String("PrevDive")) {
+        try {
+            DiveListRs->movePrevious();
+            if (DiveListRs->bof())
+                DiveListRs->moveFirst();
+            ShowCurrentDiveInBar(true);
+            UpdateMDIInfo(false);
+        } catch (const sys::ProgramEnded&) {
+            throw;
+        } catch (const std::exception&) {
+            DiveListRs->moveFirst();
+        }
+        return;
+    } else if (key == QLatin1String("NextDive")) {
+        DiveListRs->moveNext();
+        if (DiveListRs->eof())
+            DiveListRs->movePrevious();
+    } else {
+        DiveListRs->moveLast();
+        if (DiveListRs->eof())
+            DiveListRs->movePrevious();
+    }
+    ShowCurrentDiveInBar(true);
+    UpdateMDIInfo(false);
+}
+
+void MDI_MainFrm::UpdateMDIInfo(bool askToSave)
+{
+    if (askToSave && CurrentView == 3) {
+        if (Services(*this).DiveFrm_Dive_IsAnyChange() && AskToSaveDive())
+            Services(*this).DiveFrm_DIVE_Update_DiveData();
+        if (DiveFormState == 3)
+            return;
+    }
+    if (DiveListAtEnd())
+        return;
+    if (CurrentView != 3)
+        MDI_Module::LoadCurrentDive();
+    switch (CurrentView) {
+    case 3:
+        if (dive_)
+            dive_->DIVE_InitDiveInfo();
+        break;
+    case 4:
+        if (buddies_)
+            buddies_->Buddy_Init_AllInfo();
+        break;
+    case 5:
+        if (location_)
+            location_->LOCATION_Init_AllInfo();
+        break;
+    case 6:
+        if (details_)
+            details_->Detail_Initinfo();
+        break;
+    case 7:
+        if (gear_)
+            gear_->InitGearInfo();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Units and Save ---
+
+void MDI_MainFrm::SwitchUnits(const QString& key)
+{
+    const bool metric = key == QLatin1String("Metric");
+    const int32_t model = CurrentDive.CurrentModelID;
+    const bool refused = model == 6865 || model == 6787 || (metric && (model == -1 || UnitSystem == 0)) ||
+                         (!metric && UnitSystem == 1);
+    if (refused) {
+        // The bar checked the clicked item; the marks go back to the units in force.
+        SetToolValue(QStringLiteral("Imperial"), UnitSystem == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+        SetToolValue(QStringLiteral("Metric"), UnitSystem == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+        return;
+    }
+    if (CurrentView == 3 && Services(*this).DiveFrm_Dive_IsAnyChange())
+        Services(*this).DiveFrm_DIVE_Update_DiveData();
+    UnitSystem = metric ? 0 : 1;
+    SetToolValue(metric ? QStringLiteral("Imperial") : QStringLiteral("Metric"), QStringLiteral("0"));
+    SetToolValue(metric ? QStringLiteral("Metric") : QStringLiteral("Imperial"), QStringLiteral("1"));
+    MDI_Module::ApplyUnits();
+    MDI_Module::ReloadDiveList();
+    if (CurrentView == 9)
+        Services(*this).QueriesFrm_InitUnit();
+}
+
+void MDI_MainFrm::SaveVisibleView()
+{
+    switch (CurrentView) {
+    case 3:
+        if (Services(*this).DiveFrm_Dive_IsAnyChange() || NewDivePending)
+            Services(*this).DiveFrm_DIVE_Update_DiveData();
+        break;
+    case 5:
+        Services(*this).LocationFrm_LOCATION_Update_LocationData();
+        break;
+    case 7:
+        Services(*this).GearFrm_UpdateGearInfo();
+        break;
+    case 4:
+        Services(*this).BuddiesFrm_SaveInfo();
+        break;
+    default:
+        break;
+    }
+}

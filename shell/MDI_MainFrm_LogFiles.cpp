@@ -1,0 +1,359 @@
+// Log files: opening and checking a log, a new log from the template with its
+// owner, backup and restore copies, and the shut-down that closes the log.
+#include "shell/MDI_MainFrm.h"
+
+#include "common/Global_Functions_Scrambler.h"
+#include "common/Global_Functions_System.h"
+#include "common/Global_Functions_Texts.h"
+#include "common/SharedState.h"
+#include "logdb/DBUpdate.h"
+#include "logdb/LogState.h"
+#include "logdb/MDI_Module.h"
+#include "platform/basic/Basic.h"
+#include "platform/dao/Dao.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/msgbox/MsgBox.h"
+#include "platform/paths/Paths.h"
+#include "shell/ShellState.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+using Global_Functions::GetText;
+
+namespace {
+
+const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Copies a whole file, replacing the target only once the copy is complete,
+// so a failed copy never leaves a half-written log or backup behind.
+bool CopyWholeFile(const QString& source, const QString& target)
+{
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(source, part))
+        return false;
+    QFile::setPermissions(part, OwnerOnly);
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+// Whether two spellings of a path name one file: symbolic links, "." and ".."
+// and relative parts are resolved where the files exist.
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+// A new log's name must name a file in the Logs folder and nowhere else.
+bool IsPlainLogName(const QString& name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QStringLiteral(".."));
+}
+
+void WriteLastDiveLog()
+{
+    Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE,
+                                  Global_Functions::KeelbookKey + QStringLiteral("\\"), QStringLiteral("LastDiveLog"),
+                                  Global_Functions::REG_SZ, LogPath);
+}
+
+template <class F>
+void IgnoringErrors(F&& step)
+{
+    try {
+        step();
+    } catch (const sys::ProgramEnded&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+void MDI_MainFrm::CloseLogDatabase()
+{
+    DiveListRs.reset();
+    WorkRs.reset();
+    DiveDcSettingsRs.reset();
+    if (LogDatabase) {
+        IgnoringErrors([] { LogDatabase->close(); });
+        LogDatabase.reset();
+    }
+    LogOpen = false;
+}
+
+void MDI_MainFrm::LoadDatabase()
+{
+    if (!QFileInfo(LogPath).isFile()) {
+        msgbox::MsgBox(GetText(174), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        sys::endProgram(0);
+    }
+
+    if (LogOpen) {
+        if (ShownFormID > 0)
+            RunCommand([] { MDI_Module::LeaveForm(CurrentView); });
+        CloseLogDatabase();
+        CurrentView = 255;
+        CurrentDiveID = -1;
+        // A search applied to the old log means nothing in the next one.
+        DiveListSql = QStringLiteral("Select * from DIVEDATA ORDER by ") + DiveListOrder;
+        RunCommand([this] {
+            MDI_Module::DisableDiveTools();
+            SetToolValue(QStringLiteral("LTD"), QString());
+            SetNavSelected(QStringLiteral("Personal"), false);
+        });
+    }
+
+    try {
+        LogDatabase = dao::Database::open(LogPath, false, false, QStringLiteral(";PWD=") + DbPassword);
+    } catch (const dao::DaoError& error) {
+        LogDatabase.reset();
+        LogOpenFailed = true;
+        LogLoaded = false;
+        msgbox::MsgBox(GetText(157) + QStringLiteral(" (") + QString::number(error.number()) + QStringLiteral(")"),
+                       msgbox::OKOnly | msgbox::Critical, GetText(280));
+        return;
+    }
+    LogLoaded = true;
+    LogOpen = true;
+
+    bool ready = false;
+    try {
+        if (IsValidDiveData() && DBUpdate::OpenLogSteps(*LogDatabase)) {
+            SqlText = QStringLiteral("Select MIN(LIFETIMEDIVENO) as MINLTDN from DIVEDATA ;");
+            WorkRs = LogDatabase->openRecordset(SqlText);
+            if (WorkRs->eof()) {
+                BaseLTDNSaved = 1;
+                BaseLTDN = 1;
+            } else {
+                const dao::Variant least = WorkRs->value(QStringLiteral("minLTDN"));
+                if (least.isNull()) {
+                    BaseLTDNSaved = 1;
+                    BaseLTDN = 1;
+                    MDI_Module::RenumberLTDN();
+                    BaseLTDN = BaseLTDNSaved;
+                } else {
+                    BaseLTDN = basic::CLng(least.toDouble());
+                    BaseLTDNSaved = BaseLTDN;
+                }
+            }
+            ready = true;
+        }
+    } catch (const sys::ProgramEnded&) {
+        throw;
+    } catch (const std::exception&) {
+        ready = false;
+    }
+    if (!ready) {
+        // Not a log of this program, or it could not be brought up to date:
+        // the callers ask the diver what to do.
+        LogLoaded = false;
+        CloseLogDatabase();
+    }
+}
+
+bool MDI_MainFrm::IsValidDiveData()
+{
+    SqlText = QStringLiteral("Select COUNT(MODELNAME) as TOTALDC from DC_PROPERTIES Where MODELID in (6865) ;");
+    dao::RecordsetPtr rs = LogDatabase->openRecordset(SqlText);
+    if (rs->eof())
+        return false;
+    const dao::Variant total = rs->value(QStringLiteral("TOTALDC"));
+    return !total.isNull() && total.toDouble() > 0;
+}
+
+void MDI_MainFrm::OpenDiveLog()
+{
+    LogLoaded = false;
+    dialogs::FileRequest request;
+    request.folder = paths::logsFolder();
+    request.filter = QStringLiteral("Dive Log files (*.kbk)");
+    request.mustExist = true;
+    const QString chosen = dialogs::openFile(this, request);
+    if (chosen.isEmpty())
+        return;
+    if (!QFileInfo(chosen).isFile()) {
+        // The name typed names no file: nothing to open, nothing closed.
+        msgbox::MsgBox(GetText(174), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        return;
+    }
+    LogPath = chosen;
+
+    IgnoringErrors([this] { CloseForm(9); });
+    LogOpenFailed = false;
+    IgnoringErrors([this] { LoadDatabase(); });
+
+    if (LogOpenFailed || !LogLoaded) {
+        if (msgbox::MsgBox(GetText(359), msgbox::YesNo | msgbox::Critical, GetText(444)) != msgbox::Yes) {
+            IgnoringErrors([this] { CloseLogDatabase(); });
+            sys::endProgram(0);
+        }
+        OpenDiveLog();
+        return;
+    }
+    IgnoringErrors([] { WriteLastDiveLog(); });
+    IgnoringErrors([] { MDI_Module::ReloadDiveList(); });
+    IgnoringErrors([this] { SetNavSelected(QStringLiteral("Personal"), true); });
+    IgnoringErrors([] { MDI_Module::EnableNavigation(); });
+}
+
+void MDI_MainFrm::CreateNewDiveLog()
+{
+    const QString name = msgbox::InputBox(GetText(263), GetText(166), QString());
+    if (name.isEmpty())
+        return;
+    if (!IsPlainLogName(name)) {
+        msgbox::MsgBox(GetText(9101), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
+        return;
+    }
+    const QString path = QDir(paths::logsFolder()).filePath(name + QStringLiteral(".kbk"));
+    if (Global_Functions::FileExists(path) || QFileInfo::exists(path)) {
+        msgbox::MsgBox(GetText(213), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
+        return;
+    }
+    const QString tpl = QDir(paths::tplFolder()).filePath(QStringLiteral("Kbk.tpl"));
+    if (Global_Functions::ScrambleFile(tpl, path, ScrambleKey) == 0) {
+        msgbox::MsgBox(GetText(282), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        return;
+    }
+    QFile::setPermissions(path, OwnerOnly);
+
+    LogPath = path;
+    LogOpenFailed = false;
+    LoadDatabase();
+    if (!LogLoaded || LogOpenFailed)
+        return;
+
+    OwnerName.clear();
+    while (OwnerName.isEmpty())
+        OwnerName = msgbox::InputBox(GetText(279), GetText(105), QString());
+    CreateNewUser();
+    WriteLastDiveLog();
+
+    IgnoringErrors([this] { CloseForm(9); });
+    IgnoringErrors([] { MDI_Module::ReloadDiveList(); });
+    IgnoringErrors([this] { SetNavSelected(QStringLiteral("Personal"), true); });
+    IgnoringErrors([] { MDI_Module::EnableNavigation(); });
+}
+
+void MDI_MainFrm::CreateNewUser()
+{
+    try {
+        dao::RecordsetPtr UserRs = LogDatabase->openTable(QStringLiteral("USERINFO"));
+        UserRs->addNew();
+        UserRs->setValue(QStringLiteral("NAME"), OwnerName);
+        UserRs->setValue(QStringLiteral("USERTYPE"), 1);
+        for (const char* column : {"ADDRESS1", "ADDRESS2", "CITY", "STATE", "ZIPCODE", "COUNTRY", "HOME", "EMAIL",
+                                   "CONTACTNAME", "CONTACTPHONE", "PHYSICIAN", "MEDPHONE", "INSURANCE", "POLICY",
+                                   "BLOODTYPE", "ALLERGIES"})
+            UserRs->setValue(QString::fromLatin1(column), QStringLiteral(" "));
+        UserRs->update();
+    } catch (const sys::ProgramEnded&) {
+        throw;
+    } catch (const std::exception&) {
+        msgbox::MsgBox(QStringLiteral("Could not add new diver Dive Log."), msgbox::OKOnly | msgbox::Critical,
+                       GetText(280));
+    }
+}
+
+void MDI_MainFrm::BackUpDiveLog()
+{
+    if (msgbox::MsgBox(GetText(229), msgbox::YesNo | msgbox::Information, GetText(127)) == msgbox::Yes) {
+        const QString file = QFileInfo(LogPath).fileName();
+        dialogs::FileRequest request;
+        request.title = QStringLiteral("Save As");
+        request.folder = paths::backupFolder();
+        request.filter = QStringLiteral("Backup Log Files (*.bak)");
+        request.mustExist = false;
+        request.fileName = file.left(qMax(0, int(file.size()) - 4)) + QStringLiteral("_") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm")) +
+                           QStringLiteral(".bak");
+        const QString target = dialogs::saveFile(this, request);
+        if (!target.isEmpty())
+            CopyWholeFile(LogPath, target);
+    }
+    RemoveTrayIcon();
+}
+
+void MDI_MainFrm::RestoreDiveLog()
+{
+    dialogs::FileRequest source;
+    source.title = QStringLiteral("Restore Dive Log from a backup file");
+    source.folder = paths::backupFolder();
+    source.filter = QStringLiteral("Backup Log Files (*.bak)");
+    source.mustExist = true;
+    const QString from = dialogs::openFile(this, source);
+    if (from.isEmpty())
+        return;
+
+    dialogs::FileRequest target;
+    target.title = QStringLiteral("Save As");
+    target.folder = paths::logsFolder();
+    target.filter = QStringLiteral("Log Files (*.kbk)");
+    target.mustExist = false;
+    QString to;
+    for (;;) {
+        to = dialogs::saveFile(this, target);
+        if (to.isEmpty())
+            return;
+        // The open log is never overwritten, whatever spelling names it.
+        if (LogOpen && SameFile(to, LogPath)) {
+            msgbox::MsgBox(LogPath + QStringLiteral(" is currently in use. Please, choose a different file name."),
+                           msgbox::OKOnly | msgbox::Critical, GetText(605));
+            continue;
+        }
+        break;
+    }
+    if (!CopyWholeFile(from, to)) {
+        msgbox::MsgBox(GetText(162), msgbox::OKOnly | msgbox::Critical, GetText(496));
+        return;
+    }
+    msgbox::MsgBox(GetText(617) + QStringLiteral(": ") + to, msgbox::OKOnly | msgbox::Information, GetText(496));
+}
+
+void MDI_MainFrm::mnuExit_Click()
+{
+    RunCommand([] { MDI_Module::LeaveForm(CurrentView); });
+
+    // Without an open log (a new log that failed to load) there is no last
+    // dive to remember and nothing to back up.
+    const bool logWasOpen = LogOpen && LogDatabase;
+    if (logWasOpen) {
+        IgnoringErrors([this] {
+            SqlText = QStringLiteral("Select * from DIVEDATA ORDER BY LIFETIMEDIVENO ASC;");
+            WorkRs = LogDatabase->openRecordset(SqlText);
+            if (WorkRs->eof()) {
+                LastDiveID = 0;
+            } else {
+                WorkRs->moveLast();
+                const dao::Variant id = WorkRs->value(QStringLiteral("DIVEID"));
+                LastDiveID = id.isNull() ? 0 : basic::CLng(id.toDouble());
+            }
+            Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE,
+                                          Global_Functions::KeelbookKey + QStringLiteral("\\"),
+                                          QStringLiteral("LastDID"), Global_Functions::REG_SZ,
+                                          QString::number(LastDiveID));
+        });
+    }
+
+    IgnoringErrors([this] { CloseLogDatabase(); });
+    if (logWasOpen)
+        IgnoringErrors([this] { BackUpDiveLog(); });
+    IgnoringErrors([this] { RemoveTrayIcon(); });
+    sys::endProgram(0);
+}

@@ -1,0 +1,242 @@
+// Start-up of Keelbook, the values remembered in the registry, the update
+// schedule and the help pages.
+#include "shell/MDI_MainFrm.h"
+
+#include "common/Global_Functions_Schedule.h"
+#include "common/Global_Functions_System.h"
+#include "common/Global_Functions_Texts.h"
+#include "common/SharedState.h"
+#include "common/StringResources.h"
+#include "logdb/LogState.h"
+#include "logdb/MDI_Module.h"
+#include "platform/basic/Basic.h"
+#include "platform/msgbox/MsgBox.h"
+#include "platform/paths/Paths.h"
+#include "platform/system/System.h"
+#include "shell/KindlerOptFrm.h"
+#include "shell/ModalForms.h"
+#include "shell/ShellState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+using Global_Functions::GetText;
+
+namespace {
+
+const QString& Key()
+{
+    return Global_Functions::KeelbookKey;
+}
+
+// The writer names the key with a closing backslash; both are the same key.
+QString WriteKey()
+{
+    return Global_Functions::KeelbookKey + QStringLiteral("\\");
+}
+
+// The remembered value, or its default, which is then written.
+QString RememberedValue(const QString& name, const QString& defaultText, bool* wasPresent = nullptr)
+{
+    const QString text = Global_Functions::GetRegString(Global_Functions::HKEY_LOCAL_MACHINE, Key(), name);
+    const bool present = text != Global_Functions::NotFound;
+    if (wasPresent)
+        *wasPresent = present;
+    if (present)
+        return text;
+    Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE, WriteKey(), name, Global_Functions::REG_SZ,
+                                  defaultText);
+    return defaultText;
+}
+
+// The number at the start of a remembered text, rounded; 0 without one.
+int32_t LeadingNumber(const QString& text)
+{
+    try {
+        return basic::CLng(basic::Val(text));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// The stored schedule: day number "|" schedule code. A value without the "|"
+// (edited by hand) counts as missing, like a value never written.
+bool ReadSchedule()
+{
+    const QString text =
+        Global_Functions::GetRegString(Global_Functions::HKEY_LOCAL_MACHINE, Key(), QStringLiteral("Kindler"));
+    if (text == Global_Functions::NotFound || !text.contains(QLatin1Char('|')))
+        return false;
+    const int bar = text.indexOf(QLatin1Char('|'));
+    LastUpdateDay = LeadingNumber(text.left(bar));
+    try {
+        UpdateSchedule = basic::CInt(basic::Val(text.mid(bar + 1)));
+    } catch (const std::exception&) {
+        UpdateSchedule = 0;
+    }
+    return true;
+}
+
+void WriteSchedule()
+{
+    Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE, WriteKey(), QStringLiteral("Kindler"),
+                                  Global_Functions::REG_SZ,
+                                  QString::number(Global_Functions::GetDayNumber()) + QStringLiteral("|") +
+                                      QString::number(UpdateSchedule));
+}
+
+} // namespace
+
+void MDI_MainFrm::MDIForm_Initialize()
+{
+    ScrambleKey = StringResources::LoadResString(9999);
+    DbPassword = StringResources::LoadResString(10000);
+    Global_Functions::OpenLanguageDB();
+}
+
+void MDI_MainFrm::MDIForm_Load()
+{
+    GraphMode = 2;
+    QCoreApplication::processEvents();
+    CreateTrayIcon();
+
+    AboutShowing = false;
+    ShownFormID = 0;
+    DiveListOrder = QStringLiteral("LIFETIMEDIVENO ASC");
+    CurrentView = 0;
+    CurrentDive.CurrentModelID = -1;
+
+    HelpFilePath = QDir(paths::helpFolder()).filePath(QStringLiteral("index.html"));
+    if (!Global_Functions::FileExists(HelpFilePath)) {
+        if (msgbox::MsgBox(GetText(151), msgbox::YesNo | msgbox::Exclamation, GetText(605)) != msgbox::Yes)
+            sys::endProgram(0);
+    }
+
+    DiveListSql = QStringLiteral("Select * from DIVEDATA ORDER by ") + DiveListOrder;
+    LogOpen = false;
+    LogLoaded = false;
+    GetLastUser();
+
+    bool offerNewLog = false;
+    if (QFileInfo(LogPath).isFile()) {
+        LogOpenFailed = false;
+        LoadDatabase();
+        if (!LogOpenFailed && LogLoaded) {
+            RunCommand([] { MDI_Module::RenumberLTDN(); });
+            MDI_Module::ReloadDiveList();
+            MDI_Module::DisableDiveTools();
+            SetNavSelected(QStringLiteral("Personal"), true);
+            MDI_Module::EnableNavigation();
+        } else if (msgbox::MsgBox(GetText(359), msgbox::YesNo | msgbox::Critical, GetText(444)) == msgbox::Yes) {
+            OpenDiveLog();
+        } else {
+            offerNewLog = true;
+        }
+    } else if (msgbox::MsgBox(GetText(154), msgbox::YesNo | msgbox::Exclamation, GetText(444)) == msgbox::Yes) {
+        OpenDiveLog();
+    } else {
+        offerNewLog = true;
+    }
+    if (offerNewLog) {
+        if (msgbox::MsgBox(GetText(230), msgbox::YesNo | msgbox::Information, GetText(166)) != msgbox::Yes)
+            sys::endProgram(0);
+        CreateNewDiveLog();
+    }
+
+    if (!LogLoaded) {
+        msgbox::MsgBox(GetText(480), msgbox::OKOnly | msgbox::Information, ApplicationTitle);
+        sys::endProgram(0);
+    }
+
+    SetCaptions();
+    GetLastKindler();
+}
+
+void MDI_MainFrm::GetLastUser()
+{
+    LastSerialNo = LeadingNumber(RememberedValue(QStringLiteral("LastSN"), QStringLiteral("0")));
+
+    bool present = false;
+    const QString lastDive = RememberedValue(QStringLiteral("LastDID"), QStringLiteral("0"), &present);
+    LastDiveID = LeadingNumber(lastDive);
+    if (present)
+        CurrentDiveID = LastDiveID;
+
+    const QString defaultLog =
+        QDir(paths::logsFolder()).filePath(QStringLiteral("Sample Diver ") + ProgramVersion + QStringLiteral(".kbk"));
+    const QString lastLog = RememberedValue(QStringLiteral("LastDiveLog"), defaultLog);
+    LastModel = RememberedValue(QStringLiteral("LastModel"), QStringLiteral("QX1"));
+    LastModelData = RememberedValue(QStringLiteral("LastModelData"), QStringLiteral("QX1"));
+    LastLocation = RememberedValue(QStringLiteral("LastLocation"), QStringLiteral("0"));
+    LastDiveSite = RememberedValue(QStringLiteral("LastDiveSite"), QStringLiteral("0"));
+    LastPhotoPath = RememberedValue(QStringLiteral("LastPhotoPath"), paths::programFolder());
+    DiveEditorTab = static_cast<uint8_t>(LeadingNumber(RememberedValue(QStringLiteral("DiveT1"), QStringLiteral("1"))));
+    RememberedValue(QStringLiteral("DiveT3"), QStringLiteral("1"));
+    LogPath = lastLog;
+}
+
+// --- Update schedule ---
+
+bool MDI_MainFrm::StartKindler(const QString& mode)
+{
+    const QStringList arguments = {
+        QStringLiteral("KCI101beta"),
+        ProgramVersion + QStringLiteral(".beta.0.1"),
+        mode,
+        QString::number(1000 * int(LanguageIndex) + 4000),
+        QStringLiteral("0"),
+        QString(ApplicationTitle).replace(QLatin1Char(' '), QLatin1Char('+')),
+    };
+    return sys::startProgram(QDir(paths::programFolder()).filePath(QStringLiteral("kindler")), arguments);
+}
+
+void MDI_MainFrm::GetLastKindler()
+{
+    if (!ReadSchedule()) {
+        // First start: the diver picks a schedule; no check follows this time.
+        UpdateSchedule = 0;
+        KindlerOptFrm dialog(this);
+        ModalForms::Exec(dialog);
+        WriteSchedule();
+        LastUpdateDay = Global_Functions::GetDayNumber();
+        return;
+    }
+    if (UpdateSchedule == 0 || !Global_Functions::IsUpdateDue())
+        return;
+    const int answer = msgbox::MsgBox(GetText(774), msgbox::YesNo | msgbox::Exclamation, ApplicationTitle);
+    WriteSchedule();
+    if (answer != msgbox::Yes) {
+        LastUpdateDay = Global_Functions::GetDayNumber();
+        return;
+    }
+    StartKindler(QStringLiteral("0"));
+}
+
+void MDI_MainFrm::mnuKindler_Click()
+{
+    StartKindler(QStringLiteral("1"));
+}
+
+void MDI_MainFrm::mnuSchedule_Click()
+{
+    if (!ReadSchedule())
+        UpdateSchedule = 0;
+    {
+        KindlerOptFrm dialog(this);
+        ModalForms::Exec(dialog);
+    }
+    WriteSchedule();
+}
+
+// --- Help pages ---
+
+void MDI_MainFrm::mnuContent_Click()
+{
+    sys::shellOpen(HelpFilePath);
+}
+
+void MDI_MainFrm::mnuTech_Click()
+{
+    sys::shellOpen(QDir(paths::helpFolder()).filePath(QStringLiteral("support.html")));
+}

@@ -1,0 +1,335 @@
+// Switching between the nine views on the navigation bar, moving through the
+// dives, the display units and the shut-down, on the real main window.
+#include "tests/shell/ShellFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+namespace {
+
+// Stands between the procedures and the main window, recording the save and
+// refresh entry points the views get; everything else goes through as it is.
+class Recorder : public MainWindowServices {
+public:
+    explicit Recorder(MDI_MainFrm& w) : w_(w) {}
+    QStringList calls;
+    bool diveChanged = false;
+
+    void SetToolVisible(const QString& k, bool v) override { w_.SetToolVisible(k, v); }
+    void SetToolEnabled(const QString& k, bool v) override { w_.SetToolEnabled(k, v); }
+    void SetToolValue(const QString& k, const QString& v) override { w_.SetToolValue(k, v); }
+    void SetStatusText(const QString& k, const QString& t) override { w_.SetStatusText(k, t); }
+    void SetStatusItemVisible(const QString& k, bool v) override { w_.SetStatusItemVisible(k, v); }
+    void SetStatusBarVisible(bool v) override { w_.SetStatusBarVisible(v); }
+    void SetNavSelected(const QString& k, bool s) override { w_.SetNavSelected(k, s); }
+    void ShowForm(int v) override { w_.ShowForm(v); }
+    void CloseForm(int v) override { w_.CloseForm(v); }
+    void HideForm(int v) override { w_.HideForm(v); }
+    void PersonalFrm_SaveInfo() override { record("PersonalFrm.SaveInfo", [&] { w_.PersonalFrm_SaveInfo(); }); }
+    void BuddiesFrm_SaveInfo() override { record("BuddiesFrm.SaveInfo", [&] { w_.BuddiesFrm_SaveInfo(); }); }
+    void DiveFrm_DIVE_Update_DiveData() override
+    {
+        record("DiveFrm.DIVE_Update_DiveData", [&] { w_.DiveFrm_DIVE_Update_DiveData(); });
+        diveChanged = false;
+    }
+    bool DiveFrm_Dive_IsAnyChange() override
+    {
+        calls << QStringLiteral("DiveFrm.Dive_IsAnyChange");
+        return diveChanged || w_.DiveFrm_Dive_IsAnyChange();
+    }
+    void LocationFrm_LOCATION_Update_LocationData() override
+    {
+        record("LocationFrm.LOCATION_Update_LocationData", [&] { w_.LocationFrm_LOCATION_Update_LocationData(); });
+    }
+    void GearFrm_UpdateGearInfo() override { record("GearFrm.UpdateGearInfo", [&] { w_.GearFrm_UpdateGearInfo(); }); }
+    void QueriesFrm_InitUnit() override { record("QueriesFrm.InitUnit", [&] { w_.QueriesFrm_InitUnit(); }); }
+    void UpdateMDIInfo(bool a) override { w_.UpdateMDIInfo(a); }
+
+private:
+    template <class F>
+    void record(const char* name, F&& f)
+    {
+        calls << QString::fromLatin1(name);
+        f();
+    }
+    MDI_MainFrm& w_;
+};
+
+} // namespace
+
+TEST_F(ShellTest, SwitchingViewsSavesWhatEachViewHolds)
+{
+    StartWithLog(4);
+    Recorder recorder(*window);
+    SetMainWindow(&recorder);
+    struct Step {
+        const char* click;
+        int view;
+        const char* form;
+        QStringList saves;    // entry points called by leaving the view before
+        bool statusBar;
+        bool saveTool;
+        bool diveTools;
+    } steps[] = {
+        {"Dive", 3, "DiveFrm", {"PersonalFrm.SaveInfo"}, false, true, true},
+        {"Location", 5, "LocationFrm", {"DiveFrm.Dive_IsAnyChange"}, true, true, true},
+        {"Gear", 7, "GearFrm", {"LocationFrm.LOCATION_Update_LocationData"}, true, true, true},
+        {"Details", 6, "DetailsFrm", {"GearFrm.UpdateGearInfo"}, true, false, true},
+        {"Buddies", 4, "BuddiesFrm", {}, true, true, true},
+        {"Queries", 9, "QueriesFrm", {}, false, false, false},
+        {"History", 8, "HistoryFrm", {}, false, false, false},
+        {"Queries", 9, "QueriesFrm", {}, false, false, false},
+        {"DiveComputer", 2, "DCFrm", {}, false, false, false},
+        {"Personal", 1, "PersonalFrm", {}, false, false, false},
+        {"Personal", 1, "PersonalFrm", {}, false, false, false},
+    };
+    QWidget* firstQueries = nullptr;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.click);
+        recorder.calls.clear();
+        PeopleChanged = false;
+        Click(QString::fromLatin1(s.click));
+        EXPECT_EQ(CurrentView, s.view);
+        EXPECT_EQ(VisibleView(), QString::fromLatin1(s.form));
+        EXPECT_EQ(recorder.calls, s.saves);
+        EXPECT_EQ(!window->SmartStatusBar()->isHidden(), s.statusBar);
+        EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("Save")).isVisible(), s.saveTool);
+        EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("NextDive")).isVisible(), s.diveTools);
+        EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("Sort")).isVisible());
+        // Only the view in front is loaded, and the hidden query view.
+        for (int v = 1; v <= 9; ++v) {
+            if (v != s.view && v != 9) {
+                EXPECT_EQ(window->Form(v), nullptr) << v;
+            }
+        }
+        if (s.view == 9) {
+            if (!firstQueries)
+                firstQueries = window->Form(9);
+            EXPECT_EQ(window->Form(9), firstQueries) << "the query view comes back as it was left";
+        }
+    }
+    EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("PDCSettings")).isVisible())
+        << "leaving the DiveComputer view hides its settings tools";
+    SetMainWindow(window.get());
+}
+
+TEST_F(ShellTest, LeavingTheDiveViewOffersItsEdits)
+{
+    StartWithLog(2);
+    Recorder recorder(*window);
+    SetMainWindow(&recorder);
+    Click(QStringLiteral("Dive"));
+    recorder.diveChanged = true;
+    msgbox::queueAnswer(msgbox::No);
+    Click(QStringLiteral("Gear"));
+    EXPECT_EQ(Prompts(), QStringList({T(231)}));
+    EXPECT_FALSE(recorder.calls.contains(QStringLiteral("DiveFrm.DIVE_Update_DiveData")));
+    EXPECT_EQ(VisibleView(), QStringLiteral("GearFrm"));
+    SetMainWindow(window.get());
+}
+
+TEST_F(ShellTest, ViewsOfADiveNeedADive)
+{
+    StartWithLog(0);
+    for (const char* key : {"Dive", "Details", "Location", "Gear", "History", "Queries"}) {
+        SCOPED_TRACE(key);
+        msgbox::clear();
+        Click(QString::fromLatin1(key));
+        EXPECT_EQ(Prompts(), QStringList({T(463)}));
+        EXPECT_EQ(msgbox::asked()[0].title, T(351));
+        EXPECT_EQ(CurrentView, 1);
+        EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
+    }
+    msgbox::clear();
+    Click(QStringLiteral("Buddies"));
+    EXPECT_TRUE(Prompts().isEmpty());
+    EXPECT_EQ(VisibleView(), QStringLiteral("BuddiesFrm"));
+    EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("NextDive")).isVisible());
+}
+
+TEST_F(ShellTest, MovingThroughTheDives)
+{
+    const auto ids = MakeLog(LogFile(QStringLiteral("Diver.kbk")), 5);
+    {
+        auto db = dao::Database::open(LogFile(QStringLiteral("Diver.kbk")));
+        db->execute(QStringLiteral("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (3, 'Cozumel')"));
+        db->execute(QStringLiteral("UPDATE DIVEDATA SET LOCID = 3 WHERE DIVEID = %1").arg(ids[1]));
+    }
+    SetReg(QStringLiteral("LastDiveLog"), LogFile(QStringLiteral("Diver.kbk")));
+    ASSERT_TRUE(Start());
+    Recorder recorder(*window);
+    SetMainWindow(&recorder);
+    Click(QStringLiteral("Location"));
+
+    struct Move {
+        const char* key;
+        int ltdn;          // lifetime number afterwards
+        bool moved;        // the view was saved and the dive moved
+        const char* ltd;
+    } moves[] = {
+        {"FirstDive", 1, false, "#1 06/01/2008 08:05"},
+        {"PrevDive", 1, false, "#1 06/01/2008 08:05"},
+        {"NextDive", 2, true, "#2 06/02/2008 09:05"},
+        {"LastDive", 5, true, "#5 06/05/2008 12:05"},
+        {"NextDive", 5, false, "#5 06/05/2008 12:05"},
+        {"PrevDive", 4, true, "#4 06/04/2008 11:05"},
+        {"FirstDive", 1, true, "#1 06/01/2008 08:05"},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.key);
+        recorder.calls.clear();
+        window->SmartUI1()->action(QString::fromLatin1(m.key))->trigger();
+        EXPECT_EQ(recorder.calls.contains(QStringLiteral("LocationFrm.LOCATION_Update_LocationData")), m.moved);
+        EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(m.ltdn));
+        EXPECT_EQ(CurrentDiveID, ids[m.ltdn - 1]);
+        EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), QString::fromLatin1(m.ltd));
+        EXPECT_EQ(LtdComboText, QString::fromLatin1(m.ltd));
+        EXPECT_EQ(window->SmartStatusBar()->item(QStringLiteral("LTDN")).caption(),
+                  QStringLiteral("LTDN#: %1").arg(m.ltdn));
+        EXPECT_EQ(window->SmartStatusBar()->item(QStringLiteral("Date")).caption(),
+                  T(172) + QStringLiteral(": ") + QString::fromLatin1(m.ltd).mid(3, 10));
+    }
+    // The dive with a location shows it in the status bar; the others hide it.
+    window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+    EXPECT_EQ(window->SmartStatusBar()->item(QStringLiteral("Location")).caption(),
+              T(382) + QStringLiteral(": Cozumel"));
+    EXPECT_TRUE(window->SmartStatusBar()->item(QStringLiteral("Location")).isVisible());
+    EXPECT_EQ(CurrentDive.LOCATIONNAME, QStringLiteral("Cozumel"));
+    window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+    EXPECT_FALSE(window->SmartStatusBar()->item(QStringLiteral("Location")).isVisible());
+    EXPECT_EQ(CurrentDive.LOCATIONNAME, QString());
+    SetMainWindow(window.get());
+}
+
+TEST_F(ShellTest, MovingInTheDiveViewAsksAboutItsEdits)
+{
+    StartWithLog(3);
+    Recorder recorder(*window);
+    SetMainWindow(&recorder);
+    Click(QStringLiteral("Dive"));
+    for (int answer : {msgbox::Yes, msgbox::No}) {
+        SCOPED_TRACE(answer);
+        recorder.calls.clear();
+        msgbox::clear();
+        recorder.diveChanged = true;
+        msgbox::queueAnswer(answer);
+        const int32_t before = CurrentDiveID;
+        window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+        EXPECT_EQ(Prompts(), QStringList({T(231)}));
+        EXPECT_EQ(recorder.calls.contains(QStringLiteral("DiveFrm.DIVE_Update_DiveData")), answer == msgbox::Yes);
+        EXPECT_NE(CurrentDiveID, before);
+        recorder.diveChanged = false;
+    }
+    // A value that failed its check keeps the dive where it is.
+    DiveFormState = 3;
+    const int32_t before = CurrentDiveID;
+    window->SmartUI1_ItemClick(QStringLiteral("PrevDive"));
+    EXPECT_EQ(CurrentDiveID, before);
+    DiveFormState = 0;
+    SetMainWindow(window.get());
+}
+
+TEST_F(ShellTest, DisplayUnits)
+{
+    StartWithLog(2);
+    Click(QStringLiteral("Location"));
+    window->SmartUI1_ItemClick(QStringLiteral("Metric"));
+    EXPECT_EQ(UnitSystem, 0);
+    EXPECT_EQ(HourFormat, 0);
+    EXPECT_TRUE(window->SmartUI1()->item(QStringLiteral("Metric")).isPressed());
+    EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("Imperial")).isPressed());
+    EXPECT_EQ(window->SmartStatusBar()->item(QStringLiteral("Date")).caption(), T(172) + QStringLiteral(": 01/06/2008"));
+    EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select UNITS from DIVE_DC_SETTINGS where DIVEID = -1")).toInt(), 1);
+    window->SmartUI1_ItemClick(QStringLiteral("Imperial"));
+    EXPECT_EQ(UnitSystem, 1);
+    EXPECT_EQ(HourFormat, 1);
+    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), QStringLiteral("#1 06/01/2008 08:05 AM"));
+}
+
+TEST_F(ShellTest, ShutDownRemembersTheLastDiveOfTheLog)
+{
+    const auto ids = StartWithLog(4);
+    // The dive with the highest lifetime number, whichever is current.
+    LogDatabase->execute(QStringLiteral("UPDATE DIVEDATA SET LIFETIMEDIVENO = 9 WHERE DIVEID = %1").arg(ids[1]));
+    Click(QStringLiteral("Gear"));
+    msgbox::queueAnswer(msgbox::No);
+    bool cancel = false;
+    EXPECT_TRUE(Ends([&] { window->MDIForm_QueryUnload(cancel); }));
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(Reg(QStringLiteral("LastDID")), QString::number(ids[1]));
+    EXPECT_EQ(Prompts(), QStringList({T(229)}));
+    EXPECT_FALSE(LogDatabase);
+
+    SetUp();
+    StartWithLog(0);
+    msgbox::queueAnswer(msgbox::No);
+    EXPECT_TRUE(Ends([&] { window->SmartUI1_ItemClick(QStringLiteral("Exit")); }));
+    EXPECT_EQ(Reg(QStringLiteral("LastDID")), QStringLiteral("0"));
+}
+
+TEST_F(ShellTest, ShutDownWithoutAnOpenLog)
+{
+    StartWithLog(2);
+    // A new log whose file will not load leaves no log open.
+    const QString program = dir_->file(QStringLiteral("program"));
+    QDir().mkpath(program + QStringLiteral("/Tpls"));
+    {
+        QFile f(program + QStringLiteral("/Tpls/Kbk.tpl"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("scrambled nonsense");
+    }
+    qputenv("KEELBOOK_PROGRAM_DIR", program.toUtf8());
+    msgbox::queueInput(QStringLiteral("Broken"));
+    window->CreateNewDiveLog();
+    qunsetenv("KEELBOOK_PROGRAM_DIR");
+    ASSERT_FALSE(LogOpen);
+    SetReg(QStringLiteral("LastDID"), QStringLiteral("77"));
+
+    msgbox::clear();
+    EXPECT_TRUE(Ends([&] { window->mnuExit_Click(); }));
+    EXPECT_TRUE(Prompts().isEmpty()) << "no backup question without a log";
+    EXPECT_EQ(Reg(QStringLiteral("LastDID")), QStringLiteral("77"));
+}
+
+TEST_F(ShellTest, TheRoadThroughALogOfSomeHundredDives)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto ids = StartWithLog(300);
+    Click(QStringLiteral("Details"));
+    for (int i = 0; i < 20; ++i)
+        window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+    EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(21));
+    window->SmartUI1_ItemClick(QStringLiteral("LastDive"));
+    EXPECT_EQ(CurrentDiveID, ids.back());
+    for (const char* key : {"Dive", "Location", "Gear", "Buddies", "History", "Queries", "Personal"})
+        Click(QString::fromLatin1(key));
+    EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
+    msgbox::queueAnswer(msgbox::No);
+    EXPECT_TRUE(Ends([&] { window->mnuExit_Click(); }));
+    EXPECT_EQ(Reg(QStringLiteral("LastDID")), QString::number(ids.back()));
+
+    // The next start comes back at that dive.
+    msgbox::clear();
+    window.reset();
+    ResetShared();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(CurrentDiveID, ids.back());
+    EXPECT_LT(timer.elapsed(), 20000);
+}
+
+TEST_F(ShellTest, Screenshot)
+{
+    StartWithLog(5);
+    window->resize(1100, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 500);
+    const QString target = qEnvironmentVariable("KB_SCREENSHOT");
+    if (!target.isEmpty()) {
+        EXPECT_TRUE(image.save(target));
+    }
+}

@@ -1,0 +1,309 @@
+// Start-up of the main window: the last log present, missing, not a log of
+// this program or not a database at all, with the diver's answers.
+#include "tests/shell/ShellFixture.h"
+
+
+#include <QFileInfo>
+
+namespace {
+
+enum class LastLog { Present, Missing, Invalid, NotADatabase };
+
+struct Answer {
+    enum Kind { Box, Input, File } kind;
+    int box = 0;
+    QString text;
+};
+Answer box(int result) { return {Answer::Box, result, {}}; }
+Answer input(const QString& text) { return {Answer::Input, 0, text}; }
+Answer file(const QString& path) { return {Answer::File, 0, path}; }
+
+} // namespace
+
+TEST_F(ShellTest, StartUpTable)
+{
+    struct Case {
+        const char* name;
+        LastLog last;
+        std::vector<Answer> answers;
+        std::vector<int> asked;   // text numbers of the boxes, in order (0: an input box)
+        bool ends;
+    };
+    const QString other = QStringLiteral("@other");   // stands for a valid log to pick
+    const QString taken = QStringLiteral("Taken");
+    const std::vector<Case> cases = {
+        {"present", LastLog::Present, {}, {}, false},
+        {"missing, no, no", LastLog::Missing, {box(msgbox::No), box(msgbox::No)}, {154, 230}, true},
+        {"missing, no, new log",
+         LastLog::Missing,
+         {box(msgbox::No), box(msgbox::Yes), input("Reef"), input("Ann")},
+         {154, 230, 263, 279},
+         false},
+        {"missing, no, new log cancelled",
+         LastLog::Missing,
+         {box(msgbox::No), box(msgbox::Yes), input("")},
+         {154, 230, 263, 480},
+         true},
+        {"missing, new log that exists",
+         LastLog::Missing,
+         {box(msgbox::No), box(msgbox::Yes), input(taken)},
+         {154, 230, 263, 213, 480},
+         true},
+        {"missing, open another", LastLog::Missing, {box(msgbox::Yes), file(other)}, {154}, false},
+        {"missing, open cancelled", LastLog::Missing, {box(msgbox::Yes)}, {154, 480}, true},
+        {"invalid, no, no", LastLog::Invalid, {box(msgbox::No), box(msgbox::No)}, {359, 230}, true},
+        {"invalid, open another", LastLog::Invalid, {box(msgbox::Yes), file(other)}, {359}, false},
+        {"not a database, no, no",
+         LastLog::NotADatabase,
+         {box(msgbox::OK), box(msgbox::No), box(msgbox::No)},
+         {157, 359, 230},
+         true},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString last = LogFile(QStringLiteral("Last.kbk"));
+        SetReg(QStringLiteral("LastDiveLog"), last);
+        MakeLog(LogFile(QStringLiteral("Other.kbk")), 2);
+        MakeLog(LogFile(taken + QStringLiteral(".kbk")), 0);
+        switch (c.last) {
+        case LastLog::Present:
+            MakeLog(last, 3);
+            break;
+        case LastLog::Missing:
+            break;
+        case LastLog::Invalid: {
+            MakeLog(last, 1);
+            auto db = dao::Database::open(last);
+            db->execute(QStringLiteral("DELETE FROM DC_PROPERTIES WHERE MODELID = 6865"));
+            break;
+        }
+        case LastLog::NotADatabase: {
+            QFile f(last);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("This is a shopping list, not a dive log.\n");
+            break;
+        }
+        }
+        for (const Answer& a : c.answers) {
+            if (a.kind == Answer::Box)
+                msgbox::queueAnswer(a.box);
+            else if (a.kind == Answer::Input)
+                msgbox::queueInput(a.text);
+            else
+                dialogs::queueFile(a.text == other ? LogFile(QStringLiteral("Other.kbk")) : a.text);
+        }
+
+        const bool started = Start();
+        EXPECT_EQ(!started, c.ends);
+        QStringList expected;
+        for (int n : c.asked)
+            expected << T(n);
+        QStringList prompts = Prompts();
+        // Text 157 is followed by the engine's error number.
+        for (QString& p : prompts) {
+            if (p.startsWith(T(157) + QStringLiteral(" (")))
+                p = T(157);
+        }
+        EXPECT_EQ(prompts, expected);
+        if (started) {
+            EXPECT_TRUE(window->LogLoaded);
+            EXPECT_TRUE(LogOpen);
+            EXPECT_EQ(CurrentView, 1);
+            EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
+            EXPECT_EQ(window->SmartBar()->selectedKey(), QStringLiteral("Personal"));
+            EXPECT_TRUE(QFileInfo(LogPath).isFile());
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ShellTest, FirstStartMakesANewLogWithItsOwner)
+{
+    // A fresh machine: no registry values at all, no log.
+    registry::remove(Global_Functions::HKEY_LOCAL_MACHINE, Global_Functions::KeelbookKey, QStringLiteral("Kindler"));
+    msgbox::queueAnswer(msgbox::No);    // 154: open another log?
+    msgbox::queueAnswer(msgbox::Yes);   // 230: make a new one?
+    msgbox::queueInput(QStringLiteral("Reef"));
+    msgbox::queueInput(QString());      // the owner's name is asked again...
+    msgbox::queueInput(QString());
+    msgbox::queueInput(QStringLiteral("Ann Diver"));
+    ModalForms::Queue([](QDialog& d) {
+        d.accept();   // the schedule dialog as it opens: never
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(Start());
+
+    const QString reef = LogFile(QStringLiteral("Reef.kbk"));
+    EXPECT_EQ(LogPath, reef);
+    EXPECT_EQ(Reg(QStringLiteral("LastDiveLog")), reef);
+    EXPECT_EQ(QFileInfo(reef).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_EQ(Prompts().count(T(279)), 3);
+    // Every value of the key was written with its default.
+    EXPECT_EQ(Reg(QStringLiteral("LastSN")), QStringLiteral("0"));
+    EXPECT_EQ(Reg(QStringLiteral("LastDID")), QStringLiteral("0"));
+    EXPECT_EQ(Reg(QStringLiteral("LastModel")), QStringLiteral("QX1"));
+    EXPECT_EQ(Reg(QStringLiteral("LastModelData")), QStringLiteral("QX1"));
+    EXPECT_EQ(Reg(QStringLiteral("LastLocation")), QStringLiteral("0"));
+    EXPECT_EQ(Reg(QStringLiteral("LastDiveSite")), QStringLiteral("0"));
+    EXPECT_EQ(Reg(QStringLiteral("LastPhotoPath")), paths::programFolder());
+    EXPECT_EQ(Reg(QStringLiteral("DiveT1")), QStringLiteral("1"));
+    EXPECT_EQ(Reg(QStringLiteral("DiveT3")), QStringLiteral("1"));
+    // The schedule dialog came up once and its choice is on record with today.
+    EXPECT_EQ(ModalForms::Shown(), QStringList({"KindlerOptFrm"}));
+    EXPECT_EQ(Reg(QStringLiteral("Kindler")), QString::number(Global_Functions::GetDayNumber()) + QStringLiteral("|0"));
+
+    auto owner = LogDatabase->openRecordset(QStringLiteral("Select * from USERINFO"));
+    ASSERT_FALSE(owner->eof());
+    EXPECT_EQ(owner->value(QStringLiteral("NAME")).toString(), QStringLiteral("Ann Diver"));
+    EXPECT_EQ(owner->value(QStringLiteral("USERTYPE")).toInt(), 1);
+    for (const char* column : {"ADDRESS1", "CITY", "EMAIL", "POLICY", "ALLERGIES"})
+        EXPECT_EQ(owner->value(QString::fromLatin1(column)).toString(), QStringLiteral(" ")) << column;
+    owner->moveNext();
+    EXPECT_TRUE(owner->eof());
+    EXPECT_EQ(CurrentDiveID, -1);
+    EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
+}
+
+TEST_F(ShellTest, LaterStartsOpenTheLastLogAtTheRememberedDive)
+{
+    const auto ids = MakeLog(LogFile(QStringLiteral("Diver.kbk")), 4);
+    SetReg(QStringLiteral("LastDiveLog"), LogFile(QStringLiteral("Diver.kbk")));
+    SetReg(QStringLiteral("LastDID"), QString::number(ids[2]));
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Prompts().isEmpty());
+    EXPECT_EQ(CurrentDiveID, ids[2]);
+    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), QStringLiteral("#3 06/03/2008 10:05"));
+    EXPECT_EQ(LtdComboText, window->SmartUI1()->item(QStringLiteral("LTD")).text());
+    // The Personal view shows no dive tools and no status bar.
+    EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("NextDive")).isVisible());
+    EXPECT_TRUE(window->SmartUI1()->item(QStringLiteral("NextDive")).isEnabled());
+    EXPECT_FALSE(!window->SmartStatusBar()->isHidden());
+    EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("Units")).isVisible());
+    EXPECT_TRUE(window->SmartUI1()->item(QStringLiteral("Print")).isVisible());
+}
+
+TEST_F(ShellTest, CaptionsComeFromTheNumberedTexts)
+{
+    StartWithLog(1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvane\u00AE Computer Interface"));
+    const struct {
+        const char* key;
+        int text;
+    } nav[] = {{"Config_Header", 145}, {"DiveLog_Header", 210}, {"DiveData_Header", 200}, {"Personal", 457},
+               {"DiveComputer", 198},  {"Dive", 196},           {"Details", 205},         {"Location", 382},
+               {"Gear", 333},          {"Buddies", 555},        {"History", 342},         {"Queries", 482}};
+    for (const auto& n : nav) {
+        EXPECT_EQ(window->SmartBar()->item(QString::fromLatin1(n.key)).caption(), T(n.text)) << n.key;
+        EXPECT_FALSE(T(n.text).isEmpty()) << n.key;
+    }
+    const struct {
+        const char* key;
+        int text;
+    } menus[] = {{"mnuFile", 385},     {"mnuNewLog", 416},  {"mnuOpenLog", 442}, {"mnuRestoreLog", 496},
+                 {"mnuImport", 348},   {"mnuExport", 306},  {"mnuPrintLog", 476}, {"mnuExit", 305},
+                 {"mnuhelp", 339},     {"mnuContent", 147}, {"mnuTech", 564},    {"mnuAbout", 622},
+                 {"mnuKindler", 754}};
+    for (const auto& m : menus) {
+        EXPECT_EQ(window->Menus()->item(QString::fromLatin1(m.key)).caption(), T(m.text)) << m.key;
+        EXPECT_FALSE(T(m.text).isEmpty()) << m.key;
+    }
+    const struct {
+        const char* key;
+        int text;
+        bool tip;
+    } tools[] = {{"NewLog", 416, true},       {"OpenLog", 442, true},        {"RestoreLog", 496, true},
+                 {"Print", 476, true},        {"DataMenu", 349, true},       {"Import", 348, false},
+                 {"Export", 306, false},      {"Units", 589, true},          {"Imperial", 347, false},
+                 {"Metric", 405, false},      {"Help", 339, true},           {"Exit", 305, true},
+                 {"HelpContents", 147, false}, {"TechSupport", 564, false},  {"About", 622, false},
+                 {"Kindler", 754, false},     {"LTD", 228, true},            {"Save", 509, true},
+                 {"FirstDive", 318, true},    {"PrevDive", 473, true},       {"NextDive", 420, true},
+                 {"LastDive", 371, true},     {"AddDive", 106, true},        {"DeleteDive", 185, true},
+                 {"DeleteAllDives", 184, true}, {"PDCSettings", 529, false}, {"Manufacturing", 392, false},
+                 {"LastSettings", 373, false}, {"ReadSettings", 486, false}, {"WriteSettings", 514, false},
+                 {"CheckFirmware", 762, false}};
+    for (const auto& t : tools) {
+        const commandbar::Item& item = window->SmartUI1()->item(QString::fromLatin1(t.key));
+        EXPECT_EQ(t.tip ? item.toolTip() : item.caption(), T(t.text)) << t.key;
+        EXPECT_FALSE(T(t.text).isEmpty()) << t.key;
+    }
+    // Stored English texts stay.
+    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("Sort")).toolTip(), QStringLiteral("Sort Dives Listing"));
+    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("GoogleMaps")).toolTip(), QStringLiteral("Google Maps"));
+    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("CheckFirmware")).toolTip(),
+              QStringLiteral("Check for new firmware"));
+    // The start states of the items that views show and hide.
+    for (const char* hidden : {"bar1", "CheckFirmware", "bar2", "PDCSettings", "Sort", "Save", "GoogleMaps"})
+        EXPECT_FALSE(window->SmartUI1()->item(QString::fromLatin1(hidden)).isVisible()) << hidden;
+    EXPECT_FALSE(window->Menus()->item(QStringLiteral("PopupMenu_Location_AddDelete")).isVisible());
+}
+
+TEST_F(ShellTest, MissingHelpPages)
+{
+    // A program folder with everything but the help pages.
+    const QString program = dir_->file(QStringLiteral("program"));
+    QDir().mkpath(program + QStringLiteral("/Tpls"));
+    const QString bin = paths::programFolder();
+    for (const char* f : {"KCI.lng", "Tpls/Kbk.tpl", "Tpls/DC.tpl", "Tpls/dat.tpl"})
+        QFile::copy(bin + QLatin1Char('/') + QString::fromLatin1(f), program + QLatin1Char('/') + QString::fromLatin1(f));
+    qputenv("KEELBOOK_PROGRAM_DIR", program.toUtf8());
+    MakeLog(LogFile(QStringLiteral("Diver.kbk")), 1);
+    SetReg(QStringLiteral("LastDiveLog"), LogFile(QStringLiteral("Diver.kbk")));
+
+    msgbox::queueAnswer(msgbox::No);
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(Prompts(), QStringList({T(151)}));
+    EXPECT_EQ(msgbox::asked()[0].title, T(605));
+
+    msgbox::clear();
+    msgbox::queueAnswer(msgbox::Yes);
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(Prompts(), QStringList({T(151)}));
+}
+
+TEST_F(ShellTest, UpdateScheduleAtStartUp)
+{
+    const int today = Global_Functions::GetDayNumber();
+    struct Case {
+        const char* name;
+        QString stored;
+        int answer;
+        bool dialog;
+        bool asked;
+        bool started;
+        QString after;
+    } cases[] = {
+        {"never", QStringLiteral("%1|0").arg(today - 400), msgbox::Yes, false, false, false,
+         QStringLiteral("%1|0").arg(today - 400)},
+        {"weekly, 6 days", QStringLiteral("%1|1").arg(today - 6), msgbox::Yes, false, false, false,
+         QStringLiteral("%1|1").arg(today - 6)},
+        {"weekly, 7 days, yes", QStringLiteral("%1|1").arg(today - 7), msgbox::Yes, false, true, true,
+         QStringLiteral("%1|1").arg(today)},
+        {"weekly, 7 days, no", QStringLiteral("%1|1").arg(today - 7), msgbox::No, false, true, false,
+         QStringLiteral("%1|1").arg(today)},
+        {"no bar: as missing", QStringLiteral("12345"), msgbox::Yes, true, false, false,
+         QStringLiteral("%1|0").arg(today)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        MakeLog(LogFile(QStringLiteral("Diver.kbk")), 1);
+        SetReg(QStringLiteral("LastDiveLog"), LogFile(QStringLiteral("Diver.kbk")));
+        SetReg(QStringLiteral("Kindler"), c.stored);
+        msgbox::queueAnswer(c.answer);
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(!ModalForms::Shown().isEmpty(), c.dialog);
+        EXPECT_EQ(Prompts().contains(T(774)), c.asked);
+        EXPECT_EQ(!sys::started().isEmpty(), c.started);
+        if (c.started) {
+            EXPECT_TRUE(sys::started()[0].program.endsWith(QStringLiteral("/kindler")));
+            EXPECT_EQ(sys::started()[0].arguments,
+                      QStringList({"KCI101beta", "1.0.9.beta.0.1", "0",
+                                   QString::number(1000 * LanguageIndex + 4000), "0", "Korvane+Keelbook"}));
+        }
+        EXPECT_EQ(Reg(QStringLiteral("Kindler")), c.after);
+        TearDown();
+    }
+}
