@@ -423,14 +423,18 @@ bool OpenLogSteps(dao::Database& db)
 
 bool ImportSourceSteps(dao::Database& db)
 {
-    if (TableExists(QStringLiteral("DIVE_DC_SETTINGS"), db)) {
-        AddPerTankTimes(db);
-    } else {
+    const bool hasDiveSettings = TableExists(QStringLiteral("DIVE_DC_SETTINGS"), db);
+    if (!hasDiveSettings) {
         CreateDiveDCSettings(db);
         AddDCSettingsColumns(db);
-        AddTankColumns(db);
-        AddAccessoryDive(db);
     }
+    // The merge copies each dive column by column, by position, into a log
+    // that has all ten per-tank columns in this order: a source short of any
+    // of them would fail every copy, or put values in the wrong columns.
+    alterColumns(db, QStringLiteral("DIVEDATA"), kTankColumns, Policy::Silent, true);
+    alterColumns(db, QStringLiteral("DIVEDATA"), kPerTankTimes, Policy::Silent, true);
+    if (!hasDiveSettings)
+        AddAccessoryDive(db);
     SyncFromTemplate(db);
     if (!TableExists(QStringLiteral("CYLINDER_SOURCES"), db))
         CreateCylinderSources(db);

@@ -74,9 +74,10 @@ void SyncFromTemplate(dao::Database& db);
 bool OpenLogSteps(dao::Database& db);
 
 // The steps run on the source log of a log-to-log import before its dives are
-// read. False when a step abandoned the import (its message shown); other
-// database errors, such as those of reading or stamping the version, are
-// raised to the caller.
+// read; whatever its age, the source's DIVEDATA ends with the per-tank columns
+// of the open log, in the same order. False when a step abandoned the import
+// (its message shown); other database errors, such as those of reading or
+// stamping the version, are raised to the caller.
 bool ImportSourceSteps(dao::Database& db);
 
 // The reference template beside the program, and the working copy that it is

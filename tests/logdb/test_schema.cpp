@@ -33,7 +33,7 @@ const std::map<QString, QStringList>& expectedSchema()
                  "LOCID SITEID CURRENT SURF SURGE TIDE SWELL CURRENT_FT SURF_FT SURGE_FT TIDE_FT SWELL_FT "
                  "VISIBILITY ALTITUDE RESORT OPERATOR DIVEBOAT GPS HIGHLIGHTS DIRECTIONS MEMO GEAR "
                  "REGULATOR AIRSOURCE BC GAUGES SUIT BOOTS GLOVES HOOD MASK SNORKEL FINS BELTWEIGHT "
-                 "INTWEIGHT OTHERWEIGHT")
+                 "INTWEIGHT OTHERWEIGHT DELETED LANGUAGE")
              .split(' ')},
         {"DIVEDETAILS",
          QString("DIVEID ORDNO BTIME DEPTH FO2 SWITCHED TANKNO NEWSPSI OLDEPSI TEMP ATRM TLBG O2BG VARI "
@@ -238,6 +238,40 @@ TEST_F(TemplateLog, NewRowsStartWithTheDefaultsTheirReadersNeed)
     // A deleted dive's key is never given again.
     db->execute("Delete * from DIVEDATA");
     EXPECT_GT(testsupport::addDive(*db, {{"LIFETIMEDIVENO", 1}}), id);
+}
+
+// The import of older-generation logs writes a buddy by column position (the
+// name, then sixteen texts) and carries DELETED and LANGUAGE into each dive.
+TEST_F(TemplateLog, TakesTheRowsOfTheOlderGenerationImport)
+{
+    auto people = db->openTable("USERINFO");
+    ASSERT_NO_THROW({
+        people->addNew();
+        people->setValue(people->fieldName(0), "Jo Buddy");
+        for (int i = 1; i <= 16; ++i)
+            people->setValue(people->fieldName(i), "");
+        people->setValue("USERTYPE", 4);
+        people->update();
+    });
+    EXPECT_EQ(count(*db, "Select count(*) from USERINFO where NAME = 'Jo Buddy' and USERTYPE = 4 and USERID > 0"
+                        " and ADDRESS1 = '' and ALLERGIES = ''"),
+              1);
+
+    struct Case { const char* what; dao::Variant language; };
+    const Case cases[] = {{"language as a number", 1}, {"language as a text", "English"}, {"no language", {}}};
+    for (const Case& c : cases) {
+        long long id = 0;
+        ASSERT_NO_THROW(id = testsupport::addDive(
+                            *db, {{"LIFETIMEDIVENO", 1}, {"DIVEDATE", "1999/07/04"}, {"DIVENO", 1},
+                                  {"DIVETIME", "14:30"}, {"BTIME", 600}, {"BTIME1", 32760}, {"STIME", "00:00"},
+                                  {"CUSTDATA5", 10}, {"DATATYPE", 1}, {"RECVON", 1}, {"DELETED", 0},
+                                  {"GAUGEDIVE", false}, {"MODELID", 6669}, {"MODELSERNO", 4711},
+                                  {"FIRMWAREREV", "XX"}, {"LANGUAGE", c.language}}))
+            << c.what;
+        EXPECT_EQ(testsupport::diveValue(*db, id, "DELETED").toInt(), 0) << c.what;
+        EXPECT_EQ(testsupport::diveValue(*db, id, "LANGUAGE").toStringOr("Null"), c.language.toStringOr("Null"))
+            << c.what;
+    }
 }
 
 TEST_F(TemplateLog, HoldsTheReferenceRowsOfAnEmptyLog)

@@ -300,12 +300,11 @@ TEST_F(Upgrade, ColumnsAddedWithADefaultReadZeroInRowsThatWereThere)
     EXPECT_FALSE(db->scalar("Select NDL from DIVE_DC_SETTINGS where DIVEID = -1").isNull());
 }
 
-TEST_F(Upgrade, ImportSourceWithoutDiveSettingsGetsTheSettingsColumnsButNotThePerTankOnes)
+TEST_F(Upgrade, ImportSourceWithoutDiveSettingsGetsTheSettingsTableAndColumns)
 {
     auto db = testsupport::makeLog(dir.file("source.kbk"));
     db->execute("DROP TABLE DIVE_DC_SETTINGS");
     dropColumns(*db, "DC_SETTINGS", kUpgradeColumns[0].second.mid(0, 22));
-    dropColumns(*db, "DIVEDATA", kUpgradeColumns[2].second);
     dropColumn(*db, "ACCESSORY", "DIVEID");
 
     ASSERT_TRUE(DBUpdate::ImportSourceSteps(*db));
@@ -313,17 +312,39 @@ TEST_F(Upgrade, ImportSourceWithoutDiveSettingsGetsTheSettingsColumnsButNotThePe
     EXPECT_TRUE(db->tableExists("DIVE_DC_SETTINGS"));
     for (const QString& c : kUpgradeColumns[0].second.mid(0, 22))
         EXPECT_TRUE(db->fieldExists("DC_SETTINGS", c)) << c.toStdString();
-    for (const char* c : {"AIRCONSUMP2", "AIRCONSUMP3", "WORKINGPSI2", "WORKINGPSI3"})
-        EXPECT_TRUE(db->fieldExists("DIVEDATA", c)) << c;
-    for (const char* c : {"AVGDEPTH1", "BTIME3"})
-        EXPECT_FALSE(db->fieldExists("DIVEDATA", c)) << c;
     EXPECT_TRUE(db->fieldExists("ACCESSORY", "DIVEID"));
     EXPECT_EQ(MDI_Module::GetLogVersion(*db), "1.0.9");
+    EXPECT_TRUE(msgbox::asked().isEmpty()) << prompts().join('\n').toStdString();
+}
 
-    // With DIVE_DC_SETTINGS present the next import adds only the per-tank columns.
-    ASSERT_TRUE(DBUpdate::ImportSourceSteps(*db));
-    for (const char* c : {"AVGDEPTH1", "AVGDEPTH2", "AVGDEPTH3", "BTIME1", "BTIME2", "BTIME3"})
-        EXPECT_TRUE(db->fieldExists("DIVEDATA", c)) << c;
+// The merge copies a source's dives column by column, by position, into a log
+// made from the template: whatever per-tank columns the source lacked, it ends
+// with the log's columns in the log's order.
+TEST_F(Upgrade, ImportSourceDivesLineUpWithTheLogsColumns)
+{
+    auto current = testsupport::makeLog(dir.file("current.kbk"));
+    const QStringList logColumns = columnsOf(*current, "DIVEDATA");
+    struct Case {
+        const char* what;
+        bool dropDiveSettings;
+        QStringList dropped;
+    };
+    const QStringList perTank = kUpgradeColumns[2].second;
+    const Case cases[] = {
+        {"no settings table, no per-tank columns", true, perTank},
+        {"no settings table, tank columns there", true, perTank.mid(4)},
+        {"settings table, no per-tank columns", false, perTank},
+        {"settings table, tank columns there", false, perTank.mid(4)},
+        {"every column there", false, {}},
+    };
+    for (const Case& c : cases) {
+        auto db = testsupport::makeLog(dir.file(QString("%1.kbk").arg(c.what)));
+        if (c.dropDiveSettings)
+            db->execute("DROP TABLE DIVE_DC_SETTINGS");
+        dropColumns(*db, "DIVEDATA", c.dropped);
+        ASSERT_TRUE(DBUpdate::ImportSourceSteps(*db)) << c.what;
+        EXPECT_EQ(columnsOf(*db, "DIVEDATA"), logColumns) << c.what;
+    }
 }
 
 TEST_F(Upgrade, ImportSourceWithoutStampWhoseLocationsHaveAnAddressIsAbandoned)

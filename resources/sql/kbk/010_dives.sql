@@ -108,6 +108,9 @@ CREATE TABLE DIVEDATA (
     BELTWEIGHT      DOUBLE,
     INTWEIGHT       DOUBLE,
     OTHERWEIGHT     DOUBLE,
+    -- Carried over by the import of older-generation logs; nothing reads them.
+    DELETED         SMALLINT DEFAULT 0,
+    LANGUAGE        TEXT(255) COLLATE NOCASE,
     AIRCONSUMP2     SINGLE,
     AIRCONSUMP3     SINGLE,
     WORKINGPSI2     SINGLE,

@@ -1,9 +1,9 @@
 -- People, certification cards, places, conditions and dive types.
 
 -- USERTYPE: 1 the owner of the log, 2 captain, 3 crew member, 4 buddy.
+-- The import of older-generation logs writes a buddy's row by position: the
+-- name first, then the sixteen text columns, so those lead the table.
 CREATE TABLE USERINFO (
-    USERID        INTEGER PRIMARY KEY AUTOINCREMENT,
-    USERTYPE      INT,
     NAME          TEXT(255) COLLATE NOCASE,
     ADDRESS1      TEXT(255) COLLATE NOCASE,
     ADDRESS2      TEXT(255) COLLATE NOCASE,
@@ -21,6 +21,8 @@ CREATE TABLE USERINFO (
     POLICY        TEXT(255) COLLATE NOCASE,
     BLOODTYPE     TEXT(255) COLLATE NOCASE,
     ALLERGIES     TEXT(255) COLLATE NOCASE,
+    USERID        INTEGER PRIMARY KEY AUTOINCREMENT,
+    USERTYPE      INT,
     DEFAULTCYLID  INT,
     DEFAULTGEAR   TEXT(50) COLLATE NOCASE
 );
