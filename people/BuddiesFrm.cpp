@@ -29,6 +29,8 @@ void BuddiesFrm::Form_Unload()
     // CurrentView stays: the navigation bar decides what comes next.
     if (MainWindowServices* w = MainWindow()) {
         w->SetToolVisible(QStringLiteral("Save"), false);
+        // The units switch is only out of place here; the other views offer it.
+        w->SetToolVisible(QStringLiteral("Units"), true);
         w->SetNavSelected(QStringLiteral("Buddies"), false);
     }
     ShownFormID = 0;

@@ -28,8 +28,11 @@ void PersonalFrm::Form_Unload()
 {
     ShownFormID = 0;
     CurrentView = 0;
-    if (MainWindowServices* w = MainWindow())
+    if (MainWindowServices* w = MainWindow()) {
+        // The units switch is only out of place here; the other views offer it.
+        w->SetToolVisible(QStringLiteral("Units"), true);
         w->SetNavSelected(QStringLiteral("Personal"), false);
+    }
 }
 
 void PersonalFrm::SaveInfo()

@@ -71,18 +71,19 @@ TEST_F(ShellTest, SwitchingViewsSavesWhatEachViewHolds)
         bool statusBar;
         bool saveTool;
         bool diveTools;
+        bool unitsSwitch;
     } steps[] = {
-        {"Dive", 3, "DiveFrm", {"PersonalFrm.SaveInfo"}, false, true, true},
-        {"Location", 5, "LocationFrm", {"DiveFrm.Dive_IsAnyChange"}, true, true, true},
-        {"Gear", 7, "GearFrm", {"LocationFrm.LOCATION_Update_LocationData"}, true, true, true},
-        {"Details", 6, "DetailsFrm", {"GearFrm.UpdateGearInfo"}, true, false, true},
-        {"Buddies", 4, "BuddiesFrm", {}, true, true, true},
-        {"Queries", 9, "QueriesFrm", {}, false, false, false},
-        {"History", 8, "HistoryFrm", {}, false, false, false},
-        {"Queries", 9, "QueriesFrm", {}, false, false, false},
-        {"DiveComputer", 2, "DCFrm", {}, false, false, false},
-        {"Personal", 1, "PersonalFrm", {}, false, false, false},
-        {"Personal", 1, "PersonalFrm", {}, false, false, false},
+        {"Dive", 3, "DiveFrm", {"PersonalFrm.SaveInfo"}, false, true, true, true},
+        {"Location", 5, "LocationFrm", {"DiveFrm.Dive_IsAnyChange"}, true, true, true, true},
+        {"Gear", 7, "GearFrm", {"LocationFrm.LOCATION_Update_LocationData"}, true, true, true, true},
+        {"Details", 6, "DetailsFrm", {"GearFrm.UpdateGearInfo"}, true, false, true, true},
+        {"Buddies", 4, "BuddiesFrm", {}, true, true, true, false},
+        {"Queries", 9, "QueriesFrm", {}, false, false, false, true},
+        {"History", 8, "HistoryFrm", {}, false, false, false, true},
+        {"Queries", 9, "QueriesFrm", {}, false, false, false, true},
+        {"DiveComputer", 2, "DCFrm", {}, false, false, false, true},
+        {"Personal", 1, "PersonalFrm", {}, false, false, false, false},
+        {"Personal", 1, "PersonalFrm", {}, false, false, false, false},
     };
     QWidget* firstQueries = nullptr;
     for (const Step& s : steps) {
@@ -97,6 +98,7 @@ TEST_F(ShellTest, SwitchingViewsSavesWhatEachViewHolds)
         EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("Save")).isVisible(), s.saveTool);
         EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("NextDive")).isVisible(), s.diveTools);
         EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("Sort")).isVisible());
+        EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("Units")).isVisible(), s.unitsSwitch);
         // Only the view in front is loaded, and the hidden query view.
         for (int v = 1; v <= 9; ++v) {
             if (v != s.view && v != 9) {
