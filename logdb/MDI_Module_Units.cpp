@@ -33,12 +33,10 @@ QString KeyText(const dao::Variant& key)
 void LoadDiveUnits(const dao::Variant& diveId)
 {
     const uint8_t dataType = CurrentDive.CurrentDataType;
+    // Dives entered by hand and dives of other makers' computers use the
+    // program row; downloads from the maker's models and DL7 imports their own.
     dao::Variant key = -1;
-    if (dataType == 0)
-        key = -1;
-    else if (dataType == 8)
-        key = diveId;
-    else if (IsOwnModel(CurrentDive.CurrentModelID))
+    if (dataType != 0 && (dataType == 8 || IsOwnModel(CurrentDive.CurrentModelID)))
         key = diveId;
 
     SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID = ") + KeyText(key) + QStringLiteral(" ;");

@@ -307,3 +307,33 @@ TEST_F(ShellTest, UpdateScheduleAtStartUp)
         TearDown();
     }
 }
+
+TEST_F(ShellTest, RememberedNumbers)
+{
+    window = std::make_unique<MDI_MainFrm>();
+    struct Case {
+        const char* stored;   // nullptr: missing
+        int32_t lastDiveId;
+        int32_t currentDiveId;
+    } cases[] = {
+        {"1234", 1234, 1234},
+        {"abc", 0, 0},
+        {"12.6 dives", 13, 13},
+        {nullptr, 0, 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "missing");
+        registry::remove(Global_Functions::HKEY_LOCAL_MACHINE, Global_Functions::KeelbookKey, QStringLiteral("LastDID"));
+        if (c.stored)
+            SetReg(QStringLiteral("LastDID"), QString::fromLatin1(c.stored));
+        CurrentDiveID = 55;
+        window->GetLastUser();
+        EXPECT_EQ(window->LastDiveID, c.lastDiveId);
+        EXPECT_EQ(CurrentDiveID, c.currentDiveId);
+        EXPECT_EQ(Reg(QStringLiteral("LastDID")), QString::fromLatin1(c.stored ? c.stored : "0"))
+            << "a value that exists is never rewritten";
+    }
+    SetReg(QStringLiteral("LastDiveLog"), QStringLiteral("Not Found"));
+    window->GetLastUser();
+    EXPECT_EQ(LogPath, LogFile(QStringLiteral("Sample Diver 1.0.9.kbk"))) << "the literal text counts as missing";
+}
