@@ -68,7 +68,8 @@ void LoadCurrentDive();
 
 // Saves and closes the view when it is the registered one (ShownFormID);
 // the query view is only hidden. Leaving the Dive view offers to save a
-// pending new dive (deleted on No) or the edits of a stored dive (text 231).
+// pending new dive (text 231; deleted on No); the unsaved edits of a stored
+// dive are dropped.
 void LeaveForm(int view);
 // Shows the view with the dive tools it needs; nothing for the registered view.
 void ShowChildForm(int view);

@@ -89,6 +89,9 @@ void ResetCopiedFields()
     fresh.CYL1 = CurrentDive.CYL1;
     fresh.CYL2 = CurrentDive.CYL2;
     fresh.CYL3 = CurrentDive.CYL3;
+    // A row without a model is still a dive: -1 would read as no dive at all
+    // and keep the diver from switching units while it is shown.
+    fresh.CurrentModelID = 0;
     CurrentDive = fresh;
 }
 

@@ -8,6 +8,8 @@
 #include "platform/msgbox/MsgBox.h"
 #include "platform/system/System.h"
 
+#include <exception>
+
 namespace MDI_Module {
 
 namespace {
@@ -36,42 +38,47 @@ bool AskToSaveDive()
                           Global_Functions::GetText(605)) == msgbox::Yes;
 }
 
-void LeaveDiveView(MainWindowServices& w)
+template <class F>
+void IgnoringErrors(F&& step)
 {
-    if (NewDivePending) {
-        if (AskToSaveDive()) {
-            w.DiveFrm_DIVE_Update_DiveData();
-        } else {
-            // The new dive was never saved: only its DIVEDATA row exists.
-            // From here on nothing may keep the editor from closing.
-            try {
-                SqlText = QStringLiteral("Delete * from DIVEDATA where DIVEID = %1 ;").arg(CurrentDiveID);
-                if (LogDatabase)
-                    LogDatabase->execute(SqlText, dao::NoFailOnError);
-            } catch (const sys::ProgramEnded&) {
-                throw;
-            } catch (const std::exception&) {
-            }
-            try {
-                ReloadDiveList();
-            } catch (const sys::ProgramEnded&) {
-                throw;
-            } catch (const std::exception&) {
-            }
-        }
-        NewDivePending = false;
-    } else if (w.DiveFrm_Dive_IsAnyChange()) {
-        // Edits of a stored dive are offered for saving as a move between
-        // dives offers them, rather than dropped without a word.
-        if (AskToSaveDive())
-            w.DiveFrm_DIVE_Update_DiveData();
-    }
     try {
-        w.CloseForm(3);
+        step();
     } catch (const sys::ProgramEnded&) {
         throw;
     } catch (const std::exception&) {
     }
+}
+
+// The new dive was never saved: only its DIVEDATA row exists. From the delete
+// on nothing may keep the editor from closing. The editor closes before the
+// list is reloaded: the reload refreshes a dive editor in front and offers its
+// edits for saving, and those edits, of the dive just dropped, would be
+// written over the dive that becomes current.
+void DiscardNewDive(MainWindowServices& w)
+{
+    IgnoringErrors([] {
+        SqlText = QStringLiteral("Delete * from DIVEDATA where DIVEID = %1 ;").arg(CurrentDiveID);
+        if (LogDatabase)
+            LogDatabase->execute(SqlText, dao::NoFailOnError);
+    });
+    NewDivePending = false;
+    IgnoringErrors([&] { w.CloseForm(3); });
+    IgnoringErrors([] { ReloadDiveList(); });
+}
+
+// Only a dive added and never saved is offered for saving. Edits of a stored
+// dive that the diver did not save go with the editor.
+void LeaveDiveView(MainWindowServices& w)
+{
+    if (NewDivePending) {
+        if (!AskToSaveDive()) {
+            DiscardNewDive(w);
+            return;
+        }
+        w.DiveFrm_DIVE_Update_DiveData();
+        NewDivePending = false;
+    }
+    w.CloseForm(3);
 }
 
 } // namespace

@@ -248,3 +248,17 @@ TEST_F(CurrentDiveTest, WithoutACurrentRowTheFieldsKeepTheirValues)
     EXPECT_EQ(CurrentDive.MEMO, QStringLiteral("Mantas"));
     EXPECT_TRUE(CurrentDive.IsNormalDive) << "mode follows the kind held (1)";
 }
+
+TEST_F(CurrentDiveTest, ADiveWithoutAModelStillTakesAUnitSwitch)
+{
+    addDive(1, QStringLiteral("2008/06/20"), QStringLiteral("09:00"), {{QStringLiteral("MODELID"), 6866}});
+    addDive(2, QStringLiteral("2008/06/21"), QStringLiteral("09:00"), {{QStringLiteral("MODELID"), dao::Variant()}});
+    ReloadDiveList();
+    DiveListRs->moveNext();
+    LoadCurrentDive();
+    EXPECT_EQ(CurrentDive.CurrentModelID, 0) << "neither the dive before's model nor 'no dive'";
+
+    UnitSystem = 0;
+    MDI_Module::ApplyUnits();
+    EXPECT_EQ(db().scalar(QStringLiteral("Select UNITS from DIVE_DC_SETTINGS where DIVEID = -1")), dao::Variant(1));
+}

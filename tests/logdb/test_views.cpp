@@ -127,7 +127,8 @@ TEST_F(ViewsTest, LeavingTheDiveViewWithAPendingNewDive)
         if (answer == msgbox::No) {
             EXPECT_FALSE(stillThere);
             EXPECT_FALSE(window.calls.contains("DiveFrm.DIVE_Update_DiveData"));
-            EXPECT_TRUE(window.calls.contains("UpdateMDIInfo 1")) << "the list was reloaded";
+            EXPECT_LT(window.calls.indexOf("Close 3"), window.calls.indexOf("UpdateMDIInfo 1"))
+                << "the list was reloaded after the editor closed";
             EXPECT_EQ(CurrentDiveID, first);
             // Put it back for the Yes round.
             testsupport::addDive(db(), {{QStringLiteral("DIVEID"), added},
@@ -136,40 +137,71 @@ TEST_F(ViewsTest, LeavingTheDiveViewWithAPendingNewDive)
                                         {QStringLiteral("DIVETIME"), QStringLiteral("09:00")}});
         } else {
             EXPECT_TRUE(stillThere);
-            EXPECT_EQ(window.calls.first(), "DiveFrm.DIVE_Update_DiveData");
+            EXPECT_EQ(window.calls, QStringList({"DiveFrm.DIVE_Update_DiveData", "Close 3"}));
         }
-        EXPECT_EQ(window.calls.last(), "Close 3");
     }
 }
 
-TEST_F(ViewsTest, LeavingTheDiveViewOffersTheEditsOfAStoredDive)
+TEST_F(ViewsTest, LeavingTheDiveViewDropsTheUnsavedEditsOfAStoredDive)
 {
     withDives();
-    struct Case {
-        bool changed;
-        int answer;
-        bool asked;
-        bool saved;
-    } cases[] = {
-        {true, msgbox::Yes, true, true},
-        {true, msgbox::No, true, false},
-        {false, msgbox::Yes, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("changed %1 answer %2").arg(c.changed).arg(c.answer).toStdString());
-        shown(3);
-        window.diveChanged = c.changed;
-        window.calls.clear();
-        msgbox::clear();
-        msgbox::queueAnswer(c.answer);
-        LeaveForm(3);
-        EXPECT_EQ(msgbox::asked().size(), c.asked ? 1 : 0);
-        if (c.asked) {
-            EXPECT_EQ(msgbox::asked()[0].prompt, Global_Functions::GetText(231));
+    shown(3);
+    window.diveChanged = true;
+    msgbox::clear();
+    LeaveForm(3);
+    EXPECT_TRUE(msgbox::asked().isEmpty());
+    EXPECT_EQ(window.calls, QStringList({"Close 3"})) << "the editor is neither asked nor saved";
+}
+
+namespace {
+
+// Refreshes after a change of the current dive as the main window does: while
+// the Dive view is in front and its editor holds changes, it offers to save
+// them (text 231) into the current row.
+class AskingWindow : public FakeMainWindow {
+public:
+    void UpdateMDIInfo(bool askToSave) override
+    {
+        FakeMainWindow::UpdateMDIInfo(askToSave);
+        if (askToSave && CurrentView == 3 && DiveFrm_Dive_IsAnyChange()) {
+            if (msgbox::MsgBox(Global_Functions::GetText(231), msgbox::YesNo | msgbox::Critical,
+                               Global_Functions::GetText(605)) == msgbox::Yes)
+                DiveFrm_DIVE_Update_DiveData();
         }
-        EXPECT_EQ(window.calls.contains("DiveFrm.DIVE_Update_DiveData"), c.saved);
-        EXPECT_EQ(window.calls.last(), "Close 3");
     }
+};
+
+} // namespace
+
+TEST_F(ViewsTest, ADroppedNewDiveIsNotOfferedAgainForTheDiveThatBecomesCurrent)
+{
+    AskingWindow asking;
+    SetMainWindow(&asking);
+    const long long stored = addDive(1, QStringLiteral("2008/06/20"), QStringLiteral("09:00"));
+    const long long added = addDive(2, QStringLiteral("2008/06/21"), QStringLiteral("09:00"));
+    CurrentDiveID = int32_t(added);
+    ReloadDiveList();
+    NewDivePending = true;
+    asking.loaded.insert(3);
+    CurrentView = 3;
+    ShownFormID = 3;
+    // The editor still holds the values typed for the new dive, which differ
+    // from the stored dive's row.
+    asking.diveChanged = true;
+    asking.calls.clear();
+    msgbox::clear();
+    msgbox::queueAnswer(msgbox::No);
+    msgbox::queueAnswer(msgbox::Yes);
+
+    LeaveForm(3);
+
+    EXPECT_EQ(msgbox::asked().size(), 1);
+    EXPECT_FALSE(asking.calls.contains("DiveFrm.DIVE_Update_DiveData"))
+        << "the dropped dive's values would overwrite the dive that became current";
+    EXPECT_EQ(CurrentDiveID, stored);
+    EXPECT_FALSE(NewDivePending);
+    EXPECT_FALSE(asking.loaded.contains(3));
+    SetMainWindow(&window);
 }
 
 TEST_F(ViewsTest, ShowingAViewSetsTheDiveToolsItNeeds)
