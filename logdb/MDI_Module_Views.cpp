@@ -66,8 +66,6 @@ void DiscardNewDive(MainWindowServices& w)
     IgnoringErrors([] { ReloadDiveList(); });
 }
 
-// Only a dive added and never saved is offered for saving. Edits of a stored
-// dive that the diver did not save go with the editor.
 void LeaveDiveView(MainWindowServices& w)
 {
     if (NewDivePending) {
@@ -77,8 +75,13 @@ void LeaveDiveView(MainWindowServices& w)
         }
         w.DiveFrm_DIVE_Update_DiveData();
         NewDivePending = false;
+    } else if (w.DiveFrm_Dive_IsAnyChange()) {
+        // Edits of a stored dive are offered for saving as a move between
+        // dives offers them, rather than dropped without a word.
+        if (AskToSaveDive())
+            w.DiveFrm_DIVE_Update_DiveData();
     }
-    w.CloseForm(3);
+    IgnoringErrors([&] { w.CloseForm(3); });
 }
 
 } // namespace

@@ -142,15 +142,34 @@ TEST_F(ViewsTest, LeavingTheDiveViewWithAPendingNewDive)
     }
 }
 
-TEST_F(ViewsTest, LeavingTheDiveViewDropsTheUnsavedEditsOfAStoredDive)
+TEST_F(ViewsTest, LeavingTheDiveViewOffersTheEditsOfAStoredDive)
 {
     withDives();
-    shown(3);
-    window.diveChanged = true;
-    msgbox::clear();
-    LeaveForm(3);
-    EXPECT_TRUE(msgbox::asked().isEmpty());
-    EXPECT_EQ(window.calls, QStringList({"Close 3"})) << "the editor is neither asked nor saved";
+    struct Case {
+        bool changed;
+        int answer;
+        bool asked;
+        bool saved;
+    } cases[] = {
+        {true, msgbox::Yes, true, true},
+        {true, msgbox::No, true, false},
+        {false, msgbox::Yes, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("changed %1 answer %2").arg(c.changed).arg(c.answer).toStdString());
+        shown(3);
+        window.diveChanged = c.changed;
+        window.calls.clear();
+        msgbox::clear();
+        msgbox::queueAnswer(c.answer);
+        LeaveForm(3);
+        EXPECT_EQ(msgbox::asked().size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(msgbox::asked()[0].prompt, Global_Functions::GetText(231));
+        }
+        EXPECT_EQ(window.calls.contains("DiveFrm.DIVE_Update_DiveData"), c.saved);
+        EXPECT_EQ(window.calls.last(), "Close 3");
+    }
 }
 
 namespace {

@@ -74,7 +74,7 @@ TEST_F(ShellTest, SwitchingViewsSavesWhatEachViewHolds)
         bool unitsSwitch;
     } steps[] = {
         {"Dive", 3, "DiveFrm", {"PersonalFrm.SaveInfo"}, false, true, true, true},
-        {"Location", 5, "LocationFrm", {}, true, true, true, true},
+        {"Location", 5, "LocationFrm", {"DiveFrm.Dive_IsAnyChange"}, true, true, true, true},
         {"Gear", 7, "GearFrm", {"LocationFrm.LOCATION_Update_LocationData"}, true, true, true, true},
         {"Details", 6, "DetailsFrm", {"GearFrm.UpdateGearInfo"}, true, false, true, true},
         {"Buddies", 4, "BuddiesFrm", {}, true, true, true, false},
@@ -116,15 +116,16 @@ TEST_F(ShellTest, SwitchingViewsSavesWhatEachViewHolds)
     SetMainWindow(window.get());
 }
 
-TEST_F(ShellTest, LeavingTheDiveViewDropsTheEditsOfAStoredDive)
+TEST_F(ShellTest, LeavingTheDiveViewOffersItsEdits)
 {
     StartWithLog(2);
     Recorder recorder(*window);
     SetMainWindow(&recorder);
     Click(QStringLiteral("Dive"));
     recorder.diveChanged = true;
+    msgbox::queueAnswer(msgbox::No);
     Click(QStringLiteral("Gear"));
-    EXPECT_TRUE(Prompts().isEmpty());
+    EXPECT_EQ(Prompts(), QStringList({T(231)}));
     EXPECT_FALSE(recorder.calls.contains(QStringLiteral("DiveFrm.DIVE_Update_DiveData")));
     EXPECT_EQ(VisibleView(), QStringLiteral("GearFrm"));
     SetMainWindow(window.get());
