@@ -331,8 +331,9 @@ void MDI_MainFrm::SwitchUnits(const QString& key)
 {
     const bool metric = key == QLatin1String("Metric");
     const int32_t model = CurrentDive.CurrentModelID;
-    const bool refused = model == 6865 || model == 6787 || (metric && (model == -1 || UnitSystem == 0)) ||
-                         (!metric && UnitSystem == 1);
+    // Without an open log there is nowhere to keep the choice.
+    const bool refused = !LogDatabase || model == 6865 || model == 6787 ||
+                         (metric && (model == -1 || UnitSystem == 0)) || (!metric && UnitSystem == 1);
     if (refused) {
         // The bar checked the clicked item; the marks go back to the units in force.
         SetToolValue(QStringLiteral("Imperial"), UnitSystem == 1 ? QStringLiteral("1") : QStringLiteral("0"));

@@ -80,6 +80,12 @@ TEST_F(ShellTest, OpenLogOfAFileThatIsNoLog)
     EXPECT_EQ(dialogs::asked().size(), 2);
     EXPECT_FALSE(LogOpen);
     EXPECT_EQ(Reg(QStringLiteral("LastDiveLog")), LogFile(QStringLiteral("Diver.kbk")));
+    // With no log open the unit switch has nowhere to keep the choice: it changes nothing.
+    msgbox::clear();
+    const uint8_t units = UnitSystem;
+    window->SmartUI1_ItemClick(units == 1 ? QStringLiteral("Metric") : QStringLiteral("Imperial"));
+    EXPECT_EQ(UnitSystem, units);
+    EXPECT_TRUE(Prompts().isEmpty());
 
     // No: the program ends.
     msgbox::clear();
