@@ -292,9 +292,24 @@ struct Conn {
     int depth = 0;
     long long affected = 0;
 
+    // Raised whenever rows may have changed without the change count
+    // growing: a rollback undoes changes the count already holds.
+    mutable long long epoch = 0;
+
     sqlite3* h() const { if (!db) throw closedObject(); return db; }
     long long changes() const { return db ? sqlite3_total_changes64(db) : 0; }
+    // Rows read at one stamp are still what the file holds while it stays.
+    long long stamp() const { return changes() + epoch; }
     void runHook(const QString& sql) const { if (hook) hook(sql); }
+    // The engine ends a transaction by itself on some errors (a full disk,
+    // a trigger's RAISE(ROLLBACK)); writes the caller means to be part of it
+    // must not go on in autocommit, one committed statement at a time.
+    bool transactionLost() const { return db && depth > 0 && sqlite3_get_autocommit(db); }
+    void requireTransactionIntact() const
+    {
+        if (transactionLost())
+            throw DaoError(3034, QStringLiteral("The transaction was rolled back by the engine."));
+    }
 };
 
 namespace {
@@ -302,16 +317,32 @@ namespace {
 // A prepared statement that finalises itself.
 class Stmt {
 public:
-    Stmt(const Conn& c, const QString& sql) : db_(c.h()), sql_(sql)
+    Stmt(const Conn& c, const QString& sql) : conn_(c), db_(c.h()), sql_(sql)
     {
         QByteArray u = sql.toUtf8();
-        int rc = sqlite3_prepare_v2(db_, u.constData(), int(u.size()), &st_, nullptr);
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_, u.constData(), int(u.size()), &st_, &tail);
         if (rc != SQLITE_OK) {
             DaoError e = sqlError(db_, rc, sql);
             sqlite3_finalize(st_);
             throw e;
         }
         if (!st_) throw DaoError(3075, QStringLiteral("Empty statement"));
+        // Only one statement runs: anything after it other than blanks,
+        // comments and ";" would be dropped without a word.
+        const char* end = u.constData() + u.size();
+        while (tail && tail < end) {
+            sqlite3_stmt* more = nullptr;
+            const char* next = nullptr;
+            rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &more, &next);
+            sqlite3_finalize(more);
+            if (rc != SQLITE_OK || more || next == tail) {
+                sqlite3_finalize(st_);
+                st_ = nullptr;
+                throw DaoError(3075, QStringLiteral("Characters found after end of SQL statement. [%1]").arg(sql.simplified()));
+            }
+            tail = next;
+        }
     }
     ~Stmt() { sqlite3_finalize(st_); }
     Stmt(const Stmt&) = delete;
@@ -329,6 +360,8 @@ public:
         int rc = sqlite3_step(st_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
+        // A failed statement may have taken back more than itself.
+        ++conn_.epoch;
         int ext = sqlite3_extended_errcode(db_);
         throw sqlError(ext ? ext : rc, QString::fromUtf8(sqlite3_errmsg(db_)), sql_);
     }
@@ -338,6 +371,7 @@ public:
     Variant value(int i) const { return columnValue(st_, i); }
 
 private:
+    const Conn& conn_;
     sqlite3* db_;
     QString sql_;
     sqlite3_stmt* st_ = nullptr;
@@ -1164,7 +1198,18 @@ struct Recordset::Impl {
             QStringLiteral("\\b(GROUP\\s+BY|DISTINCT|UNION|INTERSECT|EXCEPT)\\b|"
                            "\\b(COUNT|SUM|MIN|MAX|AVG|TOTAL|GROUP_CONCAT)\\s*\\("),
             QRegularExpression::CaseInsensitiveOption);
-        if (base.isEmpty() || setRe.match(outerQuery(sql)).hasMatch()) one = false;
+        const QString outer = outerQuery(sql);
+        if (base.isEmpty() || setRe.match(outer).hasMatch()) one = false;
+        // A join repeats a row or stands a row of Nulls in for a missing
+        // one; neither can be written back as the row it shows.
+        static const QRegularExpression fromRe(
+            QStringLiteral("\\bFROM\\b(.*?)(?:\\b(?:WHERE|GROUP|ORDER|HAVING|LIMIT|WINDOW)\\b|$)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression joinRe(QStringLiteral("\\bJOIN\\b|,"), QRegularExpression::CaseInsensitiveOption);
+        if (one) {
+            auto fm = fromRe.match(outer);
+            if (fm.hasMatch() && joinRe.match(fm.captured(1)).hasMatch()) one = false;
+        }
         editable = false;
         injected = false;
         keyCol = -1;
@@ -1186,6 +1231,11 @@ struct Recordset::Impl {
                         QString s = QStringLiteral("SELECT ") + keyExpr + QStringLiteral(" AS __kb_key,") + rest;
                         try {
                             Stmt test(k, s);
+                            // Through a view or a subquery "rowid" reads Null
+                            // (or another row's number): only a rowid that
+                            // belongs to the table itself finds the row again.
+                            const char* kt = sqlite3_column_table_name(test.get(), 0);
+                            if (!kt || table.compare(QString::fromUtf8(kt), Qt::CaseInsensitive) != 0) break;
                             runSql = s;
                             injected = true;
                             break;
@@ -1221,7 +1271,7 @@ struct Recordset::Impl {
         Stmt st(k, runSql);
         st.bind(params);
         const int off = injected ? 1 : 0;
-        const long long stamp = k.changes();
+        const long long stamp = k.stamp();
         while (st.step()) {
             Row r;
             r.v.reserve(cols.size());
@@ -1265,7 +1315,15 @@ struct Recordset::Impl {
         firstQuiet();
     }
 
-    QString selectRows() const { return QStringLiteral("SELECT rowid, * FROM %1").arg(qi(table)); }
+    // The columns by name: a table changed since it was opened gives an
+    // error, never one column's values under another's name.
+    QString selectRows() const
+    {
+        QStringList names;
+        for (const ColInfo& ci : cols) names << qi(ci.origin);
+        return QStringLiteral("SELECT rowid") + (names.isEmpty() ? QString() : u',' + names.join(u',')) +
+               QStringLiteral(" FROM ") + qi(table);
+    }
 
     QString orderBy(bool desc) const
     {
@@ -1346,7 +1404,7 @@ struct Recordset::Impl {
         Stmt st(k, s);
         st.bind(binds);
         std::vector<Row> out;
-        const long long stamp = k.changes();
+        const long long stamp = k.stamp();
         while (st.step()) {
             Row r;
             r.key = st.value(0).toLongLong();
@@ -1383,11 +1441,11 @@ struct Recordset::Impl {
         win = std::move(rs);
         wi = atEnd ? int(win.size()) - 1 : 0;
         row = win[wi];
-        winStamp = c->changes();
+        winStamp = c->stamp();
         bof = eof = false;
     }
 
-    bool windowValid() const { return !deleted && wi >= 0 && winStamp == c->changes(); }
+    bool windowValid() const { return !deleted && wi >= 0 && winStamp == c->stamp(); }
 
     // ---- moves (both kinds)
     void first()
@@ -1468,16 +1526,24 @@ struct Recordset::Impl {
         if (deleted) throw DaoError(3167, QStringLiteral("Record is deleted."));
         if (bof || eof) throw noCurrent();
         Row& r = live ? row : rows[cur];
-        const long long stamp = c->changes();
+        const long long stamp = c->stamp();
         if (r.seen != stamp && editable) {
+            // Another statement (or a rollback) may have removed the row:
+            // its old values must not be shown or written back.
+            bool there;
             if (live) {
                 Stmt st(conn(), selectRows() + QStringLiteral(" WHERE rowid = ?1"));
                 st.bind({Variant(r.key)});
-                if (st.step())
+                there = st.step();
+                if (there)
                     for (int i = 0; i < int(cols.size()); ++i) r.v[i] = st.value(i + 1);
                 r.seen = stamp;
             } else {
-                refreshRow(r, stamp);
+                there = refreshRow(r, stamp);
+            }
+            if (!there) {
+                r.seen = -1;
+                throw DaoError(3167, QStringLiteral("Record is deleted."));
             }
         }
         return r;
@@ -1507,7 +1573,10 @@ struct Recordset::Impl {
         Stmt st(k, QStringLiteral("SELECT 1 FROM (SELECT %1) AS %2 WHERE (%3)").arg(sel.join(u','), alias, criteria));
         for (long i = from; i >= 0 && i < long(rows.size()); i += step) {
             Row& r = rows[i];
-            if (editable && r.seen != k.changes()) refreshRow(r, k.changes());
+            if (editable && r.seen != k.stamp() && !refreshRow(r, k.stamp())) {
+                r.seen = -1;  // gone from the table: nothing to find there
+                continue;
+            }
             for (int j = 0; j < int(cols.size()); ++j) bindValue(st.get(), j + 1, r.v[j]);
             bool hit = st.step();
             st.reset();
@@ -1550,6 +1619,7 @@ struct Recordset::Impl {
     {
         Conn& k = conn();
         if (mode == Mode::None) throw notEditing();
+        k.requireTransactionIntact();
         QStringList names;
         std::vector<Variant> vals;
         std::set<QString> seen;
@@ -1578,7 +1648,7 @@ struct Recordset::Impl {
                 r.key = key;
                 r.v = buf;
                 if (keyCol >= 0) r.v[keyCol] = Variant(key);
-                refreshRow(r, k.changes());
+                refreshRow(r, k.stamp());
                 rows.push_back(std::move(r));
                 // the position stays where it was: past the end stays past the end
                 if (eof && !bof) cur = long(rows.size());
@@ -1588,14 +1658,26 @@ struct Recordset::Impl {
             key = r.key;
             if (!names.isEmpty()) {
                 QStringList sets;
-                for (int i = 0; i < names.size(); ++i) sets << QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1);
-                QString s = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3").arg(qi(table), sets.join(u','))
-                                .arg(names.size() + 1);
+                for (int i = 0; i < names.size(); ++i) sets << names[i] + QStringLiteral(" = ?") + QString::number(i + 1);
+                const QString s = QStringLiteral("UPDATE ") + qi(table) + QStringLiteral(" SET ") + sets.join(u',') +
+                                  QStringLiteral(" WHERE rowid = ?") + QString::number(names.size() + 1);
                 k.runHook(s);
                 Stmt st(k, s);
                 vals.push_back(Variant(key));
                 st.bind(vals);
                 st.step();
+                // No row changed: the row was deleted since it was read, and
+                // the edit must not vanish without a word.
+                if (sqlite3_changes(k.h()) == 0) {
+                    r.seen = -1;
+                    throw DaoError(3167, QStringLiteral("Record is deleted."));
+                }
+                // A new value of the key column moves the row to that key.
+                if (!tinfo.rowidAlias.isEmpty())
+                    for (int i = 0; i < int(cols.size()); ++i)
+                        if (dirty[i] && !buf[i].isNull() &&
+                            cols[i].origin.compare(tinfo.rowidAlias, Qt::CaseInsensitive) == 0)
+                            key = r.key = buf[i].toLongLong();
             }
             r.seen = -1;  // read it again
             mode = Mode::None;
@@ -1609,6 +1691,7 @@ struct Recordset::Impl {
     {
         Conn& k = conn();
         requireEditable();
+        k.requireTransactionIntact();
         mode = Mode::None;
         Row& r = currentRow();
         const QString s = QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(qi(table));
@@ -1616,6 +1699,10 @@ struct Recordset::Impl {
         Stmt st(k, s);
         st.bind({Variant(r.key)});
         st.step();
+        if (sqlite3_changes(k.h()) == 0) {
+            r.seen = -1;
+            throw DaoError(3167, QStringLiteral("Record is deleted."));
+        }
         if (!live) rows.erase(rows.begin() + cur);
         deleted = true;
         win.clear();
@@ -1766,8 +1853,18 @@ void Recordset::setIndex(const QString& indexName)
     if (!d->indexName.isEmpty() && d->indexName.compare(indexName, Qt::CaseInsensitive) == 0) return;
     const IndexInfo* ix = findIndex(d->tinfo, indexName);
     if (!ix) {
-        d->tinfo = loadTable(k, d->table);  // the catalogue may have changed
-        ix = findIndex(d->tinfo, indexName);
+        // The catalogue may have changed (an upgrade adds a column and an
+        // index over it): the columns follow, so the index's fields are ours.
+        TableInfo now = loadTable(k, d->table);
+        if (findIndex(now, indexName)) {
+            d->tinfo = std::move(now);
+            d->mode = Impl::Mode::None;
+            d->cols.clear();
+            for (const FieldDef& f : d->tinfo.fields) d->cols.push_back({f.name, f.name, f});
+            d->win.clear();
+            d->wi = -1;
+            ix = findIndex(d->tinfo, indexName);
+        }
     }
     if (!ix) throw DaoError(3015, QStringLiteral("'%1' isn't an index in this table.").arg(indexName));
     d->order.clear();
@@ -1951,6 +2048,7 @@ void Database::execute(const QString& sql, ExecuteOption options)
 {
     Conn& c = *d->c;
     c.h();
+    c.requireTransactionIntact();
     const bool fail = options & FailOnError;
     const QStringList statements = splitStatements(sql);
     const long long before = c.changes();
@@ -1994,6 +2092,7 @@ void Database::execute(const QString& sql, const std::vector<Variant>& params, E
 {
     Conn& c = *d->c;
     c.h();
+    c.requireTransactionIntact();
     const long long before = c.changes();
     try {
         c.runHook(sql);
@@ -2070,7 +2169,9 @@ void Database::beginTrans()
 {
     Conn& c = *d->c;
     c.h();
-    if (c.depth > 0 && sqlite3_get_autocommit(c.db)) c.depth = 0;  // the engine ended it
+    // Inside a transaction the engine has ended, a new one would commit on
+    // its own what the caller means to be part of the outer one.
+    c.requireTransactionIntact();
     Stmt st(c, c.depth == 0 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT kb_sp%1").arg(c.depth));
     st.step();
     ++c.depth;
@@ -2080,8 +2181,11 @@ void Database::commitTrans()
 {
     Conn& c = *d->c;
     c.h();
-    if (c.depth > 0 && sqlite3_get_autocommit(c.db)) {
-        c.depth = 0;
+    if (c.transactionLost()) {
+        // This level is over either way; each level above still ends with
+        // its own commit or rollback.
+        --c.depth;
+        ++c.epoch;
         throw DaoError(3034, QStringLiteral("The transaction was rolled back by the engine."));
     }
     if (c.depth == 0) throw DaoError(3034, QStringLiteral("You tried to commit or rollback without BeginTrans."));
@@ -2094,7 +2198,8 @@ void Database::rollback()
 {
     Conn& c = *d->c;
     c.h();
-    if (c.depth > 0 && sqlite3_get_autocommit(c.db)) { c.depth = 0; return; }
+    ++c.epoch;  // rows read inside the transaction may be gone or changed back
+    if (c.transactionLost()) { --c.depth; return; }
     if (c.depth == 0) throw DaoError(3034, QStringLiteral("You tried to commit or rollback without BeginTrans."));
     if (c.depth == 1) {
         Stmt st(c, QStringLiteral("ROLLBACK"));
@@ -2106,6 +2211,8 @@ void Database::rollback()
     }
     --c.depth;
 }
+
+int Database::transactionDepth() const { return d->c->db ? d->c->depth : 0; }
 
 bool Database::inTransaction() const
 {

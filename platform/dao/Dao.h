@@ -269,11 +269,16 @@ public:
     Variant scalar(const QString& sql, const std::vector<Variant>& params = {});
 
     // Transactions nest (inner levels are savepoints); commit or rollback
-    // without one gives 3034.
+    // without one gives 3034. When the engine itself has rolled back (a full
+    // disk, a trigger's RAISE(ROLLBACK)), writes and BeginTrans give 3034
+    // until every open level has ended: Rollback ends a level quietly,
+    // CommitTrans ends it with 3034.
     void beginTrans();
     void commitTrans();
     void rollback();
     bool inTransaction() const;
+    // Open levels (0 outside any transaction).
+    int transactionDepth() const;
 
     bool tableExists(const QString& table) const;
     bool fieldExists(const QString& table, const QString& field) const;
@@ -298,15 +303,33 @@ private:
 
 using DatabasePtr = std::unique_ptr<Database>;
 
-// Rolls back unless committed.
+// Rolls back its own level unless committed, with any level left open
+// inside it, and never a level of the caller's: code inside that ended the
+// level itself leaves nothing for the guard to do.
 class Transaction {
 public:
-    explicit Transaction(Database& db) : db_(db) { db_.beginTrans(); }
-    ~Transaction() { if (!done_) { try { db_.rollback(); } catch (...) {} } }
-    void commit() { db_.commitTrans(); done_ = true; }
+    explicit Transaction(Database& db) : db_(db) { db_.beginTrans(); level_ = db_.transactionDepth(); }
+    ~Transaction()
+    {
+        try {
+            while (level_ > 0 && db_.transactionDepth() >= level_) db_.rollback();
+        } catch (...) {
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    // Commits this level; a level opened inside and left open is an error
+    // (3034), and everything from this level in is then rolled back.
+    void commit()
+    {
+        if (level_ <= 0 || db_.transactionDepth() != level_)
+            throw DaoError(3034, QStringLiteral("The transaction to commit is not the innermost one."));
+        db_.commitTrans();
+        level_ = 0;
+    }
 private:
     Database& db_;
-    bool done_ = false;
+    int level_ = 0;
 };
 
 // A text value as an SQL literal: 'O''Brien'. For statements that must stay

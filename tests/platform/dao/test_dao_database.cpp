@@ -448,3 +448,106 @@ TEST(DaoErrors, EngineNumbers)
         EXPECT_TRUE(e.description().contains("SELEC 1"));
     }
 }
+
+TEST(DaoTransactions, RolledBackRowsAreReadAgain)
+{
+    Db t;
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('Reef'), ('Wall')");
+    auto dyn = t.db->openRecordset("SELECT * FROM LOCATIONS ORDER BY LOCID");
+    auto tab = t.db->openTable("LOCATIONS");
+    t.db->beginTrans();
+    t.db->execute("UPDATE LOCATIONS SET LOCATIONNAME = 'Changed'");
+    EXPECT_EQ(dyn->value("LOCATIONNAME").toString(), "Changed");
+    EXPECT_EQ(tab->value("LOCATIONNAME").toString(), "Changed");
+    t.db->rollback();
+    EXPECT_EQ(dyn->value("LOCATIONNAME").toString(), "Reef");
+    EXPECT_EQ(tab->value("LOCATIONNAME").toString(), "Reef");
+
+    // a row added inside and rolled back is gone, not shown with its old values
+    t.db->beginTrans();
+    auto added = t.db->openRecordset("SELECT * FROM LOCATIONS ORDER BY LOCID");
+    added->addNew();
+    added->setValue("LOCATIONNAME", "Temp");
+    added->update();
+    added->moveLast();
+    EXPECT_EQ(added->value("LOCATIONNAME").toString(), "Temp");
+    t.db->rollback();
+    EXPECT_EQ(errorOf([&] { added->value("LOCATIONNAME"); }), 3167);
+    EXPECT_EQ(t.count("LOCATIONS"), 2);
+}
+
+TEST(DaoTransactions, GuardEndsOnlyItsOwnLevel)
+{
+    Db t;
+    {
+        Transaction outer(*t.db);
+        t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('outer')");
+        {
+            Transaction inner(*t.db);
+            t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('inner')");
+            t.db->rollback();  // the code inside ends the level itself
+        }
+        EXPECT_TRUE(t.db->inTransaction());
+        {
+            // a level opened inside and left open: committing the guard's
+            // level is refused and all of it is rolled back
+            Transaction inner(*t.db);
+            t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('left open')");
+            t.db->beginTrans();
+            EXPECT_EQ(errorOf([&] { inner.commit(); }), 3034);
+        }
+        EXPECT_EQ(t.db->transactionDepth(), 1);
+        outer.commit();
+    }
+    EXPECT_EQ(t.db->transactionDepth(), 0);
+    EXPECT_EQ(t.db->scalar("SELECT group_concat(LOCATIONNAME) FROM LOCATIONS").toString(), "outer");
+}
+
+TEST(DaoTransactions, AfterTheEngineRollsBackNothingIsWrittenOutsideIt)
+{
+    Db t;
+    t.db->execute("CREATE TRIGGER NOBAD BEFORE INSERT ON LOCATIONS WHEN NEW.LOCATIONNAME = 'bad' "
+                  "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
+    try {
+        Transaction outer(*t.db);
+        t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('first')");
+        Transaction inner(*t.db);
+        EXPECT_NE(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('bad')"); }), 0);
+        // the caller goes on as if its transaction were still open
+        EXPECT_EQ(errorOf([&] { t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('after')"); }), 3034);
+        EXPECT_EQ(errorOf([&] { t.db->execute("UPDATE LOCATIONS SET LOCATIONNAME = ?", {Variant("x")}); }), 3034);
+        auto rs = t.db->openTable("LOCATIONS");
+        rs->addNew();
+        rs->setValue("LOCATIONNAME", "added");
+        EXPECT_EQ(errorOf([&] { rs->update(); }), 3034);
+        rs->cancelUpdate();
+        EXPECT_EQ(errorOf([&] { t.db->beginTrans(); }), 3034);
+        EXPECT_EQ(errorOf([&] { inner.commit(); }), 3034);
+        outer.commit();
+        ADD_FAILURE() << "the outer commit succeeded";
+    } catch (const DaoError& e) {
+        EXPECT_EQ(e.number(), 3034);
+    }
+    EXPECT_EQ(t.db->transactionDepth(), 0);
+    EXPECT_EQ(t.count("LOCATIONS"), 0);
+    // with every level ended, writing works again
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('later')");
+    EXPECT_EQ(t.count("LOCATIONS"), 1);
+}
+
+TEST(DaoExecute, TextAfterTheStatementIsRefusedNotDropped)
+{
+    Db t;
+    t.db->execute("INSERT INTO LOCATIONS (LOCATIONNAME) VALUES ('a'), ('b')");
+    EXPECT_EQ(errorOf([&] {
+                  t.db->execute("DELETE FROM LOCATIONS WHERE LOCID = ?; DELETE FROM LOCATIONS WHERE LOCID = ?",
+                                {Variant(1), Variant(2)});
+              }),
+              3075);
+    EXPECT_EQ(errorOf([&] { t.db->openRecordset("SELECT * FROM LOCATIONS; DELETE FROM LOCATIONS"); }), 3075);
+    EXPECT_EQ(errorOf([&] { t.db->scalar("SELECT count(*) FROM LOCATIONS; DELETE FROM LOCATIONS"); }), 3075);
+    EXPECT_EQ(t.count("LOCATIONS"), 2);
+    // blanks, comments and semicolons after the statement are fine
+    t.db->execute("DELETE FROM LOCATIONS WHERE LOCID = ? ; -- the first\n;", {Variant(1)});
+    EXPECT_EQ(t.db->scalar("SELECT count(*) FROM LOCATIONS /* all */ ;").toInt(), 1);
+}

@@ -597,3 +597,115 @@ TEST(DaoDynaset, FindInBothDirections)
     q->findFirst("A = 2");
     EXPECT_EQ(q->value("A").toInt(), 2);
 }
+
+// ---------------------------------------------------------------------------
+// Rows that must not be written through, or that are gone
+
+TEST(DaoDynaset, RowsThatCannotBeFoundAgainAreReadOnly)
+{
+    Db t;
+    t.dives(2);
+    t.db->execute("INSERT INTO DIVEDETAILS (DIVEID, ORDNO, DEPTH) VALUES (1, 1, 10), (1, 2, 20)");
+    t.db->execute("CREATE VIEW DEEP AS SELECT DIVEID, ORDNO, DEPTH FROM DIVEDETAILS WHERE DEPTH > 15");
+    t.db->execute("CREATE VIEW DIVES AS SELECT DIVEID, LOCNAME FROM DIVEDATA");
+    // Each of these shows DIVEDETAILS rows without a way back to the row in
+    // the table: a view or subquery reads "rowid" as Null, a join repeats
+    // rows or makes up rows of Nulls.
+    const char* queries[] = {
+        "SELECT * FROM DEEP",
+        "DEEP",
+        "SELECT * FROM (SELECT DEPTH FROM DIVEDETAILS ORDER BY DEPTH DESC)",
+        "SELECT DIVEDETAILS.DEPTH FROM DIVEDATA LEFT JOIN DIVEDETAILS ON DIVEDETAILS.DIVEID = DIVEDATA.DIVEID "
+        "ORDER BY DIVEDATA.DIVEID DESC",
+        "SELECT DIVEDETAILS.DEPTH FROM DIVEDATA, DIVEDETAILS WHERE DIVEDETAILS.DIVEID = DIVEDATA.DIVEID",
+    };
+    for (const char* q : queries) {
+        SCOPED_TRACE(q);
+        auto rs = t.db->openRecordset(q);
+        ASSERT_FALSE(rs->eof());
+        EXPECT_EQ(errorOf([&] { rs->edit(); }), 3027);
+        EXPECT_EQ(errorOf([&] { rs->addNew(); }), 3027);
+        EXPECT_EQ(errorOf([&] { rs->remove(); }), 3027);
+    }
+    EXPECT_EQ(t.db->scalar("SELECT group_concat(DEPTH) FROM DIVEDETAILS").toString(), "10,20");
+    EXPECT_EQ(t.count("DIVEDETAILS"), 2);
+
+    // a view that shows the table's key writes the row of that key
+    auto v = t.db->openRecordset("SELECT * FROM DIVES WHERE DIVEID = 2");
+    v->edit();
+    v->setValue("LOCNAME", "Arch");
+    EXPECT_EQ(v->update(), 2);
+    EXPECT_EQ(t.db->scalar("SELECT group_concat(LOCNAME) FROM DIVEDATA ORDER BY DIVEID").toString(), "Blue,Arch");
+}
+
+TEST(DaoDynaset, RowDeletedByAStatementIsNeitherShownNorWritten)
+{
+    Db t;
+    t.dives(3);
+    auto dyn = t.db->openRecordset("SELECT * FROM DIVEDATA ORDER BY DIVEID");
+    auto tab = t.db->openTable("DIVEDATA");
+    dyn->moveNext();  // dive 2
+    tab->moveNext();  // dive 2
+    EXPECT_EQ(dyn->value("LIFETIMEDIVENO").toInt(), 20);
+    dyn->edit();
+    dyn->setValue("LOCNAME", "Lost");
+    t.db->execute("DELETE FROM DIVEDATA WHERE DIVEID = 2");
+
+    // the pending edit has no row to go to: it fails rather than vanish
+    EXPECT_EQ(errorOf([&] { dyn->update(); }), 3167);
+    EXPECT_TRUE(dyn->editing());
+    dyn->cancelUpdate();
+    for (Recordset* rs : {dyn.get(), tab.get()}) {
+        EXPECT_EQ(errorOf([&] { rs->value("LIFETIMEDIVENO"); }), 3167);
+        EXPECT_EQ(errorOf([&] { rs->edit(); }), 3167);
+        EXPECT_EQ(errorOf([&] { rs->remove(); }), 3167);
+        rs->moveNext();
+        EXPECT_EQ(rs->value("LIFETIMEDIVENO").toInt(), 30);
+    }
+    EXPECT_EQ(t.count("DIVEDATA"), 2);
+    EXPECT_EQ(t.db->scalar("SELECT count(*) FROM DIVEDATA WHERE LOCNAME = 'Lost'").toInt(), 0);
+
+    // Find passes over the deleted row instead of landing on its old values
+    dyn->findFirst("LIFETIMEDIVENO = 20");
+    EXPECT_TRUE(dyn->noMatch());
+    dyn->findFirst("LIFETIMEDIVENO >= 20");
+    EXPECT_EQ(dyn->value("DIVEID").toInt(), 3);
+
+    // an edit of the key column follows the row to its new key
+    dyn->edit();
+    dyn->setValue("DIVEID", 7);
+    EXPECT_EQ(dyn->update(), 7);
+    EXPECT_EQ(dyn->value("DIVEID").toInt(), 7);
+    EXPECT_EQ(dyn->value("LIFETIMEDIVENO").toInt(), 30);
+    EXPECT_EQ(dyn->currentKey(), 7);
+}
+
+TEST(DaoSeek, TableChangedWhileARecordsetIsOpen)
+{
+    Db t;
+    t.dives(3);
+    auto rs = t.db->openTable("DIVEDATA");
+    // an upgrade adds a column and an index over it
+    t.db->execute("ALTER TABLE DIVEDATA ADD COLUMN CUSTDATA5 INT");
+    t.db->execute("UPDATE DIVEDATA SET CUSTDATA5 = 40 - DIVEID");
+    t.db->execute("CREATE INDEX DIVEDATA_CUSTDATA5 ON DIVEDATA (CUSTDATA5)");
+    rs->setIndex("CUSTDATA5");
+    EXPECT_EQ(rs->value("DIVEID").toInt(), 3);
+    rs->seek(">", {Variant(37)});
+    ASSERT_FALSE(rs->noMatch());
+    EXPECT_EQ(rs->value("DIVEID").toInt(), 2);
+    rs->moveNext();
+    EXPECT_EQ(rs->value("CUSTDATA5").toInt(), 39);
+
+    // a column dropped under a table recordset: no value shows under
+    // another column's name
+    auto old = t.db->openTable("DIVEDATA");
+    t.db->execute("ALTER TABLE DIVEDATA DROP COLUMN DIVETIME");
+    try {
+        old->moveFirst();
+        const Variant loc = old->value("LOCNAME");
+        EXPECT_EQ(loc, Variant("Blue"));
+    } catch (const DaoError& e) {
+        EXPECT_EQ(e.number(), 3075);
+    }
+}
