@@ -821,6 +821,10 @@ const IndexInfo* findIndex(const TableInfo& t, const QString& name)
 
 bool isDatePattern(const QString& p)
 {
+    // The named number formats hold date letters ("Fixed", "Standard").
+    static const QStringList named{QStringLiteral("general number"), QStringLiteral("fixed"),
+                                   QStringLiteral("standard"), QStringLiteral("percent")};
+    if (named.contains(p.trimmed().toLower())) return false;
     bool inQuote = false;
     bool dateLetter = false, digit = false, month = false;
     for (int i = 0; i < p.size(); ++i) {

@@ -245,6 +245,10 @@ TEST(DaoExecute, JetFunctions)
     EXPECT_EQ(v("Format(7, '000000')").toString(), "000007");
     EXPECT_EQ(v("Format('2024/03/07', 'mm/dd/yyyy')").toString(), "03/07/2024");
     EXPECT_EQ(v("Format('14:05', 'h:nn AM/PM')").toString(), "2:05 PM");
+    // named number formats, whose names hold date letters
+    EXPECT_EQ(v("Format(2, 'Fixed')").toString(), "2.00");
+    EXPECT_EQ(v("Format(1234.5, 'Standard')").toString(), "1,234.50");
+    EXPECT_EQ(v("Format(0.5, 'Percent')").toString(), "50.00%");
     EXPECT_EQ(v("Mid('abcdef', 2, 3)").toString(), "bcd");
     EXPECT_EQ(v("Mid('abcdef', 4)").toString(), "def");
     EXPECT_EQ(v("Left('abcdef', 2)").toString(), "ab");
