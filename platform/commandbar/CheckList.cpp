@@ -21,25 +21,31 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        pressed_ = itemAt(event->position().toPoint());
+        pressed_ = indexAt(event->position().toPoint());
         QListWidget::mousePressEvent(event);
         // The view leaves the selection alone when the press lands on a tick
         // box; the row pressed becomes the selected row wherever the press landed.
-        if (pressed_ && (pressed_->flags() & Qt::ItemIsEnabled) && !pressed_->isSelected())
-            setCurrentItem(pressed_, QItemSelectionModel::ClearAndSelect);
+        QListWidgetItem* row = pressed_.isValid() ? itemFromIndex(pressed_) : nullptr;
+        if (row && (row->flags() & Qt::ItemIsEnabled) && !row->isSelected())
+            setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
         emit owner_->mousePressed(event->button(), event->globalPosition().toPoint());
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        QListWidgetItem* row = itemAt(event->position().toPoint());
-        QListWidgetItem* pressed = pressed_;
-        pressed_ = nullptr;
+        // Persistent indexes, not row pointers: a handler of the tick change
+        // may remove or rebuild rows before the click is reported, and a row
+        // that is gone is clicked no more.
+        const QPersistentModelIndex released = indexAt(event->position().toPoint());
+        const QPersistentModelIndex pressed = pressed_;
+        pressed_ = QPersistentModelIndex();
         QListWidget::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && row && row == pressed) {
-            const Item* item = owner_->itemOf(row);
-            if (item && item->isEnabled())
-                emit owner_->itemClicked(item->key());
+        if (event->button() == Qt::LeftButton && released.isValid() && released == pressed) {
+            const Item* item = owner_->itemOf(itemFromIndex(released));
+            if (item && item->isEnabled()) {
+                const QString key = item->key();
+                emit owner_->itemClicked(key);
+            }
         }
         emit owner_->mouseReleased(event->button(), event->globalPosition().toPoint());
     }
@@ -57,13 +63,14 @@ protected:
         if (!tickedKey.isEmpty()) {
             const QString key = tickedKey;
             tickedKey.clear();
-            emit owner_->itemClicked(key);
+            if (owner_->contains(key))
+                emit owner_->itemClicked(key);
         }
     }
 
 private:
     CheckList* owner_;
-    QListWidgetItem* pressed_ = nullptr;
+    QPersistentModelIndex pressed_;
 };
 
 CheckList::CheckList(QWidget* parent) : QWidget(parent), list_(new CheckListView(this))
@@ -151,8 +158,10 @@ void CheckList::rowChanged(QListWidgetItem* row)
     if (ticked == item->isPressed())
         return;
     storePressed(*item, ticked);
-    static_cast<CheckListView*>(list_)->tickedKey = item->key();
-    emit itemChecked(item->key());
+    // A copy: the handler may remove the row, and its key with it.
+    const QString key = item->key();
+    static_cast<CheckListView*>(list_)->tickedKey = key;
+    emit itemChecked(key);
 }
 
 void CheckList::syncSelection()

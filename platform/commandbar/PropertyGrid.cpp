@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QListWidget>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -349,11 +350,37 @@ void PropertyGrid::commitEdit(const QTreeWidgetItem* row, const QString& text)
 bool PropertyGrid::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::DeferredDelete:
+        // The edit box is still delivering the key whose handler is running.
+        if (watched == held_) {
+            heldDeleted_ = true;
+            return true;
+        }
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         // The tree hands the key that opens an editor on to it; count it once.
         if (!event->spontaneous())
             break;
+        // A key handler may put up a message box: the edit box loses the
+        // focus to it, and the view closes and deletes the box in the box's
+        // event loop while this key is still being delivered to it. The
+        // deletion waits until the key has been delivered.
+        const bool hold = watched == editor_.data() && !held_;
+        if (hold) {
+            held_ = watched;
+            heldDeleted_ = false;
+        }
+        const auto release = qScopeGuard([this, hold] {
+            if (!hold)
+                return;
+            QPointer<QObject> box = held_;
+            held_ = nullptr;
+            if (heldDeleted_) {
+                heldDeleted_ = false;
+                QMetaObject::invokeMethod(this, [box] { delete box.data(); }, Qt::QueuedConnection);
+            }
+        });
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (event->type() == QEvent::KeyPress) {
             emit keyPressed(key);

@@ -89,6 +89,8 @@ private:
     bool entriesShown_ = false;
     bool closing_ = false;
     QPointer<QLineEdit> editor_;
+    QPointer<QObject> held_;       // the edit box while a key handler of it runs
+    bool heldDeleted_ = false;     // the view deleted it meanwhile
     QString editKey_;
     QString editStart_;
 };

@@ -8,6 +8,10 @@
 #include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace commandbar;
 using cbtest::keysOf;
 
@@ -199,6 +203,39 @@ TEST(CheckList, SpaceTicksTheCurrentRowAsAClick)
 
     QTest::keyClick(list.listWidget(), Qt::Key_Down);   // no tick, no click
     EXPECT_EQ(clicks.count(), 1);
+}
+
+// A tick handler that rebuilds the list, as a reload does: it still reads the
+// key of the row that was ticked, and the row that is gone reports no click.
+TEST(CheckList, ATickHandlerMayRebuildTheList)
+{
+    const std::vector<std::pair<const char*, std::function<void(CheckList&)>>> ways{
+        {"click on the tick box", [](CheckList& list) {
+             QTest::mouseClick(list.listWidget()->viewport(), Qt::LeftButton, Qt::NoModifier, tickBox(list, "2"));
+         }},
+        {"space", [](CheckList& list) {
+             list.listWidget()->setFocus();
+             list.listWidget()->setCurrentRow(list.indexOf("2"));
+             QTest::keyClick(list.listWidget(), Qt::Key_Space);
+         }},
+    };
+    for (const auto& [way, tick] : ways) {
+        CheckList list;
+        build(list);
+        ASSERT_TRUE(cbtest::showAndWait(list));
+        QStringList events;
+        QObject::connect(&list, &CheckList::itemChecked, &list, [&](const QString& key) {
+            list.clear();
+            for (const char* rebuilt : {"7", "8", "9"})
+                list.add(rebuilt, QStringLiteral("Dive %1").arg(rebuilt));
+            events << "checked " + key;
+        });
+        QObject::connect(&list, &CheckList::itemClicked, &list, [&](const QString& key) { events << "clicked " + key; });
+
+        tick(list);
+        EXPECT_EQ(events, QStringList{"checked 2"}) << way;
+        EXPECT_EQ(list.keys(), (QStringList{"7", "8", "9"})) << way;
+    }
 }
 
 TEST(CheckList, OneRowAtATimeCarriesTheSelectedMark)

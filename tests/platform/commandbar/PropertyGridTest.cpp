@@ -5,10 +5,12 @@
 #include "tests/platform/commandbar/CommandBarTestUtil.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -163,6 +165,52 @@ TEST(PropertyGrid, AKeyReleaseHandlerSeesTheTypedTextAndCanPutTheOldValueBack)
     QTest::keyClick(editor, Qt::Key_Return);
     cbtest::settle();
     EXPECT_EQ(changes.count(), 0);   // the diver's text never stood
+    EXPECT_EQ(rowOf(grid, "BLTN")->text(1), "1");
+}
+
+// A handler that refuses a typed value with a message box: the box takes the
+// focus, the view closes the edit box in the box's event loop, and the edit
+// box must outlive the key it is still delivering.
+TEST(PropertyGrid, AKeyHandlerMayPutUpAModalBoxWhileTheEditBoxIsOpen)
+{
+    PropertyGrid grid;
+    build(grid);
+    ASSERT_TRUE(cbtest::showAndWait(grid));
+    grid.item("BLTN").setValue("1");
+
+    QLineEdit* opened = openEditor(grid, "BLTN");
+    ASSERT_NE(opened, nullptr);
+    QPointer<QLineEdit> editor = opened;
+    bool inHandler = false;
+    bool deletedInHandler = false;
+    QObject::connect(editor, &QObject::destroyed, [&] { deletedInHandler = deletedInHandler || inHandler; });
+    int boxes = 0;
+    QObject::connect(&grid, &PropertyGrid::keyReleased, &grid, [&](int) {
+        if (grid.item("BLTN").text().toLongLong() <= 999999)
+            return;
+        inHandler = true;
+        QDialog box(&grid);
+        // Answered once it holds the focus, as the diver's answer comes.
+        QTimer answer;
+        int waited = 0;
+        QObject::connect(&answer, &QTimer::timeout, &box, [&] {
+            if (QApplication::activeWindow() == &box || ++waited > 200)
+                box.accept();
+        });
+        answer.start(10);
+        box.exec();
+        ++boxes;
+        grid.item("BLTN").setValue("1");
+        inHandler = false;
+    });
+
+    editor->setText("123456");
+    QTest::keyClick(editor, Qt::Key_7);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_FALSE(deletedInHandler);
+    cbtest::settle();
+    EXPECT_TRUE(editor.isNull());   // deleted once the key was delivered, not leaked
+    EXPECT_EQ(grid.item("BLTN").text(), "1");
     EXPECT_EQ(rowOf(grid, "BLTN")->text(1), "1");
 }
 
