@@ -33,7 +33,7 @@ public:
         DbPassword = QStringLiteral("test password");
         const QString plain = dir_.file(QStringLiteral("dc.db"));
         {
-            auto db = testsupport::buildFromTemplateSql(QStringLiteral("dc"), plain);
+            auto db = testsupport::buildFromTemplate(QStringLiteral("dc"), plain);
             if (edit)
                 edit(*db);
             db->close();

@@ -313,7 +313,7 @@ TEST_F(TemplateLog, HoldsTheReferenceRowsOfAnEmptyLog)
 TEST(ReferenceTemplate, HoldsFactorySettingsModelsDl7IdsAndCountries)
 {
     testsupport::TempDir dir;
-    auto dc = testsupport::buildFromTemplateSql("dc", dir.file("dc.db"));
+    auto dc = testsupport::buildFromTemplate("dc", dir.file("dc.db"));
     // The offered models have factory rows with every column the sync copies.
     for (int model : {6787, 6865, 6866, 6978}) {
         auto rs = dc->openRecordset(QString("Select * from DC_SETTINGS where DCSERIALNO = 0 and DCID = %1").arg(model));
@@ -333,7 +333,7 @@ TEST(ReferenceTemplate, HoldsFactorySettingsModelsDl7IdsAndCountries)
 TEST(ArchiveTemplate, HoldsTheThreeArchiveTables)
 {
     testsupport::TempDir dir;
-    auto dat = testsupport::buildFromTemplateSql("dat", dir.file("dat.db"));
+    auto dat = testsupport::buildFromTemplate("dat", dir.file("dat.db"));
     EXPECT_EQ(columnsOf(*dat, "DCInfo"), QStringList({"DCNAME", "DCCODE", "DCSERIALNO", "DCFIRMWAREVERSION"}));
     EXPECT_EQ(columnsOf(*dat, "DATA").size(), 18);
     EXPECT_EQ(columnsOf(*dat, "DivesIndex"),

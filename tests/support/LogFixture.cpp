@@ -1,5 +1,8 @@
 #include "tests/support/LogFixture.h"
 
+#include "common/Global_Functions_Scrambler.h"
+#include "common/StringResources.h"
+#include "platform/paths/Paths.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -9,52 +12,33 @@
 
 namespace testsupport {
 
-QStringList templateScripts(const QString& folder)
-{
-    QDir dir(sourceDir() + QStringLiteral("/resources/sql/") + folder);
-    QStringList scripts;
-    const QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    for (const QString& name : names)
-        scripts << dir.filePath(name);
-    return scripts;
-}
-
 namespace {
 
-// The scripts run once per test program and folder; later databases are
-// copies of that file.
-QString builtTemplate(const QString& folder)
+// The shipped template is unscrambled once per test program; later databases
+// are copies of that file.
+QString unscrambledTemplate(const QString& folder)
 {
     static QTemporaryDir cache;
     static QMap<QString, QString> built;
     if (built.contains(folder))
         return built.value(folder);
-    const QStringList scripts = templateScripts(folder);
-    if (scripts.isEmpty())
-        throw dao::DaoError(3024, QStringLiteral("no template scripts in ") + folder);
+    static const QMap<QString, QString> files = {{QStringLiteral("kbk"), QStringLiteral("Kbk.tpl")},
+                                                 {QStringLiteral("dc"), QStringLiteral("DC.tpl")},
+                                                 {QStringLiteral("dat"), QStringLiteral("dat.tpl")}};
+    const QString tpl = QDir(paths::tplFolder()).filePath(files.value(folder));
     const QString path = QDir(cache.path()).filePath(folder + QStringLiteral(".db"));
-    QFile::remove(path);
-    {
-        auto db = dao::Database::create(path);
-        dao::Transaction tx(*db);
-        for (const QString& script : scripts) {
-            QFile f(script);
-            if (!f.open(QIODevice::ReadOnly))
-                throw dao::DaoError(3024, QStringLiteral("cannot read ") + script);
-            db->execute(QString::fromUtf8(f.readAll()));
-        }
-        tx.commit();
-        db->close();
-    }
+    if (!files.contains(folder)
+        || !Global_Functions::ScrambleFile(tpl, path, StringResources::LoadResString(9999)))
+        throw dao::DaoError(3024, QStringLiteral("cannot read the template ") + tpl);
     built.insert(folder, path);
     return path;
 }
 
 } // namespace
 
-dao::DatabasePtr buildFromTemplateSql(const QString& folder, const QString& path)
+dao::DatabasePtr buildFromTemplate(const QString& folder, const QString& path)
 {
-    const QString source = builtTemplate(folder);
+    const QString source = unscrambledTemplate(folder);
     QFile::remove(path);
     if (!QFile::copy(source, path))
         throw dao::DaoError(3044, QStringLiteral("cannot write ") + path);
@@ -64,7 +48,7 @@ dao::DatabasePtr buildFromTemplateSql(const QString& folder, const QString& path
 
 dao::DatabasePtr makeLog(const QString& path)
 {
-    return buildFromTemplateSql(QStringLiteral("kbk"), path);
+    return buildFromTemplate(QStringLiteral("kbk"), path);
 }
 
 long long addDive(dao::Database& db, Values values)

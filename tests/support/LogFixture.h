@@ -1,6 +1,6 @@
 #pragma once
-// Logs for tests, made from the template SQL of resources/sql/ (the same
-// scripts the shipped templates are built from), and quick ways to fill them.
+// Logs for tests, made from the templates the build ships in Tpls/, and quick
+// ways to fill them.
 #include "platform/dao/Dao.h"
 
 #include <QString>
@@ -11,13 +11,11 @@
 
 namespace testsupport {
 
-// The scripts of resources/sql/<folder>/ ("kbk", "dc", "dat") in file-name order.
-QStringList templateScripts(const QString& folder);
+// A new database at path, an unscrambled copy of the template "kbk" (Kbk.tpl),
+// "dc" (DC.tpl) or "dat" (dat.tpl), open.
+dao::DatabasePtr buildFromTemplate(const QString& folder, const QString& path);
 
-// A new database at path made by running the scripts of resources/sql/<folder>/.
-dao::DatabasePtr buildFromTemplateSql(const QString& folder, const QString& path);
-
-// A new log at path, made from the empty-log template's SQL, open.
+// A new log at path, made from the empty-log template, open.
 dao::DatabasePtr makeLog(const QString& path);
 
 using Values = std::initializer_list<std::pair<QString, dao::Variant>>;
