@@ -5,7 +5,10 @@
 #include "platform/registry/Registry.h"
 #include "platform/system/System.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
+#include <QWidget>
 
 namespace testsupport {
 
@@ -34,6 +37,23 @@ void clearRecords()
     msgbox::clear();
     dialogs::clear();
     sys::clearStarted();
+}
+
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+        if (w->isVisible())
+            w->close();
+    });
+    timer->start();
 }
 
 TempDir::TempDir() : dir_(std::make_unique<QTemporaryDir>()) {}

@@ -1,7 +1,10 @@
 #pragma once
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace testsupport {
 
@@ -12,6 +15,10 @@ void installIsolation();
 
 // Empties the scripted queues and the records of boxes, dialogs and started programs.
 void clearRecords();
+
+// Acts on the next modal window once it is up. Whatever act does, the window
+// is closed afterwards so a failed check can't leave the test waiting.
+void whenModal(std::function<void(QWidget*)> act);
 
 // A fresh temporary folder for one test; removed with the object.
 class TempDir {

@@ -13,6 +13,8 @@
 
 using namespace dialogs;
 
+using testsupport::whenModal;
+
 namespace {
 
 class DialogsTest : public ::testing::Test {
@@ -24,25 +26,6 @@ protected:
         clear();
     }
 };
-
-// Acts on the next modal window once it is up, and closes it afterwards
-// whatever act did.
-void whenModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-        if (w->isVisible())
-            w->close();
-    });
-    timer->start();
-}
 
 FileRequest logRequest(bool mustExist = true)
 {

@@ -10,9 +10,13 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace msgbox;
+
+using testsupport::whenModal;
 
 namespace {
 
@@ -25,25 +29,6 @@ protected:
         clear();
     }
 };
-
-// Acts on the next modal window once it is up. Whatever act does, the window
-// is closed afterwards so a failed check can't leave the test waiting.
-void whenModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-        if (w->isVisible())
-            w->close();
-    });
-    timer->start();
-}
 
 TEST_F(MsgBoxTest, ScriptedAnswersComeInOrderAndEveryBoxIsRecorded)
 {
