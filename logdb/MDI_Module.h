@@ -58,6 +58,13 @@ void UpgradeDerivedValues();
 // An empty list sets CurrentDiveID and CurrentDive.LIFETIMEDIVENO to -1 and
 // leaves the bars and views alone.
 void ReloadDiveList();
+// The same; askToSave false leaves out the offer to save the dive editor's
+// edits, for a reload after those edits were refused.
+void ReloadDiveList(bool askToSave);
+// Deletes the row of a new dive the diver chose not to save and reloads the
+// list without offering the dropped dive's edits again: a Yes to that offer
+// would write them over the dive that becomes current.
+void DropNewDive();
 // Fills CurrentDive from the current row of DiveListRs, loads the dive's unit
 // settings and marks the units in force on the tool bar. Goes on past every
 // failure; without a current row the copied fields keep their values.

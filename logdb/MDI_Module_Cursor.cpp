@@ -248,6 +248,11 @@ void LoadCurrentDive()
 
 void ReloadDiveList()
 {
+    ReloadDiveList(true);
+}
+
+void ReloadDiveList(bool askToSave)
+{
     // 1. Old rows marked 2 are read as downloaded and edited.
     Attempt([] {
         SqlText = QStringLiteral("Update DIVEDATA set DATATYPE=3 where DATATYPE=2");
@@ -338,9 +343,9 @@ void ReloadDiveList()
         if (MainWindowServices* w = MainWindow())
             w->SetToolValue(QStringLiteral("LTD"), LtdComboText);
     });
-    Attempt([] {
+    Attempt([askToSave] {
         if (MainWindowServices* w = MainWindow())
-            w->UpdateMDIInfo(true);
+            w->UpdateMDIInfo(askToSave);
     });
     if (HasCurrentRow())
         LoadCurrentDive();

@@ -38,6 +38,15 @@ bool AskToSaveDive()
                           Global_Functions::GetText(605)) == msgbox::Yes;
 }
 
+// The new dive was never saved: only its DIVEDATA row exists.
+void DeleteNewDiveRow()
+{
+    NewDivePending = false;
+    SqlText = QStringLiteral("Delete * from DIVEDATA where DIVEID = %1 ;").arg(CurrentDiveID);
+    if (LogDatabase)
+        LogDatabase->execute(SqlText, dao::NoFailOnError);
+}
+
 template <class F>
 void IgnoringErrors(F&& step)
 {
@@ -49,21 +58,13 @@ void IgnoringErrors(F&& step)
     }
 }
 
-// The new dive was never saved: only its DIVEDATA row exists. From the delete
-// on nothing may keep the editor from closing. The editor closes before the
-// list is reloaded: the reload refreshes a dive editor in front and offers its
-// edits for saving, and those edits, of the dive just dropped, would be
-// written over the dive that becomes current.
+// From here on nothing may keep the editor from closing; it closes before the
+// list is reloaded, so the reload does not refresh an editor that is going away.
 void DiscardNewDive(MainWindowServices& w)
 {
-    IgnoringErrors([] {
-        SqlText = QStringLiteral("Delete * from DIVEDATA where DIVEID = %1 ;").arg(CurrentDiveID);
-        if (LogDatabase)
-            LogDatabase->execute(SqlText, dao::NoFailOnError);
-    });
-    NewDivePending = false;
+    IgnoringErrors([] { DeleteNewDiveRow(); });
     IgnoringErrors([&] { w.CloseForm(3); });
-    IgnoringErrors([] { ReloadDiveList(); });
+    IgnoringErrors([] { ReloadDiveList(false); });
 }
 
 void LeaveDiveView(MainWindowServices& w)
@@ -152,6 +153,12 @@ void ShowStatusBar()
 }
 
 // --- Child views ---
+
+void DropNewDive()
+{
+    IgnoringErrors([] { DeleteNewDiveRow(); });
+    IgnoringErrors([] { ReloadDiveList(false); });
+}
 
 void LeaveForm(int view)
 {

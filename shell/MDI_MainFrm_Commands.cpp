@@ -191,16 +191,7 @@ bool MDI_MainFrm::SettlePendingDiveEdits()
             if (AskToSaveDive()) {
                 Services(*this).DiveFrm_DIVE_Update_DiveData();
             } else if (NewDivePending) {
-                // The added dive was never saved: drop its row before moving.
-                try {
-                    SqlText = QStringLiteral("Delete * from DIVEDATA where DIVEID = %1 ;").arg(CurrentDiveID);
-                    LogDatabase->execute(SqlText, dao::NoFailOnError);
-                } catch (const sys::ProgramEnded&) {
-                    throw;
-                } catch (const std::exception&) {
-                }
-                NewDivePending = false;
-                MDI_Module::ReloadDiveList();
+                MDI_Module::DropNewDive();
             }
         }
         if (DiveFormState == 3)

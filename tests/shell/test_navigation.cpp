@@ -204,6 +204,31 @@ TEST_F(ShellTest, MovingThroughTheDives)
     SetMainWindow(window.get());
 }
 
+TEST_F(ShellTest, MovingAwayFromADroppedNewDiveAsksOnce)
+{
+    StartWithLog(3);
+    Recorder recorder(*window);
+    SetMainWindow(&recorder);
+    const long long added = testsupport::addDive(*LogDatabase, {{QStringLiteral("LIFETIMEDIVENO"), 4},
+                                                                {QStringLiteral("DIVEDATE"), QStringLiteral("2008/06/30")},
+                                                                {QStringLiteral("DIVETIME"), QStringLiteral("09:00")}});
+    CurrentDiveID = int32_t(added);
+    MDI_Module::ReloadDiveList();
+    Click(QStringLiteral("Dive"));
+    NewDivePending = true;
+    // The editor still holds what was typed for the new dive.
+    recorder.diveChanged = true;
+    msgbox::queueAnswer(msgbox::No);
+    msgbox::queueAnswer(msgbox::Yes);
+    window->SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+    EXPECT_EQ(Prompts(), QStringList({T(231)}));
+    EXPECT_FALSE(recorder.calls.contains(QStringLiteral("DiveFrm.DIVE_Update_DiveData")))
+        << "the dropped dive's values would overwrite the dive that became current";
+    EXPECT_FALSE(NewDivePending);
+    EXPECT_TRUE(LogDatabase->scalar(QStringLiteral("Select DIVEID from DIVEDATA where DIVEID = ?"), {added}).isNull());
+    SetMainWindow(window.get());
+}
+
 TEST_F(ShellTest, MovingInTheDiveViewAsksAboutItsEdits)
 {
     StartWithLog(3);
