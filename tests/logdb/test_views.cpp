@@ -127,7 +127,8 @@ TEST_F(ViewsTest, LeavingTheDiveViewWithAPendingNewDive)
         if (answer == msgbox::No) {
             EXPECT_FALSE(stillThere);
             EXPECT_FALSE(window.calls.contains("DiveFrm.DIVE_Update_DiveData"));
-            EXPECT_LT(window.calls.indexOf("Close 3"), window.calls.indexOf("UpdateMDIInfo 1"))
+            // Reloaded after the editor closed, without offering the dropped edits again.
+            EXPECT_LT(window.calls.indexOf("Close 3"), window.calls.indexOf("UpdateMDIInfo 0"))
                 << "the list was reloaded after the editor closed";
             EXPECT_EQ(CurrentDiveID, first);
             // Put it back for the Yes round.
