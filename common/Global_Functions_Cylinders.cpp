@@ -1,8 +1,8 @@
 #include "common/Global_Functions_Cylinders.h"
 
 #include "common/Global_Functions_Lookups.h"
-#include "common/Global_Functions_Units.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Units.h"
+#include "common/logstate/LogState.h"
 
 #include <QLocale>
 #include <array>

@@ -1,6 +1,6 @@
 #include "common/Global_Functions_Lookups.h"
 
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "common/Global_Functions_Models.h"
 
 #include "common/Global_Functions_Lookups.h"
-#include "common/Global_Functions_Texts.h"
-#include "common/SharedState.h"
-#include "common/StringResources.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
+#include "common/base/StringResources.h"
+#include "common/logstate/LogState.h"
 #include "platform/basic/Basic.h"
 
 #include <algorithm>

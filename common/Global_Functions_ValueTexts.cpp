@@ -1,9 +1,9 @@
 #include "common/Global_Functions_ValueTexts.h"
 
-#include "common/Global_Functions_Texts.h"
-#include "common/Global_Functions_Units.h"
-#include "common/SharedState.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/Global_Functions_Units.h"
+#include "common/base/SharedState.h"
+#include "common/logstate/LogState.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "logdb/DBUpdate.h"
 
-#include "common/Global_Functions_Scrambler.h"
-#include "common/Global_Functions_Texts.h"
-#include "common/SharedState.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"

@@ -2,9 +2,9 @@
 // DL7 device ids that a log lacks are added; rows the log has stay as they are.
 #include "logdb/DBUpdate.h"
 
-#include "common/Global_Functions_Scrambler.h"
-#include "common/SharedState.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/SharedState.h"
+#include "common/logstate/LogState.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // The log database and the current dive: procedures shared by the main window
 // and the views. They work on the shared LogDatabase, SqlText and WorkRs
-// (logdb/LogState.h) unless they take a database.
+// (common/logstate/LogState.h) unless they take a database.
 #include "platform/dao/Dao.h"
 
 #include <QString>

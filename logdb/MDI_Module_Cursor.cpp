@@ -3,12 +3,12 @@
 // the rest of its dives.
 #include "logdb/MDI_Module.h"
 
-#include "common/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Dates.h"
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
-#include "common/Global_Functions_Units.h"
+#include "common/base/Global_Functions_Units.h"
 #include "common/Global_Functions_ValueTexts.h"
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MainWindowServices.h"
 #include "platform/basic/Basic.h"
 #include "platform/system/System.h"

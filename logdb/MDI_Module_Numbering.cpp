@@ -2,7 +2,7 @@
 // of date and time.
 #include "logdb/MDI_Module.h"
 
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 
 namespace MDI_Module {
 

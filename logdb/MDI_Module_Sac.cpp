@@ -2,7 +2,7 @@
 #include "logdb/MDI_Module.h"
 
 #include "common/Global_Functions_Air.h"
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 
 #include <array>
 

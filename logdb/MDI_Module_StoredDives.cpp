@@ -2,7 +2,7 @@
 // sample, and the legacy unit table.
 #include "logdb/MDI_Module.h"
 
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 
 #include <cmath>
 #include <optional>

@@ -3,8 +3,8 @@
 // 1 24-hour), which run the other way from UnitSystem and HourFormat.
 #include "logdb/MDI_Module.h"
 
-#include "common/Global_Functions_Units.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Units.h"
+#include "common/logstate/LogState.h"
 
 namespace MDI_Module {
 

@@ -2,8 +2,8 @@
 // main window that go with them.
 #include "logdb/MDI_Module.h"
 
-#include "common/Global_Functions_Texts.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MainWindowServices.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/system/System.h"

@@ -1,7 +1,7 @@
 #include "people/BuddiesFrm.h"
 
-#include "common/Global_Functions_Texts.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MainWindowServices.h"
 
 #include "ui_BuddiesFrm.h"

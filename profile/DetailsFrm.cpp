@@ -1,7 +1,7 @@
 #include "profile/DetailsFrm.h"
 
-#include "common/Global_Functions_Texts.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 
 #include "ui_DetailsFrm.h"

@@ -1,7 +1,7 @@
 #include "shell/KindlerOptFrm.h"
 
-#include "common/Global_Functions_Texts.h"
-#include "common/SharedState.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
 
 #include "ui_KindlerOptFrm.h"
 

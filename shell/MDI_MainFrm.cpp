@@ -2,10 +2,10 @@
 // what the log-database procedures ask of it.
 #include "shell/MDI_MainFrm.h"
 
-#include "common/Global_Functions_Texts.h"
+#include "common/base/Global_Functions_Texts.h"
 #include "dcsettings/DCFrm.h"
 #include "dive/DiveFrm.h"
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "people/BuddiesFrm.h"
 #include "people/PersonalFrm.h"
 #include "places/GearFrm.h"

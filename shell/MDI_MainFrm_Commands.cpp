@@ -2,12 +2,12 @@
 // child views, moving through the dives and the refresh that follows a move.
 #include "shell/MDI_MainFrm.h"
 
-#include "common/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Dates.h"
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
-#include "common/Global_Functions_Texts.h"
+#include "common/base/Global_Functions_Texts.h"
 #include "dive/DiveFrm.h"
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "people/BuddiesFrm.h"
 #include "places/GearFrm.h"

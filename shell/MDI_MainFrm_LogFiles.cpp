@@ -2,12 +2,12 @@
 // owner, backup and restore copies, and the shut-down that closes the log.
 #include "shell/MDI_MainFrm.h"
 
-#include "common/Global_Functions_Scrambler.h"
-#include "common/Global_Functions_System.h"
-#include "common/Global_Functions_Texts.h"
-#include "common/SharedState.h"
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/Global_Functions_System.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
 #include "logdb/DBUpdate.h"
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "platform/basic/Basic.h"
 #include "platform/dao/Dao.h"
@@ -87,13 +87,8 @@ void IgnoringErrors(F&& step)
 
 void MDI_MainFrm::CloseLogDatabase()
 {
-    DiveListRs.reset();
-    WorkRs.reset();
-    DiveDcSettingsRs.reset();
-    if (LogDatabase) {
-        IgnoringErrors([] { LogDatabase->close(); });
-        LogDatabase.reset();
-    }
+    // Nothing of the closed log's dives, lists or views is left for the next.
+    resetLogState();
     LogOpen = false;
 }
 

@@ -2,19 +2,19 @@
 // schedule and the help pages.
 #include "shell/MDI_MainFrm.h"
 
-#include "common/Global_Functions_Schedule.h"
-#include "common/Global_Functions_System.h"
-#include "common/Global_Functions_Texts.h"
-#include "common/SharedState.h"
-#include "common/StringResources.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Schedule.h"
+#include "common/base/Global_Functions_System.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
+#include "common/base/StringResources.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "platform/basic/Basic.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
 #include "platform/system/System.h"
 #include "shell/KindlerOptFrm.h"
-#include "shell/ModalForms.h"
+#include "platform/dialogs/ModalForms.h"
 #include "shell/ShellState.h"
 
 #include <QCoreApplication>

@@ -15,6 +15,9 @@ inline const QString ApplicationTitle = QStringLiteral("Korvane Keelbook");
 
 // A log database is open.
 inline bool LogOpen = false;
+// The log file the shell opens next or has open (kept after it closes, for
+// the backup offered at the end).
+inline QString LogPath;
 // Base lifetime dive number as found when the log was opened.
 inline int32_t BaseLTDNSaved = 1;
 // The owner's name typed for a new log.

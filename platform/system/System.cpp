@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+#include <QWidget>
 
 #include <cerrno>
 #include <cstdio>
@@ -161,5 +162,17 @@ bool startProgram(const QString& program, const QStringList& arguments, qint64* 
 void setRecording(bool on) { g_recording = on; }
 const QList<Started>& started() { return g_started; }
 void clearStarted() { g_started.clear(); }
+
+void noContextMenu(QWidget* control)
+{
+    if (control)
+        control->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void restoreContextMenu(QWidget* control)
+{
+    if (control)
+        control->setContextMenuPolicy(Qt::DefaultContextMenu);
+}
 
 } // namespace sys

@@ -7,6 +7,8 @@
 #include <functional>
 #include <stdexcept>
 
+class QWidget;
+
 namespace sys {
 
 // Priority classes as the program names them.
@@ -34,6 +36,11 @@ int processPriority(qint64 pid);
 bool shellOpen(const QString& pathOrUrl);
 // Starts a program detached with an argument list (never through a shell).
 bool startProgram(const QString& program, const QStringList& arguments, qint64* pid = nullptr);
+
+// Keeps a control from showing a context menu, and gives it back its own.
+// Null controls are passed over.
+void noContextMenu(QWidget* control);
+void restoreContextMenu(QWidget* control);
 
 // Tests: record instead of doing (shellOpen / startProgram). shellOpen records
 // the path or address as the program, with no arguments.

@@ -1,7 +1,7 @@
 #include "common/Global_Functions_Air.h"
 #include "common/Global_Functions_Cylinders.h"
-#include "common/Global_Functions_Units.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Units.h"
+#include "common/logstate/LogState.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLocale>
@@ -33,6 +33,7 @@ class CylindersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        resetLogState();
         LogDatabase = dao::Database::create(dir.file("cylinders.kbk"));
         auto& db = *LogDatabase;
         db.execute("CREATE TABLE DIVEDATA (DIVEID INTEGER PRIMARY KEY AUTOINCREMENT, LIFETIMEDIVENO INT, "
@@ -57,16 +58,11 @@ protected:
                    "SUIT TEXT COLLATE NOCASE, BOOTS TEXT COLLATE NOCASE, GLOVES TEXT COLLATE NOCASE, "
                    "HOOD TEXT COLLATE NOCASE, MASK TEXT COLLATE NOCASE, SNORKEL TEXT COLLATE NOCASE, "
                    "FINS TEXT COLLATE NOCASE, BELTWEIGHT SINGLE, INTWEIGHT SINGLE, OTHERWEIGHT SINGLE)");
-        UnitSystem = 1;
         CurrentDive.CYL1 = CurrentDive.CYL2 = CurrentDive.CYL3 = -7;
     }
     void TearDown() override
     {
-        WorkRs.reset();
-        LogDatabase.reset();
-        UnitSystem = 1;
-        DefaultCylinderID = 0;
-        SqlText.clear();
+        resetLogState();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 

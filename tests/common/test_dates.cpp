@@ -1,7 +1,7 @@
-#include "common/Global_Functions_Dates.h"
-#include "common/Global_Functions_Texts.h"
-#include "common/SharedState.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
+#include "common/logstate/LogState.h"
 #include "platform/msgbox/MsgBox.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +14,14 @@ class DatesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedUnits = UnitSystem;
+        resetLogState();
         msgbox::clear();
     }
     void TearDown() override
     {
-        UnitSystem = savedUnits;
+        resetLogState();
         msgbox::clear();
     }
-    uint8_t savedUnits = 1;
 };
 
 } // namespace

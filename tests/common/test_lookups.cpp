@@ -1,5 +1,5 @@
 #include "common/Global_Functions_Lookups.h"
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ class LookupsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        resetLogState();
         LogDatabase = dao::Database::create(dir.file("places.kbk"));
         auto& db = *LogDatabase;
         db.execute("CREATE TABLE LOCATIONS (LOCID INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -31,12 +32,7 @@ protected:
         db.execute("CREATE TABLE OTHER (N INT)");
         db.execute("INSERT INTO OTHER VALUES (1), (2)");
     }
-    void TearDown() override
-    {
-        WorkRs.reset();
-        LogDatabase.reset();
-        SqlText.clear();
-    }
+    void TearDown() override { resetLogState(); }
     testsupport::TempDir dir;
 };
 

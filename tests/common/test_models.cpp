@@ -1,7 +1,7 @@
 #include "common/Global_Functions_Models.h"
-#include "common/Global_Functions_Texts.h"
-#include "common/SharedState.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
+#include "common/logstate/LogState.h"
 #include "tests/support/TestSupport.h"
 #include "tools/kbdata/TextTable.h"
 
@@ -18,6 +18,7 @@ class ModelLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        resetLogState();
         LogDatabase = dao::Database::create(dir.file("models.kbk"));
         LogDatabase->execute("CREATE TABLE DC_PROPERTIES (MODELID INT, MODELNAME TEXT COLLATE NOCASE, "
                              "MANUFACTURING TEXT COLLATE NOCASE)");
@@ -37,11 +38,9 @@ protected:
     }
     void TearDown() override
     {
-        WorkRs.reset();
-        LogDatabase.reset();
+        resetLogState();
         CloseLanguageDB();
         LanguageIndex = 0;
-        SqlText.clear();
     }
     testsupport::TempDir dir;
 };

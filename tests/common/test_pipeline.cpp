@@ -1,10 +1,10 @@
 // The files the build puts beside the program: the language database opens
 // with the program's password, and the templates unscramble with its key into
 // databases.
-#include "common/Global_Functions_Scrambler.h"
-#include "common/Global_Functions_Texts.h"
-#include "common/SharedState.h"
-#include "common/StringResources.h"
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
+#include "common/base/StringResources.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "common/Global_Functions_System.h"
+#include "common/base/Global_Functions_System.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/System.h"
 #include "tests/support/TestSupport.h"

@@ -1,5 +1,5 @@
-#include "common/Global_Functions_Schedule.h"
-#include "common/SharedState.h"
+#include "common/base/Global_Functions_Schedule.h"
+#include "common/base/SharedState.h"
 
 #include <gtest/gtest.h>
 

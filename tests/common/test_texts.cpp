@@ -1,5 +1,5 @@
-#include "common/Global_Functions_Texts.h"
-#include "common/SharedState.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
 #include "platform/msgbox/MsgBox.h"
 #include "tests/support/TestSupport.h"
 #include "tools/kbdata/TextTable.h"

@@ -1,5 +1,5 @@
-#include "common/Global_Functions_Units.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Units.h"
+#include "common/logstate/LogState.h"
 #include "platform/basic/Basic.h"
 
 #include <QLocale>
@@ -12,13 +12,12 @@ namespace {
 
 class UnitsTest : public ::testing::Test {
 protected:
-    void SetUp() override { savedUnits = UnitSystem; }
+    void SetUp() override { resetLogState(); }
     void TearDown() override
     {
-        UnitSystem = savedUnits;
+        resetLogState();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
-    uint8_t savedUnits = 1;
 };
 
 struct Conversion {

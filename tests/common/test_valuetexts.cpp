@@ -1,7 +1,7 @@
-#include "common/Global_Functions_Texts.h"
+#include "common/base/Global_Functions_Texts.h"
 #include "common/Global_Functions_ValueTexts.h"
-#include "common/SharedState.h"
-#include "logdb/LogState.h"
+#include "common/base/SharedState.h"
+#include "common/logstate/LogState.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -19,27 +19,21 @@ class ValueTextsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedDive = CurrentDive;
+        resetLogState();
         savedParams = ModelGraphParams;
-        savedUnits = UnitSystem;
-        CurrentDive = CurrentDiveRecord();
         CurrentDive.CurrentModelID = kOffered;
         ModelGraphParams = {5, 0, 5, 12, 3, 1, 1, 0, 0, 0, 3, 1, 1, 9, 2, 1};
-        UnitSystem = 1;
         OpenLanguageDB();
         ASSERT_FALSE(GetText(601).isEmpty()) << "KCI.lng was not built";
     }
     void TearDown() override
     {
         CloseLanguageDB();
-        CurrentDive = savedDive;
+        resetLogState();
         ModelGraphParams = savedParams;
-        UnitSystem = savedUnits;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
-    CurrentDiveRecord savedDive;
     std::array<uint8_t, 16> savedParams{};
-    uint8_t savedUnits = 1;
 };
 
 const dao::Variant Null;

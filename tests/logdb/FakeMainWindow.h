@@ -2,8 +2,8 @@
 // A main window for the tests of the cursor, the views and the units: it
 // keeps the state of the bars it is told to set, loads and closes views the
 // way the real view forms register themselves, and records every call.
-#include "common/Global_Functions_Texts.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MainWindowServices.h"
 #include "platform/msgbox/MsgBox.h"
 #include "tests/support/LogFixture.h"
@@ -95,28 +95,17 @@ protected:
             textsOpen = true;
         }
         msgbox::clear();
-        LogDatabase = testsupport::makeLog(dir.file(QStringLiteral("log.kbk")));
-        SetMainWindow(&window);
-        CurrentDiveID = 0;
-        DiveListSql = QStringLiteral("Select * from DIVEDATA ORDER by LIFETIMEDIVENO ASC");
-        CurrentDive = CurrentDiveRecord{};
-        UnitSystem = 1;
+        resetLogState();
+        // Dates and times of these tests read in 24-hour form.
         HourFormat = 0;
         SampleDepthUnit = 1;
-        CurrentView = 0;
-        ShownFormID = 0;
-        NewDivePending = false;
-        PeopleChanged = false;
-        QueriesViewHidden = false;
-        LtdComboText.clear();
+        LogDatabase = testsupport::makeLog(dir.file(QStringLiteral("log.kbk")));
+        SetMainWindow(&window);
     }
     void TearDown() override
     {
         SetMainWindow(nullptr);
-        DiveListRs.reset();
-        WorkRs.reset();
-        DiveDcSettingsRs.reset();
-        LogDatabase.reset();
+        resetLogState();
     }
 
     dao::Database& db() { return *LogDatabase; }

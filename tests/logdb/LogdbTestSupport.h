@@ -2,9 +2,9 @@
 // A program folder of its own for the tests of the log database: Tpls/DC.tpl
 // built from the reference template's SQL and scrambled with a test key, a
 // data home for the working copies, and a statement recorder.
-#include "common/Global_Functions_Scrambler.h"
-#include "common/SharedState.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/SharedState.h"
+#include "common/logstate/LogState.h"
 #include "platform/dao/Dao.h"
 #include "platform/msgbox/MsgBox.h"
 #include "tests/support/LogFixture.h"

@@ -1,6 +1,6 @@
 // Lifetime dive numbers: order, shared numbers, the base number, and a run
 // that fails half-way.
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "tests/logdb/LogdbTestSupport.h"
 
@@ -24,14 +24,10 @@ class Numbering : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        resetLogState();
         LogDatabase = testsupport::makeLog(dir.file("log.kbk"));
-        BaseLTDN = 1;
     }
-    void TearDown() override
-    {
-        WorkRs.reset();
-        LogDatabase.reset();
-    }
+    void TearDown() override { resetLogState(); }
 
     void add(const std::vector<Dive>& dives)
     {

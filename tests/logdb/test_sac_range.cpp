@@ -1,5 +1,5 @@
 // The best and worst stored air consumption of the log.
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "tests/logdb/LogdbTestSupport.h"
 
@@ -11,14 +11,11 @@ class SacRange : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        resetLogState();
         LogDatabase = testsupport::makeLog(dir.file("log.kbk"));
         MinSac = MaxSac = -1;
     }
-    void TearDown() override
-    {
-        WorkRs.reset();
-        LogDatabase.reset();
-    }
+    void TearDown() override { resetLogState(); }
 
     // One dive with one tank's SAC, pressures and cylinder; the other tanks empty.
     long long addTank(int tank, float sac, double start, double end, int cylinder, bool gauge = false)

@@ -1,9 +1,9 @@
 // The empty-log template: every table and column the log's readers and
 // writers use, the indexes they seek on, the defaults new rows rely on and the
 // reference rows; the reference and raw-image archive templates beside it.
-#include "common/Global_Functions_Scrambler.h"
-#include "common/StringResources.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/StringResources.h"
+#include "common/logstate/LogState.h"
 #include "tests/logdb/LogdbTestSupport.h"
 #include "tests/support/LogFixture.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 // Upgrade of stored dives on reload: bottom times repaired from the last
 // sample, processing marks, and the legacy unit table.
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "tests/logdb/LogdbTestSupport.h"
 
@@ -13,12 +13,12 @@ namespace {
 
 class StoredDives : public ::testing::Test {
 protected:
-    void SetUp() override { LogDatabase = testsupport::makeLog(dir.file("log.kbk")); }
-    void TearDown() override
+    void SetUp() override
     {
-        WorkRs.reset();
-        LogDatabase.reset();
+        resetLogState();
+        LogDatabase = testsupport::makeLog(dir.file("log.kbk"));
     }
+    void TearDown() override { resetLogState(); }
 
     long long dive(const dao::Variant& dataType, const dao::Variant& btime, const dao::Variant& seconds,
                    const dao::Variant& mark, const std::vector<int>& samples)

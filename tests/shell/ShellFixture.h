@@ -2,12 +2,12 @@
 // The real main window, offscreen, with a private home and registry for each
 // test, scripted message boxes, dialogs and modal forms, and logs made from
 // the template SQL.
-#include "common/Global_Functions_Schedule.h"
-#include "common/Global_Functions_System.h"
-#include "common/Global_Functions_Texts.h"
-#include "common/SharedState.h"
+#include "common/base/Global_Functions_Schedule.h"
+#include "common/base/Global_Functions_System.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
 #include "dive/DiveFrm.h"
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/commandbar/MenuBar.h"
@@ -19,7 +19,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/system/System.h"
 #include "shell/MDI_MainFrm.h"
-#include "shell/ModalForms.h"
+#include "platform/dialogs/ModalForms.h"
 #include "shell/ShellState.h"
 #include "tests/support/LogFixture.h"
 #include "tests/support/TestSupport.h"
@@ -65,26 +65,13 @@ protected:
         qunsetenv("KEELBOOK_PROGRAM_DIR");
     }
 
+    // The log's state, then what the shell and the dive editor keep above it.
     static void ResetShared()
     {
-        DiveListRs.reset();
-        WorkRs.reset();
-        DiveDcSettingsRs.reset();
-        LogDatabase.reset();
+        resetLogState();
         LogOpen = false;
         LogPath.clear();
-        CurrentDiveID = 0;
-        CurrentView = 0;
-        ShownFormID = 0;
-        QueriesViewHidden = false;
-        NewDivePending = false;
-        PeopleChanged = false;
         DiveFormState = 0;
-        DiveListSql = QStringLiteral("Select * from DIVEDATA ORDER by LIFETIMEDIVENO ASC");
-        CurrentDive = CurrentDiveRecord{};
-        UnitSystem = 1;
-        HourFormat = 1;
-        LtdComboText.clear();
         UpdateSchedule = 0;
         LastUpdateDay = 0;
     }

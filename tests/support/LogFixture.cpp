@@ -1,7 +1,7 @@
 #include "tests/support/LogFixture.h"
 
-#include "common/Global_Functions_Scrambler.h"
-#include "common/StringResources.h"
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/StringResources.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TestSupport.h"
 

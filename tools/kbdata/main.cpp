@@ -3,8 +3,8 @@
 //   kbdata tpl <out.tpl> <script.sql>...      scrambled template from SQL scripts
 // Each output is written to a temporary file first and renamed into place, so a
 // failed build never leaves a half-made file behind.
-#include "common/Global_Functions_Scrambler.h"
-#include "common/StringResources.h"
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/StringResources.h"
 #include "platform/dao/Dao.h"
 #include "tools/kbdata/TextTable.h"
 

@@ -1,7 +1,7 @@
-#include "common/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Dates.h"
 
-#include "common/Global_Functions_Texts.h"
-#include "logdb/LogState.h"
+#include "common/base/Global_Functions_Texts.h"
+#include "common/logstate/LogState.h"
 #include "platform/msgbox/MsgBox.h"
 
 namespace Global_Functions {

@@ -1,13 +1,11 @@
-#include "common/Global_Functions_System.h"
+#include "common/base/Global_Functions_System.h"
 
 #include "platform/basic/Basic.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/System.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
-#include <QWidget>
 
 namespace Global_Functions {
 
@@ -138,14 +136,12 @@ QString CutAtLast(const QString& text, const QString& separator, int32_t compare
 
 void NoContextMenuProc(QWidget* control)
 {
-    if (control)
-        control->setContextMenuPolicy(Qt::NoContextMenu);
+    sys::noContextMenu(control);
 }
 
 void RestoreContextMenu(QWidget* control)
 {
-    if (control)
-        control->setContextMenuPolicy(Qt::DefaultContextMenu);
+    sys::restoreContextMenu(control);
 }
 
 } // namespace Global_Functions

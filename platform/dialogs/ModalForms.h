@@ -1,5 +1,5 @@
 #pragma once
-// Shows the shell's own modal dialogs. While message boxes are scripted
+// Shows the programs' own modal dialogs. While message boxes are scripted
 // (tests), a dialog is not shown: the next queued script acts on it and its
 // result is returned, or, with nothing queued, the dialog is accepted as it
 // stands, as if OK had been pressed.

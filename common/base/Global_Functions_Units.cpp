@@ -1,6 +1,6 @@
-#include "common/Global_Functions_Units.h"
+#include "common/base/Global_Functions_Units.h"
 
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "platform/basic/Basic.h"
 
 #include <cmath>

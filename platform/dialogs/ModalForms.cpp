@@ -1,4 +1,4 @@
-#include "shell/ModalForms.h"
+#include "platform/dialogs/ModalForms.h"
 
 #include "platform/msgbox/MsgBox.h"
 

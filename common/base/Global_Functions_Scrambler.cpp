@@ -1,6 +1,6 @@
-#include "common/Global_Functions_Scrambler.h"
+#include "common/base/Global_Functions_Scrambler.h"
 
-#include "common/Global_Functions_System.h"
+#include "common/base/Global_Functions_System.h"
 #include "platform/basic/Basic.h"
 #include "platform/system/System.h"
 

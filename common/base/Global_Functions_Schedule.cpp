@@ -1,6 +1,6 @@
-#include "common/Global_Functions_Schedule.h"
+#include "common/base/Global_Functions_Schedule.h"
 
-#include "common/SharedState.h"
+#include "common/base/SharedState.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The open log and the current dive: shared by every subsystem of Keelbook.
-// Header-only so that the helpers in common/ can read them without a link cycle.
+// It sits below the helpers of common/, which read the display settings and
+// the current dive, so that every library can include it downward.
 #include "platform/dao/Dao.h"
 
 #include <QString>
@@ -43,7 +44,6 @@ inline bool PeopleChanged = false;
 inline bool SchemaUpgraded = false;
 // The unscrambled working copy of a template while it is read.
 inline QString TempDbPath;
-inline QString LogPath;
 
 // The current dive record (loaded by MDI_Module::LoadCurrentDive).
 struct CurrentDiveRecord {
@@ -90,3 +90,9 @@ struct CurrentDiveRecord {
     int32_t CYL1 = 0, CYL2 = 0, CYL3 = 0;
 };
 inline CurrentDiveRecord CurrentDive;
+
+// Closes and releases the open log's database and recordsets and puts every
+// value above back to its start value: called when a log closes and by the
+// tests before each case. The chosen dives order (DiveListOrder) outlives a
+// log; DiveListSql is the plain list in that order again.
+void resetLogState();

@@ -1,4 +1,4 @@
-#include "common/StringResources.h"
+#include "common/base/StringResources.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
-#include "common/Global_Functions_Texts.h"
+#include "common/base/Global_Functions_Texts.h"
 
-#include "common/SharedState.h"
-#include "common/StringResources.h"
+#include "common/base/SharedState.h"
+#include "common/base/StringResources.h"
 #include "platform/basic/Basic.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
