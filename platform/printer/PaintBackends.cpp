@@ -108,6 +108,12 @@ void paint(QPainter& painter, const QPaintDevice* device, const Op& op)
         painter.drawRect(QRectF(op.atPx, op.toPx).normalized());
         painter.setBrush(Qt::NoBrush);
         break;
+    case Op::Kind::Polygon:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(toQColor(op.color));
+        painter.drawPolygon(op.pointsPx, Qt::WindingFill);
+        painter.setBrush(Qt::NoBrush);
+        break;
     case Op::Kind::Picture:
         painter.drawImage(QRectF(op.atPx, op.toPx).normalized(), op.image);
         break;

@@ -366,6 +366,27 @@ void Surface::line(double x1, double y1, double x2, double y2, Color color, Shap
     y_ = y2;
 }
 
+void Surface::polygon(const QPolygonF& points, Color color)
+{
+    ensureDocument();
+    if (points.isEmpty())
+        return;
+    Op op;
+    op.kind = Op::Kind::Polygon;
+    op.points = points;
+    op.pointsPx.reserve(points.size());
+    for (const QPointF& p : points)
+        op.pointsPx.append(QPointF(toPixelX(p.x()), toPixelY(p.y())));
+    op.at = points.first();
+    op.atPx = op.pointsPx.first();
+    op.to = points.last();
+    op.toPx = op.pointsPx.last();
+    op.color = color;
+    submit(op);
+    x_ = points.last().x();
+    y_ = points.last().y();
+}
+
 void Surface::paintPicture(const QImage& image, double x, double y)
 {
     // An image without a resolution is taken at the screen's 96 dots per inch.

@@ -27,6 +27,7 @@
 //   end the document.
 #include <QImage>
 #include <QPointF>
+#include <QPolygonF>
 #include <QSizeF>
 #include <QString>
 #include <cstdint>
@@ -86,7 +87,7 @@ struct LogFont {
 // One operation as the Surface hands it to a backend, in user units (as the
 // caller gave them) and in device pixels (where it lands).
 struct Op {
-    enum class Kind { StartDoc, NewPage, EndDoc, KillDoc, Text, Line, Box, FilledBox, Picture, Clear };
+    enum class Kind { StartDoc, NewPage, EndDoc, KillDoc, Text, Line, Box, FilledBox, Picture, Clear, Polygon };
     Kind kind = Kind::Text;
     QString text;
     QPointF at;      // text cell's top-left corner, line start, box corner, picture top-left
@@ -102,6 +103,8 @@ struct Op {
     int orientation = Portrait;  // StartDoc, NewPage
     int copies = 1;              // StartDoc
     QImage image;                // Picture
+    QPolygonF points;            // Polygon, in user units
+    QPolygonF pointsPx;          // Polygon, in device pixels
 };
 
 // Where the ink goes. Sizes and metrics are in device pixels.
@@ -206,6 +209,11 @@ public:
     // the fore colour or the colour given, with the current pen.
     void line(double x1, double y1, double x2, double y2, Shape shape = Shape::Line);
     void line(double x1, double y1, double x2, double y2, Color color, Shape shape = Shape::Line);
+
+    // A polygon through the points, filled in the colour given, without an
+    // outline; the position moves to the last point. Filling one shape costs
+    // what one line does, where filling it line by line costs thousands.
+    void polygon(const QPolygonF& points, Color color);
 
     // An image at its own size (by its resolution) or stretched to width x height.
     void paintPicture(const QImage& image, double x, double y);

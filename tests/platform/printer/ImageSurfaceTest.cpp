@@ -110,3 +110,30 @@ TEST(ImageSurface, ResizingKeepsTheDrawingAndTellsTheViewer)
     EXPECT_EQ(QColor(p.image->image().pixel(10, 10)), QColor(Qt::black));
     EXPECT_EQ(QColor(p.image->image().pixel(70, 50)), QColor(Qt::white));
 }
+
+TEST(ImageSurface, PolygonsFillWithoutAnOutline)
+{
+    Picture p(QSize(100, 100));
+    p.surface.setScaleWidth(10);
+    p.surface.setScaleHeight(10);
+    p.surface.setDrawWidth(3);
+    p.surface.polygon(QPolygonF({{0, 0}, {5, 5}, {10, 0}}), rgb(255, 0, 0));
+    const QImage& image = p.image->image();
+    EXPECT_EQ(image.pixel(50, 20) & 0xFFFFFF, 0xFF0000u) << "inside";
+    EXPECT_EQ(image.pixel(50, 60) & 0xFFFFFF, 0xFFFFFFu) << "below the tip: no pen drawn round it";
+    EXPECT_EQ(image.pixel(10, 30) & 0xFFFFFF, 0xFFFFFFu) << "outside the left edge";
+    EXPECT_DOUBLE_EQ(p.surface.currentX(), 10);
+    EXPECT_DOUBLE_EQ(p.surface.currentY(), 0);
+
+    RecordingBackend::Device form;
+    form.documents = false;
+    Surface recorded(std::make_unique<RecordingBackend>(form));
+    recorded.setScaleWidth(10);
+    recorded.setScaleHeight(10);
+    recorded.polygon(QPolygonF({{0, 0}, {5, 5}, {10, 0}}), rgb(0, 0, 255));
+    const auto ops = recorded.backendAs<RecordingBackend>()->ops(Op::Kind::Polygon);
+    ASSERT_EQ(ops.size(), 1U);
+    EXPECT_EQ(ops[0].points, QPolygonF({{0, 0}, {5, 5}, {10, 0}}));
+    EXPECT_EQ(ops[0].color, rgb(0, 0, 255));
+    EXPECT_EQ(ops[0].pointsPx.size(), 3);
+}
