@@ -69,7 +69,13 @@ Item& ToolBar::addChild(const QString& parentKey, const QString& key, ItemType t
     return create(parent.key(), key, type, caption);
 }
 
-Item& ToolBar::create(const QString& parentKey, const QString& key, ItemType type, const QString& caption)
+Item& ToolBar::addSplitButton(const QString& key, const QString& caption)
+{
+    return create(QString(), key, ItemType::DropDown, caption, true);
+}
+
+Item& ToolBar::create(const QString& parentKey, const QString& key, ItemType type, const QString& caption,
+                      bool split)
 {
     if (type == ItemType::Group)
         throw std::invalid_argument("a tool bar has no groups");
@@ -93,7 +99,9 @@ Item& ToolBar::create(const QString& parentKey, const QString& key, ItemType typ
         auto* button = new QToolButton(this);
         p.menu = new QMenu(button);
         button->setMenu(p.menu);
-        button->setPopupMode(QToolButton::InstantPopup);
+        button->setPopupMode(split ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+        if (split)
+            connect(button, &QToolButton::clicked, this, [this, key] { clicked(key); });
         button->setText(caption);
         button->setToolButtonStyle(toolButtonStyle());
         connect(this, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);

@@ -8,6 +8,8 @@
 //              other item of a pair is the program's business.
 //   DropDown   a button whose menu holds the items added with addChild
 //              (Button, Check or Separator); the button itself raises nothing.
+//              Added with addSplitButton it is a split button: its main part
+//              raises itemClicked with its own key, its arrow opens the menu.
 //   TextBox    shows its value as text. Opening its drop-down raises
 //              dropDownRequested; a handler that calls showDropDownPanel
 //              gets its panel shown under the item.
@@ -35,6 +37,8 @@ public:
 
     Item& add(const QString& key, ItemType type, const QString& caption = QString());
     Item& addChild(const QString& parentKey, const QString& key, ItemType type, const QString& caption = QString());
+    // A DropDown item whose main part is a command of its own.
+    Item& addSplitButton(const QString& key, const QString& caption = QString());
 
     // The action behind an item (for icons and for tests); throws KeyError.
     QAction* action(const QString& key) const;
@@ -66,7 +70,8 @@ private:
     const Parts& parts(const QString& key) const;
     void clicked(const QString& key);
     void requestDropDown(const QString& key);
-    Item& create(const QString& parentKey, const QString& key, ItemType type, const QString& caption);
+    Item& create(const QString& parentKey, const QString& key, ItemType type, const QString& caption,
+                 bool split = false);
 
     QHash<const Item*, Parts> parts_;
     DropDownHost* host_;

@@ -105,6 +105,29 @@ TEST(ToolBar, DropDownMenuHoldsItsChildrenInOrder)
     EXPECT_THROW(bar.addChild("Missing", "Other", ItemType::Button), KeyError);
 }
 
+TEST(ToolBar, SplitButtonRaisesItsOwnKeyAndItsEntries)
+{
+    ToolBar bar;
+    bar.addSplitButton("Play", "Play");
+    bar.addChild("Play", "x1", ItemType::Button, "x 1");
+    bar.addChild("Play", "x8", ItemType::Button, "x 8");
+    bar.show();
+    QSignalSpy clicks(&bar, &ToolBar::itemClicked);
+    auto* button = qobject_cast<QToolButton*>(bar.widgetFor("Play"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(4, button->height() / 2));
+    bar.action("x8")->trigger();
+    EXPECT_EQ(keysOf(clicks), QStringList({"Play", "x8"}));
+
+    bar.item("Play").setToolTip("Replay");
+    EXPECT_EQ(button->toolTip(), "Replay");
+    bar.item("Play").setVisible(false);
+    EXPECT_FALSE(bar.action("Play")->isVisible());
+    bar.action("Play")->trigger();
+    EXPECT_EQ(clicks.count(), 2) << "the action behind the button is not a command of its own";
+}
+
 TEST(ToolBar, ACheckItemIsCheckedByEveryClickAndUncheckedOnlyByCode)
 {
     ToolBar bar;
