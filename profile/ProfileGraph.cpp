@@ -1,0 +1,343 @@
+#include "profile/ProfileGraph.h"
+
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/Global_Functions_Units.h"
+#include "common/base/SharedState.h"
+#include "common/TextDrawModule.h"
+#include "common/logstate/LogState.h"
+#include "platform/basic/Basic.h"
+#include "platform/printer/Backends.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace profile {
+
+using Global_Functions::GetText;
+
+namespace {
+
+const QString Arial = QStringLiteral("Arial");
+constexpr printer::Color Black = rgb(0, 0, 0);
+
+int32_t stepFor(double v, int32_t last)
+{
+    if (v > 0 && v <= 10)
+        return 1;
+    if (v > 10 && v <= 20)
+        return 2;
+    if (v > 20 && v <= 50)
+        return 5;
+    if (v > 50 && v <= 100)
+        return 10;
+    if (v > 100 && v <= 200)
+        return 20;
+    return last;
+}
+
+size_t at(int32_t i)
+{
+    return size_t(std::max(0, i));
+}
+
+} // namespace
+
+TimeScale ComputeTimeScale(double bottomMinutes, double custData3, int32_t lastSampleTime, bool isFree)
+{
+    TimeScale s;
+    double t = bottomMinutes * 60;
+    if (custData3 > 0 && t < lastSampleTime)
+        t = double(lastSampleTime) + (isFree ? 2 : 60);
+    if (t == 0)
+        t = 60;
+    s.T = int32_t(basic::RoundHalfEven(t));
+    s.seconds = isFree && s.T <= 999;
+    s.M = s.seconds ? s.T : s.T / 60;
+    s.step = stepFor(s.M, 60);
+    s.TimeTickCount = s.M / s.step + (s.M % s.step != 0 ? 1 : 0);
+    // A bottom time below a minute still gets one interval.
+    if (s.TimeTickCount < 1)
+        s.TimeTickCount = 1;
+    s.TimeScaleMax = s.seconds ? s.TimeTickCount * s.step : s.TimeTickCount * s.step * 60;
+    return s;
+}
+
+DepthScale ComputeDepthScale(double mdepthFt, double diveMaxDepthFt)
+{
+    DepthScale s;
+    s.D = Global_Functions::ShowDepth(mdepthFt);
+    s.step = stepFor(s.D, 50);
+    const auto r = int64_t(basic::RoundHalfEven(s.D));
+    s.DepthTickCount = int32_t(r / s.step + (r % s.step != 0 ? 1 : 0));
+    if (s.DepthTickCount >= 1) {
+        s.DepthScaleMax = double(s.DepthTickCount) * s.step;
+        s.labels = true;
+        return s;
+    }
+    // No tick from the whole feet (0 ft, or 1 ft in metres): the dive's whole
+    // maximum depth, rounded up to a step, gives the graph its height.
+    s.D = Global_Functions::ShowDepth(diveMaxDepthFt);
+    s.step = stepFor(s.D, 50);
+    s.DepthTickCount = std::max(1, int32_t(std::ceil(s.D / s.step - 1e-9)));
+    s.DepthScaleMax = double(s.DepthTickCount) * s.step;
+    s.labels = true;
+    return s;
+}
+
+GraphScales Detail_InitGraph(printer::Surface& form, const GraphTexts& in, GraphLabels& labels)
+{
+    form.cls();
+    labels = GraphLabels{};
+    const bool language6 = LanguageIndex == 6;
+
+    // Info lines under the graph.
+    const QString modeText = in.isGauge ? GetText(330) : in.isFree ? GetText(688) : GetText(631);
+    const QStringList lines = {GetText(453) + QStringLiteral(": ") + in.modelName,
+                               GetText(216) + QStringLiteral(": ") + in.intervalText,
+                               GetText(212) + QStringLiteral(": ") + modeText};
+    if (language6) {
+        labels.Label1 = lines.join(QStringLiteral("\r\n"));
+    } else {
+        for (int i = 0; i < 3; ++i)
+            TextDrawModule::DrawText(form, 720, float(8400 + 240 * i), Arial, 8, Black, lines.at(i), 0);
+    }
+
+    // Title of the depth axis.
+    const QString depthTitle =
+        GetText(194).toUpper() + (UnitSystem == 1 ? QStringLiteral(" (FT)") : QStringLiteral(" (M)"));
+    if (language6)
+        labels.DepthLbl = depthTitle;
+    else
+        TextDrawModule::DrawRotatedText(form, depthTitle, 80, 7920, Arial, 8, 90, 400, 0);
+
+    // Time scale.
+    const TimeScale ts = ComputeTimeScale(in.bottomMinutes, in.custData3, in.lastSampleTime, in.isFree);
+    const QString timeTitle = GetText(667).toUpper() + QStringLiteral(" (") +
+                              GetText(ts.seconds ? 518 : 409) + QStringLiteral(")");
+    for (int32_t i = 0; i <= ts.TimeTickCount; ++i)
+        TextDrawModule::DrawText(form, float(1000 + i * GraphWidth / ts.TimeTickCount), 3360, Arial, 8, Black,
+                                 QString::number(ts.step * i), 0);
+    if (language6)
+        labels.TimeLbl = timeTitle;
+    else
+        TextDrawModule::DrawText(form, 760, 3120, Arial, 8, Black, timeTitle, 0);
+
+    // Depth scale.
+    const DepthScale ds = ComputeDepthScale(in.mdepthFt, in.diveMaxDepthFt);
+    if (ds.labels)
+        for (int32_t i = 0; i <= ds.DepthTickCount; ++i)
+            TextDrawModule::DrawText(form, 600, float(GraphTop + i * GraphHeight / ds.DepthTickCount), Arial, 8,
+                                     Black, QString::number(ds.step * i), 1);
+
+    GraphScales s;
+    s.TimeScaleMax = ts.TimeScaleMax;
+    s.TimeTickCount = ts.TimeTickCount;
+    s.DepthScaleMax = ds.DepthScaleMax;
+    s.DepthTickCount = ds.DepthTickCount;
+    return s;
+}
+
+ColorRule ColorRule::current(const DiveInfo& dive)
+{
+    ColorRule r;
+    r.modelId = dive.modelId;
+    r.dl7 = dive.dl7();
+    // Added as bytes, as the model tables hold them.
+    r.limit = uint8_t(ModelGraphParams[AscentBarZone1] + ModelGraphParams[AscentBarZone2]);
+    return r;
+}
+
+Segment SegmentKind(const ProfileTable& t, int32_t i, const ColorRule& rule)
+{
+    const size_t k = at(i);
+    if (k >= t.DepthArr.size())
+        return Segment::Normal;
+    if (IsViolationDive(rule.modelId, t.VstatusBits[k]) || t.StopDepthArr[k] != 0)
+        return Segment::Alarm;
+    const float next = k + 1 < t.DepthArr.size() ? t.DepthArr[k + 1] : 0.0F;
+    const bool rises = t.DepthArr[k] > next;
+    if (rises && (rule.dl7 ? t.VariArr[k] == 15 : t.VariArr[k] > rule.limit))
+        return Segment::FastAscent;
+    return Segment::Normal;
+}
+
+printer::Color LineColorOf(Segment s)
+{
+    switch (s) {
+    case Segment::Alarm: return LineAlarm;
+    case Segment::FastAscent: return LineFastAscent;
+    case Segment::Normal: break;
+    }
+    return LineNormal;
+}
+
+printer::Color AreaColorOf(Segment s)
+{
+    switch (s) {
+    case Segment::Alarm: return AreaAlarm;
+    case Segment::FastAscent: return AreaFastAscent;
+    case Segment::Normal: break;
+    }
+    return AreaNormal;
+}
+
+std::vector<AreaRun> AreaRuns(const ProfileTable& t, const ColorRule& rule)
+{
+    std::vector<AreaRun> runs;
+    const int32_t n = t.SampleCount;
+    if (n < 1)
+        return runs;
+    // Segment k runs from sample k - 1 (the surface at time 0 for k = 0) to
+    // sample k and takes the colour of the segment starting at its first
+    // sample (sample 0 for k = 0). A segment without width adds only its
+    // vertical step to the run it falls in.
+    AreaRun current;
+    current.kind = SegmentKind(t, 0, rule);
+    current.polygon << QPointF(0, 0);
+    double x = 0;
+    double y = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const double tx = t.TimeArr[size_t(k)];
+        const double ty = t.DepthArr[size_t(k)];
+        const Segment kind = k == 0 ? current.kind : SegmentKind(t, k - 1, rule);
+        if (tx > x && kind != current.kind) {
+            current.polygon << QPointF(x, 0);
+            runs.push_back(std::move(current));
+            current = AreaRun{};
+            current.kind = kind;
+            current.polygon << QPointF(x, 0) << QPointF(x, y);
+        }
+        current.polygon << QPointF(tx, ty);
+        x = std::max(x, tx);
+        y = ty;
+    }
+    current.polygon << QPointF(x, 0);
+    runs.push_back(std::move(current));
+    return runs;
+}
+
+void Rendering_Graph(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, const ColorRule& rule)
+{
+    if (s.DepthScaleMax == 0 || s.TimeScaleMax == 0)
+        return;
+    graph.setScaleWidth(s.TimeScaleMax);
+    graph.setScaleHeight(s.DepthScaleMax);
+    graph.setDrawWidth(2);
+    graph.setDrawStyle(printer::Solid);
+    for (const AreaRun& run : AreaRuns(t, rule))
+        graph.polygon(run.polygon, AreaColorOf(run.kind));
+    graph.setDrawWidth(1);
+}
+
+void DrawGridLines(printer::Surface& graph, const GraphScales& s)
+{
+    if (s.DepthScaleMax == 0 || s.TimeScaleMax == 0 || s.TimeTickCount < 1)
+        return;
+    graph.setDrawWidth(1);
+    graph.setDrawStyle(printer::Dot);
+    graph.setScaleWidth(s.TimeTickCount);
+    graph.setScaleHeight(s.DepthScaleMax);
+    for (int32_t i = 1; i <= s.TimeTickCount; ++i)
+        graph.line(i, 0, i, s.DepthScaleMax, GridColor);
+    if (s.DepthTickCount < 1)
+        return;
+    graph.setScaleWidth(s.TimeScaleMax);
+    graph.setScaleHeight(s.DepthTickCount);
+    for (int32_t i = 1; i <= s.DepthTickCount; ++i)
+        graph.line(0, i, s.TimeScaleMax, i, GridColor);
+}
+
+void Detail_DrawGraph(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, const ColorRule& rule)
+{
+    graph.cls();
+    const int32_t n = t.SampleCount;
+    if (s.DepthScaleMax == 0 || s.TimeScaleMax == 0 || n < 1)
+        return;
+    Rendering_Graph(graph, t, s, rule);
+    DrawGridLines(graph, s);
+
+    graph.setScaleWidth(s.TimeScaleMax);
+    graph.setScaleHeight(s.DepthScaleMax);
+    graph.setDrawWidth(2);
+    graph.setDrawStyle(printer::Solid);
+    printer::Color color = IsViolationDive(rule.modelId, t.VstatusBits[0]) ? LineAlarm : LineNormal;
+    graph.line(0, 0, t.TimeArr[0], t.DepthArr[0], color);
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        color = LineColorOf(SegmentKind(t, i, rule));
+        graph.line(t.TimeArr[size_t(i)], t.DepthArr[size_t(i)], t.TimeArr[size_t(i + 1)], t.DepthArr[size_t(i + 1)],
+                   color);
+    }
+    graph.line(t.TimeArr[size_t(n - 1)], t.DepthArr[size_t(n - 1)], t.TimeArr[size_t(n - 1)], 0, color);
+    graph.setDrawWidth(1);
+}
+
+void CopyPicture(printer::Surface& from, printer::Surface& to)
+{
+    auto* image = from.backendAs<printer::ImageBackend>();
+    to.cls();
+    if (from.scaleWidth() == 0 || from.scaleHeight() == 0)
+        return;
+    to.setScaleWidth(from.scaleWidth());
+    to.setScaleHeight(from.scaleHeight());
+    if (image)
+        to.paintPicture(image->image(), 0, 0, from.scaleWidth(), from.scaleHeight());
+}
+
+int32_t MarkerIndexForTime(const ProfileTable& t, double time)
+{
+    if (t.SampleCount < 1)
+        return -1;
+    int32_t i = 0;
+    while (i < t.SampleCount && t.TimeArr[size_t(i)] < time)
+        ++i;
+    if (i == t.SampleCount)
+        i = t.SampleCount - 1;
+    return i;
+}
+
+void DrawMarker(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, int32_t i)
+{
+    if (i < 0 || i >= t.SampleCount || s.TimeScaleMax == 0 || s.DepthScaleMax == 0)
+        return;
+    graph.setScaleWidth(s.TimeScaleMax);
+    graph.setScaleHeight(s.DepthScaleMax);
+    const double x = t.TimeArr[size_t(i)];
+    const double d = t.DepthArr[size_t(i)];
+    graph.line(0, d, x, d, MarkerColor);
+    graph.line(x, 0, x, s.DepthScaleMax, MarkerColor);
+}
+
+printer::Color ReplayColor(const ProfileTable& t, int32_t i, int limit)
+{
+    const size_t k = at(i);
+    if (k + 1 >= t.DepthArr.size())
+        return LineNormal;
+    if (t.StopDepthArr[k] > 0)
+        return ReplayStop;
+    if (t.DepthArr[k] > t.DepthArr[k + 1] && t.VariArr[k] > limit)
+        return LineFastAscent;
+    return LineNormal;
+}
+
+void StartReplayDrawing(printer::Surface& graph, const ProfileTable& t, const GraphScales& s)
+{
+    graph.cls();
+    if (s.DepthScaleMax == 0 || s.TimeScaleMax == 0 || t.SampleCount < 1)
+        return;
+    DrawGridLines(graph, s);
+    graph.setDrawWidth(2);
+    graph.setDrawStyle(printer::Solid);
+    graph.setScaleWidth(s.TimeScaleMax);
+    graph.setScaleHeight(s.DepthScaleMax);
+    graph.line(0, 0, t.TimeArr[0], t.DepthArr[0], LineNormal);
+}
+
+float GetPartialMaxDepth(const ProfileTable& t, int32_t index)
+{
+    float r = 0;
+    for (int32_t i = 0; i <= index && size_t(i) < t.DepthArr.size(); ++i)
+        r = std::max(r, t.DepthArr[size_t(i)]);
+    return r;
+}
+
+} // namespace profile
