@@ -1,0 +1,161 @@
+#pragma once
+// The connection a database shares with its recordsets: the SQLite handle,
+// a bounded cache of prepared statements, the catalogue of the tables read
+// once per schema version, and per-table change stamps that tell a
+// recordset whether rows it holds may be out of date.
+#include "platform/dao/Dao.h"
+
+#include <QHash>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3_stmt;
+
+namespace dao::detail {
+
+struct IndexInfo {
+    QString sqlName;  // empty for the rowid key
+    QString jetName;
+    QStringList cols;
+    QStringList colls;  // collation per column
+    bool unique = false;
+    bool primary = false;
+};
+
+struct TableInfo {
+    QString name;  // as stored
+    std::vector<FieldDef> fields;
+    QStringList collations;  // per field
+    QString rowidAlias;      // INTEGER PRIMARY KEY column, if any
+    std::vector<IndexInfo> indexes;
+
+    int fieldIndex(const QString& f) const;
+    const IndexInfo* findIndex(const QString& name) const;
+};
+
+// What opening a query learns from its text and the catalogue; the same
+// text over the same schema always learns the same.
+struct QueryShape {
+    struct Column {
+        QString name;
+        QString origin;  // column of the base table; empty when it cannot be written
+        FieldDef def;
+    };
+    std::vector<Column> cols;
+    QString runSql;       // with the table's rowid put in front when needed
+    bool injected = false;
+    int keyCol = -1;      // the column holding the table's INTEGER PRIMARY KEY
+    QString table;        // base table when editable
+    bool editable = false;
+    std::shared_ptr<const TableInfo> tinfo;
+};
+
+class Conn;
+
+// A statement prepared once per connection and lent out: the loan ends with
+// a reset and cleared parameters, so the next user starts clean. A text
+// already on loan (a statement run inside another's loop) is prepared
+// afresh for the second user.
+class Stmt {
+public:
+    Stmt(Conn& c, const QString& sql);
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    void bind(const std::vector<Variant>& params);
+    void bind(int index, const Variant& v);  // 1-based
+    // True for a row, false when done.
+    bool step();
+    void reset();
+    sqlite3_stmt* get() const { return st_; }
+    int columns() const;
+    Variant value(int i) const;
+
+private:
+    struct Entry;
+    Conn& conn_;
+    Entry* entry_ = nullptr;  // null when prepared for this loan alone
+    sqlite3_stmt* st_ = nullptr;
+    const QString* sql_ = nullptr;
+    QString ownSql_;
+    int kind_ = 0;
+    friend class Conn;
+};
+
+class Conn {
+public:
+    Conn();
+    ~Conn();
+    Conn(const Conn&) = delete;
+    Conn& operator=(const Conn&) = delete;
+    sqlite3* db = nullptr;
+    QString path;
+    std::function<void(const QString&)> hook;
+    int depth = 0;
+    long long affected = 0;
+
+    sqlite3* h() const;
+    long long changes() const;
+    void runHook(const QString& sql) const { if (hook) hook(sql); }
+    // The engine ends a transaction by itself on some errors (a full disk,
+    // a trigger's RAISE(ROLLBACK)); writes the caller means to be part of it
+    // must not go on in autocommit, one committed statement at a time.
+    bool transactionLost() const;
+    void requireTransactionIntact() const;
+
+    void attach(sqlite3* handle);
+    void close();
+
+    // ---- catalogue
+    // The stored name of a table or view ("" when there is none).
+    QString storedName(const QString& table);
+    bool isTable(const QString& storedName);
+    std::shared_ptr<const TableInfo> table(const QString& name);  // 3078 when missing
+    std::shared_ptr<const QueryShape> shape(const QString& sql, bool snapshot);
+    // Forgets what was read from the catalogue when the schema changed.
+    void checkSchema();
+
+    // ---- change tracking
+    // Every change the connection sees advances the clock. A row read at
+    // time t is current while its table has not changed after t.
+    long long now() const { return clock_; }
+    long long changedAt(const std::string& tableKey) const;
+    // Rows of every table may have changed (a rollback, a statement whose
+    // changes the engine does not report row by row, another connection).
+    void changedAll() { allChangedAt_ = ++clock_; }
+    // Sees writes of other connections (they do not call our hook).
+    void syncExternal();
+    // Counts the row changes the hook reported: a write that changed exactly
+    // one row of its table leaves the other rows read before it current.
+    long long hookCalls() const { return hookCalls_; }
+    const std::string& lastHookTable() const { return lastHookTable_; }
+    long long lastHookRowid() const { return lastHookRowid_; }
+    static std::string tableKey(const QString& storedName);
+
+private:
+    friend class Stmt;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
+    Cache& cache();
+
+    static void updateHook(void* self, int op, const char* dbName, const char* table, long long rowid);
+    void loadNames();
+
+    long long clock_ = 1;
+    long long allChangedAt_ = 1;
+    long long hookCalls_ = 0;
+    long long lastHookRowid_ = 0;
+    std::string lastHookTable_;
+    long long* lastHookSlot_ = nullptr;
+    std::unordered_map<std::string, long long> tableChangedAt_;
+    long long dataVersion_ = -1;
+};
+
+Variant columnValue(sqlite3_stmt* st, int i);
+void bindValue(sqlite3_stmt* st, int idx, const Variant& v);
+
+} // namespace dao::detail

@@ -1,0 +1,762 @@
+#include "platform/dao/Cursor.h"
+
+#include "platform/dao/Errors.h"
+#include "platform/dao/JetSql.h"
+#include "platform/dao/Storage.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+
+namespace dao {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kChunk = 64;
+
+// The columns of a table as a recordset over it sees them.
+std::shared_ptr<const QueryShape> tableShape(std::shared_ptr<const TableInfo> t)
+{
+    auto s = std::make_shared<QueryShape>();
+    for (const FieldDef& f : t->fields) s->cols.push_back({f.name, f.name, f});
+    s->table = t->name;
+    s->editable = true;
+    s->tinfo = std::move(t);
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Common
+
+Conn& Recordset::Impl::conn() const
+{
+    if (closed) throw closedObject();
+    c->h();
+    return *c;
+}
+
+int Recordset::Impl::col(const QString& name) const
+{
+    auto it = byName.constFind(name.toLower());
+    return it == byName.constEnd() ? -1 : *it;
+}
+
+int Recordset::Impl::colOrThrow(const QString& name) const
+{
+    int i = col(name);
+    if (i < 0) throw notFound(name);
+    return i;
+}
+
+void Recordset::Impl::setShape(std::shared_ptr<const QueryShape> s)
+{
+    sh = std::move(s);
+    tkey = sh->table.isEmpty() ? std::string() : Conn::tableKey(sh->table);
+    byName.clear();
+    for (int i = 0; i < int(sh->cols.size()); ++i) {
+        const QString k = sh->cols[i].name.toLower();
+        if (!byName.contains(k)) byName.insert(k, i);
+    }
+    refreshSql.clear();
+    lastInsertSql.clear();
+    lastInsertMask.clear();
+}
+
+bool Recordset::Impl::stale(const Row& r) const
+{
+    return editable() && std::max(r.seen, validAt) < c->changedAt(tkey);
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+void Recordset::Impl::openQuery()
+{
+    setShape(conn().shape(sql, type == RecordsetType::Snapshot));
+    fetchAll();
+}
+
+void Recordset::Impl::fetchAll()
+{
+    Conn& k = conn();
+    rows.clear();
+    Stmt st(k, sh->runSql);
+    st.bind(params);
+    const int off = sh->injected ? 1 : 0;
+    const int n = int(cols().size());
+    while (st.step()) {
+        Row r;
+        r.v.read(st.get(), off, n);
+        if (sh->injected) r.key = sqlite3_column_int64(st.get(), 0);
+        else if (sh->keyCol >= 0) r.key = sqlite3_column_int64(st.get(), sh->keyCol);
+        rows.push_back(std::move(r));
+    }
+    rows.shrink_to_fit();
+    validAt = k.now();
+    deleted = false;
+    if (rows.empty()) { cur = -1; bof = eof = true; }
+    else { cur = 0; bof = eof = false; }
+}
+
+// Reads a row of a query again from its table (its computed columns stay).
+bool Recordset::Impl::refreshRow(Row& r)
+{
+    Conn& k = conn();
+    if (refreshSql.isEmpty()) {
+        QStringList sel;
+        for (const auto& ci : cols())
+            sel << (ci.origin.isEmpty() ? QStringLiteral("NULL") : qi(ci.origin));
+        refreshSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(sel.join(u','), qi(table()));
+    }
+    const long long now = k.now();
+    Stmt st(k, refreshSql);
+    st.bind(1, Variant(r.key));
+    if (!st.step()) return false;
+    // Columns without an origin keep what the query computed.
+    std::vector<Variant> vals = r.v.values();
+    for (int i = 0; i < int(cols().size()); ++i)
+        if (!cols()[i].origin.isEmpty()) vals[i] = st.value(i);
+    r.v.assign(vals);
+    r.seen = now;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Table walk
+
+void Recordset::Impl::openTable(const QString& name)
+{
+    setShape(tableShape(conn().table(name)));
+    order.clear();
+    indexName.clear();
+    firstQuiet();
+}
+
+// The columns by name: a table changed since it was opened gives an
+// error, never one column's values under another's name.
+QString Recordset::Impl::selectRows() const
+{
+    QStringList names;
+    for (const auto& ci : cols()) names << qi(ci.origin);
+    return QStringLiteral("SELECT rowid") + (names.isEmpty() ? QString() : u',' + names.join(u',')) +
+           QStringLiteral(" FROM ") + qi(table());
+}
+
+QString Recordset::Impl::orderBy(bool desc) const
+{
+    QStringList parts;
+    for (const Key& k : order) parts << k.expr + (desc ? QStringLiteral(" DESC") : QString());
+    parts << (desc ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
+    return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+// The spans come in the order a walk from vals meets them (so each span is
+// an index range, and Nulls, which sort first, are placed where the sort
+// puts them).
+std::vector<Recordset::Impl::Span> Recordset::Impl::spans(const QStringList& exprs, const std::vector<Variant>& vals,
+                                                          const QString& op)
+{
+    const bool up = op.startsWith(u'>');
+    const bool orEqual = op.endsWith(u'=');
+    const int m = int(exprs.size());
+    bool nulls = false;
+    for (const Variant& v : vals) nulls = nulls || v.isNull();
+    if (up && !nulls) {
+        QStringList ph;
+        for (int i = 0; i < m; ++i) ph << QStringLiteral("?");
+        return {{QStringLiteral("(%1) %2 (%3)").arg(exprs.join(u','), op, ph.join(u',')), vals}};
+    }
+    auto prefix = [&](int n) {
+        Span p;
+        QStringList parts;
+        for (int j = 0; j < n; ++j) {
+            if (vals[j].isNull()) parts << exprs[j] + QStringLiteral(" IS NULL");
+            else { parts << exprs[j] + QStringLiteral(" IS ?"); p.binds.push_back(vals[j]); }
+        }
+        p.where = parts.join(QStringLiteral(" AND "));
+        return p;
+    };
+    auto with = [](Span p, const QString& cond, const Variant* v) {
+        p.where = p.where.isEmpty() ? cond : p.where + QStringLiteral(" AND ") + cond;
+        if (v) p.binds.push_back(*v);
+        return p;
+    };
+    std::vector<Span> out;
+    if (orEqual) out.push_back(prefix(m));
+    for (int i = m - 1; i >= 0; --i) {
+        if (up) {
+            if (vals[i].isNull()) out.push_back(with(prefix(i), exprs[i] + QStringLiteral(" IS NOT NULL"), nullptr));
+            else out.push_back(with(prefix(i), exprs[i] + QStringLiteral(" > ?"), &vals[i]));
+        } else if (!vals[i].isNull()) {
+            out.push_back(with(prefix(i), exprs[i] + QStringLiteral(" < ?"), &vals[i]));
+            out.push_back(with(prefix(i), exprs[i] + QStringLiteral(" IS NULL"), nullptr));
+        }
+    }
+    for (Span& p : out)
+        if (p.where.isEmpty()) p.where = QStringLiteral("1");
+    return out;
+}
+
+std::vector<Recordset::Impl::Span> Recordset::Impl::relative(const Row& r, bool after) const
+{
+    QStringList exprs;
+    std::vector<Variant> vals;
+    for (const Key& k : order) { exprs << k.expr; vals.push_back(r.v.value(k.col)); }
+    exprs << QStringLiteral("rowid");
+    vals.push_back(Variant(r.key));
+    return spans(exprs, vals, after ? QStringLiteral(">") : QStringLiteral("<"));
+}
+
+// Rows in the walk's order (descending when desc).
+std::vector<Recordset::Impl::Row> Recordset::Impl::query(const QString& where, const std::vector<Variant>& binds,
+                                                         bool desc, int limit, long offset) const
+{
+    Conn& k = conn();
+    QString s = selectRows();
+    if (!where.isEmpty()) s += QStringLiteral(" WHERE ") + where;
+    s += orderBy(desc) + QStringLiteral(" LIMIT %1").arg(limit);
+    if (offset > 0) s += QStringLiteral(" OFFSET %1").arg(offset);
+    Stmt st(k, s);
+    st.bind(binds);
+    std::vector<Row> out;
+    const long long now = k.now();
+    const int n = int(cols().size());
+    while (st.step()) {
+        Row r;
+        r.key = sqlite3_column_int64(st.get(), 0);
+        r.v.read(st.get(), 1, n);
+        r.seen = now;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// Up to limit rows from the spans (all rows when there are none) that
+// also meet extra; returned in index order.
+std::vector<Recordset::Impl::Row> Recordset::Impl::fetch(const std::vector<Span>& ps, const QString& extra, bool desc,
+                                                         int limit) const
+{
+    std::vector<Row> out;
+    auto run = [&](const QString& w, const std::vector<Variant>& b) {
+        QString where = extra.isEmpty() ? w : (w.isEmpty() ? extra : u'(' + extra + QStringLiteral(") AND ") + w);
+        auto rs = query(where, b, desc, limit - int(out.size()));
+        for (Row& r : rs) out.push_back(std::move(r));
+    };
+    if (ps.empty()) run({}, {});
+    for (const Span& p : ps) {
+        if (int(out.size()) >= limit) break;
+        run(p.where, p.binds);
+    }
+    if (desc) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+void Recordset::Impl::land(std::vector<Row> rs, bool atEnd)
+{
+    deleted = false;
+    if (rs.empty()) { win.clear(); wi = -1; return; }
+    win = std::move(rs);
+    wi = atEnd ? int(win.size()) - 1 : 0;
+    row = win[wi];
+    winSeen = win[wi].seen;
+    bof = eof = false;
+}
+
+bool Recordset::Impl::windowValid() const
+{
+    return !deleted && wi >= 0 && winSeen >= c->changedAt(tkey);
+}
+
+void Recordset::Impl::useIndex(const QString& name)
+{
+    Conn& k = conn();
+    if (!live) throw notSupported();
+    // Choosing the index in use again keeps the position (a look-up that sets
+    // the index before each Seek costs one Seek).
+    if (!indexName.isEmpty() && indexName.compare(name, Qt::CaseInsensitive) == 0) return;
+    const IndexInfo* ix = sh->tinfo->findIndex(name);
+    if (!ix) {
+        // The catalogue may have changed (an upgrade adds a column and an
+        // index over it): the columns follow, so the index's fields are ours.
+        auto now = k.table(table());
+        if (now->findIndex(name)) {
+            mode = Mode::None;
+            setShape(tableShape(now));
+            win.clear();
+            wi = -1;
+            ix = sh->tinfo->findIndex(name);
+        }
+    }
+    if (!ix) throw DaoError(3015, QStringLiteral("'%1' isn't an index in this table.").arg(name));
+    const TableInfo& t = *sh->tinfo;
+    order.clear();
+    for (int i = 0; i < ix->cols.size(); ++i) {
+        const int f = t.fieldIndex(ix->cols[i]);
+        if (f < 0) continue;
+        QString expr = qi(t.fields[f].name);
+        if (ix->colls[i].compare(t.collations[f], Qt::CaseInsensitive) != 0)
+            expr += QStringLiteral(" COLLATE ") + ix->colls[i];
+        order.push_back({expr, f});
+    }
+    indexName = name;
+    firstQuiet();
+}
+
+void Recordset::Impl::seek(const QString& op, const std::vector<Variant>& keys)
+{
+    conn();
+    if (!live) throw notSupported();
+    if (order.empty()) throw DaoError(3019, QStringLiteral("Operation invalid without a current index."));
+    const QString o = op.trimmed();
+    if (keys.empty() || keys.size() > order.size() ||
+        !(o == u"=" || o == u">=" || o == u">" || o == u"<=" || o == u"<"))
+        throw invalidArgument();
+    mode = Mode::None;
+    c->syncExternal();
+    QStringList exprs;
+    for (size_t i = 0; i < keys.size(); ++i) exprs << order[i].expr;
+    std::vector<Span> ps;
+    bool desc = false;
+    if (o == u"=") {
+        Span p;
+        QStringList parts;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i].isNull()) { parts << exprs[int(i)] + QStringLiteral(" IS NULL"); continue; }
+            p.binds.push_back(keys[i]);
+            parts << exprs[int(i)] + QStringLiteral(" = ?");
+        }
+        p.where = parts.join(QStringLiteral(" AND "));
+        ps.push_back(p);
+    } else {
+        ps = spans(exprs, keys, o);
+        desc = o.startsWith(u'<');
+        if (ps.empty()) ps.push_back({QStringLiteral("0"), {}});
+    }
+    auto rs = fetch(ps, {}, desc, 1);
+    noMatch = rs.empty();
+    if (noMatch) {
+        bof = eof = true;
+        deleted = false;
+        win.clear();
+        wi = -1;
+        return;
+    }
+    land(std::move(rs), false);
+}
+
+// ---------------------------------------------------------------------------
+// Moves
+
+void Recordset::Impl::first()
+{
+    mode = Mode::None;
+    if (!live) {
+        deleted = false;
+        if (rows.empty()) { bof = eof = true; cur = -1; throw noCurrent(); }
+        cur = 0; bof = eof = false;
+        return;
+    }
+    auto rs = fetch({}, {}, false, kChunk);
+    if (rs.empty()) { bof = eof = true; deleted = false; throw noCurrent(); }
+    land(std::move(rs), false);
+}
+
+void Recordset::Impl::firstQuiet()
+{
+    try { first(); } catch (const DaoError& e) { if (e.number() != 3021) throw; }
+}
+
+void Recordset::Impl::last()
+{
+    mode = Mode::None;
+    if (!live) {
+        deleted = false;
+        if (rows.empty()) { bof = eof = true; cur = -1; throw noCurrent(); }
+        cur = long(rows.size()) - 1; bof = eof = false;
+        return;
+    }
+    auto rs = fetch({}, {}, true, kChunk);
+    if (rs.empty()) { bof = eof = true; deleted = false; throw noCurrent(); }
+    land(std::move(rs), true);
+}
+
+void Recordset::Impl::next()
+{
+    mode = Mode::None;
+    if (eof) throw noCurrent();
+    if (!live) {
+        long target = bof ? 0 : (deleted ? cur : cur + 1);
+        deleted = false;
+        bof = false;
+        if (target >= long(rows.size())) { cur = long(rows.size()); eof = true; }
+        else cur = target;
+        if (rows.empty()) bof = true;
+        return;
+    }
+    if (bof) { firstQuiet(); if (eof) bof = true; return; }
+    if (windowValid() && wi + 1 < int(win.size())) { row = win[++wi]; return; }
+    auto rs = fetch(relative(row, true), {}, false, kChunk);
+    if (rs.empty()) { eof = true; deleted = false; win.clear(); wi = -1; return; }
+    land(std::move(rs), false);
+}
+
+void Recordset::Impl::previous()
+{
+    mode = Mode::None;
+    if (bof) throw noCurrent();
+    if (!live) {
+        long target = eof ? long(rows.size()) - 1 : cur - 1;
+        deleted = false;
+        eof = false;
+        if (target < 0) { cur = -1; bof = true; }
+        else cur = target;
+        if (rows.empty()) eof = true;
+        return;
+    }
+    if (eof) {
+        try { last(); } catch (const DaoError&) { bof = eof = true; }
+        return;
+    }
+    if (windowValid() && wi > 0) { row = win[--wi]; return; }
+    auto rs = fetch(relative(row, false), {}, true, kChunk);
+    if (rs.empty()) { bof = true; deleted = false; win.clear(); wi = -1; return; }
+    land(std::move(rs), true);
+}
+
+void Recordset::Impl::move(int n)
+{
+    if (n == 0) {
+        currentRow();
+        return;
+    }
+    if (!onRow() && !deleted) throw noCurrent();
+    if (!live) {
+        mode = Mode::None;
+        long base = cur;
+        if (deleted && n > 0) base = cur - 1;
+        long target = base + n;
+        deleted = false;
+        const long size = long(rows.size());
+        if (target < 0) { cur = -1; bof = true; eof = size == 0; }
+        else if (target >= size) { cur = size; eof = true; bof = size == 0; }
+        else { cur = target; bof = eof = false; }
+        return;
+    }
+    for (int i = 0; i < std::abs(n); ++i) {
+        if (n > 0) { next(); if (eof) break; }
+        else { previous(); if (bof) break; }
+    }
+}
+
+long Recordset::Impl::absolutePosition() const
+{
+    Conn& k = conn();
+    if (!onRow()) return -1;
+    if (!live) return cur;
+    long n = 0;
+    for (const Span& p : relative(row, false)) {
+        Stmt st(k, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(qi(table()), p.where));
+        st.bind(p.binds);
+        st.step();
+        n += long(st.value(0).toLongLong());
+    }
+    return n;
+}
+
+void Recordset::Impl::setAbsolutePosition(long pos)
+{
+    conn();
+    mode = Mode::None;
+    if (pos < 0) throw invalidArgument();
+    if (!live) {
+        if (pos >= long(rows.size())) throw invalidArgument();
+        cur = pos;
+        bof = eof = deleted = false;
+        return;
+    }
+    auto rs = query({}, {}, false, 1, pos);
+    if (rs.empty()) throw invalidArgument();
+    land(std::move(rs), false);
+}
+
+// ---------------------------------------------------------------------------
+// Current values
+
+Recordset::Impl::Row& Recordset::Impl::currentRow()
+{
+    if (deleted) throw recordDeleted();
+    if (bof || eof) throw noCurrent();
+    Row& r = live ? row : rows[cur];
+    if (stale(r)) {
+        // Another statement (or a rollback) may have removed the row:
+        // its old values must not be shown or written back.
+        bool there;
+        if (live) {
+            Conn& k = conn();
+            if (refreshSql.isEmpty()) refreshSql = selectRows() + QStringLiteral(" WHERE rowid = ?1");
+            const long long now = k.now();
+            Stmt st(k, refreshSql);
+            st.bind(1, Variant(r.key));
+            there = st.step();
+            if (there) {
+                r.v.read(st.get(), 1, int(cols().size()));
+                r.seen = now;
+            }
+        } else {
+            there = refreshRow(r);
+        }
+        if (!there) {
+            r.seen = -1;
+            throw recordDeleted();
+        }
+    }
+    return r;
+}
+
+Variant Recordset::Impl::value(int i)
+{
+    conn();
+    if (i < 0 || i >= int(cols().size())) throw notFound(QString::number(i));
+    if (mode != Mode::None) return buf[i];
+    return currentRow().v.value(i);
+}
+
+void Recordset::Impl::requireEditable() const
+{
+    if (!editable() || type == RecordsetType::Snapshot) throw readOnly();
+}
+
+// ---------------------------------------------------------------------------
+// Finding
+
+bool Recordset::Impl::matchRows(const QString& criteria, long from, int step, long& found)
+{
+    Conn& k = conn();
+    QStringList sel;
+    for (int i = 0; i < int(cols().size()); ++i)
+        sel << QStringLiteral("?%1 COLLATE NOCASE AS %2").arg(i + 1).arg(qi(cols()[i].name));
+    QString alias = table().isEmpty() ? QStringLiteral("r") : qi(table());
+    Stmt st(k, QStringLiteral("SELECT 1 FROM (SELECT %1) AS %2 WHERE (%3)").arg(sel.join(u','), alias, criteria));
+    for (long i = from; i >= 0 && i < long(rows.size()); i += step) {
+        Row& r = rows[i];
+        if (stale(r) && !refreshRow(r)) {
+            r.seen = -1;  // gone from the table: nothing to find there
+            continue;
+        }
+        for (int j = 0; j < int(cols().size()); ++j) r.v.bind(j, st.get(), j + 1);
+        bool hit = st.step();
+        st.reset();
+        if (hit) { found = i; return true; }
+    }
+    return false;
+}
+
+void Recordset::Impl::find(const QString& criteria, bool forward, bool fromEnd)
+{
+    conn();
+    mode = Mode::None;
+    c->syncExternal();
+    if (!live) {
+        long from;
+        if (fromEnd) from = forward ? 0 : long(rows.size()) - 1;
+        else if (forward) from = bof ? 0 : (eof ? long(rows.size()) : (deleted ? cur : cur + 1));
+        else from = eof ? long(rows.size()) - 1 : (bof ? -1 : cur - 1);
+        long found = -1;
+        noMatch = !matchRows(criteria, from, forward ? 1 : -1, found);
+        if (!noMatch) { cur = found; bof = eof = deleted = false; }
+        return;
+    }
+    std::vector<Span> ps;
+    if (!fromEnd) {
+        if (forward && eof) { noMatch = true; return; }
+        if (!forward && bof) { noMatch = true; return; }
+        const bool haveAnchor = (forward && !bof) || (!forward && !eof);
+        if (haveAnchor) {
+            ps = relative(row, forward);
+            if (ps.empty()) { noMatch = true; return; }
+        }
+    }
+    auto rs = fetch(ps, criteria, !forward, 1);
+    noMatch = rs.empty();
+    if (!noMatch) land(std::move(rs), false);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void Recordset::Impl::setValue(int i, const Variant& v, const QString& field)
+{
+    if (mode == Mode::None) throw notEditing();
+    if (cols()[i].origin.isEmpty()) throw DaoError(3164, QStringLiteral("Field '%1' can't be updated.").arg(field));
+    buf[i] = storeAs(cols()[i].def, v);
+    dirty[i] = true;
+}
+
+void Recordset::Impl::addNew()
+{
+    requireEditable();
+    mode = Mode::AddNew;
+    buf.assign(cols().size(), Variant());
+    for (int i = 0; i < int(cols().size()); ++i)
+        if (!cols()[i].origin.isEmpty()) buf[i] = cols()[i].def.defaultValue;
+    dirty.assign(cols().size(), false);
+}
+
+void Recordset::Impl::edit()
+{
+    requireEditable();
+    mode = Mode::None;
+    c->syncExternal();
+    buf = currentRow().v.values();
+    dirty.assign(cols().size(), false);
+    mode = Mode::Edit;
+}
+
+long long Recordset::Impl::write()
+{
+    Conn& k = conn();
+    if (mode == Mode::None) throw notEditing();
+    k.requireTransactionIntact();
+    // Only what this write does to its own row leaves the other rows held
+    // current: anything else (a trigger, another row) counts as a change.
+    const bool heldCurrent = live ? windowValid() : validAt >= k.changedAt(tkey);
+    const long long hooksBefore = k.hookCalls();
+    auto onlyOwnRow = [&] { return k.hookCalls() == hooksBefore + 1 && k.lastHookTable() == table().toStdString(); };
+
+    std::vector<int> written;
+    {
+        std::set<QString> seen;
+        for (int i = 0; i < int(cols().size()); ++i) {
+            if (!dirty[i] || cols()[i].origin.isEmpty()) continue;
+            if (!seen.insert(cols()[i].origin.toUpper()).second) continue;
+            written.push_back(i);
+        }
+    }
+    long long key;
+    if (mode == Mode::AddNew) {
+        std::vector<bool> mask(cols().size(), false);
+        for (int i : written) mask[i] = true;
+        if (lastInsertSql.isEmpty() || mask != lastInsertMask) {
+            if (written.empty()) lastInsertSql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qi(table()));
+            else {
+                QStringList names, ph;
+                for (int n = 0; n < int(written.size()); ++n) {
+                    names << qi(cols()[written[n]].origin);
+                    ph << QStringLiteral("?%1").arg(n + 1);
+                }
+                lastInsertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qi(table()), names.join(u','), ph.join(u','));
+            }
+            lastInsertMask = mask;
+        }
+        k.runHook(lastInsertSql);
+        {
+            Stmt st(k, lastInsertSql);
+            for (int n = 0; n < int(written.size()); ++n) st.bind(n + 1, buf[written[n]]);
+            st.step();
+        }
+        key = sqlite3_last_insert_rowid(k.h());
+        const bool own = heldCurrent && onlyOwnRow();
+        if (!live) {
+            Row r;
+            r.key = key;
+            std::vector<Variant> vals = buf;
+            if (sh->keyCol >= 0) vals[sh->keyCol] = Variant(key);
+            r.v.assign(vals);
+            refreshRow(r);
+            rows.push_back(std::move(r));
+            // the position stays where it was: past the end stays past the end
+            if (eof && !bof) cur = long(rows.size());
+            if (own) validAt = k.now();
+        } else {
+            // The new row may belong inside the window: it is read again
+            // when the walk moves.
+            winSeen = -1;
+        }
+    } else {
+        Row& r = live ? row : rows[cur];
+        key = r.key;
+        bool keyMoved = false, orderChanged = false;
+        if (!written.empty()) {
+            QStringList sets;
+            for (int n = 0; n < int(written.size()); ++n)
+                sets << qi(cols()[written[n]].origin) + QStringLiteral(" = ?") + QString::number(n + 1);
+            const QString s = QStringLiteral("UPDATE ") + qi(table()) + QStringLiteral(" SET ") + sets.join(u',') +
+                              QStringLiteral(" WHERE rowid = ?") + QString::number(written.size() + 1);
+            k.runHook(s);
+            {
+                Stmt st(k, s);
+                for (int n = 0; n < int(written.size()); ++n) st.bind(n + 1, buf[written[n]]);
+                st.bind(int(written.size()) + 1, Variant(key));
+                st.step();
+            }
+            // No row changed: the row was deleted since it was read, and
+            // the edit must not vanish without a word.
+            if (sqlite3_changes(k.h()) == 0) {
+                r.seen = -1;
+                throw recordDeleted();
+            }
+            // A new value of the key column moves the row to that key.
+            const TableInfo& t = *sh->tinfo;
+            if (!t.rowidAlias.isEmpty())
+                for (int i : written)
+                    if (!buf[i].isNull() && cols()[i].origin.compare(t.rowidAlias, Qt::CaseInsensitive) == 0) {
+                        key = r.key = buf[i].toLongLong();
+                        keyMoved = true;
+                    }
+            for (const Key& o : order)
+                for (int i : written)
+                    if (i == o.col) orderChanged = true;
+        }
+        const bool own = heldCurrent && !keyMoved && (written.empty() || onlyOwnRow());
+        mode = Mode::None;
+        r.seen = -1;  // read it again, in place
+        currentRow();
+        if (own) {
+            if (live) {
+                if (orderChanged) win.clear(), wi = -1;
+                else { win[wi] = row; winSeen = k.now(); }
+            } else {
+                validAt = k.now();
+            }
+        }
+    }
+    mode = Mode::None;
+    return key;
+}
+
+void Recordset::Impl::remove()
+{
+    Conn& k = conn();
+    requireEditable();
+    k.requireTransactionIntact();
+    mode = Mode::None;
+    c->syncExternal();
+    Row& r = currentRow();
+    const bool heldCurrent = !live && validAt >= k.changedAt(tkey);
+    const long long hooksBefore = k.hookCalls();
+    const QString s = QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(qi(table()));
+    k.runHook(s);
+    {
+        Stmt st(k, s);
+        st.bind(1, Variant(r.key));
+        st.step();
+    }
+    if (sqlite3_changes(k.h()) == 0) {
+        r.seen = -1;
+        throw recordDeleted();
+    }
+    if (!live) {
+        rows.erase(rows.begin() + cur);
+        if (heldCurrent && k.hookCalls() == hooksBefore + 1) validAt = k.now();
+    }
+    deleted = true;
+    win.clear();
+    wi = -1;
+}
+
+} // namespace dao

@@ -1,0 +1,310 @@
+#include "platform/dao/Cursor.h"
+
+#include "platform/dao/Errors.h"
+#include "platform/dao/JetFunctions.h"
+#include "platform/dao/JetSql.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dao {
+
+using namespace detail;
+
+struct Database::Impl {
+    std::shared_ptr<Conn> c = std::make_shared<Conn>();
+};
+
+Database::Database(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Database::~Database() { close(); }
+
+namespace {
+
+std::shared_ptr<Conn> connect(const QString& path, int flags)
+{
+    auto c = std::make_shared<Conn>();
+    c->path = path;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open");
+        sqlite3_close(db);
+        throw sqlError(rc, msg + QStringLiteral(": ") + path, {});
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    c->attach(db);
+    // Reading the catalogue tells a database from any other file.
+    char* err = nullptr;
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        QString msg = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        c->close();
+        if ((rc & 0xff) == SQLITE_NOTADB)
+            throw DaoError(3343, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        throw sqlError(rc, msg, {});
+    }
+    registerFunctions(db);
+    return c;
+}
+
+} // namespace
+
+std::unique_ptr<Database> Database::open(const QString& path, bool exclusive, bool readOnly, const QString& connect_)
+{
+    Q_UNUSED(exclusive);
+    Q_UNUSED(connect_);  // ";PWD=..." is accepted and not enforced
+    QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || fi.isDir())
+        throw DaoError(3024, QStringLiteral("Could not find file '%1'.").arg(path));
+    auto impl = std::make_unique<Impl>();
+    impl->c = connect(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    return std::unique_ptr<Database>(new Database(std::move(impl)));
+}
+
+std::unique_ptr<Database> Database::create(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) throw DaoError(3204, QStringLiteral("Database already exists: %1").arg(path));
+        throw DaoError(3044, QStringLiteral("'%1' isn't a valid path.").arg(path));
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    auto impl = std::make_unique<Impl>();
+    try {
+        impl->c = connect(path, SQLITE_OPEN_READWRITE);
+        sqlite3_exec(impl->c->db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);  // writes the header
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return std::unique_ptr<Database>(new Database(std::move(impl)));
+}
+
+QString Database::name() const { return d->c->path; }
+bool Database::isOpen() const { return d->c->db != nullptr; }
+
+void Database::close() { d->c->close(); }
+
+void Database::execute(const QString& sql, ExecuteOption options)
+{
+    Conn& c = *d->c;
+    c.h();
+    c.requireTransactionIntact();
+    const bool fail = options & FailOnError;
+    const QStringList statements = splitStatements(sql);
+    const long long before = c.changes();
+    static const QRegularExpression dropIndexRe(
+        QStringLiteral("^\\s*DROP\\s+INDEX\\s+(\\[[^\\]]*\\]|\"[^\"]*\"|\\S+)\\s+ON\\s+(\\[[^\\]]*\\]|\"[^\"]*\"|\\S+)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression insertRe(QStringLiteral("^\\s*INSERT\\s+INTO\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression updateRe(QStringLiteral("^\\s*UPDATE\\s+(?!OR\\b)"), QRegularExpression::CaseInsensitiveOption);
+    try {
+        for (const QString& one : statements) {
+            try {
+                c.runHook(statements.size() == 1 ? sql : one);
+                QString s = translateJetSql(one);
+                auto dm = dropIndexRe.match(s);
+                if (dm.hasMatch()) {
+                    auto t = c.table(dm.captured(2));
+                    const IndexInfo* ix = t->findIndex(unbracket(dm.captured(1)));
+                    if (!ix || ix->sqlName.isEmpty())
+                        throw DaoError(3011, QStringLiteral("Index '%1' not found.").arg(dm.captured(1)));
+                    s = QStringLiteral("DROP INDEX ") + qi(ix->sqlName);
+                }
+                if (!fail) {
+                    s.replace(insertRe, QStringLiteral("INSERT OR IGNORE INTO"));
+                    s.replace(updateRe, QStringLiteral("UPDATE OR IGNORE "));
+                }
+                Stmt st(c, s);
+                while (st.step()) {
+                }
+            } catch (const DaoError&) {
+                if (fail) throw;
+            }
+        }
+    } catch (...) {
+        c.affected = c.changes() - before;
+        throw;
+    }
+    c.affected = c.changes() - before;
+}
+
+void Database::execute(const QString& sql, const std::vector<Variant>& params, ExecuteOption options)
+{
+    Conn& c = *d->c;
+    c.h();
+    c.requireTransactionIntact();
+    const long long before = c.changes();
+    try {
+        c.runHook(sql);
+        Stmt st(c, withoutClosingSemicolons(translateJetSql(sql.trimmed())));
+        st.bind(params);
+        while (st.step()) {
+        }
+    } catch (const DaoError&) {
+        c.affected = c.changes() - before;
+        if (options & FailOnError) throw;
+        return;
+    }
+    c.affected = c.changes() - before;
+}
+
+long long Database::recordsAffected() const { return d->c->affected; }
+long long Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(d->c->h()); }
+
+RecordsetPtr Database::openRecordset(const QString& nameOrSql, RecordsetType type)
+{
+    return openRecordset(nameOrSql, {}, type);
+}
+
+RecordsetPtr Database::openRecordset(const QString& sql, const std::vector<Variant>& params, RecordsetType type)
+{
+    Conn& c = *d->c;
+    c.h();
+    c.runHook(sql);
+    auto impl = std::make_unique<Recordset::Impl>();
+    impl->c = d->c;
+    impl->type = type;
+    impl->params = params;
+    static const QRegularExpression nameRe(QStringLiteral("^\\s*(\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_$]*)\\s*;?\\s*$"));
+    auto m = nameRe.match(sql);
+    if (m.hasMatch()) {
+        const QString name = unbracket(m.captured(1));
+        const QString stored = c.storedName(name);
+        if (stored.isEmpty())
+            throw DaoError(3078, QStringLiteral("Cannot find the input table or query '%1'.").arg(name));
+        if (type == RecordsetType::Snapshot || !c.isTable(stored)) {
+            if (type == RecordsetType::Table) impl->type = RecordsetType::Dynaset;
+            impl->sql = QStringLiteral("SELECT * FROM ") + qi(stored);
+            impl->openQuery();
+        } else {
+            impl->live = true;
+            impl->openTable(stored);
+        }
+    } else {
+        if (type == RecordsetType::Table) impl->type = RecordsetType::Dynaset;
+        impl->sql = translateJetSql(withoutClosingSemicolons(sql));
+        impl->openQuery();
+    }
+    return RecordsetPtr(new Recordset(std::move(impl)));
+}
+
+Variant Database::scalar(const QString& sql, const std::vector<Variant>& params)
+{
+    Conn& c = *d->c;
+    c.h();
+    c.runHook(sql);
+    Stmt st(c, translateJetSql(withoutClosingSemicolons(sql)));
+    st.bind(params);
+    if (!st.step() || st.columns() == 0) return {};
+    return st.value(0);
+}
+
+void Database::beginTrans()
+{
+    Conn& c = *d->c;
+    c.h();
+    // Inside a transaction the engine has ended, a new one would commit on
+    // its own what the caller means to be part of the outer one.
+    c.requireTransactionIntact();
+    Stmt st(c, c.depth == 0 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT kb_sp%1").arg(c.depth));
+    st.step();
+    ++c.depth;
+}
+
+void Database::commitTrans()
+{
+    Conn& c = *d->c;
+    c.h();
+    if (c.transactionLost()) {
+        // This level is over either way; each level above still ends with
+        // its own commit or rollback.
+        --c.depth;
+        c.changedAll();
+        throw DaoError(3034, QStringLiteral("The transaction was rolled back by the engine."));
+    }
+    if (c.depth == 0) throw DaoError(3034, QStringLiteral("You tried to commit or rollback without BeginTrans."));
+    Stmt st(c, c.depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE kb_sp%1").arg(c.depth - 1));
+    st.step();
+    --c.depth;
+}
+
+void Database::rollback()
+{
+    Conn& c = *d->c;
+    c.h();
+    c.changedAll();  // rows read inside the transaction may be gone or changed back
+    if (c.transactionLost()) { --c.depth; return; }
+    if (c.depth == 0) throw DaoError(3034, QStringLiteral("You tried to commit or rollback without BeginTrans."));
+    if (c.depth == 1) {
+        Stmt st(c, QStringLiteral("ROLLBACK"));
+        st.step();
+    } else {
+        const QString sp = QStringLiteral("kb_sp%1").arg(c.depth - 1);
+        { Stmt st(c, QStringLiteral("ROLLBACK TO ") + sp); st.step(); }
+        { Stmt st(c, QStringLiteral("RELEASE ") + sp); st.step(); }
+    }
+    --c.depth;
+}
+
+int Database::transactionDepth() const { return d->c->db ? d->c->depth : 0; }
+
+bool Database::inTransaction() const
+{
+    const Conn& c = *d->c;
+    return c.db && c.depth > 0 && !sqlite3_get_autocommit(c.db);
+}
+
+bool Database::tableExists(const QString& table) const
+{
+    d->c->h();
+    return d->c->isTable(table);
+}
+
+bool Database::fieldExists(const QString& table, const QString& field) const
+{
+    if (!tableExists(table)) return false;
+    return d->c->table(table)->fieldIndex(unbracket(field)) >= 0;
+}
+
+bool Database::indexExists(const QString& table, const QString& index) const
+{
+    if (!tableExists(table)) return false;
+    return d->c->table(table)->findIndex(unbracket(index)) != nullptr;
+}
+
+QStringList Database::tableNames() const
+{
+    Stmt st(*d->c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    QStringList out;
+    while (st.step()) out << st.value(0).toString();
+    return out;
+}
+
+TableDef Database::tableDef(const QString& table) const
+{
+    const TableInfo& t = *d->c->table(table);
+    TableDef def;
+    def.name = t.name;
+    def.fields = t.fields;
+    for (const IndexInfo& ix : t.indexes) def.indexes.push_back({ix.jetName, ix.cols, ix.unique, ix.primary});
+    return def;
+}
+
+void Database::setStatementHook(std::function<void(const QString&)> hook) { d->c->hook = std::move(hook); }
+
+sqlite3* Database::handle() const { return d->c->db; }
+
+} // namespace dao

@@ -1,0 +1,50 @@
+#include "platform/dao/Errors.h"
+
+namespace dao {
+
+DaoError::DaoError(int number, const QString& description)
+    : std::runtime_error(description.toStdString()), number_(number)
+{
+}
+
+} // namespace dao
+
+#include <sqlite3.h>
+
+namespace dao::detail {
+
+DaoError nullUse() { return DaoError(94, QStringLiteral("Invalid use of Null")); }
+DaoError typeMismatch() { return DaoError(13, QStringLiteral("Type mismatch")); }
+DaoError noCurrent() { return DaoError(3021, QStringLiteral("No current record.")); }
+DaoError closedObject() { return DaoError(3420, QStringLiteral("Object invalid or no longer set.")); }
+DaoError readOnly() { return DaoError(3027, QStringLiteral("Cannot update. Database or object is read-only.")); }
+DaoError notFound(const QString& field) { return DaoError(3265, QStringLiteral("Item not found in this collection: %1").arg(field)); }
+DaoError notEditing() { return DaoError(3020, QStringLiteral("Update or CancelUpdate without AddNew or Edit.")); }
+DaoError recordDeleted() { return DaoError(3167, QStringLiteral("Record is deleted.")); }
+DaoError invalidArgument() { return DaoError(3001, QStringLiteral("Invalid argument.")); }
+DaoError notSupported() { return DaoError(3251, QStringLiteral("Operation is not supported for this type of object.")); }
+
+DaoError sqlError(int rc, const QString& msg, const QString& sql)
+{
+    int num = 3075;
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT: num = 3022; break;
+    case SQLITE_NOTADB: num = 3343; break;
+    case SQLITE_READONLY: num = 3027; break;
+    case SQLITE_IOERR: case SQLITE_FULL: case SQLITE_CORRUPT: num = 3043; break;
+    case SQLITE_CANTOPEN: num = 3024; break;
+    case SQLITE_BUSY: case SQLITE_LOCKED: num = 3260; break;
+    default:
+        if (msg.startsWith(u"no such table")) num = 3078;
+        else if (msg.startsWith(u"duplicate column name")) num = 3191;
+        else if (msg.startsWith(u"table") && msg.contains(u"already exists")) num = 3010;
+        else if (msg.startsWith(u"index") && msg.contains(u"already exists")) num = 3375;
+        else if (msg.startsWith(u"no such index")) num = 3011;
+        break;
+    }
+    QString text = msg;
+    if (!sql.isEmpty()) text += QStringLiteral(" [") + sql.simplified() + u']';
+    return DaoError(num, text);
+}
+
+} // namespace dao::detail

@@ -1,0 +1,386 @@
+#include "platform/dao/JetSql.h"
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/Errors.h"
+
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace dao {
+
+namespace detail {
+
+QString qi(const QString& ident)
+{
+    QString s = ident;
+    s.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + s + u'"';
+}
+
+// Splits a script on ";" outside quotes, brackets and comments; a
+// CREATE TRIGGER keeps its body.
+QStringList splitStatements(const QString& sql)
+{
+    QStringList out;
+    QString cur;
+    const int n = sql.size();
+    static const QRegularExpression trig(QStringLiteral("^\\s*CREATE\\s+(TEMP\\w*\\s+)?TRIGGER\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression endRe(QStringLiteral("\\bEND\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    for (int i = 0; i < n; ++i) {
+        QChar c = sql[i];
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            QChar close = c == u'[' ? QChar(u']') : c;
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == close) {
+                    if (close != u']' && j + 1 < n && sql[j + 1] == close) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            cur += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            int j = sql.indexOf(u'\n', i);
+            if (j < 0) j = n;
+            i = j;
+            cur += u'\n';
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            int j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = j < 0 ? n : j + 1;
+            cur += u' ';
+        } else if (c == u';') {
+            if (trig.match(cur).hasMatch() && !endRe.match(cur.trimmed()).hasMatch()) {
+                cur += c;
+                continue;
+            }
+            if (!cur.trimmed().isEmpty()) out << cur.trimmed();
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.trimmed().isEmpty()) out << cur.trimmed();
+    return out;
+}
+
+// Splits on top-level commas of a parenthesised body.
+static QStringList splitTopLevel(const QString& body)
+{
+    QStringList parts;
+    QString cur;
+    int depth = 0;
+    for (int i = 0; i < body.size(); ++i) {
+        QChar c = body[i];
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            QChar close = c == u'[' ? QChar(u']') : c;
+            int j = body.indexOf(close, i + 1);
+            if (j < 0) j = body.size() - 1;
+            cur += body.mid(i, j - i + 1);
+            i = j;
+            continue;
+        }
+        if (c == u'(') ++depth;
+        if (c == u')') --depth;
+        if (c == u',' && depth == 0) { parts << cur; cur.clear(); continue; }
+        cur += c;
+    }
+    if (!cur.trimmed().isEmpty() || !parts.isEmpty()) parts << cur;
+    return parts;
+}
+
+QString unbracket(QString name)
+{
+    name = name.trimmed();
+    if (name.size() >= 2 && ((name.startsWith(u'[') && name.endsWith(u']')) ||
+                             (name.startsWith(u'"') && name.endsWith(u'"')) ||
+                             (name.startsWith(u'`') && name.endsWith(u'`'))))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+// Column definition: name (possibly quoted), then the rest.
+static bool splitColumnDef(const QString& def, QString& name, QString& rest)
+{
+    QString d = def.trimmed();
+    if (d.isEmpty()) return false;
+    int end;
+    if (d[0] == u'[' || d[0] == u'"' || d[0] == u'`') {
+        QChar close = d[0] == u'[' ? QChar(u']') : d[0];
+        end = d.indexOf(close, 1);
+        if (end < 0) return false;
+        ++end;
+    } else {
+        end = 0;
+        while (end < d.size() && !d[end].isSpace() && d[end] != u'(') ++end;
+    }
+    name = d.left(end);
+    rest = d.mid(end);
+    return true;
+}
+
+QString firstWord(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)"));
+    auto m = re.match(s);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+QString withoutClosingSemicolons(const QString& sql)
+{
+    QString s = sql.trimmed();
+    while (s.endsWith(u';')) {
+        s.chop(1);
+        s = s.trimmed();
+    }
+    return s;
+}
+
+// The query without its parenthesised subqueries and quoted texts.
+QString outerQuery(const QString& sql)
+{
+    QString out;
+    static const QRegularExpression selRe(QStringLiteral("^\\(\\s*SELECT\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (int i = 0; i < sql.size(); ++i) {
+        QChar c = sql[i];
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            QChar close = c == u'[' ? QChar(u']') : c;
+            int j = sql.indexOf(close, i + 1);
+            i = j < 0 ? sql.size() : j;
+            out += QStringLiteral("''");
+            continue;
+        }
+        if (c == u'(' && selRe.match(sql.mid(i, 64)).hasMatch()) {
+            int depth = 0;
+            int j = i;
+            for (; j < sql.size(); ++j) {
+                if (sql[j] == u'(') ++depth;
+                else if (sql[j] == u')' && --depth == 0) break;
+            }
+            i = j;
+            out += QStringLiteral("(0)");
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+
+
+bool isTextType(const QString& declared)
+{
+    const QString u = declared.toUpper();
+    const QString w = firstWord(u);
+    return u.contains(u"CHAR") || u.contains(u"TEXT") || u.contains(u"CLOB") || w == u"MEMO" ||
+           w == u"NOTE" || w == u"STRING" || w == u"ALPHANUMERIC";
+}
+
+// Rewrites the type words of one column definition; sets counter when the
+// column's type is Jet's automatic number.
+QString translateColumn(const QString& def, bool& counter, bool& inlineKey)
+{
+    QString name, rest;
+    counter = inlineKey = false;
+    if (!splitColumnDef(def, name, rest)) return def;
+    static const QRegularExpression typeRe(QStringLiteral("^(\\s*)([A-Za-z_][A-Za-z0-9_]*)"));
+    auto m = typeRe.match(rest);
+    if (!m.hasMatch()) return def;
+    const QString type = m.captured(2).toUpper();
+    static const QRegularExpression pkRe(QStringLiteral("\\bPRIMARY\\s+KEY\\b"), QRegularExpression::CaseInsensitiveOption);
+    inlineKey = pkRe.match(rest).hasMatch();
+    if (type == u"COUNTER" || type == u"AUTOINCREMENT" || type == u"AUTONUMBER") {
+        counter = true;
+        return def;
+    }
+    QString out = rest;
+    if (type == u"MEMO" || type == u"NOTE")
+        out.replace(m.capturedStart(2), m.capturedLength(2), QStringLiteral("LONGTEXT"));
+    else if (type == u"STRING" || type == u"ALPHANUMERIC")
+        out.replace(m.capturedStart(2), m.capturedLength(2), QStringLiteral("VARCHAR"));
+    static const QRegularExpression collRe(QStringLiteral("\\bCOLLATE\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (isTextType(type) && !collRe.match(out).hasMatch()) {
+        while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
+        out += QStringLiteral(" COLLATE NOCASE");
+    }
+    QString lead = def.left(def.indexOf(name));
+    return lead + name + out;
+}
+
+// Left( and Right( are join words to SQLite: the functions are called
+// JetLeft and JetRight there. Quoted text and names stay as they are.
+QString renameJoinWordFunctions(const QString& sql)
+{
+    QString out;
+    const int n = sql.size();
+    auto identChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    for (int i = 0; i < n; ++i) {
+        QChar c = sql[i];
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            QChar close = c == u'[' ? QChar(u']') : c;
+            int j = sql.indexOf(close, i + 1);
+            if (j < 0) j = n - 1;
+            out += sql.mid(i, j - i + 1);
+            i = j;
+            continue;
+        }
+        if ((c == u'L' || c == u'l' || c == u'R' || c == u'r') && (i == 0 || !identChar(sql[i - 1]))) {
+            const int len = (c == u'L' || c == u'l') ? 4 : 5;
+            const QString word = sql.mid(i, len);
+            if ((word.compare(u"LEFT", Qt::CaseInsensitive) == 0 || word.compare(u"RIGHT", Qt::CaseInsensitive) == 0) &&
+                (i + len >= n || !identChar(sql[i + len]))) {
+                int j = i + len;
+                while (j < n && sql[j].isSpace()) ++j;
+                if (j < n && sql[j] == u'(') {
+                    out += QStringLiteral("Jet") + word;
+                    i += len - 1;
+                    continue;
+                }
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString translateJetSql(const QString& statement_)
+{
+    const QString statement = renameJoinWordFunctions(statement_);
+    static const QRegularExpression delRe(QStringLiteral("^(\\s*DELETE)\\s+(?:[\\[\\]\\w]+\\.)?\\*\\s+(FROM\\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createRe(
+        QStringLiteral("^\\s*CREATE\\s+(?:TEMP\\w*\\s+)?TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?"
+                       "(?:\\[[^\\]]*\\]|\"[^\"]*\"|`[^`]*`|[^\\s(]+)\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alterRe(
+        QStringLiteral("^(\\s*ALTER\\s+TABLE\\s+(?:\\[[^\\]]*\\]|\"[^\"]*\"|\\S+)\\s+ADD\\s+(?:COLUMN\\s+)?)(.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+
+    // A closing ";" stays outside the rewrite.
+    static const QRegularExpression tailRe(QStringLiteral("\\s*;[\\s;]*$"));
+    auto tm = tailRe.match(statement);
+    if (tm.hasMatch() && tm.capturedStart(0) > 0)
+        return translateJetSql(statement.left(tm.capturedStart(0))) + tm.captured(0);
+    QString sql = statement;
+    auto dm = delRe.match(sql);
+    if (dm.hasMatch())
+        return dm.captured(1) + u' ' + dm.captured(2) + sql.mid(dm.capturedEnd(0));
+
+    auto am = alterRe.match(sql);
+    if (am.hasMatch()) {
+        static const QRegularExpression constraintRe(QStringLiteral("^\\s*(CONSTRAINT|PRIMARY|UNIQUE|CHECK|FOREIGN)\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        if (constraintRe.match(am.captured(2)).hasMatch()) return sql;
+        bool counter, key;
+        return am.captured(1) + translateColumn(am.captured(2), counter, key);
+    }
+
+    auto cm = createRe.match(sql);
+    if (!cm.hasMatch()) return sql;
+    const int open = cm.capturedEnd(0) - 1;
+    const int close = sql.lastIndexOf(u')');
+    if (open < 0 || close < open) return sql;
+    QStringList defs = splitTopLevel(sql.mid(open + 1, close - open - 1));
+
+    static const QRegularExpression constraintRe(QStringLiteral("^\\s*(CONSTRAINT|PRIMARY|UNIQUE|CHECK|FOREIGN)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tablePkRe(QStringLiteral("\\bPRIMARY\\s+KEY\\s*\\(([^)]*)\\)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    // The table's primary key as a constraint of its own.
+    int pkConstraint = -1;
+    QStringList pkCols;
+    bool anyInlineKey = false;
+    for (int i = 0; i < defs.size(); ++i) {
+        if (constraintRe.match(defs[i]).hasMatch()) {
+            auto pm = tablePkRe.match(defs[i]);
+            if (pm.hasMatch()) {
+                pkConstraint = i;
+                for (const QString& c : pm.captured(1).split(u','))
+                    pkCols << unbracket(c.trimmed().split(QRegularExpression(QStringLiteral("\\s+"))).first()).toUpper();
+            }
+        }
+    }
+    struct Col { QString text; bool counter; bool key; QString name; };
+    std::vector<Col> cols(defs.size());
+    for (int i = 0; i < defs.size(); ++i) {
+        if (constraintRe.match(defs[i]).hasMatch()) { cols[i] = {defs[i], false, false, {}}; continue; }
+        bool counter = false, key = false;
+        QString text = translateColumn(defs[i], counter, key);
+        QString name, rest;
+        splitColumnDef(defs[i], name, rest);
+        cols[i] = {text, counter, key, name};
+        anyInlineKey = anyInlineKey || key;
+    }
+    bool dropPk = false;
+    for (int i = 0; i < int(cols.size()); ++i) {
+        Col& c = cols[i];
+        if (!c.counter) continue;
+        const bool tableKeyIsThis = pkConstraint >= 0 && pkCols.size() == 1 && pkCols[0] == unbracket(c.name).toUpper();
+        const bool noOtherKey = pkConstraint < 0 && !anyInlineKey;
+        if (c.key || tableKeyIsThis || noOtherKey) {
+            QString lead = defs[i].left(defs[i].indexOf(c.name));
+            c.text = lead + c.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+            if (tableKeyIsThis) dropPk = true;
+            anyInlineKey = true;
+        }
+    }
+    QStringList parts;
+    for (int i = 0; i < int(cols.size()); ++i) {
+        if (dropPk && i == pkConstraint) continue;
+        parts << cols[i].text;
+    }
+    return sql.left(open + 1) + parts.join(u',') + sql.mid(close);
+}
+
+FieldType fieldTypeOf(const QString& declaredType, int* size)
+{
+    if (size) {
+        *size = 0;
+        static const QRegularExpression sizeRe(QStringLiteral("\\(\\s*(\\d+)"));
+        auto m = sizeRe.match(declaredType);
+        if (m.hasMatch()) *size = m.captured(1).toInt();
+    }
+    const QString w = firstWord(declaredType);
+    if (w.isEmpty()) return FieldType::Unknown;
+    static const QStringList byteW{"BYTE", "TINYINT", "INTEGER1"};
+    static const QStringList shortW{"SMALLINT", "SHORT", "INTEGER2"};
+    static const QStringList longW{"INTEGER", "INT", "LONG", "INTEGER4", "BIGINT", "MEDIUMINT"};
+    static const QStringList singleW{"SINGLE", "REAL", "FLOAT4", "IEEESINGLE"};
+    static const QStringList doubleW{"DOUBLE", "FLOAT", "FLOAT8", "IEEEDOUBLE", "NUMERIC", "NUMBER", "DECIMAL", "CURRENCY", "MONEY"};
+    static const QStringList textW{"TEXT", "VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "CHARACTER", "STRING", "ALPHANUMERIC", "VARYING", "NATIONAL"};
+    static const QStringList memoW{"MEMO", "LONGTEXT", "LONGCHAR", "NOTE", "NTEXT", "CLOB"};
+    static const QStringList boolW{"YESNO", "BIT", "LOGICAL", "LOGICAL1", "BOOLEAN", "BOOL"};
+    static const QStringList dateW{"DATETIME", "DATE", "TIME", "TIMESTAMP"};
+    static const QStringList counterW{"COUNTER", "AUTOINCREMENT", "AUTONUMBER"};
+    static const QStringList binW{"LONGBINARY", "BLOB", "IMAGE", "BINARY", "VARBINARY", "OLEOBJECT", "GENERAL"};
+    if (byteW.contains(w)) return FieldType::Byte;
+    if (shortW.contains(w)) return FieldType::Integer;
+    if (longW.contains(w)) return FieldType::Long;
+    if (singleW.contains(w)) return FieldType::Single;
+    if (doubleW.contains(w)) return FieldType::Double;
+    if (memoW.contains(w)) return FieldType::Memo;
+    if (textW.contains(w)) return FieldType::Text;
+    if (boolW.contains(w)) return FieldType::Boolean;
+    if (dateW.contains(w)) return FieldType::DateTime;
+    if (counterW.contains(w)) return FieldType::Counter;
+    if (binW.contains(w)) return FieldType::Binary;
+    return FieldType::Unknown;
+}
+
+QString quote(const QString& text)
+{
+    QString s = text;
+    s.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + s + u'\'';
+}
+
+} // namespace dao
