@@ -399,7 +399,11 @@ void Recordset::Impl::next()
         return;
     }
     if (bof) { firstQuiet(); if (eof) bof = true; return; }
-    if (windowValid() && wi + 1 < int(win.size())) { row = win[++wi]; return; }
+    if (windowValid() && wi + 1 < int(win.size())) {
+        row = win[++wi];
+        row.seen = std::max(row.seen, winSeen);
+        return;
+    }
     auto rs = fetch(relative(row, true), {}, false, kChunk);
     if (rs.empty()) { eof = true; deleted = false; win.clear(); wi = -1; return; }
     land(std::move(rs), false);
@@ -422,7 +426,11 @@ void Recordset::Impl::previous()
         try { last(); } catch (const DaoError&) { bof = eof = true; }
         return;
     }
-    if (windowValid() && wi > 0) { row = win[--wi]; return; }
+    if (windowValid() && wi > 0) {
+        row = win[--wi];
+        row.seen = std::max(row.seen, winSeen);
+        return;
+    }
     auto rs = fetch(relative(row, false), {}, true, kChunk);
     if (rs.empty()) { bof = true; deleted = false; win.clear(); wi = -1; return; }
     land(std::move(rs), true);

@@ -54,6 +54,7 @@ std::shared_ptr<Conn> connect(const QString& path, int flags)
         throw sqlError(rc, msg, {});
     }
     registerFunctions(db);
+    c->syncExternal();
     return c;
 }
 
