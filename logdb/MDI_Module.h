@@ -24,9 +24,16 @@ QString GetLogVersion(dao::Database& db);
 // Gives every dive its lifetime number from BaseLTDN in the order of date,
 // time, dive number, model and serial number; dives equal in date, time and
 // dive number share one number, so a lifetime number does not identify a
-// dive. Runs in one transaction: on an error nothing is renumbered and the
-// error is raised to the caller. Leaves WorkRs open past its last row.
+// dive. Only rows whose number changes are written, in one transaction: on an
+// error nothing is renumbered and the error is raised to the caller. A number
+// past the 32-bit range is refused before anything is written, with message
+// text 9120 naming it. Leaves WorkRs open past its last row and the
+// numbering query in SqlText.
 void RenumberLTDN();
+// Whether the log's smallest lifetime number, the base of its numbering, fits
+// the 32-bit range; reads only, so a log can be refused before the open
+// writes to it. When it does not, shows text 9121 naming the number.
+bool BaseLTDNFits(dao::Database& db);
 
 // --- Air consumption ---
 

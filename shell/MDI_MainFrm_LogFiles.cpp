@@ -129,7 +129,9 @@ void MDI_MainFrm::LoadDatabase()
 
     bool ready = false;
     try {
-        if (IsValidDiveData() && DBUpdate::OpenLogSteps(*LogDatabase)) {
+        // A base number the log can't be numbered from refuses it before
+        // the open-time steps write to it.
+        if (IsValidDiveData() && MDI_Module::BaseLTDNFits(*LogDatabase) && DBUpdate::OpenLogSteps(*LogDatabase)) {
             SqlText = QStringLiteral("Select MIN(LIFETIMEDIVENO) as MINLTDN from DIVEDATA ;");
             WorkRs = LogDatabase->openRecordset(SqlText);
             if (WorkRs->eof()) {

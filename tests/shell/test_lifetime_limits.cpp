@@ -1,0 +1,71 @@
+// Lifetime numbers at and past the ends of the 32-bit range, from the start
+// of the program: a log that can't be numbered is refused before it is
+// written to; a run that would pass the top keeps every number.
+#include "tests/shell/ShellFixture.h"
+
+#include <QCryptographicHash>
+
+namespace {
+
+QByteArray Hash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+TEST_F(ShellTest, LifetimeNumbersPastTheRangeAreNamedAndNothingIsWrapped)
+{
+    struct Case {
+        const char* what;
+        std::vector<long long> numbers;  // of the dives, a day apart
+        bool opens;
+        QStringList prompts;             // texts, %1 filled with the named number
+        QString named;
+        QStringList after;               // the numbers once start-up is over
+    };
+    const std::vector<Case> cases = {
+        {"a dive past the top", {2147483648LL, 2147483649LL}, false, {"9121", "359", "230"}, "2147483648", {}},
+        {"a dive past the bottom", {-2147483649LL, 1}, false, {"9121", "359", "230"}, "-2147483649", {}},
+        {"two dives at the top", {2147483647LL, 2147483647LL}, true, {"9120"}, "2147483648",
+         {"2147483647", "2147483647"}},
+        {"two dives from a step below the top", {2147483646LL, 2147483647LL}, true, {}, "", {"2147483646", "2147483647"}},
+        {"three dives from the bottom", {-2147483648LL, 5, 5}, true, {}, "",
+         {"-2147483648", "-2147483647", "-2147483646"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const QString path = LogFile(QStringLiteral("Diver.kbk"));
+        const auto ids = MakeLog(path, int(c.numbers.size()));
+        {
+            auto db = dao::Database::open(path);
+            for (size_t i = 0; i < ids.size(); ++i)
+                db->execute(QStringLiteral("UPDATE DIVEDATA SET LIFETIMEDIVENO = ? WHERE DIVEID = ?"),
+                            {dao::Variant(c.numbers[i]), dao::Variant(ids[i])});
+            db->close();
+        }
+        SetReg(QStringLiteral("LastDiveLog"), path);
+        const QByteArray before = Hash(path);
+        for (const QString& p : c.prompts)
+            msgbox::queueAnswer(p == QLatin1String("9120") || p == QLatin1String("9121") ? msgbox::OK : msgbox::No);
+
+        EXPECT_EQ(Start(), c.opens);
+        QStringList expected;
+        for (const QString& p : c.prompts)
+            expected << (p.startsWith(QLatin1String("912")) ? T(p.toInt()).arg(c.named) : T(p.toInt()));
+        EXPECT_EQ(Prompts(), expected);
+        if (!c.opens) {
+            EXPECT_EQ(Hash(path), before) << "the refused log is not written to";
+            continue;
+        }
+        QStringList numbers;
+        auto rs = LogDatabase->openRecordset(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA ORDER BY DIVEDATE"));
+        for (; !rs->eof(); rs->moveNext())
+            numbers << rs->value(0).toString();
+        EXPECT_EQ(numbers, c.after);
+    }
+}
