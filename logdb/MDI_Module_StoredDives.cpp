@@ -5,7 +5,11 @@
 #include "common/logstate/LogState.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace MDI_Module {
 
@@ -37,58 +41,93 @@ std::optional<BottomTime> repairedBottomTime(const dao::Variant& maxTime, const 
     return BottomTime{static_cast<long long>(std::ceil(last / 60.0)), std::nullopt};
 }
 
-bool isSelected(const dao::Recordset& row)
+// The columns of a dive that the check reads.
+struct StoredDive {
+    dao::Variant id, dataType, mark, btime, seconds;
+};
+
+bool isSelected(const StoredDive& row)
 {
-    const dao::Variant id = row.value(QStringLiteral("DIVEID"));
-    const dao::Variant mark = row.value(QStringLiteral("CUSTDATA5"));
-    const dao::Variant dataType = row.value(QStringLiteral("DATATYPE"));
-    if (id.isNull() || mark.isNull() || dataType.isNull())
+    if (row.id.isNull() || row.mark.isNull() || row.dataType.isNull())
         return false;
-    return id.toLongLong() > 0 && mark.toDouble() < 11 && (dataType.toLongLong() & 1) == 1;
+    return row.id.toLongLong() > 0 && row.mark.toDouble() < 11 && (row.dataType.toLongLong() & 1) == 1;
 }
 
-void upgradeRow(dao::Recordset& row)
+bool fitsLong(long long v)
 {
-    const long long diveId = row.value(QStringLiteral("DIVEID")).toLongLong();
-    const bool freeDive = row.value(QStringLiteral("DATATYPE")).toLongLong() / 16 == 2;
-    SqlText = QStringLiteral("Select Max(BTIME) as MAXTIME from DIVEDETAILS where DIVEID=") + QString::number(diveId);
-    auto last = LogDatabase->openRecordset(SqlText, dao::RecordsetType::Dynaset);
-    const dao::Variant maxTime = last->eof() ? dao::Variant() : last->value(QStringLiteral("MAXTIME"));
-    const auto repaired = repairedBottomTime(maxTime, row.value(QStringLiteral("BTIME")),
-                                             row.value(QStringLiteral("CUSTDATA3")), freeDive);
-    // The repair and the mark are saved together, so a row that fails keeps
-    // both its old values and its old mark and is tried again next time.
-    row.edit();
-    if (repaired) {
-        row.setValue(QStringLiteral("BTIME"), repaired->minutes);
-        if (repaired->seconds)
-            row.setValue(QStringLiteral("CUSTDATA3"), *repaired->seconds);
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// Saves the repair and the mark of one dive with one statement, so a row
+// that fails keeps both its old values and its old mark and is tried again
+// next time.
+void saveRow(const StoredDive& row, const dao::Variant& maxTime)
+{
+    const bool freeDive = row.dataType.toLongLong() / 16 == 2;
+    const auto repaired = repairedBottomTime(maxTime, row.btime, row.seconds, freeDive);
+    dao::Database& db = *LogDatabase;
+    if (!repaired) {
+        db.execute(QStringLiteral("Update DIVEDATA set CUSTDATA5 = 10 where DIVEID = ?"), {row.id});
+        return;
     }
-    row.setValue(QStringLiteral("CUSTDATA5"), 10);
-    row.update();
+    // A time past what BTIME keeps is as a write that fails: the row stays.
+    if (!fitsLong(repaired->minutes))
+        throw dao::DaoError(6, QStringLiteral("Overflow"));
+    if (repaired->seconds)
+        db.execute(QStringLiteral("Update DIVEDATA set BTIME = ?, CUSTDATA3 = ?, CUSTDATA5 = 10 where DIVEID = ?"),
+                   {dao::Variant(repaired->minutes), dao::Variant(*repaired->seconds), row.id});
+    else
+        db.execute(QStringLiteral("Update DIVEDATA set BTIME = ?, CUSTDATA5 = 10 where DIVEID = ?"),
+                   {dao::Variant(repaired->minutes), row.id});
 }
 
 } // namespace
 
 void UpdateMaxBottomTime()
 {
-    auto dives = LogDatabase->openRecordset(QStringLiteral("DIVEDATA"), dao::RecordsetType::Table);
-    dao::Transaction transaction(*LogDatabase);
-    while (!dives->eof()) {
+    // One read of the dives and one of their last samples, in place of a
+    // query per dive; the rows are then judged and saved one by one as before.
+    SqlText = QStringLiteral("Select DIVEID, DATATYPE, CUSTDATA5, BTIME, CUSTDATA3 from DIVEDATA");
+    auto dives = LogDatabase->openRecordset(SqlText, dao::RecordsetType::Snapshot);
+    std::vector<StoredDive> selected;
+    for (; !dives->eof(); dives->moveNext()) {
+        StoredDive row{dives->value(0), dives->value(1), dives->value(2), dives->value(3), dives->value(4)};
         try {
-            if (isSelected(*dives))
-                upgradeRow(*dives);
+            if (isSelected(row))
+                selected.push_back(std::move(row));
         } catch (const dao::DaoError&) {
-            try {
-                if (dives->editing())
-                    dives->cancelUpdate();
-            } catch (const dao::DaoError&) {
-            }
+            // A value that is no number: the row is left as it is.
         }
+    }
+    dives.reset();
+    if (selected.empty())
+        return;
+
+    // The last sample of every dive the check may select (a superset of what
+    // the test above selects: marks that are no number included).
+    std::unordered_map<long long, dao::Variant> lastSample;
+    try {
+        SqlText = QStringLiteral(
+            "Select DIVEID, Max(BTIME) as MAXTIME from DIVEDETAILS where DIVEID in (Select DIVEID from DIVEDATA "
+            "where CUSTDATA5 < 11 or typeof(CUSTDATA5) in ('text', 'blob')) group by DIVEID");
+        auto last = LogDatabase->openRecordset(SqlText, dao::RecordsetType::Snapshot);
+        for (; !last->eof(); last->moveNext()) {
+            const dao::Variant id = last->value(0);
+            if (id.type() == dao::Variant::Type::Integer)
+                lastSample.emplace(id.toLongLong(), last->value(1));
+        }
+    } catch (const dao::DaoError&) {
+        // Without the samples no dive can be judged: each stays for the next pass.
+        return;
+    }
+
+    dao::Transaction transaction(*LogDatabase);
+    for (const StoredDive& row : selected) {
+        const auto found = lastSample.find(row.id.toLongLong());
         try {
-            dives->moveNext();
+            saveRow(row, found == lastSample.end() ? dao::Variant() : found->second);
         } catch (const dao::DaoError&) {
-            break;
+            // This dive keeps its values and mark; the others go on.
         }
     }
     try {

@@ -3,8 +3,11 @@
 #include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "tests/logdb/LogdbTestSupport.h"
+#include "tests/logdb/RowByRow.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 using namespace logdbtest;
@@ -134,4 +137,78 @@ TEST_F(StoredDives, TheLegacyUnitTableGoesOnceTheLogHoldsDives)
     EXPECT_EQ(SqlText, "DROP Table UNITS_OF_MEASUREMENT ;");
     // Gone already: the drop fails without a word.
     EXPECT_NO_THROW(MDI_Module::UpgradeDerivedValues());
+}
+
+namespace {
+
+dao::Variant pickFrom(std::mt19937& rng, const std::vector<dao::Variant>& pool)
+{
+    return pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)];
+}
+
+QStringList dump(dao::Database& db)
+{
+    QStringList out;
+    auto rs = db.openRecordset("Select DIVEID, BTIME, CUSTDATA3, CUSTDATA5, DATATYPE from DIVEDATA order by DIVEID",
+                               dao::RecordsetType::Snapshot);
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs->fieldCount(); ++i) {
+            const dao::Variant v = rs->value(i);
+            row << QString::number(int(v.type())) + ":" + v.toStringOr("Null");
+        }
+        out << row.join(' ');
+    }
+    return out;
+}
+
+} // namespace
+
+// The program judges all dives from one read of the dives and one of their
+// last samples; the walk of the table with a query per dive is the
+// reference. Both run over the same generated logs and must leave every row
+// the same.
+TEST_F(StoredDives, SetBasedRepairEqualsTheRowByRowWalk)
+{
+    const std::vector<dao::Variant> types = {1, 1, 3, 17, 33, 33, 0, 8, dao::Variant(), 255, "x"};
+    const std::vector<dao::Variant> marks = {5, 5, 9, 10, 11, dao::Variant(), 0, 32767, -32768, "abc", 10.5};
+    const std::vector<dao::Variant> btimes = {45, 45, 1, 2, 0, dao::Variant(), -5, 2147483647, -2147483647 - 1, "t"};
+    const std::vector<dao::Variant> seconds = {0, 30, 59, dao::Variant(), 32767, -32768};
+    const std::vector<dao::Variant> samples = {60, 95, 2700, 2712, 2830, 0, -100, 2147483647, -2147483647 - 1,
+                                               dao::Variant(), 1.5};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const QString reference = dir.file(QString("reference-%1.kbk").arg(seed));
+        const QString setBased = dir.file(QString("set-%1.kbk").arg(seed));
+        {
+            auto db = testsupport::makeLog(reference);
+            dao::Transaction fill(*db);
+            const int rows = std::uniform_int_distribution<int>(0, 30)(rng);
+            for (int r = 0; r < rows; ++r) {
+                // Now and then a key of 0 or below, which the check passes over.
+                const long long id = r % 13 == 5 ? -r : 1000 - 17 * r;
+                db->execute("INSERT INTO DIVEDATA (DIVEID, DATATYPE, CUSTDATA5, BTIME, CUSTDATA3) VALUES (?, ?, ?, ?, ?)",
+                            {id, pickFrom(rng, types), pickFrom(rng, marks), pickFrom(rng, btimes),
+                             pickFrom(rng, seconds)});
+                const int count = std::uniform_int_distribution<int>(0, 3)(rng);
+                for (int k = 0; k < count; ++k)
+                    db->execute("INSERT INTO DIVEDETAILS (DIVEID, ORDNO, BTIME) VALUES (?, ?, ?)",
+                                {id, k + 1, pickFrom(rng, samples)});
+            }
+            fill.commit();
+            db->close();
+        }
+        ASSERT_TRUE(QFile::copy(reference, setBased));
+
+        LogDatabase = dao::Database::open(reference);
+        rowbyrow::UpdateMaxBottomTime();
+        const QStringList expected = dump(*LogDatabase);
+
+        LogDatabase = dao::Database::open(setBased);
+        MDI_Module::UpdateMaxBottomTime();
+        EXPECT_EQ(dump(*LogDatabase), expected);
+        EXPECT_FALSE(LogDatabase->inTransaction());
+        LogDatabase.reset();
+    }
 }
