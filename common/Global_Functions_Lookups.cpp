@@ -39,9 +39,18 @@ QString SqlNumberText(const dao::Variant& value)
     throw dao::DaoError(13, QStringLiteral("Type mismatch"));
 }
 
+dao::Variant SqlNumberParameter(const dao::Variant& value)
+{
+    const QString text = SqlNumberText(value);
+    bool whole = false;
+    const long long n = text.toLongLong(&whole);
+    return whole ? dao::Variant(n) : dao::Variant(text.toDouble());
+}
+
 } // namespace detail
 
 using detail::OpenLog;
+using detail::SqlNumberParameter;
 using detail::SqlNumberText;
 
 namespace {
@@ -52,17 +61,17 @@ double idValue(const dao::Variant& id)
     return SqlNumberText(id).toDouble();
 }
 
-// The name column of the first row of a query on a recordset of its own;
-// "" when there is no row or the name is Null.
+// The name column of the first row with that key; "" when there is no row or
+// the name is Null. SqlText holds the look-up as its full query; only the
+// one value is read, through a statement the layer keeps.
 QString nameFromOwnQuery(const QString& table, const QString& keyColumn,
                          const QString& nameColumn, const dao::Variant& id)
 {
     SqlText = QStringLiteral("Select * from ") + table + QStringLiteral(" where ") + keyColumn
         + QStringLiteral(" = ") + SqlNumberText(id) + QStringLiteral(" ;");
-    const dao::RecordsetPtr rs = OpenLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
-    if (rs->eof())
-        return QString();
-    const dao::Variant name = rs->value(nameColumn);
+    const dao::Variant name = OpenLog().scalar(QStringLiteral("Select ") + nameColumn + QStringLiteral(" from ") + table
+                                                   + QStringLiteral(" where ") + keyColumn + QStringLiteral(" = ?"),
+                                               {SqlNumberParameter(id)});
     return name.isNull() ? QString() : name.toString();
 }
 

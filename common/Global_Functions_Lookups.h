@@ -32,6 +32,9 @@ dao::Database& OpenLog();
 // a text that does not spell a number is a type mismatch (dao::DaoError 13),
 // so nothing but a number ever reaches the statement.
 QString SqlNumberText(const dao::Variant& value);
+// The same number as a value to bind in its place: whole numbers as
+// integers, others as doubles; fails as SqlNumberText does.
+dao::Variant SqlNumberParameter(const dao::Variant& value);
 } // namespace detail
 
 } // namespace Global_Functions

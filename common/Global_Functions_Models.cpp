@@ -125,9 +125,19 @@ QString GetModelName(const dao::Variant& modelId)
 
 QString GetModelNameById(const dao::Variant& modelId)
 {
+    // The one value is read through a statement the layer keeps; SqlText
+    // holds the look-up as its full query.
     SqlText = modelNameQuery(modelId);
-    const dao::RecordsetPtr rs = OpenLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
-    return modelNameOf(*rs);
+    dao::Database& db = OpenLog();
+    const dao::Variant key = detail::SqlNumberParameter(modelId);
+    const dao::Variant name =
+        db.scalar(QStringLiteral("Select MODELNAME from DC_PROPERTIES where MODELID = ?"), {key});
+    if (!name.isNull())
+        return name.toString();
+    // No row, or a row without a name.
+    if (db.scalar(QStringLiteral("Select count(*) from DC_PROPERTIES where MODELID = ?"), {key}).toLongLong() == 0)
+        return GetText(633);
+    throw dao::DaoError(94, QStringLiteral("Invalid use of Null"));
 }
 
 uint8_t GetModelClass(const dao::Variant& modelId)

@@ -67,6 +67,16 @@ QString SqlNumber(const dao::Variant& v)
     return v.isNull() ? QString() : Global_Functions::NumberText(v.toDouble());
 }
 
+// A name looked up by its id; "" for no row or a Null name. Only the one
+// value is read, through a statement the layer keeps. An id that is no number
+// makes no statement, as in the query written out.
+QString NameOf(const QString& sql, const dao::Variant& id)
+{
+    if (id.isNull())
+        throw dao::DaoError(3075, QStringLiteral("Syntax error in query expression"));
+    return Log().scalar(sql, {dao::Variant(id.toDouble())}).toStringOr(QString());
+}
+
 bool IsUnitLockedModel(int32_t modelId)
 {
     return modelId == 6787 || modelId == 6865 || modelId == 6978 || modelId == 6979;
@@ -134,18 +144,14 @@ void LoadCurrentDive()
         d.LOCATIONNAME.clear();
         SqlText = QStringLiteral("Select * from LOCATIONS where LOCID = %1 ;")
                       .arg(SqlNumber(d.LOCID));
-        WorkRs = Log().openRecordset(SqlText);
-        if (!WorkRs->eof())
-            d.LOCATIONNAME = WorkRs->value(QStringLiteral("LOCATIONNAME")).toStringOr(QString());
+        d.LOCATIONNAME = NameOf(QStringLiteral("Select LOCATIONNAME from LOCATIONS where LOCID = ?"), d.LOCID);
     });
     Attempt([&] { d.SITEID = Col("SITEID"); });
     Attempt([&] {
         d.DIVESITE.clear();
         SqlText = QStringLiteral("Select * from DIVESITES where SITEID = %1 ;")
                       .arg(SqlNumber(d.SITEID));
-        WorkRs = Log().openRecordset(SqlText);
-        if (!WorkRs->eof())
-            d.DIVESITE = WorkRs->value(QStringLiteral("DIVESITE")).toStringOr(QString());
+        d.DIVESITE = NameOf(QStringLiteral("Select DIVESITE from DIVESITES where SITEID = ?"), d.SITEID);
     });
 
     // 7-9: model, unit settings and the unit items of the bar.

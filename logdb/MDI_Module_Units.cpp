@@ -28,6 +28,28 @@ QString KeyText(const dao::Variant& key)
     return Global_Functions::NumberText(key);
 }
 
+// The settings row of a key that is no number, through the query as written:
+// whatever the engine makes of it (usually a failure) goes to the caller.
+void loadUnitsRow(const dao::Variant& key)
+{
+    DiveDcSettingsRs = Log().openRecordset(SqlText);
+    dao::Recordset& rs = *DiveDcSettingsRs;
+    if (!rs.eof()) {
+        UnitSystem = Global_Functions::FlipUnitCode(rs.value(QStringLiteral("UNITS")));
+        HourFormat = Global_Functions::FlipUnitCode(rs.value(QStringLiteral("HOUR")));
+        SampleDepthUnit = UnitSystem;
+        return;
+    }
+    UnitSystem = 1;
+    HourFormat = Global_Functions::FlipUnitCode(int(UnitSystem));
+    SampleDepthUnit = 1;
+    rs.addNew();
+    rs.setValue(QStringLiteral("DIVEID"), key);
+    rs.setValue(QStringLiteral("UNITS"), int(Global_Functions::FlipUnitCode(int(UnitSystem))));
+    rs.setValue(QStringLiteral("HOUR"), int(Global_Functions::FlipUnitCode(int(HourFormat))));
+    rs.update();
+}
+
 } // namespace
 
 void LoadDiveUnits(const dao::Variant& diveId)
@@ -40,11 +62,17 @@ void LoadDiveUnits(const dao::Variant& diveId)
         key = diveId;
 
     SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID = ") + KeyText(key) + QStringLiteral(" ;");
-    DiveDcSettingsRs = Log().openRecordset(SqlText);
+    if (!key.isNumber()) {
+        loadUnitsRow(key);
+        return;
+    }
+    // Only the two codes are read; a missing row is added by one statement.
+    DiveDcSettingsRs = Log().openRecordset(QStringLiteral("Select UNITS, HOUR from DIVE_DC_SETTINGS where DIVEID = ?"),
+                                           {key}, dao::RecordsetType::Snapshot);
     dao::Recordset& rs = *DiveDcSettingsRs;
     if (!rs.eof()) {
-        UnitSystem = Global_Functions::FlipUnitCode(rs.value(QStringLiteral("UNITS")));
-        HourFormat = Global_Functions::FlipUnitCode(rs.value(QStringLiteral("HOUR")));
+        UnitSystem = Global_Functions::FlipUnitCode(rs.value(0));
+        HourFormat = Global_Functions::FlipUnitCode(rs.value(1));
         SampleDepthUnit = UnitSystem;
         return;
     }
@@ -52,11 +80,9 @@ void LoadDiveUnits(const dao::Variant& diveId)
     UnitSystem = 1;
     HourFormat = Global_Functions::FlipUnitCode(int(UnitSystem));
     SampleDepthUnit = 1;
-    rs.addNew();
-    rs.setValue(QStringLiteral("DIVEID"), key);
-    rs.setValue(QStringLiteral("UNITS"), int(Global_Functions::FlipUnitCode(int(UnitSystem))));
-    rs.setValue(QStringLiteral("HOUR"), int(Global_Functions::FlipUnitCode(int(HourFormat))));
-    rs.update();
+    Log().execute(QStringLiteral("INSERT INTO DIVE_DC_SETTINGS (DIVEID, UNITS, HOUR) VALUES (?, ?, ?)"),
+                  {key, int(Global_Functions::FlipUnitCode(int(UnitSystem))),
+                   int(Global_Functions::FlipUnitCode(int(HourFormat)))});
 }
 
 void ApplyUnits()
@@ -85,23 +111,24 @@ void ApplyUnits()
 
 uint8_t GetDiveUnits(int32_t lifetimeNo)
 {
+    // The queries as written are kept in SqlText; only the values the answer
+    // needs are read.
     SqlText = QStringLiteral("Select * from DIVEDATA where LIFETIMEDIVENO=") + QString::number(lifetimeNo);
-    dao::RecordsetPtr dive = Log().openRecordset(SqlText);
+    dao::RecordsetPtr dive =
+        Log().openRecordset(QStringLiteral("Select DIVEID, DATATYPE, MODELID from DIVEDATA where LIFETIMEDIVENO = ?"),
+                            {lifetimeNo}, dao::RecordsetType::Snapshot);
     if (!dive->eof()) {
-        const dao::Variant type = dive->value(QStringLiteral("DATATYPE"));
-        const dao::Variant model = dive->value(QStringLiteral("MODELID"));
+        const dao::Variant type = dive->value(1);
+        const dao::Variant model = dive->value(2);
         const bool downloaded = !type.isNull() && (type.toLongLong() & 1) != 0;
         if (downloaded && !model.isNull() && IsOwnModel(model.toInt())) {
-            SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID=") +
-                      KeyText(dive->value(QStringLiteral("DIVEID")));
-            dao::RecordsetPtr settings = Log().openRecordset(SqlText);
-            if (!settings->eof()) {
-                const dao::Variant units = settings->value(QStringLiteral("UNITS"));
-                // A row without a unit code is shown as imperial, as its load reads it.
-                if (units.isNull())
-                    return 0;
+            const dao::Variant diveId = dive->value(0);
+            SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID=") + KeyText(diveId);
+            // A row without a unit code is shown as imperial, as its load reads it.
+            const dao::Variant units = Log().scalar(
+                QStringLiteral("Select ifnull(UNITS, 0) from DIVE_DC_SETTINGS where DIVEID = ?"), {diveId});
+            if (!units.isNull())
                 return static_cast<uint8_t>(units.toInt());
-            }
         }
     }
     return Global_Functions::FlipUnitCode(int(UnitSystem));
