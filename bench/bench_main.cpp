@@ -5,13 +5,13 @@
 //   kb_bench --log=<big.kbk> --older-log=<older.kbk> [--work=<folder>] [benchmark flags]
 #include "bench/Floors.h"
 
-#include "common/Global_Functions_Schedule.h"
-#include "common/Global_Functions_Scrambler.h"
-#include "common/Global_Functions_System.h"
-#include "common/SharedState.h"
-#include "common/StringResources.h"
+#include "common/base/Global_Functions_Schedule.h"
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/Global_Functions_System.h"
+#include "common/base/SharedState.h"
+#include "common/base/StringResources.h"
 #include "dive/DiveFrm.h"
-#include "logdb/LogState.h"
+#include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/Dialogs.h"
@@ -63,24 +63,10 @@ void copyFile(const QString& from, const QString& to)
 
 void resetShared()
 {
-    DiveListRs.reset();
-    WorkRs.reset();
-    DiveDcSettingsRs.reset();
-    LogDatabase.reset();
+    resetLogState();
     LogOpen = false;
     LogPath.clear();
-    CurrentDiveID = 0;
-    CurrentView = 0;
-    ShownFormID = 0;
-    QueriesViewHidden = false;
-    NewDivePending = false;
-    PeopleChanged = false;
     DiveFormState = 0;
-    DiveListSql = QStringLiteral("Select * from DIVEDATA ORDER by LIFETIMEDIVENO ASC");
-    CurrentDive = CurrentDiveRecord{};
-    UnitSystem = 1;
-    HourFormat = 1;
-    LtdComboText.clear();
 }
 
 void setReg(const QString& name, const QString& value)

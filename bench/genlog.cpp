@@ -5,8 +5,8 @@
 // earlier release and marks the downloaded dives for the stored-dive upgrade.
 //
 //   kb_genlog <out.kbk> [--dives N] [--samples N] [--seed N] [--older]
-#include "common/Global_Functions_Scrambler.h"
-#include "common/StringResources.h"
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/StringResources.h"
 #include "platform/paths/Paths.h"
 
 #include <QCoreApplication>
