@@ -199,7 +199,7 @@ QString CylinderText(int32_t diveId, int tank, int kind)
         default:
             return QString();
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         return QString();
     }
 }

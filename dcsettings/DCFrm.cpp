@@ -17,8 +17,8 @@ DCFrm::~DCFrm() = default;
 
 void DCFrm::Form_Load()
 {
-    CurrentView = 2;
-    ShownFormID = 2;
+    CurrentView = View::DiveComputer;
+    ShownFormID = View::DiveComputer;
     MDI_Module::HideStatusBar();
 }
 

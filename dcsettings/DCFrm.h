@@ -1,5 +1,7 @@
 #pragma once
 // The DiveComputer view: the settings of the diver's dive computers.
+#include "logdb/ChildViews.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -8,16 +10,16 @@ namespace Ui {
 class DCFrm;
 }
 
-class DCFrm : public QWidget {
+class DCFrm : public QWidget, public ChildView {
     Q_OBJECT
 public:
     explicit DCFrm(QWidget* parent = nullptr);
     ~DCFrm() override;
 
     // Registers the view as the visible one and sets the bars for it.
-    void Form_Load();
+    void Form_Load() override;
     // The view's own close handling, run when it is unloaded.
-    void Form_Unload();
+    void Form_Unload() override;
 
 private:
     std::unique_ptr<Ui::DCFrm> ui;

@@ -10,15 +10,19 @@
 DiveFrm::DiveFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::DiveFrm>())
 {
     ui->setupUi(this);
+    ChildViews::registerView<View::Dive>(this);
     ui->TitleLbl->setText(Global_Functions::GetText(196));
 }
 
-DiveFrm::~DiveFrm() = default;
+DiveFrm::~DiveFrm()
+{
+    ChildViews::unregisterView<View::Dive>(this);
+}
 
 void DiveFrm::Form_Load()
 {
-    CurrentView = 3;
-    ShownFormID = 3;
+    CurrentView = View::Dive;
+    ShownFormID = View::Dive;
     if (MainWindowServices* w = MainWindow())
         w->SetToolVisible(QStringLiteral("Save"), true);
     MDI_Module::EnableDiveTools();
@@ -27,6 +31,7 @@ void DiveFrm::Form_Load()
 
 void DiveFrm::Form_Unload()
 {
+    ChildViews::unregisterView<View::Dive>();
     // Closing saves no edits: whoever closes the editor has offered that.
     if (MainWindowServices* w = MainWindow()) {
         w->SetToolVisible(QStringLiteral("Save"), false);

@@ -1,5 +1,7 @@
 #pragma once
 // The Dive view: the dive editor of the current dive.
+#include "logdb/ChildViews.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -12,23 +14,23 @@ class DiveFrm;
 // failed its check (whoever would move the current dive stays on it).
 inline uint8_t DiveFormState = 0;
 
-class DiveFrm : public QWidget {
+class DiveFrm : public QWidget, public DiveViewServices {
     Q_OBJECT
 public:
     explicit DiveFrm(QWidget* parent = nullptr);
     ~DiveFrm() override;
 
     // Registers the view as the visible one and sets the bars for it.
-    void Form_Load();
+    void Form_Load() override;
     // The view's own close handling, run when it is unloaded.
-    void Form_Unload();
+    void Form_Unload() override;
     // Writes the editor into the current dive's row; clears NewDivePending
     // and leaves the editor unchanged (DiveFormState 0).
-    void DIVE_Update_DiveData();
+    void DIVE_Update_DiveData() override;
     // True when any field differs from the stored row.
-    bool Dive_IsAnyChange();
+    bool Dive_IsAnyChange() override;
     // Shows the current dive.
-    void DIVE_InitDiveInfo();
+    void DIVE_InitDiveInfo() override;
 
 private:
     std::unique_ptr<Ui::DiveFrm> ui;

@@ -258,7 +258,7 @@ bool TableExists(const QString& tableName, dao::Database& db)
             return true;
         db.openRecordset(SqlText, dao::RecordsetType::Dynaset).reset();
         return true;
-    } catch (...) {
+    } catch (const dao::DaoError&) {
         return false;
     }
 }

@@ -77,8 +77,8 @@ void DropNewDive();
 // failure; without a current row the copied fields keep their values.
 void LoadCurrentDive();
 
-// --- Child views (1 Personal, 2 DiveComputer, 3 Dive, 4 Buddies,
-//     5 Location, 6 Details, 7 Gear, 8 History, 9 Queries) ---
+// --- Child views (numbers of View::Id; their entry points through
+//     logdb/ChildViews.h) ---
 
 // Saves and closes the view when it is the registered one (ShownFormID);
 // the query view is only hidden. Leaving the Dive view offers to save a
@@ -92,6 +92,10 @@ void ShowChildForm(int view);
 void ReturnToForm(int view);
 // Saves the view without leaving it or asking, then reloads CurrentDive.
 void SaveFormInfo(int view);
+// True without a dives list or past its last row.
+bool diveListAtEnd();
+// Text 231 under title 605: save the dive editor's changes? True on Yes.
+bool askToSaveDive();
 
 // --- Tool bar and status bar of the main window ---
 

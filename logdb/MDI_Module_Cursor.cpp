@@ -3,11 +3,11 @@
 // the rest of its dives.
 #include "logdb/MDI_Module.h"
 
-#include "common/base/Global_Functions_Dates.h"
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
-#include "common/base/Global_Functions_Units.h"
 #include "common/Global_Functions_ValueTexts.h"
+#include "common/base/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 #include "logdb/MainWindowServices.h"
 #include "platform/basic/Basic.h"
@@ -19,18 +19,7 @@ namespace MDI_Module {
 
 namespace {
 
-template <class F>
-bool Attempt(F&& step)
-{
-    try {
-        step();
-        return true;
-    } catch (const sys::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
+using sys::attempt;
 
 dao::Database& Log()
 {
@@ -45,7 +34,7 @@ bool HasCurrentRow()
 }
 
 // A column of the cursor's current row; raises when there is none.
-dao::Variant Col(const char* name)
+dao::Variant column(const char* name)
 {
     if (!DiveListRs)
         throw dao::DaoError(3021, QStringLiteral("No current record"));
@@ -117,8 +106,8 @@ void LoadCurrentDive()
     d.IsFreeDive = false;
     d.IsGaugeDive = false;
     d.IsNormalDive = true;
-    Attempt([&] {
-        uint8_t type = AsByte(Col("DATATYPE"));
+    attempt([&] {
+        uint8_t type = AsByte(column("DATATYPE"));
         d.CurrentDataType = type == 2 ? 3 : type;
     });
     switch (d.CurrentDataType / 16) {
@@ -137,17 +126,17 @@ void LoadCurrentDive()
     }
 
     // 4-6: dates and places.
-    Attempt([&] { d.LIFETIMEDIVENO = Col("LIFETIMEDIVENO"); });
-    Attempt([&] { d.DIVEDATE = AsText(Col("DIVEDATE")); });
-    Attempt([&] { d.LOCID = Col("LOCID"); });
-    Attempt([&] {
+    attempt([&] { d.LIFETIMEDIVENO = column("LIFETIMEDIVENO"); });
+    attempt([&] { d.DIVEDATE = AsText(column("DIVEDATE")); });
+    attempt([&] { d.LOCID = column("LOCID"); });
+    attempt([&] {
         d.LOCATIONNAME.clear();
         SqlText = QStringLiteral("Select * from LOCATIONS where LOCID = %1 ;")
                       .arg(SqlNumber(d.LOCID));
         d.LOCATIONNAME = NameOf(QStringLiteral("Select LOCATIONNAME from LOCATIONS where LOCID = ?"), d.LOCID);
     });
-    Attempt([&] { d.SITEID = Col("SITEID"); });
-    Attempt([&] {
+    attempt([&] { d.SITEID = column("SITEID"); });
+    attempt([&] {
         d.DIVESITE.clear();
         SqlText = QStringLiteral("Select * from DIVESITES where SITEID = %1 ;")
                       .arg(SqlNumber(d.SITEID));
@@ -155,15 +144,15 @@ void LoadCurrentDive()
     });
 
     // 7-9: model, unit settings and the unit items of the bar.
-    Attempt([&] { d.CurrentModelID = AsLong(Col("MODELID")); });
-    Attempt([&] { d.MODELSERNO = Col("MODELSERNO"); });
-    Attempt([&] {
+    attempt([&] { d.CurrentModelID = AsLong(column("MODELID")); });
+    attempt([&] { d.MODELSERNO = column("MODELSERNO"); });
+    attempt([&] {
         dao::Variant diveId;
         if (HasCurrentRow())
-            diveId = Col("DIVEID");
+            diveId = column("DIVEID");
         LoadDiveUnits(diveId);
     });
-    Attempt([&] {
+    attempt([&] {
         MainWindowServices* w = MainWindow();
         if (!w)
             return;
@@ -176,80 +165,80 @@ void LoadCurrentDive()
     });
 
     // 10-13: times, depths, gases, tanks and texts.
-    Attempt([&] { d.DIVENO = Col("DIVENO"); });
-    Attempt([&] { d.DIVETIME = AsText(Col("DIVETIME")); });
-    Attempt([&] { d.BTIME = Col("BTIME"); });
-    Attempt([&] { d.BottomMinutes = AsLong(Col("BTIME")); });
-    Attempt([&] { d.STIME = AsText(Col("STIME")); });
-    Attempt([&] {
-        const dao::Variant m = Col("MDEPTH");
-        const dao::Variant t = Col("TDEPTH");
+    attempt([&] { d.DIVENO = column("DIVENO"); });
+    attempt([&] { d.DIVETIME = AsText(column("DIVETIME")); });
+    attempt([&] { d.BTIME = column("BTIME"); });
+    attempt([&] { d.BottomMinutes = AsLong(column("BTIME")); });
+    attempt([&] { d.STIME = AsText(column("STIME")); });
+    attempt([&] {
+        const dao::Variant m = column("MDEPTH");
+        const dao::Variant t = column("TDEPTH");
         if (m.isNull() || t.isNull())
             d.MaxDepthFt = dao::Variant();
         else
             d.MaxDepthFt = m.toDouble() + t.toDouble() / 16.0;
     });
-    Attempt([&] { d.AVGDEPTH = AsSingle(Col("AVGDEPTH")); });
-    Attempt([&] { d.VARI = Col("VARI"); });
-    Attempt([&] { d.FO2 = Col("FO2"); });
-    Attempt([&] { d.FO2GAS2 = Col("FO2GAS2"); });
-    Attempt([&] { d.FO2GAS3 = Col("FO2GAS3"); });
-    Attempt([&] { d.CYLINDERSIZE = Col("CYLINDERSIZE"); });
-    Attempt([&] { d.CYLINDERSIZE2 = AsSingle(Col("CYLINDERSIZE2")); });
-    Attempt([&] { d.CYLINDERSIZE3 = AsSingle(Col("CYLINDERSIZE3")); });
-    Attempt([&] { d.SPSI = Col("SPSI"); });
-    Attempt([&] { d.EPSI = Col("EPSI"); });
-    Attempt([&] { d.SPSI2 = Col("SPSI2"); });
-    Attempt([&] { d.EPSI2 = Col("EPSI2"); });
-    Attempt([&] { d.SPSI3 = Col("SPSI3"); });
-    Attempt([&] { d.EPSI3 = Col("EPSI3"); });
-    Attempt([&] { d.TID1 = AsLong(Col("TID1")); });
-    Attempt([&] { d.TID2 = AsLong(Col("TID2")); });
-    Attempt([&] { d.TID3 = AsLong(Col("TID3")); });
-    Attempt([&] { d.TANK1ON = AsFlag(Col("TANK1ON")); });
-    Attempt([&] { d.TANK2ON = AsFlag(Col("TANK2ON")); });
-    Attempt([&] { d.TANK3ON = AsFlag(Col("TANK3ON")); });
-    Attempt([&] { d.RECVON = AsFlag(Col("RECVON")); });
-    Attempt([&] { d.TEMP = Col("TEMP"); });
-    Attempt([&] { d.RESORT = AsText(Col("RESORT")); });
-    Attempt([&] { d.GPS = AsText(Col("GPS")); });
-    Attempt([&] { d.DIVEBOAT = AsText(Col("DIVEBOAT")); });
-    Attempt([&] { d.OPERATOR = AsText(Col("OPERATOR")); });
-    Attempt([&] { d.MEMO = AsText(Col("MEMO")); });
-    Attempt([&] { d.HIGHLIGHTS = AsText(Col("HIGHLIGHTS")); });
-    Attempt([&] { d.DIRECTIONS = AsText(Col("DIRECTIONS")); });
+    attempt([&] { d.AVGDEPTH = AsSingle(column("AVGDEPTH")); });
+    attempt([&] { d.VARI = column("VARI"); });
+    attempt([&] { d.FO2 = column("FO2"); });
+    attempt([&] { d.FO2GAS2 = column("FO2GAS2"); });
+    attempt([&] { d.FO2GAS3 = column("FO2GAS3"); });
+    attempt([&] { d.CYLINDERSIZE = column("CYLINDERSIZE"); });
+    attempt([&] { d.CYLINDERSIZE2 = AsSingle(column("CYLINDERSIZE2")); });
+    attempt([&] { d.CYLINDERSIZE3 = AsSingle(column("CYLINDERSIZE3")); });
+    attempt([&] { d.SPSI = column("SPSI"); });
+    attempt([&] { d.EPSI = column("EPSI"); });
+    attempt([&] { d.SPSI2 = column("SPSI2"); });
+    attempt([&] { d.EPSI2 = column("EPSI2"); });
+    attempt([&] { d.SPSI3 = column("SPSI3"); });
+    attempt([&] { d.EPSI3 = column("EPSI3"); });
+    attempt([&] { d.TID1 = AsLong(column("TID1")); });
+    attempt([&] { d.TID2 = AsLong(column("TID2")); });
+    attempt([&] { d.TID3 = AsLong(column("TID3")); });
+    attempt([&] { d.TANK1ON = AsFlag(column("TANK1ON")); });
+    attempt([&] { d.TANK2ON = AsFlag(column("TANK2ON")); });
+    attempt([&] { d.TANK3ON = AsFlag(column("TANK3ON")); });
+    attempt([&] { d.RECVON = AsFlag(column("RECVON")); });
+    attempt([&] { d.TEMP = column("TEMP"); });
+    attempt([&] { d.RESORT = AsText(column("RESORT")); });
+    attempt([&] { d.GPS = AsText(column("GPS")); });
+    attempt([&] { d.DIVEBOAT = AsText(column("DIVEBOAT")); });
+    attempt([&] { d.OPERATOR = AsText(column("OPERATOR")); });
+    attempt([&] { d.MEMO = AsText(column("MEMO")); });
+    attempt([&] { d.HIGHLIGHTS = AsText(column("HIGHLIGHTS")); });
+    attempt([&] { d.DIRECTIONS = AsText(column("DIRECTIONS")); });
 
     // 14-16: the kind of record without the mode, and the sample interval.
-    Attempt([&] { d.CurrentDataType = AsByte(dao::Variant(AsLong(Col("DATATYPE")) % 16)); });
-    Attempt([&] { d.SNAPSHOT = AsByte(Col("SNAPSHOT")); });
-    Attempt([&] {
+    attempt([&] { d.CurrentDataType = AsByte(dao::Variant(AsLong(column("DATATYPE")) % 16)); });
+    attempt([&] { d.SNAPSHOT = AsByte(column("SNAPSHOT")); });
+    attempt([&] {
         if (d.CurrentDataType == 8)
-            d.SampleRateText = Global_Functions::DurationText(Col("PSIGROUPIN"), Col("PSIGROUPOUT"), Col("N1"));
+            d.SampleRateText = Global_Functions::DurationText(column("PSIGROUPIN"), column("PSIGROUPOUT"), column("N1"));
         else
             d.SampleRateText = Global_Functions::SettingText(dao::Variant(int(d.SNAPSHOT)),
                                                              dao::Variant(d.CurrentModelID));
     });
 
     // 17-19: conditions, air consumption, the model's bar graphs.
-    Attempt([&] { d.VISIBILITY = Col("VISIBILITY"); });
-    Attempt([&] { d.ALTITUDE = Col("ALTITUDE"); });
-    Attempt([&] { d.AIR = Col("AIR"); });
-    Attempt([&] { d.SURFACE = Col("SURFACE"); });
-    Attempt([&] { d.MINIMUM = Col("MINIMUM"); });
-    Attempt([&] { d.SURGE_FT = Col("SURGE_FT"); });
-    Attempt([&] { d.SURF_FT = Col("SURF_FT"); });
-    Attempt([&] { d.TIDE_FT = Col("TIDE_FT"); });
-    Attempt([&] { d.SWELL_FT = Col("SWELL_FT"); });
-    Attempt([&] { d.CURRENT_FT = Col("CURRENT_FT"); });
-    Attempt([&] { d.CURRENT = Col("CURRENT"); });
-    Attempt([&] { d.SURF = Col("SURF"); });
-    Attempt([&] { d.SURGE = Col("SURGE"); });
-    Attempt([&] { d.TIDE = Col("TIDE"); });
-    Attempt([&] { d.SWELL = Col("SWELL"); });
-    Attempt([&] { d.AIRCONSUMP = AsSingle(Col("AIRCONSUMP")); });
-    Attempt([&] { d.AIRCONSUMP2 = AsSingle(Col("AIRCONSUMP2")); });
-    Attempt([&] { d.AIRCONSUMP3 = AsSingle(Col("AIRCONSUMP3")); });
-    Attempt([&] { Global_Functions::InitModelGraphParams(dao::Variant(d.CurrentModelID)); });
+    attempt([&] { d.VISIBILITY = column("VISIBILITY"); });
+    attempt([&] { d.ALTITUDE = column("ALTITUDE"); });
+    attempt([&] { d.AIR = column("AIR"); });
+    attempt([&] { d.SURFACE = column("SURFACE"); });
+    attempt([&] { d.MINIMUM = column("MINIMUM"); });
+    attempt([&] { d.SURGE_FT = column("SURGE_FT"); });
+    attempt([&] { d.SURF_FT = column("SURF_FT"); });
+    attempt([&] { d.TIDE_FT = column("TIDE_FT"); });
+    attempt([&] { d.SWELL_FT = column("SWELL_FT"); });
+    attempt([&] { d.CURRENT_FT = column("CURRENT_FT"); });
+    attempt([&] { d.CURRENT = column("CURRENT"); });
+    attempt([&] { d.SURF = column("SURF"); });
+    attempt([&] { d.SURGE = column("SURGE"); });
+    attempt([&] { d.TIDE = column("TIDE"); });
+    attempt([&] { d.SWELL = column("SWELL"); });
+    attempt([&] { d.AIRCONSUMP = AsSingle(column("AIRCONSUMP")); });
+    attempt([&] { d.AIRCONSUMP2 = AsSingle(column("AIRCONSUMP2")); });
+    attempt([&] { d.AIRCONSUMP3 = AsSingle(column("AIRCONSUMP3")); });
+    attempt([&] { Global_Functions::InitModelGraphParams(dao::Variant(d.CurrentModelID)); });
 }
 
 void ReloadDiveList()
@@ -260,7 +249,7 @@ void ReloadDiveList()
 void ReloadDiveList(bool askToSave)
 {
     // 1. Old rows marked 2 are read as downloaded and edited.
-    Attempt([] {
+    attempt([] {
         SqlText = QStringLiteral("Update DIVEDATA set DATATYPE=3 where DATATYPE=2");
         Log().execute(SqlText, dao::NoFailOnError);
     });
@@ -268,7 +257,7 @@ void ReloadDiveList(bool askToSave)
     // 2-3. The stored-dive upgrade runs while any dive lacks its mark, and
     // also when that can't be told.
     bool upgrade = true;
-    Attempt([&] {
+    attempt([&] {
         SqlText = QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA where CUSTDATA5 < 10 ;");
         dao::RecordsetPtr marks = Log().openRecordset(SqlText);
         if (!marks->eof())
@@ -276,12 +265,12 @@ void ReloadDiveList(bool askToSave)
         upgrade = !(marks->recordCount() < 1 && marks->eof());
     });
     if (upgrade) {
-        Attempt([] { UpdateMaxBottomTime(); });
-        Attempt([] { UpgradeDerivedValues(); });
+        attempt([] { UpdateMaxBottomTime(); });
+        attempt([] { UpgradeDerivedValues(); });
     }
 
     // 4. The list; a failed open keeps the list in use.
-    Attempt([] {
+    attempt([] {
         dao::RecordsetPtr list = Log().openRecordset(DiveListSql);
         DiveListRs = std::move(list);
     });
@@ -294,35 +283,35 @@ void ReloadDiveList(bool askToSave)
     }
 
     // 6. Air-consumption range of the whole log.
-    Attempt([] { GetSACRange(QString()); });
+    attempt([] { GetSACRange(QString()); });
 
     // 7. The current dive is found again by its DIVEID alone.
-    Attempt([] {
+    attempt([] {
         DiveListRs->moveFirst();
         if (CurrentDiveID < 1) {
-            CurrentDiveID = Col("DIVEID").toInt();
+            CurrentDiveID = column("DIVEID").toInt();
             return;
         }
         while (!DiveListRs->eof()) {
-            const dao::Variant id = Col("DIVEID");
+            const dao::Variant id = column("DIVEID");
             if (!id.isNull() && id.toLongLong() == CurrentDiveID)
                 return;
             DiveListRs->moveNext();
         }
         DiveListRs->moveFirst();
-        CurrentDiveID = Col("DIVEID").toInt();
+        CurrentDiveID = column("DIVEID").toInt();
     });
 
     // 8. Unit settings of that dive.
-    Attempt([] { LoadDiveUnits(Col("DIVEID")); });
+    attempt([] { LoadDiveUnits(column("DIVEID")); });
 
     // 9. The LTD text shows the date in the order of the dive's own units.
     {
         const uint8_t saved = UnitSystem;
-        Attempt([] {
-            const dao::Variant ltdn = Col("LIFETIMEDIVENO");
-            const QString date = AsText(Col("DIVEDATE"));
-            const QString time = AsText(Col("DIVETIME"));
+        attempt([] {
+            const dao::Variant ltdn = column("LIFETIMEDIVENO");
+            const QString date = AsText(column("DIVEDATE"));
+            const QString time = AsText(column("DIVETIME"));
             UnitSystem = Global_Functions::FlipUnitCode(dao::Variant(int(GetDiveUnits(AsLong(ltdn)))));
             LtdComboText = QStringLiteral("#") + ltdn.toString() + QStringLiteral(" ") +
                            Global_Functions::FormatDiveDate(date) + QStringLiteral(" ") +
@@ -332,24 +321,24 @@ void ReloadDiveList(bool askToSave)
     }
 
     // 10. Status bar, in the units in force.
-    Attempt([] {
-        const dao::Variant ltdn = Col("LIFETIMEDIVENO");
-        const dao::Variant date = Global_Functions::FormatDiveDate(AsText(Col("DIVEDATE")));
-        const dao::Variant time = Global_Functions::FormatDiveTime(AsText(Col("DIVETIME")), HourFormat);
-        const dao::Variant diveNo = Col("DIVENO");
-        const dao::Variant model = Global_Functions::GetModelNameById(Col("MODELID"));
-        const dao::Variant serial = Col("MODELSERNO");
-        const dao::Variant location = Global_Functions::GetLocationName(Col("LOCID"));
-        const dao::Variant site = Global_Functions::GetDiveSiteName(Col("SITEID"));
+    attempt([] {
+        const dao::Variant ltdn = column("LIFETIMEDIVENO");
+        const dao::Variant date = Global_Functions::FormatDiveDate(AsText(column("DIVEDATE")));
+        const dao::Variant time = Global_Functions::FormatDiveTime(AsText(column("DIVETIME")), HourFormat);
+        const dao::Variant diveNo = column("DIVENO");
+        const dao::Variant model = Global_Functions::GetModelNameById(column("MODELID"));
+        const dao::Variant serial = column("MODELSERNO");
+        const dao::Variant location = Global_Functions::GetLocationName(column("LOCID"));
+        const dao::Variant site = Global_Functions::GetDiveSiteName(column("SITEID"));
         UpdateStatusBar(ltdn, date, time, diveNo, model, serial, location, site);
     });
 
     // 11-13.
-    Attempt([] {
+    attempt([] {
         if (MainWindowServices* w = MainWindow())
             w->SetToolValue(QStringLiteral("LTD"), LtdComboText);
     });
-    Attempt([askToSave] {
+    attempt([askToSave] {
         if (MainWindowServices* w = MainWindow())
             w->UpdateMDIInfo(askToSave);
     });

@@ -4,6 +4,7 @@
 
 #include "common/base/Global_Functions_Texts.h"
 #include "common/logstate/LogState.h"
+#include "logdb/ChildViews.h"
 #include "logdb/MainWindowServices.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/system/System.h"
@@ -17,29 +18,17 @@ namespace {
 const char* const kDiveTools[] = {"LTD", "Sort", "AddDive", "DeleteDive", "DeleteAllDives", "FirstDive",
                                   "LastDive", "PrevDive", "NextDive", "Blank1", "Blank2"};
 
-bool DiveListAtEnd()
-{
-    return !DiveListRs || DiveListRs->eof();
-}
-
 // "Mark Personal": the navigation bar handles a newly set mark as a click, so
 // clearing and setting it brings up the Personal view through the bar's own
 // handling, whichever view was shown.
-void MarkPersonal(MainWindowServices& w)
+void markPersonal(MainWindowServices& w)
 {
     w.SetNavSelected(QStringLiteral("Personal"), false);
     w.SetNavSelected(QStringLiteral("Personal"), true);
 }
 
-// Text 231 under title 605: save the dive editor's changes?
-bool AskToSaveDive()
-{
-    return msgbox::MsgBox(Global_Functions::GetText(231), msgbox::YesNo | msgbox::Critical,
-                          Global_Functions::GetText(605)) == msgbox::Yes;
-}
-
 // The new dive was never saved: only its DIVEDATA row exists.
-void DeleteNewDiveRow()
+void deleteNewDiveRow()
 {
     NewDivePending = false;
     SqlText = QStringLiteral("Delete * from DIVEDATA where DIVEID = %1 ;").arg(CurrentDiveID);
@@ -47,45 +36,90 @@ void DeleteNewDiveRow()
         LogDatabase->execute(SqlText, dao::NoFailOnError);
 }
 
-template <class F>
-void IgnoringErrors(F&& step)
-{
-    try {
-        step();
-    } catch (const sys::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-}
-
 // From here on nothing may keep the editor from closing; it closes before the
 // list is reloaded, so the reload does not refresh an editor that is going away.
-void DiscardNewDive(MainWindowServices& w)
+void discardNewDive(MainWindowServices& w)
 {
-    IgnoringErrors([] { DeleteNewDiveRow(); });
-    IgnoringErrors([&] { w.CloseForm(3); });
-    IgnoringErrors([] { ReloadDiveList(false); });
+    sys::attempt([] { deleteNewDiveRow(); });
+    sys::attempt([&] { w.CloseForm(View::Dive); });
+    sys::attempt([] { ReloadDiveList(false); });
 }
 
-void LeaveDiveView(MainWindowServices& w)
+void leaveDiveView(MainWindowServices& w)
 {
+    DiveViewServices* dive = ChildViews::registered<View::Dive>();
     if (NewDivePending) {
-        if (!AskToSaveDive()) {
-            DiscardNewDive(w);
+        if (!askToSaveDive()) {
+            discardNewDive(w);
             return;
         }
-        w.DiveFrm_DIVE_Update_DiveData();
+        if (dive)
+            dive->DIVE_Update_DiveData();
         NewDivePending = false;
-    } else if (w.DiveFrm_Dive_IsAnyChange()) {
+    } else if (dive && dive->Dive_IsAnyChange()) {
         // Edits of a stored dive are offered for saving as a move between
         // dives offers them, rather than dropped without a word.
-        if (AskToSaveDive())
-            w.DiveFrm_DIVE_Update_DiveData();
+        if (askToSaveDive())
+            dive->DIVE_Update_DiveData();
     }
-    IgnoringErrors([&] { w.CloseForm(3); });
+    sys::attempt([&] { w.CloseForm(View::Dive); });
+}
+
+// The entry points of the registered views; nothing while a view is not loaded.
+void savePersonal()
+{
+    if (auto* v = ChildViews::registered<View::Personal>())
+        v->SaveInfo();
+}
+
+void saveBuddies()
+{
+    if (auto* v = ChildViews::registered<View::Buddies>())
+        v->SaveInfo();
+}
+
+void saveLocation()
+{
+    if (auto* v = ChildViews::registered<View::Location>())
+        v->LOCATION_Update_LocationData();
+}
+
+void saveGear()
+{
+    if (auto* v = ChildViews::registered<View::Gear>())
+        v->UpdateGearInfo();
+}
+
+bool diveChanged()
+{
+    auto* v = ChildViews::registered<View::Dive>();
+    return v && v->Dive_IsAnyChange();
+}
+
+void saveDive()
+{
+    if (auto* v = ChildViews::registered<View::Dive>())
+        v->DIVE_Update_DiveData();
+}
+
+void initQueriesUnit()
+{
+    if (auto* v = ChildViews::registered<View::Queries>())
+        v->InitUnit();
 }
 
 } // namespace
+
+bool diveListAtEnd()
+{
+    return !DiveListRs || DiveListRs->eof();
+}
+
+bool askToSaveDive()
+{
+    return msgbox::MsgBox(Global_Functions::GetText(231), msgbox::YesNo | msgbox::Critical,
+                          Global_Functions::GetText(605)) == msgbox::Yes;
+}
 
 // --- Tool bar and status bar ---
 
@@ -156,8 +190,8 @@ void ShowStatusBar()
 
 void DropNewDive()
 {
-    IgnoringErrors([] { DeleteNewDiveRow(); });
-    IgnoringErrors([] { ReloadDiveList(false); });
+    sys::attempt([] { deleteNewDiveRow(); });
+    sys::attempt([] { ReloadDiveList(false); });
 }
 
 void LeaveForm(int view)
@@ -169,42 +203,42 @@ void LeaveForm(int view)
         return;
     ShownFormID = -1;
     switch (view) {
-    case 1:
-        w->PersonalFrm_SaveInfo();
-        w->CloseForm(1);
-        if (!DiveListAtEnd())
+    case View::Personal:
+        savePersonal();
+        w->CloseForm(View::Personal);
+        if (!diveListAtEnd())
             EnableDiveTools();
         break;
-    case 2:
-        w->CloseForm(2);
+    case View::DiveComputer:
+        w->CloseForm(View::DiveComputer);
         EnableDiveTools();
         w->SetToolVisible(QStringLiteral("PDCSettings"), false);
         break;
-    case 3:
-        LeaveDiveView(*w);
+    case View::Dive:
+        leaveDiveView(*w);
         break;
-    case 4:
+    case View::Buddies:
         if (PeopleChanged)
-            w->BuddiesFrm_SaveInfo();
-        w->CloseForm(4);
+            saveBuddies();
+        w->CloseForm(View::Buddies);
         break;
-    case 5:
-        w->LocationFrm_LOCATION_Update_LocationData();
-        w->CloseForm(5);
+    case View::Location:
+        saveLocation();
+        w->CloseForm(View::Location);
         break;
-    case 6:
-        w->CloseForm(6);
+    case View::Details:
+        w->CloseForm(View::Details);
         break;
-    case 7:
-        w->GearFrm_UpdateGearInfo();
-        w->CloseForm(7);
+    case View::Gear:
+        saveGear();
+        w->CloseForm(View::Gear);
         break;
-    case 8:
-        w->CloseForm(8);
+    case View::History:
+        w->CloseForm(View::History);
         EnableDiveTools();
         break;
-    case 9:
-        w->HideForm(9);
+    case View::Queries:
+        w->HideForm(View::Queries);
         QueriesViewHidden = true;
         EnableDiveTools();
         break;
@@ -221,31 +255,31 @@ void ShowChildForm(int view)
     if (!w)
         return;
     switch (view) {
-    case 1:
+    case View::Personal:
         DisableDiveTools();
-        w->ShowForm(1);
+        w->ShowForm(View::Personal);
         break;
-    case 2:
-        w->ShowForm(2);
+    case View::DiveComputer:
+        w->ShowForm(View::DiveComputer);
         DisableDiveTools();
         break;
-    case 4:
-    case 8:
+    case View::Buddies:
+    case View::History:
         DisableDiveTools();
         w->ShowForm(view);
         break;
-    case 3:
-    case 5:
-    case 6:
-    case 7:
+    case View::Dive:
+    case View::Location:
+    case View::Details:
+    case View::Gear:
         EnableDiveTools();
         w->ShowForm(view);
         break;
-    case 9:
+    case View::Queries:
         DisableDiveTools();
-        CurrentView = 9;
-        w->QueriesFrm_InitUnit();
-        w->ShowForm(9);
+        CurrentView = View::Queries;
+        initQueriesUnit();
+        w->ShowForm(View::Queries);
         break;
     default:
         break;
@@ -259,41 +293,41 @@ void ReturnToForm(int view)
         return;
     const bool haveDive = CurrentDiveID != -1;
     switch (view) {
-    case 1:
-        MarkPersonal(*w);
-        w->ShowForm(1);
+    case View::Personal:
+        markPersonal(*w);
+        w->ShowForm(View::Personal);
         break;
-    case 2:
+    case View::DiveComputer:
         // The settings editor is shown again as it was, like the other views.
-        w->ShowForm(2);
+        w->ShowForm(View::DiveComputer);
         break;
-    case 3:
+    case View::Dive:
         if (!haveDive) {
-            MarkPersonal(*w);
+            markPersonal(*w);
             break;
         }
-        if (NewDivePending || w->DiveFrm_Dive_IsAnyChange())
-            w->DiveFrm_DIVE_Update_DiveData();
-        w->ShowForm(3);
+        if (NewDivePending || diveChanged())
+            saveDive();
+        w->ShowForm(View::Dive);
         break;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
+    case View::Buddies:
+    case View::Location:
+    case View::Details:
+    case View::Gear:
+    case View::History:
         if (haveDive)
             w->ShowForm(view);
         else
-            MarkPersonal(*w);
+            markPersonal(*w);
         break;
-    case 9:
+    case View::Queries:
         if (!haveDive) {
-            MarkPersonal(*w);
+            markPersonal(*w);
             break;
         }
-        CurrentView = 9;
-        w->QueriesFrm_InitUnit();
-        w->ShowForm(9);
+        CurrentView = View::Queries;
+        initQueriesUnit();
+        w->ShowForm(View::Queries);
         break;
     default:
         break;
@@ -302,25 +336,25 @@ void ReturnToForm(int view)
 
 void SaveFormInfo(int view)
 {
-    if (MainWindowServices* w = MainWindow()) {
+    if (MainWindow()) {
         switch (view) {
-        case 1:
+        case View::Personal:
             if (PeopleChanged)
-                w->PersonalFrm_SaveInfo();
+                savePersonal();
             break;
-        case 3:
-            if (w->DiveFrm_Dive_IsAnyChange())
-                w->DiveFrm_DIVE_Update_DiveData();
+        case View::Dive:
+            if (diveChanged())
+                saveDive();
             break;
-        case 4:
+        case View::Buddies:
             if (PeopleChanged)
-                w->BuddiesFrm_SaveInfo();
+                saveBuddies();
             break;
-        case 5:
-            w->LocationFrm_LOCATION_Update_LocationData();
+        case View::Location:
+            saveLocation();
             break;
-        case 7:
-            w->GearFrm_UpdateGearInfo();
+        case View::Gear:
+            saveGear();
             break;
         default:
             break;

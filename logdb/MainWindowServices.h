@@ -1,13 +1,12 @@
 #pragma once
 // What the log-database procedures and the child views need of the main
-// window: the items of its tool bar, status bar and navigation bar, the child
-// views by number, the views' save and refresh entry points, and the refresh
-// after a move of the current dive. The main window implements it and
-// registers itself before it opens a log; tests register a fake. While nothing
-// is registered every call through MainWindow() is skipped by the callers.
-//
-// View numbers: 1 Personal, 2 DiveComputer, 3 Dive, 4 Buddies, 5 Location,
-// 6 Details, 7 Gear, 8 History, 9 Queries.
+// window: the items of its tool bar, status bar and navigation bar, loading
+// and unloading the child views by number (View::Id), and the refresh after a
+// move of the current dive. The views' own entry points are not here: each
+// view registers them itself (logdb/ChildViews.h). The main window implements
+// it and registers itself before it opens a log; tests register a fake. While
+// nothing is registered every call through MainWindow() is skipped by the
+// callers.
 #include <QString>
 
 class MainWindowServices {
@@ -37,16 +36,6 @@ public:
     virtual void ShowForm(int view) = 0;
     virtual void CloseForm(int view) = 0;
     virtual void HideForm(int view) = 0;
-
-    // Save and refresh entry points of the views. Each does nothing while its
-    // view is not loaded.
-    virtual void PersonalFrm_SaveInfo() = 0;
-    virtual void BuddiesFrm_SaveInfo() = 0;
-    virtual void DiveFrm_DIVE_Update_DiveData() = 0;
-    virtual bool DiveFrm_Dive_IsAnyChange() = 0;
-    virtual void LocationFrm_LOCATION_Update_LocationData() = 0;
-    virtual void GearFrm_UpdateGearInfo() = 0;
-    virtual void QueriesFrm_InitUnit() = 0;
 
     // After the current dive changed: with askToSave, offers to save the dive
     // editor's edits first; then reloads the current dive and refreshes the

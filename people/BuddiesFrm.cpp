@@ -9,15 +9,19 @@
 BuddiesFrm::BuddiesFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::BuddiesFrm>())
 {
     ui->setupUi(this);
+    ChildViews::registerView<View::Buddies>(this);
     ui->TitleLbl->setText(Global_Functions::GetText(555));
 }
 
-BuddiesFrm::~BuddiesFrm() = default;
+BuddiesFrm::~BuddiesFrm()
+{
+    ChildViews::unregisterView<View::Buddies>(this);
+}
 
 void BuddiesFrm::Form_Load()
 {
-    CurrentView = 4;
-    ShownFormID = 4;
+    CurrentView = View::Buddies;
+    ShownFormID = View::Buddies;
     if (MainWindowServices* w = MainWindow()) {
         w->SetToolVisible(QStringLiteral("Save"), true);
         w->SetToolVisible(QStringLiteral("Units"), false);
@@ -26,6 +30,7 @@ void BuddiesFrm::Form_Load()
 
 void BuddiesFrm::Form_Unload()
 {
+    ChildViews::unregisterView<View::Buddies>();
     // CurrentView stays: the navigation bar decides what comes next.
     if (MainWindowServices* w = MainWindow()) {
         w->SetToolVisible(QStringLiteral("Save"), false);

@@ -10,15 +10,19 @@
 PersonalFrm::PersonalFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::PersonalFrm>())
 {
     ui->setupUi(this);
+    ChildViews::registerView<View::Personal>(this);
     ui->TitleLbl->setText(Global_Functions::GetText(457));
 }
 
-PersonalFrm::~PersonalFrm() = default;
+PersonalFrm::~PersonalFrm()
+{
+    ChildViews::unregisterView<View::Personal>(this);
+}
 
 void PersonalFrm::Form_Load()
 {
-    CurrentView = 1;
-    ShownFormID = 1;
+    CurrentView = View::Personal;
+    ShownFormID = View::Personal;
     if (MainWindowServices* w = MainWindow())
         w->SetToolVisible(QStringLiteral("Units"), false);
     MDI_Module::HideStatusBar();
@@ -26,6 +30,7 @@ void PersonalFrm::Form_Load()
 
 void PersonalFrm::Form_Unload()
 {
+    ChildViews::unregisterView<View::Personal>();
     ShownFormID = 0;
     CurrentView = 0;
     if (MainWindowServices* w = MainWindow()) {

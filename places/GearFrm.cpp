@@ -10,15 +10,19 @@
 GearFrm::GearFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::GearFrm>())
 {
     ui->setupUi(this);
+    ChildViews::registerView<View::Gear>(this);
     ui->TitleLbl->setText(Global_Functions::GetText(333));
 }
 
-GearFrm::~GearFrm() = default;
+GearFrm::~GearFrm()
+{
+    ChildViews::unregisterView<View::Gear>(this);
+}
 
 void GearFrm::Form_Load()
 {
-    CurrentView = 7;
-    ShownFormID = 7;
+    CurrentView = View::Gear;
+    ShownFormID = View::Gear;
     if (MainWindowServices* w = MainWindow())
         w->SetToolVisible(QStringLiteral("Save"), true);
     MDI_Module::ShowStatusBar();
@@ -26,6 +30,7 @@ void GearFrm::Form_Load()
 
 void GearFrm::Form_Unload()
 {
+    ChildViews::unregisterView<View::Gear>();
     if (MainWindowServices* w = MainWindow())
         w->SetToolVisible(QStringLiteral("Save"), false);
     ShownFormID = 0;

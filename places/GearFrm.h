@@ -1,5 +1,7 @@
 #pragma once
 // The Gear view: the gear, weights and accessories of the current dive.
+#include "logdb/ChildViews.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -8,20 +10,20 @@ namespace Ui {
 class GearFrm;
 }
 
-class GearFrm : public QWidget {
+class GearFrm : public QWidget, public GearViewServices {
     Q_OBJECT
 public:
     explicit GearFrm(QWidget* parent = nullptr);
     ~GearFrm() override;
 
     // Registers the view as the visible one and sets the bars for it.
-    void Form_Load();
+    void Form_Load() override;
     // The view's own close handling, run when it is unloaded.
-    void Form_Unload();
+    void Form_Unload() override;
     // Saves the gear, weights, default gear and accessories of the dive.
-    void UpdateGearInfo();
+    void UpdateGearInfo() override;
     // Reloads the gear lists and the current dive's gear.
-    void InitGearInfo();
+    void InitGearInfo() override;
 
 private:
     std::unique_ptr<Ui::GearFrm> ui;

@@ -10,15 +10,19 @@
 LocationFrm::LocationFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LocationFrm>())
 {
     ui->setupUi(this);
+    ChildViews::registerView<View::Location>(this);
     ui->TitleLbl->setText(Global_Functions::GetText(382));
 }
 
-LocationFrm::~LocationFrm() = default;
+LocationFrm::~LocationFrm()
+{
+    ChildViews::unregisterView<View::Location>(this);
+}
 
 void LocationFrm::Form_Load()
 {
-    CurrentView = 5;
-    ShownFormID = 5;
+    CurrentView = View::Location;
+    ShownFormID = View::Location;
     if (MainWindowServices* w = MainWindow()) {
         w->SetToolVisible(QStringLiteral("GoogleMaps"), true);
         w->SetToolVisible(QStringLiteral("Save"), true);
@@ -28,6 +32,7 @@ void LocationFrm::Form_Load()
 
 void LocationFrm::Form_Unload()
 {
+    ChildViews::unregisterView<View::Location>();
     if (MainWindowServices* w = MainWindow()) {
         w->SetToolVisible(QStringLiteral("GoogleMaps"), false);
         w->SetToolVisible(QStringLiteral("Save"), false);

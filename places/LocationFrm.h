@@ -1,5 +1,7 @@
 #pragma once
 // The Location view: the location, site and conditions of the current dive.
+#include "logdb/ChildViews.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -8,20 +10,20 @@ namespace Ui {
 class LocationFrm;
 }
 
-class LocationFrm : public QWidget {
+class LocationFrm : public QWidget, public LocationViewServices {
     Q_OBJECT
 public:
     explicit LocationFrm(QWidget* parent = nullptr);
     ~LocationFrm() override;
 
     // Registers the view as the visible one and sets the bars for it.
-    void Form_Load();
+    void Form_Load() override;
     // The view's own close handling, run when it is unloaded.
-    void Form_Unload();
+    void Form_Unload() override;
     // Writes the view's fields into the current dive's row.
-    void LOCATION_Update_LocationData();
+    void LOCATION_Update_LocationData() override;
     // Reloads the current dive's location, site and conditions.
-    void LOCATION_Init_AllInfo();
+    void LOCATION_Init_AllInfo() override;
 
 private:
     std::unique_ptr<Ui::LocationFrm> ui;

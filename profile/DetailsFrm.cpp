@@ -9,21 +9,26 @@
 DetailsFrm::DetailsFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::DetailsFrm>())
 {
     ui->setupUi(this);
+    ChildViews::registerView<View::Details>(this);
     ui->TitleLbl->setText(Global_Functions::GetText(205));
 }
 
-DetailsFrm::~DetailsFrm() = default;
+DetailsFrm::~DetailsFrm()
+{
+    ChildViews::unregisterView<View::Details>(this);
+}
 
 void DetailsFrm::Form_Load()
 {
-    CurrentView = 6;
-    ShownFormID = 6;
+    CurrentView = View::Details;
+    ShownFormID = View::Details;
     MDI_Module::EnableDiveTools();
     MDI_Module::ShowStatusBar();
 }
 
 void DetailsFrm::Form_Unload()
 {
+    ChildViews::unregisterView<View::Details>();
     ShownFormID = 0;
     CurrentView = 0;
 }

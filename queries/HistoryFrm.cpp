@@ -16,8 +16,8 @@ HistoryFrm::~HistoryFrm() = default;
 
 void HistoryFrm::Form_Load()
 {
-    CurrentView = 8;
-    ShownFormID = 8;
+    CurrentView = View::History;
+    ShownFormID = View::History;
     MDI_Module::HideStatusBar();
 }
 

@@ -9,21 +9,26 @@
 QueriesFrm::QueriesFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::QueriesFrm>())
 {
     ui->setupUi(this);
+    ChildViews::registerView<View::Queries>(this);
     ui->TitleLbl->setText(Global_Functions::GetText(482));
 }
 
-QueriesFrm::~QueriesFrm() = default;
+QueriesFrm::~QueriesFrm()
+{
+    ChildViews::unregisterView<View::Queries>(this);
+}
 
 void QueriesFrm::Form_Load()
 {
     QueriesViewHidden = false;
-    CurrentView = 9;
-    ShownFormID = 9;
+    CurrentView = View::Queries;
+    ShownFormID = View::Queries;
     MDI_Module::HideStatusBar();
 }
 
 void QueriesFrm::Form_Unload()
 {
+    ChildViews::unregisterView<View::Queries>();
     ShownFormID = 0;
     CurrentView = 0;
 }

@@ -3,9 +3,9 @@
 #include "shell/MDI_MainFrm.h"
 
 #include "common/base/Global_Functions_Texts.h"
+#include "common/logstate/LogState.h"
 #include "dcsettings/DCFrm.h"
 #include "dive/DiveFrm.h"
-#include "common/logstate/LogState.h"
 #include "people/BuddiesFrm.h"
 #include "people/PersonalFrm.h"
 #include "places/GearFrm.h"
@@ -35,33 +35,26 @@ using Global_Functions::GetText;
 
 namespace {
 
-// Loads a view form when it is not loaded, then brings it to the front.
-template <class F>
-void ShowView(QPointer<F>& slot, QStackedWidget* views)
+// A new view form of a number; nullptr for a number without a view.
+ChildView* newForm(int view, QWidget* parent)
 {
-    if (!slot) {
-        slot = new F(views);
-        views->addWidget(slot);
-        slot->Form_Load();
+    switch (view) {
+    case View::Personal: return new PersonalFrm(parent);
+    case View::DiveComputer: return new DCFrm(parent);
+    case View::Dive: return new DiveFrm(parent);
+    case View::Buddies: return new BuddiesFrm(parent);
+    case View::Location: return new LocationFrm(parent);
+    case View::Details: return new DetailsFrm(parent);
+    case View::Gear: return new GearFrm(parent);
+    case View::History: return new HistoryFrm(parent);
+    case View::Queries: return new QueriesFrm(parent);
+    default: return nullptr;
     }
-    if (slot)
-        views->setCurrentWidget(slot);
 }
 
-// Unloads a view form; its own close handling runs first.
-template <class F>
-void CloseView(QPointer<F>& slot, QStackedWidget* views, QWidget* noView)
+bool isView(int view)
 {
-    if (!slot)
-        return;
-    F* form = slot;
-    slot = nullptr;
-    form->Form_Unload();
-    if (views->currentWidget() == form)
-        views->setCurrentWidget(noView);
-    views->removeWidget(form);
-    form->hide();
-    form->deleteLater();
+    return view >= 1 && view <= View::Count;
 }
 
 } // namespace
@@ -350,18 +343,7 @@ void MDI_MainFrm::RemoveTrayIcon()
 
 QWidget* MDI_MainFrm::Form(int view) const
 {
-    switch (view) {
-    case 1: return personal_;
-    case 2: return dc_;
-    case 3: return dive_;
-    case 4: return buddies_;
-    case 5: return location_;
-    case 6: return details_;
-    case 7: return gear_;
-    case 8: return history_;
-    case 9: return queries_;
-    default: return nullptr;
-    }
+    return isView(view) ? forms_[view].data() : nullptr;
 }
 
 QWidget* MDI_MainFrm::VisibleForm() const
@@ -370,36 +352,35 @@ QWidget* MDI_MainFrm::VisibleForm() const
     return current == noView_ ? nullptr : current;
 }
 
+// Loads the view form when it is not loaded, then brings it to the front.
 void MDI_MainFrm::ShowForm(int view)
 {
-    switch (view) {
-    case 1: ShowView(personal_, views_); break;
-    case 2: ShowView(dc_, views_); break;
-    case 3: ShowView(dive_, views_); break;
-    case 4: ShowView(buddies_, views_); break;
-    case 5: ShowView(location_, views_); break;
-    case 6: ShowView(details_, views_); break;
-    case 7: ShowView(gear_, views_); break;
-    case 8: ShowView(history_, views_); break;
-    case 9: ShowView(queries_, views_); break;
-    default: break;
+    if (!isView(view))
+        return;
+    QPointer<QWidget>& slot = forms_[view];
+    if (!slot) {
+        ChildView* form = newForm(view, views_);
+        slot = dynamic_cast<QWidget*>(form);
+        views_->addWidget(slot);
+        form->Form_Load();
     }
+    if (slot)
+        views_->setCurrentWidget(slot);
 }
 
+// Unloads the view form; its own close handling runs first.
 void MDI_MainFrm::CloseForm(int view)
 {
-    switch (view) {
-    case 1: CloseView(personal_, views_, noView_); break;
-    case 2: CloseView(dc_, views_, noView_); break;
-    case 3: CloseView(dive_, views_, noView_); break;
-    case 4: CloseView(buddies_, views_, noView_); break;
-    case 5: CloseView(location_, views_, noView_); break;
-    case 6: CloseView(details_, views_, noView_); break;
-    case 7: CloseView(gear_, views_, noView_); break;
-    case 8: CloseView(history_, views_, noView_); break;
-    case 9: CloseView(queries_, views_, noView_); break;
-    default: break;
-    }
+    if (!isView(view) || !forms_[view])
+        return;
+    QWidget* form = forms_[view];
+    forms_[view] = nullptr;
+    dynamic_cast<ChildView*>(form)->Form_Unload();
+    if (views_->currentWidget() == form)
+        views_->setCurrentWidget(noView_);
+    views_->removeWidget(form);
+    form->hide();
+    form->deleteLater();
 }
 
 void MDI_MainFrm::HideForm(int view)
@@ -407,47 +388,6 @@ void MDI_MainFrm::HideForm(int view)
     QWidget* form = Form(view);
     if (form && views_->currentWidget() == form)
         views_->setCurrentWidget(noView_);
-}
-
-void MDI_MainFrm::PersonalFrm_SaveInfo()
-{
-    if (personal_)
-        personal_->SaveInfo();
-}
-
-void MDI_MainFrm::BuddiesFrm_SaveInfo()
-{
-    if (buddies_)
-        buddies_->SaveInfo();
-}
-
-void MDI_MainFrm::DiveFrm_DIVE_Update_DiveData()
-{
-    if (dive_)
-        dive_->DIVE_Update_DiveData();
-}
-
-bool MDI_MainFrm::DiveFrm_Dive_IsAnyChange()
-{
-    return dive_ && dive_->Dive_IsAnyChange();
-}
-
-void MDI_MainFrm::LocationFrm_LOCATION_Update_LocationData()
-{
-    if (location_)
-        location_->LOCATION_Update_LocationData();
-}
-
-void MDI_MainFrm::GearFrm_UpdateGearInfo()
-{
-    if (gear_)
-        gear_->UpdateGearInfo();
-}
-
-void MDI_MainFrm::QueriesFrm_InitUnit()
-{
-    if (queries_)
-        queries_->InitUnit();
 }
 
 // --- Bars ---

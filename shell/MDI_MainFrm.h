@@ -4,26 +4,19 @@
 // (SmartStatusBar). It starts the program, opens, creates, backs up and
 // restores log files, dispatches the commands of its bars and ends the
 // program. The log-database procedures reach it through MainWindowServices.
+#include "common/logstate/LogState.h"
 #include "logdb/MainWindowServices.h"
 #include "platform/system/System.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <exception>
 
 class QCloseEvent;
 class QStackedWidget;
 class QSystemTrayIcon;
-class PersonalFrm;
-class DCFrm;
-class DiveFrm;
-class BuddiesFrm;
-class LocationFrm;
-class DetailsFrm;
-class GearFrm;
-class HistoryFrm;
-class QueriesFrm;
 
 namespace commandbar {
 class MenuBar;
@@ -97,13 +90,6 @@ public:
     void ShowForm(int view) override;
     void CloseForm(int view) override;
     void HideForm(int view) override;
-    void PersonalFrm_SaveInfo() override;
-    void BuddiesFrm_SaveInfo() override;
-    void DiveFrm_DIVE_Update_DiveData() override;
-    bool DiveFrm_Dive_IsAnyChange() override;
-    void LocationFrm_LOCATION_Update_LocationData() override;
-    void GearFrm_UpdateGearInfo() override;
-    void QueriesFrm_InitUnit() override;
     void UpdateMDIInfo(bool askToSave) override;
 
     // Controls, for the commands and for tests.
@@ -151,25 +137,12 @@ private:
     QWidget* noView_ = nullptr;
     QSystemTrayIcon* SysTray_ = nullptr;
 
-    QPointer<PersonalFrm> personal_;
-    QPointer<DCFrm> dc_;
-    QPointer<DiveFrm> dive_;
-    QPointer<BuddiesFrm> buddies_;
-    QPointer<LocationFrm> location_;
-    QPointer<DetailsFrm> details_;
-    QPointer<GearFrm> gear_;
-    QPointer<HistoryFrm> history_;
-    QPointer<QueriesFrm> queries_;
+    // The loaded view forms by number.
+    std::array<QPointer<QWidget>, View::Count + 1> forms_{};
 };
 
 template <class F>
 void MDI_MainFrm::RunCommand(F&& command)
 {
-    try {
-        command();
-    } catch (const sys::ProgramEnded&) {
-        throw;
-    } catch (const std::exception& error) {
-        ReportError(error);
-    }
+    sys::runReporting(std::forward<F>(command), [this](const std::exception& error) { ReportError(error); });
 }

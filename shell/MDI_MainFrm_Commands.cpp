@@ -2,41 +2,58 @@
 // child views, moving through the dives and the refresh that follows a move.
 #include "shell/MDI_MainFrm.h"
 
-#include "common/base/Global_Functions_Dates.h"
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
+#include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Texts.h"
-#include "dive/DiveFrm.h"
 #include "common/logstate/LogState.h"
+#include "dive/DiveFrm.h"
+#include "logdb/ChildViews.h"
 #include "logdb/MDI_Module.h"
-#include "people/BuddiesFrm.h"
-#include "places/GearFrm.h"
-#include "places/LocationFrm.h"
 #include "platform/commandbar/ToolBar.h"
 #include "platform/msgbox/MsgBox.h"
-#include "profile/DetailsFrm.h"
-#include "queries/QueriesFrm.h"
 
 using Global_Functions::GetText;
+using MDI_Module::askToSaveDive;
+using MDI_Module::diveListAtEnd;
 
 namespace {
 
-bool DiveListAtEnd()
+// The entry points of the registered views; nothing while a view is not loaded.
+bool diveChanged()
 {
-    return !DiveListRs || DiveListRs->eof();
+    auto* v = ChildViews::registered<View::Dive>();
+    return v && v->Dive_IsAnyChange();
 }
 
-// The views' entry points go through the registered services, so that
-// whatever stands between the procedures and this window sees them all.
-MainWindowServices& Services(MDI_MainFrm& self)
+void saveDive()
 {
-    MainWindowServices* registered = MainWindow();
-    return registered ? *registered : self;
+    if (auto* v = ChildViews::registered<View::Dive>())
+        v->DIVE_Update_DiveData();
 }
 
-bool AskToSaveDive()
+void saveLocation()
 {
-    return msgbox::MsgBox(GetText(231), msgbox::YesNo | msgbox::Critical, GetText(605)) == msgbox::Yes;
+    if (auto* v = ChildViews::registered<View::Location>())
+        v->LOCATION_Update_LocationData();
+}
+
+void saveGear()
+{
+    if (auto* v = ChildViews::registered<View::Gear>())
+        v->UpdateGearInfo();
+}
+
+void saveBuddies()
+{
+    if (auto* v = ChildViews::registered<View::Buddies>())
+        v->SaveInfo();
+}
+
+void initQueriesUnit()
+{
+    if (auto* v = ChildViews::registered<View::Queries>())
+        v->InitUnit();
 }
 
 } // namespace
@@ -45,7 +62,7 @@ int MDI_MainFrm::SelectedForm(const QString& key)
 {
     static const char* const keys[] = {"Personal", "DiveComputer", "Dive", "Buddies", "Location",
                                        "Details",  "Gear",         "History", "Queries"};
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < View::Count; ++i) {
         if (key == QLatin1String(keys[i]))
             return i + 1;
     }
@@ -111,7 +128,7 @@ void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
         if (key != QLatin1String("DiveComputer") && key != QLatin1String("Buddies") &&
             key != QLatin1String("Personal") && CurrentDiveID == -1) {
             msgbox::MsgBox(GetText(463), msgbox::OKOnly | msgbox::Information, GetText(351));
-            if (DiveListAtEnd())
+            if (diveListAtEnd())
                 MDI_Module::DisableDiveTools();
             SmartUI1_->item(QStringLiteral("AddDive")).setPressed(true);
             SmartUI1_->item(QStringLiteral("AddDive")).setPressed(false);
@@ -121,62 +138,64 @@ void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
             MDI_Module::LeaveForm(CurrentView);
 
         if (key == QLatin1String("Queries")) {
-            if (CurrentView == 9 || CurrentDiveID == -1)
+            if (CurrentView == View::Queries || CurrentDiveID == -1)
                 return;
             MDI_Module::DisableDiveTools();
-            CurrentView = 9;
-            ShownFormID = 9;
-            if (!QueriesViewHidden || !queries_) {
+            CurrentView = View::Queries;
+            ShownFormID = View::Queries;
+            if (!QueriesViewHidden || !Form(View::Queries)) {
                 // Loading the view fills its lists the first time.
-                ShowForm(9);
-                queries_->InitUnit();
-                queries_->InitBuddyList();
-                queries_->InitCaptainList();
-                queries_->InitCrewList();
-                queries_->InitDiveSiteList();
-                queries_->InitDiveTypeList();
-                queries_->InitGearList();
-                queries_->InitLocationList();
-                queries_->InitOperatorList();
+                ShowForm(View::Queries);
+                if (auto* queries = ChildViews::registered<View::Queries>()) {
+                    queries->InitUnit();
+                    queries->InitBuddyList();
+                    queries->InitCaptainList();
+                    queries->InitCrewList();
+                    queries->InitDiveSiteList();
+                    queries->InitDiveTypeList();
+                    queries->InitGearList();
+                    queries->InitLocationList();
+                    queries->InitOperatorList();
+                }
             }
-            ShowForm(9);
+            ShowForm(View::Queries);
         } else if (key == QLatin1String("Personal")) {
-            if (CurrentView == 1)
+            if (CurrentView == View::Personal)
                 return;
             MDI_Module::DisableDiveTools();
             SetToolVisible(QStringLiteral("Print"), true);
-            ShowForm(1);
+            ShowForm(View::Personal);
         } else if (key == QLatin1String("DiveComputer")) {
-            if (CurrentView == 2)
+            if (CurrentView == View::DiveComputer)
                 return;
             MDI_Module::DisableDiveTools();
             SetToolVisible(QStringLiteral("PDCSettings"), true);
-            ShowForm(2);
+            ShowForm(View::DiveComputer);
         } else if (key == QLatin1String("Buddies")) {
-            if (CurrentView == 4)
+            if (CurrentView == View::Buddies)
                 return;
-            if (DiveListAtEnd())
+            if (diveListAtEnd())
                 MDI_Module::DisableDiveTools();
             else
                 MDI_Module::EnableDiveTools();
-            ShowForm(4);
+            ShowForm(View::Buddies);
         } else if (key == QLatin1String("Dive") || key == QLatin1String("Location") ||
                    key == QLatin1String("Gear") || key == QLatin1String("Details")) {
             const int view = SelectedForm(key);
             if (CurrentView == view)
                 return;
-            if (view == 6)
-                CurrentView = 0;
-            if (DiveListAtEnd())
+            if (view == View::Details)
+                CurrentView = View::None;
+            if (diveListAtEnd())
                 MDI_Module::DisableDiveTools();
             if (CurrentDiveID == -1)
                 return;
             ShowForm(view);
         } else if (key == QLatin1String("History")) {
-            if (CurrentView == 8 || DiveListAtEnd())
+            if (CurrentView == View::History || diveListAtEnd())
                 return;
             MDI_Module::DisableDiveTools();
-            ShowForm(8);
+            ShowForm(View::History);
         }
     });
 }
@@ -185,11 +204,11 @@ void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
 
 bool MDI_MainFrm::SettlePendingDiveEdits()
 {
-    if (CurrentView == 3) {
-        const bool changed = Services(*this).DiveFrm_Dive_IsAnyChange();
+    if (CurrentView == View::Dive) {
+        const bool changed = diveChanged();
         if (changed || NewDivePending) {
-            if (AskToSaveDive()) {
-                Services(*this).DiveFrm_DIVE_Update_DiveData();
+            if (askToSaveDive()) {
+                saveDive();
             } else if (NewDivePending) {
                 MDI_Module::DropNewDive();
             }
@@ -197,10 +216,10 @@ bool MDI_MainFrm::SettlePendingDiveEdits()
         if (DiveFormState == 3)
             return false;
     }
-    if (CurrentView == 5)
-        Services(*this).LocationFrm_LOCATION_Update_LocationData();
-    else if (CurrentView == 7)
-        Services(*this).GearFrm_UpdateGearInfo();
+    if (CurrentView == View::Location)
+        saveLocation();
+    else if (CurrentView == View::Gear)
+        saveGear();
     return true;
 }
 
@@ -259,8 +278,6 @@ void MDI_MainFrm::MoveDive(const QString& key)
                 DiveListRs->moveFirst();
             ShowCurrentDiveInBar(true);
             UpdateMDIInfo(false);
-        } catch (const sys::ProgramEnded&) {
-            throw;
         } catch (const std::exception&) {
             DiveListRs->moveFirst();
         }
@@ -280,36 +297,36 @@ void MDI_MainFrm::MoveDive(const QString& key)
 
 void MDI_MainFrm::UpdateMDIInfo(bool askToSave)
 {
-    if (askToSave && CurrentView == 3) {
-        if (Services(*this).DiveFrm_Dive_IsAnyChange() && AskToSaveDive())
-            Services(*this).DiveFrm_DIVE_Update_DiveData();
+    if (askToSave && CurrentView == View::Dive) {
+        if (diveChanged() && askToSaveDive())
+            saveDive();
         if (DiveFormState == 3)
             return;
     }
-    if (DiveListAtEnd())
+    if (diveListAtEnd())
         return;
-    if (CurrentView != 3)
+    if (CurrentView != View::Dive)
         MDI_Module::LoadCurrentDive();
     switch (CurrentView) {
-    case 3:
-        if (dive_)
-            dive_->DIVE_InitDiveInfo();
+    case View::Dive:
+        if (auto* v = ChildViews::registered<View::Dive>())
+            v->DIVE_InitDiveInfo();
         break;
-    case 4:
-        if (buddies_)
-            buddies_->Buddy_Init_AllInfo();
+    case View::Buddies:
+        if (auto* v = ChildViews::registered<View::Buddies>())
+            v->Buddy_Init_AllInfo();
         break;
-    case 5:
-        if (location_)
-            location_->LOCATION_Init_AllInfo();
+    case View::Location:
+        if (auto* v = ChildViews::registered<View::Location>())
+            v->LOCATION_Init_AllInfo();
         break;
-    case 6:
-        if (details_)
-            details_->Detail_Initinfo();
+    case View::Details:
+        if (auto* v = ChildViews::registered<View::Details>())
+            v->Detail_Initinfo();
         break;
-    case 7:
-        if (gear_)
-            gear_->InitGearInfo();
+    case View::Gear:
+        if (auto* v = ChildViews::registered<View::Gear>())
+            v->InitGearInfo();
         break;
     default:
         break;
@@ -331,32 +348,32 @@ void MDI_MainFrm::SwitchUnits(const QString& key)
         SetToolValue(QStringLiteral("Metric"), UnitSystem == 1 ? QStringLiteral("0") : QStringLiteral("1"));
         return;
     }
-    if (CurrentView == 3 && Services(*this).DiveFrm_Dive_IsAnyChange())
-        Services(*this).DiveFrm_DIVE_Update_DiveData();
+    if (CurrentView == View::Dive && diveChanged())
+        saveDive();
     UnitSystem = metric ? 0 : 1;
     SetToolValue(metric ? QStringLiteral("Imperial") : QStringLiteral("Metric"), QStringLiteral("0"));
     SetToolValue(metric ? QStringLiteral("Metric") : QStringLiteral("Imperial"), QStringLiteral("1"));
     MDI_Module::ApplyUnits();
     MDI_Module::ReloadDiveList();
-    if (CurrentView == 9)
-        Services(*this).QueriesFrm_InitUnit();
+    if (CurrentView == View::Queries)
+        initQueriesUnit();
 }
 
 void MDI_MainFrm::SaveVisibleView()
 {
     switch (CurrentView) {
-    case 3:
-        if (Services(*this).DiveFrm_Dive_IsAnyChange() || NewDivePending)
-            Services(*this).DiveFrm_DIVE_Update_DiveData();
+    case View::Dive:
+        if (diveChanged() || NewDivePending)
+            saveDive();
         break;
-    case 5:
-        Services(*this).LocationFrm_LOCATION_Update_LocationData();
+    case View::Location:
+        saveLocation();
         break;
-    case 7:
-        Services(*this).GearFrm_UpdateGearInfo();
+    case View::Gear:
+        saveGear();
         break;
-    case 4:
-        Services(*this).BuddiesFrm_SaveInfo();
+    case View::Buddies:
+        saveBuddies();
         break;
     default:
         break;

@@ -6,8 +6,8 @@
 #include "common/base/Global_Functions_System.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/SharedState.h"
-#include "logdb/DBUpdate.h"
 #include "common/logstate/LogState.h"
+#include "logdb/DBUpdate.h"
 #include "logdb/MDI_Module.h"
 #include "platform/basic/Basic.h"
 #include "platform/dao/Dao.h"
@@ -70,17 +70,6 @@ void WriteLastDiveLog()
     Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE,
                                   Global_Functions::KeelbookKey + QStringLiteral("\\"), QStringLiteral("LastDiveLog"),
                                   Global_Functions::REG_SZ, LogPath);
-}
-
-template <class F>
-void IgnoringErrors(F&& step)
-{
-    try {
-        step();
-    } catch (const sys::ProgramEnded&) {
-        throw;
-    } catch (const std::exception&) {
-    }
 }
 
 } // namespace
@@ -151,8 +140,6 @@ void MDI_MainFrm::LoadDatabase()
             }
             ready = true;
         }
-    } catch (const sys::ProgramEnded&) {
-        throw;
     } catch (const std::exception&) {
         ready = false;
     }
@@ -191,22 +178,22 @@ void MDI_MainFrm::OpenDiveLog()
     }
     LogPath = chosen;
 
-    IgnoringErrors([this] { CloseForm(9); });
+    sys::attempt([this] { CloseForm(9); });
     LogOpenFailed = false;
-    IgnoringErrors([this] { LoadDatabase(); });
+    sys::attempt([this] { LoadDatabase(); });
 
     if (LogOpenFailed || !LogLoaded) {
         if (msgbox::MsgBox(GetText(359), msgbox::YesNo | msgbox::Critical, GetText(444)) != msgbox::Yes) {
-            IgnoringErrors([this] { CloseLogDatabase(); });
+            sys::attempt([this] { CloseLogDatabase(); });
             sys::endProgram(0);
         }
         OpenDiveLog();
         return;
     }
-    IgnoringErrors([] { WriteLastDiveLog(); });
-    IgnoringErrors([] { MDI_Module::ReloadDiveList(); });
-    IgnoringErrors([this] { SetNavSelected(QStringLiteral("Personal"), true); });
-    IgnoringErrors([] { MDI_Module::EnableNavigation(); });
+    sys::attempt([] { WriteLastDiveLog(); });
+    sys::attempt([] { MDI_Module::ReloadDiveList(); });
+    sys::attempt([this] { SetNavSelected(QStringLiteral("Personal"), true); });
+    sys::attempt([] { MDI_Module::EnableNavigation(); });
 }
 
 void MDI_MainFrm::CreateNewDiveLog()
@@ -242,10 +229,10 @@ void MDI_MainFrm::CreateNewDiveLog()
     CreateNewUser();
     WriteLastDiveLog();
 
-    IgnoringErrors([this] { CloseForm(9); });
-    IgnoringErrors([] { MDI_Module::ReloadDiveList(); });
-    IgnoringErrors([this] { SetNavSelected(QStringLiteral("Personal"), true); });
-    IgnoringErrors([] { MDI_Module::EnableNavigation(); });
+    sys::attempt([this] { CloseForm(9); });
+    sys::attempt([] { MDI_Module::ReloadDiveList(); });
+    sys::attempt([this] { SetNavSelected(QStringLiteral("Personal"), true); });
+    sys::attempt([] { MDI_Module::EnableNavigation(); });
 }
 
 void MDI_MainFrm::CreateNewUser()
@@ -260,8 +247,6 @@ void MDI_MainFrm::CreateNewUser()
                                    "BLOODTYPE", "ALLERGIES"})
             UserRs->setValue(QString::fromLatin1(column), QStringLiteral(" "));
         UserRs->update();
-    } catch (const sys::ProgramEnded&) {
-        throw;
     } catch (const std::exception&) {
         msgbox::MsgBox(QStringLiteral("Could not add new diver Dive Log."), msgbox::OKOnly | msgbox::Critical,
                        GetText(280));
@@ -331,7 +316,7 @@ void MDI_MainFrm::mnuExit_Click()
     // dive to remember and nothing to back up.
     const bool logWasOpen = LogOpen && LogDatabase;
     if (logWasOpen) {
-        IgnoringErrors([this] {
+        sys::attempt([this] {
             SqlText = QStringLiteral("Select * from DIVEDATA ORDER BY LIFETIMEDIVENO ASC;");
             WorkRs = LogDatabase->openRecordset(SqlText);
             if (WorkRs->eof()) {
@@ -348,9 +333,9 @@ void MDI_MainFrm::mnuExit_Click()
         });
     }
 
-    IgnoringErrors([this] { CloseLogDatabase(); });
+    sys::attempt([this] { CloseLogDatabase(); });
     if (logWasOpen)
-        IgnoringErrors([this] { BackUpDiveLog(); });
-    IgnoringErrors([this] { RemoveTrayIcon(); });
+        sys::attempt([this] { BackUpDiveLog(); });
+    sys::attempt([this] { RemoveTrayIcon(); });
     sys::endProgram(0);
 }

@@ -10,11 +10,11 @@
 #include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "platform/basic/Basic.h"
+#include "platform/dialogs/ModalForms.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
 #include "platform/system/System.h"
 #include "shell/KindlerOptFrm.h"
-#include "platform/dialogs/ModalForms.h"
 #include "shell/ShellState.h"
 
 #include <QCoreApplication>

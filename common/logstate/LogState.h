@@ -35,7 +35,24 @@ inline int32_t DefaultCylinderID = 0;
 inline float MinSac = 0;
 inline float MaxSac = 0;
 
-// Child views: 1 Personal ... 9 Queries; 0 none; 255 while a log changes.
+// Child views by number; CurrentView and ShownFormID hold one of them, 0
+// for none, 255 while a log changes (ShownFormID -1 while a view is left).
+namespace View {
+enum Id : int {
+    None = 0,
+    Personal = 1,
+    DiveComputer = 2,
+    Dive = 3,
+    Buddies = 4,
+    Location = 5,
+    Details = 6,
+    Gear = 7,
+    History = 8,
+    Queries = 9,
+};
+inline constexpr int Count = 9;
+} // namespace View
+
 inline int CurrentView = 0;
 inline int ShownFormID = 0;
 inline bool QueriesViewHidden = false;

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <stdexcept>
+#include <exception>
+#include <utility>
 
 class QWidget;
 
@@ -19,11 +20,34 @@ enum PriorityClass { Idle = 64, Normal = 32, High = 128, RealTime = 256 };
 [[noreturn]] void endProgram(int code = 0);
 void setEndProgramHandler(std::function<void(int)> handler);
 
-// Thrown by the test handler so the code after an end is not run.
-struct ProgramEnded : std::runtime_error {
-    explicit ProgramEnded(int c) : std::runtime_error("program ended"), code(c) {}
-    int code;
+// Thrown by the test handler so the code after an end is not run. It is not
+// an std::exception, so no handler of failures stops a program end.
+struct ProgramEnded {
+    int code = 0;
 };
+
+// Runs a step and reports a failure to onFailure instead of passing it on;
+// true when the step went through. Failures are std::exceptions (the
+// database layer's, the run time's, a bar's unknown key); a program end
+// passes through.
+template <class Step, class OnFailure>
+bool runReporting(Step&& step, OnFailure&& onFailure)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& error) {
+        onFailure(error);
+        return false;
+    }
+}
+
+// The same with nothing to report: the failure is passed over.
+template <class Step>
+bool attempt(Step&& step)
+{
+    return runReporting(std::forward<Step>(step), [](const std::exception&) {});
+}
 
 // Sets the priority class of a process (pid 0: this process) as far as the
 // system allows, and returns the class read back (0 when the process can't

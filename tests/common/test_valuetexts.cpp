@@ -1,5 +1,5 @@
-#include "common/base/Global_Functions_Texts.h"
 #include "common/Global_Functions_ValueTexts.h"
+#include "common/base/Global_Functions_Texts.h"
 #include "common/base/SharedState.h"
 #include "common/logstate/LogState.h"
 

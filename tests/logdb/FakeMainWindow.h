@@ -1,9 +1,11 @@
 #pragma once
 // A main window for the tests of the cursor, the views and the units: it
 // keeps the state of the bars it is told to set, loads and closes views the
-// way the real view forms register themselves, and records every call.
+// way the real view forms register themselves, and records every call, the
+// entry points of its stand-in views included.
 #include "common/base/Global_Functions_Texts.h"
 #include "common/logstate/LogState.h"
+#include "logdb/ChildViews.h"
 #include "logdb/MainWindowServices.h"
 #include "platform/msgbox/MsgBox.h"
 #include "tests/support/LogFixture.h"
@@ -58,29 +60,97 @@ public:
     }
     void HideForm(int view) override { calls << QStringLiteral("Hide %1").arg(view); }
 
-    void PersonalFrm_SaveInfo() override { calls << QStringLiteral("PersonalFrm.SaveInfo"); }
-    void BuddiesFrm_SaveInfo() override { calls << QStringLiteral("BuddiesFrm.SaveInfo"); }
-    void DiveFrm_DIVE_Update_DiveData() override
-    {
-        calls << QStringLiteral("DiveFrm.DIVE_Update_DiveData");
-        NewDivePending = false;
-        diveChanged = false;
-    }
-    bool DiveFrm_Dive_IsAnyChange() override
-    {
-        calls << QStringLiteral("DiveFrm.Dive_IsAnyChange");
-        return diveChanged;
-    }
-    void LocationFrm_LOCATION_Update_LocationData() override
-    {
-        calls << QStringLiteral("LocationFrm.LOCATION_Update_LocationData");
-    }
-    void GearFrm_UpdateGearInfo() override { calls << QStringLiteral("GearFrm.UpdateGearInfo"); }
-    void QueriesFrm_InitUnit() override { calls << QStringLiteral("QueriesFrm.InitUnit"); }
     void UpdateMDIInfo(bool askToSave) override
     {
         calls << QStringLiteral("UpdateMDIInfo %1").arg(askToSave ? 1 : 0);
     }
+
+    // Stand-ins for the views' entry points, recorded as "Form.Procedure";
+    // registered while the fixture runs, whichever view the fake has loaded.
+    template <class Services>
+    class StandIn : public Services {
+    public:
+        explicit StandIn(FakeMainWindow& w) : window(w) {}
+        void Form_Load() override {}
+        void Form_Unload() override {}
+
+    protected:
+        void record(const char* call) { window.calls << QString::fromLatin1(call); }
+        FakeMainWindow& window;
+    };
+    struct Personal : StandIn<PersonalViewServices> {
+        using StandIn::StandIn;
+        void SaveInfo() override { record("PersonalFrm.SaveInfo"); }
+    };
+    struct Dive : StandIn<DiveViewServices> {
+        using StandIn::StandIn;
+        void DIVE_Update_DiveData() override
+        {
+            record("DiveFrm.DIVE_Update_DiveData");
+            NewDivePending = false;
+            window.diveChanged = false;
+        }
+        bool Dive_IsAnyChange() override
+        {
+            record("DiveFrm.Dive_IsAnyChange");
+            return window.diveChanged;
+        }
+        void DIVE_InitDiveInfo() override { record("DiveFrm.DIVE_InitDiveInfo"); }
+    };
+    struct Buddies : StandIn<BuddiesViewServices> {
+        using StandIn::StandIn;
+        void SaveInfo() override { record("BuddiesFrm.SaveInfo"); }
+        void Buddy_Init_AllInfo() override { record("BuddiesFrm.Buddy_Init_AllInfo"); }
+    };
+    struct Location : StandIn<LocationViewServices> {
+        using StandIn::StandIn;
+        void LOCATION_Update_LocationData() override { record("LocationFrm.LOCATION_Update_LocationData"); }
+        void LOCATION_Init_AllInfo() override { record("LocationFrm.LOCATION_Init_AllInfo"); }
+    };
+    struct Gear : StandIn<GearViewServices> {
+        using StandIn::StandIn;
+        void UpdateGearInfo() override { record("GearFrm.UpdateGearInfo"); }
+        void InitGearInfo() override { record("GearFrm.InitGearInfo"); }
+    };
+    struct Queries : StandIn<QueriesViewServices> {
+        using StandIn::StandIn;
+        void InitUnit() override { record("QueriesFrm.InitUnit"); }
+        void InitBuddyList() override {}
+        void InitCaptainList() override {}
+        void InitCrewList() override {}
+        void InitDiveSiteList() override {}
+        void InitDiveTypeList() override {}
+        void InitGearList() override {}
+        void InitLocationList() override {}
+        void InitOperatorList() override {}
+    };
+
+    void registerViews()
+    {
+        ChildViews::registerView<View::Personal>(&personal);
+        ChildViews::registerView<View::Dive>(&dive);
+        ChildViews::registerView<View::Buddies>(&buddies);
+        ChildViews::registerView<View::Location>(&location);
+        ChildViews::registerView<View::Gear>(&gear);
+        ChildViews::registerView<View::Queries>(&queries);
+    }
+    void unregisterViews()
+    {
+        ChildViews::unregisterView<View::Personal>(&personal);
+        ChildViews::unregisterView<View::Dive>(&dive);
+        ChildViews::unregisterView<View::Buddies>(&buddies);
+        ChildViews::unregisterView<View::Location>(&location);
+        ChildViews::unregisterView<View::Gear>(&gear);
+        ChildViews::unregisterView<View::Queries>(&queries);
+    }
+    ~FakeMainWindow() override { unregisterViews(); }
+
+    Personal personal{*this};
+    Dive dive{*this};
+    Buddies buddies{*this};
+    Location location{*this};
+    Gear gear{*this};
+    Queries queries{*this};
 };
 
 // A fresh log from the template SQL as LogDatabase, the fake registered as
@@ -101,9 +171,11 @@ protected:
         SampleDepthUnit = 1;
         LogDatabase = testsupport::makeLog(dir.file(QStringLiteral("log.kbk")));
         SetMainWindow(&window);
+        window.registerViews();
     }
     void TearDown() override
     {
+        window.unregisterViews();
         SetMainWindow(nullptr);
         resetLogState();
     }

@@ -1,7 +1,7 @@
 // Reference rows from the reference template: what is added, what is left
 // alone, and how failures show.
-#include "logdb/DBUpdate.h"
 #include "common/logstate/LogState.h"
+#include "logdb/DBUpdate.h"
 #include "platform/msgbox/MsgBox.h"
 #include "tests/logdb/LogdbTestSupport.h"
 

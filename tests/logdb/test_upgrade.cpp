@@ -1,7 +1,7 @@
 // Upgrading logs of earlier releases: the steps and their failure policies,
 // the log-open sequence, the import-source sequence and the version stamp.
-#include "logdb/DBUpdate.h"
 #include "common/logstate/LogState.h"
+#include "logdb/DBUpdate.h"
 #include "logdb/MDI_Module.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/system/System.h"

@@ -183,10 +183,10 @@ public:
     void UpdateMDIInfo(bool askToSave) override
     {
         FakeMainWindow::UpdateMDIInfo(askToSave);
-        if (askToSave && CurrentView == 3 && DiveFrm_Dive_IsAnyChange()) {
+        if (askToSave && CurrentView == 3 && dive.Dive_IsAnyChange()) {
             if (msgbox::MsgBox(Global_Functions::GetText(231), msgbox::YesNo | msgbox::Critical,
                                Global_Functions::GetText(605)) == msgbox::Yes)
-                DiveFrm_DIVE_Update_DiveData();
+                dive.DIVE_Update_DiveData();
         }
     }
 };
@@ -197,6 +197,7 @@ TEST_F(ViewsTest, ADroppedNewDiveIsNotOfferedAgainForTheDiveThatBecomesCurrent)
 {
     AskingWindow asking;
     SetMainWindow(&asking);
+    asking.registerViews();
     const long long stored = addDive(1, QStringLiteral("2008/06/20"), QStringLiteral("09:00"));
     const long long added = addDive(2, QStringLiteral("2008/06/21"), QStringLiteral("09:00"));
     CurrentDiveID = int32_t(added);
@@ -221,6 +222,7 @@ TEST_F(ViewsTest, ADroppedNewDiveIsNotOfferedAgainForTheDiveThatBecomesCurrent)
     EXPECT_EQ(CurrentDiveID, stored);
     EXPECT_FALSE(NewDivePending);
     EXPECT_FALSE(asking.loaded.contains(3));
+    window.registerViews();
     SetMainWindow(&window);
 }
 

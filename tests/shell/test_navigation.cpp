@@ -5,55 +5,135 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QStackedWidget>
 
 namespace {
 
-// Stands between the procedures and the main window, recording the save and
-// refresh entry points the views get; everything else goes through as it is.
-class Recorder : public MainWindowServices {
+// Stands in front of the views the main window loads, recording the save
+// entry points and the change check they get, and passing every call on to
+// the view. It takes its place whenever a view comes to the front, and gives
+// the views back their own registration when it goes.
+class Recorder {
 public:
-    explicit Recorder(MDI_MainFrm& w) : w_(w) {}
+    explicit Recorder(MDI_MainFrm& w)
+    {
+        auto* area = w.findChild<QStackedWidget*>(QStringLiteral("ViewArea"));
+        connection_ = QObject::connect(area, &QStackedWidget::currentChanged, [this] { wrapViews(); });
+        wrapViews();
+    }
+    ~Recorder()
+    {
+        QObject::disconnect(connection_);
+        unwrap<View::Personal>(personal_);
+        unwrap<View::Dive>(dive_);
+        unwrap<View::Buddies>(buddies_);
+        unwrap<View::Location>(location_);
+        unwrap<View::Gear>(gear_);
+        unwrap<View::Details>(details_);
+        unwrap<View::Queries>(queries_);
+    }
     QStringList calls;
     bool diveChanged = false;
 
-    void SetToolVisible(const QString& k, bool v) override { w_.SetToolVisible(k, v); }
-    void SetToolEnabled(const QString& k, bool v) override { w_.SetToolEnabled(k, v); }
-    void SetToolValue(const QString& k, const QString& v) override { w_.SetToolValue(k, v); }
-    void SetStatusText(const QString& k, const QString& t) override { w_.SetStatusText(k, t); }
-    void SetStatusItemVisible(const QString& k, bool v) override { w_.SetStatusItemVisible(k, v); }
-    void SetStatusBarVisible(bool v) override { w_.SetStatusBarVisible(v); }
-    void SetNavSelected(const QString& k, bool s) override { w_.SetNavSelected(k, s); }
-    void ShowForm(int v) override { w_.ShowForm(v); }
-    void CloseForm(int v) override { w_.CloseForm(v); }
-    void HideForm(int v) override { w_.HideForm(v); }
-    void PersonalFrm_SaveInfo() override { record("PersonalFrm.SaveInfo", [&] { w_.PersonalFrm_SaveInfo(); }); }
-    void BuddiesFrm_SaveInfo() override { record("BuddiesFrm.SaveInfo", [&] { w_.BuddiesFrm_SaveInfo(); }); }
-    void DiveFrm_DIVE_Update_DiveData() override
-    {
-        record("DiveFrm.DIVE_Update_DiveData", [&] { w_.DiveFrm_DIVE_Update_DiveData(); });
-        diveChanged = false;
-    }
-    bool DiveFrm_Dive_IsAnyChange() override
-    {
-        calls << QStringLiteral("DiveFrm.Dive_IsAnyChange");
-        return diveChanged || w_.DiveFrm_Dive_IsAnyChange();
-    }
-    void LocationFrm_LOCATION_Update_LocationData() override
-    {
-        record("LocationFrm.LOCATION_Update_LocationData", [&] { w_.LocationFrm_LOCATION_Update_LocationData(); });
-    }
-    void GearFrm_UpdateGearInfo() override { record("GearFrm.UpdateGearInfo", [&] { w_.GearFrm_UpdateGearInfo(); }); }
-    void QueriesFrm_InitUnit() override { record("QueriesFrm.InitUnit", [&] { w_.QueriesFrm_InitUnit(); }); }
-    void UpdateMDIInfo(bool a) override { w_.UpdateMDIInfo(a); }
-
 private:
-    template <class F>
-    void record(const char* name, F&& f)
+    template <class Services>
+    struct StandIn : Services {
+        explicit StandIn(Recorder& r) : recorder(r) {}
+        void Form_Load() override { real->Form_Load(); }
+        void Form_Unload() override { real->Form_Unload(); }
+        void record(const char* name) { recorder.calls << QString::fromLatin1(name); }
+        Recorder& recorder;
+        Services* real = nullptr;
+    };
+    struct Personal : StandIn<PersonalViewServices> {
+        using StandIn::StandIn;
+        void SaveInfo() override { record("PersonalFrm.SaveInfo"); real->SaveInfo(); }
+    };
+    struct Dive : StandIn<DiveViewServices> {
+        using StandIn::StandIn;
+        void DIVE_Update_DiveData() override
+        {
+            record("DiveFrm.DIVE_Update_DiveData");
+            real->DIVE_Update_DiveData();
+            recorder.diveChanged = false;
+        }
+        bool Dive_IsAnyChange() override
+        {
+            record("DiveFrm.Dive_IsAnyChange");
+            return recorder.diveChanged || real->Dive_IsAnyChange();
+        }
+        void DIVE_InitDiveInfo() override { real->DIVE_InitDiveInfo(); }
+    };
+    struct Buddies : StandIn<BuddiesViewServices> {
+        using StandIn::StandIn;
+        void SaveInfo() override { record("BuddiesFrm.SaveInfo"); real->SaveInfo(); }
+        void Buddy_Init_AllInfo() override { real->Buddy_Init_AllInfo(); }
+    };
+    struct Location : StandIn<LocationViewServices> {
+        using StandIn::StandIn;
+        void LOCATION_Update_LocationData() override
+        {
+            record("LocationFrm.LOCATION_Update_LocationData");
+            real->LOCATION_Update_LocationData();
+        }
+        void LOCATION_Init_AllInfo() override { real->LOCATION_Init_AllInfo(); }
+    };
+    struct Gear : StandIn<GearViewServices> {
+        using StandIn::StandIn;
+        void UpdateGearInfo() override { record("GearFrm.UpdateGearInfo"); real->UpdateGearInfo(); }
+        void InitGearInfo() override { real->InitGearInfo(); }
+    };
+    struct Details : StandIn<DetailsViewServices> {
+        using StandIn::StandIn;
+        void Detail_Initinfo() override { real->Detail_Initinfo(); }
+    };
+    struct Queries : StandIn<QueriesViewServices> {
+        using StandIn::StandIn;
+        void InitUnit() override { real->InitUnit(); }
+        void InitBuddyList() override { real->InitBuddyList(); }
+        void InitCaptainList() override { real->InitCaptainList(); }
+        void InitCrewList() override { real->InitCrewList(); }
+        void InitDiveSiteList() override { real->InitDiveSiteList(); }
+        void InitDiveTypeList() override { real->InitDiveTypeList(); }
+        void InitGearList() override { real->InitGearList(); }
+        void InitLocationList() override { real->InitLocationList(); }
+        void InitOperatorList() override { real->InitOperatorList(); }
+    };
+
+    template <View::Id V, class S>
+    void wrap(S& standIn)
     {
-        calls << QString::fromLatin1(name);
-        f();
+        auto* current = ChildViews::registered<V>();
+        if (!current || current == &standIn)
+            return;
+        standIn.real = current;
+        ChildViews::registerView<V>(&standIn);
     }
-    MDI_MainFrm& w_;
+    template <View::Id V, class S>
+    void unwrap(S& standIn)
+    {
+        if (ChildViews::registered<V>() == &standIn)
+            ChildViews::registerView<V>(standIn.real);
+    }
+    void wrapViews()
+    {
+        wrap<View::Personal>(personal_);
+        wrap<View::Dive>(dive_);
+        wrap<View::Buddies>(buddies_);
+        wrap<View::Location>(location_);
+        wrap<View::Gear>(gear_);
+        wrap<View::Details>(details_);
+        wrap<View::Queries>(queries_);
+    }
+
+    QMetaObject::Connection connection_;
+    Personal personal_{*this};
+    Dive dive_{*this};
+    Buddies buddies_{*this};
+    Location location_{*this};
+    Gear gear_{*this};
+    Details details_{*this};
+    Queries queries_{*this};
 };
 
 } // namespace
@@ -62,7 +142,6 @@ TEST_F(ShellTest, SwitchingViewsSavesWhatEachViewHolds)
 {
     StartWithLog(4);
     Recorder recorder(*window);
-    SetMainWindow(&recorder);
     struct Step {
         const char* click;
         int view;
@@ -113,14 +192,41 @@ TEST_F(ShellTest, SwitchingViewsSavesWhatEachViewHolds)
     }
     EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("PDCSettings")).isVisible())
         << "leaving the DiveComputer view hides its settings tools";
-    SetMainWindow(window.get());
+}
+
+// The procedures reach a view's entry points only while that view is loaded:
+// it registers itself when the window makes it and drops out when unloaded.
+TEST_F(ShellTest, AViewIsRegisteredWhileItIsLoaded)
+{
+    StartWithLog(2);
+    const int numbers[] = {View::Personal, View::Dive, View::Buddies, View::Location,
+                           View::Details, View::Gear, View::Queries};
+    const auto registeredForms = [] {
+        const auto form = [](ChildView* view) { return dynamic_cast<QWidget*>(view); };
+        return QList<QWidget*>{form(ChildViews::registered<View::Personal>()),
+                               form(ChildViews::registered<View::Dive>()),
+                               form(ChildViews::registered<View::Buddies>()),
+                               form(ChildViews::registered<View::Location>()),
+                               form(ChildViews::registered<View::Details>()),
+                               form(ChildViews::registered<View::Gear>()),
+                               form(ChildViews::registered<View::Queries>())};
+    };
+    for (const char* key : {"Dive", "Location", "Gear", "Details", "Buddies", "Queries", "Personal"}) {
+        SCOPED_TRACE(key);
+        Click(QString::fromLatin1(key));
+        const QList<QWidget*> forms = registeredForms();
+        for (int i = 0; i < int(std::size(numbers)); ++i)
+            EXPECT_EQ(forms[i], window->Form(numbers[i])) << numbers[i];
+    }
+    EXPECT_NE(window->Form(View::Queries), nullptr) << "the query view stays loaded, and registered, while hidden";
+    window.reset();
+    EXPECT_EQ(registeredForms(), QList<QWidget*>(7, nullptr)) << "a destroyed window leaves no view behind";
 }
 
 TEST_F(ShellTest, LeavingTheDiveViewOffersItsEdits)
 {
     StartWithLog(2);
     Recorder recorder(*window);
-    SetMainWindow(&recorder);
     Click(QStringLiteral("Dive"));
     recorder.diveChanged = true;
     msgbox::queueAnswer(msgbox::No);
@@ -128,7 +234,6 @@ TEST_F(ShellTest, LeavingTheDiveViewOffersItsEdits)
     EXPECT_EQ(Prompts(), QStringList({T(231)}));
     EXPECT_FALSE(recorder.calls.contains(QStringLiteral("DiveFrm.DIVE_Update_DiveData")));
     EXPECT_EQ(VisibleView(), QStringLiteral("GearFrm"));
-    SetMainWindow(window.get());
 }
 
 TEST_F(ShellTest, ViewsOfADiveNeedADive)
@@ -161,7 +266,6 @@ TEST_F(ShellTest, MovingThroughTheDives)
     SetReg(QStringLiteral("LastDiveLog"), LogFile(QStringLiteral("Diver.kbk")));
     ASSERT_TRUE(Start());
     Recorder recorder(*window);
-    SetMainWindow(&recorder);
     Click(QStringLiteral("Location"));
 
     struct Move {
@@ -201,14 +305,12 @@ TEST_F(ShellTest, MovingThroughTheDives)
     window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
     EXPECT_FALSE(window->SmartStatusBar()->item(QStringLiteral("Location")).isVisible());
     EXPECT_EQ(CurrentDive.LOCATIONNAME, QString());
-    SetMainWindow(window.get());
 }
 
 TEST_F(ShellTest, MovingAwayFromADroppedNewDiveAsksOnce)
 {
     StartWithLog(3);
     Recorder recorder(*window);
-    SetMainWindow(&recorder);
     const long long added = testsupport::addDive(*LogDatabase, {{QStringLiteral("LIFETIMEDIVENO"), 4},
                                                                 {QStringLiteral("DIVEDATE"), QStringLiteral("2008/06/30")},
                                                                 {QStringLiteral("DIVETIME"), QStringLiteral("09:00")}});
@@ -226,14 +328,12 @@ TEST_F(ShellTest, MovingAwayFromADroppedNewDiveAsksOnce)
         << "the dropped dive's values would overwrite the dive that became current";
     EXPECT_FALSE(NewDivePending);
     EXPECT_TRUE(LogDatabase->scalar(QStringLiteral("Select DIVEID from DIVEDATA where DIVEID = ?"), {added}).isNull());
-    SetMainWindow(window.get());
 }
 
 TEST_F(ShellTest, MovingInTheDiveViewAsksAboutItsEdits)
 {
     StartWithLog(3);
     Recorder recorder(*window);
-    SetMainWindow(&recorder);
     Click(QStringLiteral("Dive"));
     for (int answer : {msgbox::Yes, msgbox::No}) {
         SCOPED_TRACE(answer);
@@ -254,7 +354,6 @@ TEST_F(ShellTest, MovingInTheDiveViewAsksAboutItsEdits)
     window->SmartUI1_ItemClick(QStringLiteral("PrevDive"));
     EXPECT_EQ(CurrentDiveID, before);
     DiveFormState = 0;
-    SetMainWindow(window.get());
 }
 
 TEST_F(ShellTest, DisplayUnits)

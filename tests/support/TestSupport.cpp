@@ -29,7 +29,7 @@ void installIsolation()
     msgbox::setScripted(true);
     dialogs::setScripted(true);
     sys::setRecording(true);
-    sys::setEndProgramHandler([](int code) { throw sys::ProgramEnded(code); });
+    sys::setEndProgramHandler([](int code) { throw sys::ProgramEnded{code}; });
 }
 
 void clearRecords()

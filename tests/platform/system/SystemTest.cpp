@@ -3,12 +3,14 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <QTest>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include <sched.h>
@@ -39,6 +41,34 @@ TEST(SystemEndProgram, HandlerUnwindsWithTheCode)
     }
     EXPECT_FALSE(after);
     EXPECT_THROW(endProgram(), ProgramEnded);
+}
+
+// A handler of failures reports errors and never stops a program end, not
+// even one that catches every std::exception.
+TEST(SystemEndProgram, PassesThroughEveryHandlerOfFailures)
+{
+    QStringList reported;
+    const auto report = [&](const std::exception& e) { reported << QString::fromUtf8(e.what()); };
+    EXPECT_FALSE(runReporting([] { throw std::runtime_error("disk full"); }, report));
+    EXPECT_EQ(reported, QStringList({"disk full"}));
+    EXPECT_TRUE(runReporting([] {}, report));
+    EXPECT_FALSE(attempt([] { throw std::out_of_range("no such item"); }));
+
+    reported.clear();
+    EXPECT_THROW(runReporting([] { endProgram(4); }, report), ProgramEnded);
+    EXPECT_THROW(attempt([] { endProgram(4); }), ProgramEnded);
+    EXPECT_TRUE(reported.isEmpty());
+    bool swallowed = false;
+    try {
+        try {
+            endProgram(5);
+        } catch (const std::exception&) {
+            swallowed = true;
+        }
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.code, 5);
+    }
+    EXPECT_FALSE(swallowed);
 }
 
 TEST(SystemEndProgramDeathTest, EndsTheProcessWithTheCode)
