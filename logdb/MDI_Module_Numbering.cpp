@@ -36,10 +36,14 @@ bool holds(const dao::Variant& stored, long long number)
     return stored.type() == dao::Variant::Type::Integer && stored.toLongLong() == number;
 }
 
-} // namespace
-
-void RenumberLTDN()
+// Renumbers; returns the first number past the 32-bit range when the run is
+// refused for it (nothing is written then), else 0.
+long long renumber()
 {
+    // One transaction from the read to the last write: the numbers are
+    // worked out from rows nothing else changes meanwhile, and reading
+    // inside it spares the file a lock for every row.
+    dao::Transaction transaction(*LogDatabase);
     // The group test needs only these columns; read in the order of the full
     // query, rows that tie on every sort column come in the same order too.
     SqlText = QStringLiteral("Select DIVEID, DIVEDATE, DIVETIME, DIVENO, LIFETIMEDIVENO") + kNumberingOrder;
@@ -69,24 +73,28 @@ void RenumberLTDN()
             heldTime = time.toStringOr(QString());
         }
         heldDiveNo = diveNo;
-        if (n > std::numeric_limits<int32_t>::max()) {
-            msgbox::MsgBox(Global_Functions::GetText(9120).arg(n), msgbox::OKOnly | msgbox::Critical,
-                           Global_Functions::GetText(280));
-            return;
-        }
+        if (n > std::numeric_limits<int32_t>::max())
+            return n;
         if (!holds(WorkRs->value(4), n))
             changes.emplace_back(WorkRs->value(0), n);
     }
-    if (changes.empty())
-        return;
-
     // All numbers change together or none does: a half-renumbered log would
     // hold two dives with one number in different places of the order.
-    dao::Transaction transaction(*LogDatabase);
     for (const auto& [diveId, number] : changes)
         LogDatabase->execute(QStringLiteral("Update DIVEDATA set LIFETIMEDIVENO = ? where DIVEID = ?"),
                              {dao::Variant(number), diveId});
     transaction.commit();
+    return 0;
+}
+
+} // namespace
+
+void RenumberLTDN()
+{
+    const long long refused = renumber();
+    if (refused != 0)
+        msgbox::MsgBox(Global_Functions::GetText(9120).arg(refused), msgbox::OKOnly | msgbox::Critical,
+                       Global_Functions::GetText(280));
 }
 
 bool BaseLTDNFits(dao::Database& db)
