@@ -7,12 +7,22 @@
 #include "platform/paths/Paths.h"
 
 #include <QDir>
+#include <QHash>
 
 namespace Global_Functions {
 
 namespace {
 // Shown when the language database itself can't be read, so text 280 can't be either.
 const char* const kDatabaseErrorFallback = "Database error";
+
+// Texts read so far, by language column and number. The language database
+// does not change while it is open, and the bars ask for the same few texts
+// at every move from dive to dive.
+QHash<qint64, QString>& readTexts()
+{
+    static QHash<qint64, QString> texts;
+    return texts;
+}
 }
 
 void OpenLanguageDB()
@@ -23,6 +33,7 @@ void OpenLanguageDB()
 void OpenLanguageDB(const QString& path)
 {
     CloseLanguageDB();
+    readTexts().clear();
     try {
         LangDatabase = dao::Database::open(path, false, false, QStringLiteral(";PWD=") + DbPassword);
         ContentsRs = LangDatabase->openTable(QStringLiteral("CONTENTS"));
@@ -59,18 +70,23 @@ void CloseLanguageDB()
     ContentsRs.reset();
     LanguagesRs.reset();
     LangDatabase.reset();
+    readTexts().clear();
 }
 
 QString GetText(int32_t id)
 {
     if (!ContentsRs || LanguageIndex < 1)
         return QString();
+    const qint64 key = (qint64(LanguageIndex) << 32) | quint32(id);
+    const auto known = readTexts().constFind(key);
+    if (known != readTexts().constEnd())
+        return *known;
     try {
         ContentsRs->setIndex(QStringLiteral("ID"));
         ContentsRs->seek(QStringLiteral("="), {dao::Variant(id)});
-        if (ContentsRs->noMatch())
-            return QString();
-        return ContentsRs->value(LanguageIndex).toStringOr(QString());
+        const QString text = ContentsRs->noMatch() ? QString() : ContentsRs->value(LanguageIndex).toStringOr(QString());
+        readTexts().insert(key, text);
+        return text;
     } catch (const std::exception&) {
         return QString();
     }
