@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace MDI_Module {
 
@@ -76,6 +77,22 @@ void DropNewDive();
 // settings and marks the units in force on the tool bar. Goes on past every
 // failure; without a current row the copied fields keep their values.
 void LoadCurrentDive();
+
+// Holds one read transaction on LogDatabase for its lifetime, so that the
+// reads of one dive share one lock of the file instead of taking one each.
+// Anything written meanwhile is committed when it ends. Nothing that may wait
+// for the diver should run while one is held. Without an open log, or when
+// no transaction can begin, it does nothing.
+class ReadTogether {
+public:
+    ReadTogether();
+    ~ReadTogether();
+    ReadTogether(const ReadTogether&) = delete;
+    ReadTogether& operator=(const ReadTogether&) = delete;
+
+private:
+    std::optional<dao::Transaction> tx_;
+};
 
 // --- Child views (numbers of View::Id; their entry points through
 //     logdb/ChildViews.h) ---

@@ -49,6 +49,19 @@ float AsSingle(const dao::Variant& v) { return static_cast<float>(v.toDouble());
 bool AsFlag(const dao::Variant& v) { return v.toDouble() != 0; }
 QString AsText(const dao::Variant& v) { return v.toString(); }
 
+// Copies a column into a field that can't hold Null. A Null column leaves the
+// field as it is without raising (most dives leave many columns empty); a
+// value that doesn't fit raises inside and leaves it too.
+template <class T, class Convert>
+void copyTo(T& field, const char* name, Convert convert)
+{
+    attempt([&] {
+        const dao::Variant v = column(name);
+        if (!v.isNull())
+            field = convert(v);
+    });
+}
+
 // An id as it goes into an SQL text: only ever a number. Null gives "", which
 // makes the statement fail.
 QString SqlNumber(const dao::Variant& v)
@@ -96,8 +109,30 @@ void ResetCopiedFields()
 
 } // namespace
 
+ReadTogether::ReadTogether()
+{
+    try {
+        if (LogDatabase)
+            tx_.emplace(*LogDatabase);
+    } catch (const dao::DaoError&) {
+        // Read as before, each statement on its own.
+    }
+}
+
+ReadTogether::~ReadTogether()
+{
+    if (!tx_)
+        return;
+    try {
+        tx_->commit();
+    } catch (const dao::DaoError&) {
+        // The guard rolls back what it can; the reads are done either way.
+    }
+}
+
 void LoadCurrentDive()
 {
+    const ReadTogether together;
     CurrentDiveRecord& d = CurrentDive;
     if (HasCurrentRow())
         ResetCopiedFields();
@@ -127,7 +162,7 @@ void LoadCurrentDive()
 
     // 4-6: dates and places.
     attempt([&] { d.LIFETIMEDIVENO = column("LIFETIMEDIVENO"); });
-    attempt([&] { d.DIVEDATE = AsText(column("DIVEDATE")); });
+    copyTo(d.DIVEDATE, "DIVEDATE", AsText);
     attempt([&] { d.LOCID = column("LOCID"); });
     attempt([&] {
         d.LOCATIONNAME.clear();
@@ -144,7 +179,7 @@ void LoadCurrentDive()
     });
 
     // 7-9: model, unit settings and the unit items of the bar.
-    attempt([&] { d.CurrentModelID = AsLong(column("MODELID")); });
+    copyTo(d.CurrentModelID, "MODELID", AsLong);
     attempt([&] { d.MODELSERNO = column("MODELSERNO"); });
     attempt([&] {
         dao::Variant diveId;
@@ -166,10 +201,10 @@ void LoadCurrentDive()
 
     // 10-13: times, depths, gases, tanks and texts.
     attempt([&] { d.DIVENO = column("DIVENO"); });
-    attempt([&] { d.DIVETIME = AsText(column("DIVETIME")); });
+    copyTo(d.DIVETIME, "DIVETIME", AsText);
     attempt([&] { d.BTIME = column("BTIME"); });
-    attempt([&] { d.BottomMinutes = AsLong(column("BTIME")); });
-    attempt([&] { d.STIME = AsText(column("STIME")); });
+    copyTo(d.BottomMinutes, "BTIME", AsLong);
+    copyTo(d.STIME, "STIME", AsText);
     attempt([&] {
         const dao::Variant m = column("MDEPTH");
         const dao::Variant t = column("TDEPTH");
@@ -178,39 +213,39 @@ void LoadCurrentDive()
         else
             d.MaxDepthFt = m.toDouble() + t.toDouble() / 16.0;
     });
-    attempt([&] { d.AVGDEPTH = AsSingle(column("AVGDEPTH")); });
+    copyTo(d.AVGDEPTH, "AVGDEPTH", AsSingle);
     attempt([&] { d.VARI = column("VARI"); });
     attempt([&] { d.FO2 = column("FO2"); });
     attempt([&] { d.FO2GAS2 = column("FO2GAS2"); });
     attempt([&] { d.FO2GAS3 = column("FO2GAS3"); });
     attempt([&] { d.CYLINDERSIZE = column("CYLINDERSIZE"); });
-    attempt([&] { d.CYLINDERSIZE2 = AsSingle(column("CYLINDERSIZE2")); });
-    attempt([&] { d.CYLINDERSIZE3 = AsSingle(column("CYLINDERSIZE3")); });
+    copyTo(d.CYLINDERSIZE2, "CYLINDERSIZE2", AsSingle);
+    copyTo(d.CYLINDERSIZE3, "CYLINDERSIZE3", AsSingle);
     attempt([&] { d.SPSI = column("SPSI"); });
     attempt([&] { d.EPSI = column("EPSI"); });
     attempt([&] { d.SPSI2 = column("SPSI2"); });
     attempt([&] { d.EPSI2 = column("EPSI2"); });
     attempt([&] { d.SPSI3 = column("SPSI3"); });
     attempt([&] { d.EPSI3 = column("EPSI3"); });
-    attempt([&] { d.TID1 = AsLong(column("TID1")); });
-    attempt([&] { d.TID2 = AsLong(column("TID2")); });
-    attempt([&] { d.TID3 = AsLong(column("TID3")); });
-    attempt([&] { d.TANK1ON = AsFlag(column("TANK1ON")); });
-    attempt([&] { d.TANK2ON = AsFlag(column("TANK2ON")); });
-    attempt([&] { d.TANK3ON = AsFlag(column("TANK3ON")); });
-    attempt([&] { d.RECVON = AsFlag(column("RECVON")); });
+    copyTo(d.TID1, "TID1", AsLong);
+    copyTo(d.TID2, "TID2", AsLong);
+    copyTo(d.TID3, "TID3", AsLong);
+    copyTo(d.TANK1ON, "TANK1ON", AsFlag);
+    copyTo(d.TANK2ON, "TANK2ON", AsFlag);
+    copyTo(d.TANK3ON, "TANK3ON", AsFlag);
+    copyTo(d.RECVON, "RECVON", AsFlag);
     attempt([&] { d.TEMP = column("TEMP"); });
-    attempt([&] { d.RESORT = AsText(column("RESORT")); });
-    attempt([&] { d.GPS = AsText(column("GPS")); });
-    attempt([&] { d.DIVEBOAT = AsText(column("DIVEBOAT")); });
-    attempt([&] { d.OPERATOR = AsText(column("OPERATOR")); });
-    attempt([&] { d.MEMO = AsText(column("MEMO")); });
-    attempt([&] { d.HIGHLIGHTS = AsText(column("HIGHLIGHTS")); });
-    attempt([&] { d.DIRECTIONS = AsText(column("DIRECTIONS")); });
+    copyTo(d.RESORT, "RESORT", AsText);
+    copyTo(d.GPS, "GPS", AsText);
+    copyTo(d.DIVEBOAT, "DIVEBOAT", AsText);
+    copyTo(d.OPERATOR, "OPERATOR", AsText);
+    copyTo(d.MEMO, "MEMO", AsText);
+    copyTo(d.HIGHLIGHTS, "HIGHLIGHTS", AsText);
+    copyTo(d.DIRECTIONS, "DIRECTIONS", AsText);
 
     // 14-16: the kind of record without the mode, and the sample interval.
     attempt([&] { d.CurrentDataType = AsByte(dao::Variant(AsLong(column("DATATYPE")) % 16)); });
-    attempt([&] { d.SNAPSHOT = AsByte(column("SNAPSHOT")); });
+    copyTo(d.SNAPSHOT, "SNAPSHOT", AsByte);
     attempt([&] {
         if (d.CurrentDataType == 8)
             d.SampleRateText = Global_Functions::DurationText(column("PSIGROUPIN"), column("PSIGROUPOUT"), column("N1"));
@@ -235,9 +270,9 @@ void LoadCurrentDive()
     attempt([&] { d.SURGE = column("SURGE"); });
     attempt([&] { d.TIDE = column("TIDE"); });
     attempt([&] { d.SWELL = column("SWELL"); });
-    attempt([&] { d.AIRCONSUMP = AsSingle(column("AIRCONSUMP")); });
-    attempt([&] { d.AIRCONSUMP2 = AsSingle(column("AIRCONSUMP2")); });
-    attempt([&] { d.AIRCONSUMP3 = AsSingle(column("AIRCONSUMP3")); });
+    copyTo(d.AIRCONSUMP, "AIRCONSUMP", AsSingle);
+    copyTo(d.AIRCONSUMP2, "AIRCONSUMP2", AsSingle);
+    copyTo(d.AIRCONSUMP3, "AIRCONSUMP3", AsSingle);
     attempt([&] { Global_Functions::InitModelGraphParams(dao::Variant(d.CurrentModelID)); });
 }
 
@@ -281,6 +316,10 @@ void ReloadDiveList(bool askToSave)
         CurrentDiveID = -1;
         return;
     }
+
+    // Steps 6 to 11 only read, and ask nothing.
+    std::optional<ReadTogether> together;
+    together.emplace();
 
     // 6. Air-consumption range of the whole log.
     attempt([] { GetSACRange(QString()); });
@@ -338,6 +377,8 @@ void ReloadDiveList(bool askToSave)
         if (MainWindowServices* w = MainWindow())
             w->SetToolValue(QStringLiteral("LTD"), LtdComboText);
     });
+    // The offer to save may wait for the diver: the log is not held meanwhile.
+    together.reset();
     attempt([askToSave] {
         if (MainWindowServices* w = MainWindow())
             w->UpdateMDIInfo(askToSave);

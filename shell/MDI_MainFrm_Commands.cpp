@@ -269,6 +269,9 @@ void MDI_MainFrm::MoveDive(const QString& key)
     if (!backward && DiveListRs->eof())
         return;
 
+    // The move and the reads of the dive it lands on share one hold on the
+    // log; nothing from here on waits for the diver.
+    const MDI_Module::ReadTogether together;
     if (key == QLatin1String("FirstDive")) {
         DiveListRs->moveFirst();
     } else if (key == QLatin1String("PrevDive")) {
