@@ -160,7 +160,7 @@ void readDives(raw::Db& db, const std::vector<long long>& ids, int moves);
 
 } // namespace
 
-std::vector<long long> start(const std::string& log, const std::string& dcTemplate)
+std::vector<long long> start(const std::string& log, const std::string& dcTemplate, long long currentDive)
 {
     raw::Db db(log);
     {
@@ -221,8 +221,19 @@ std::vector<long long> start(const std::string& log, const std::string& dcTempla
             range.step();
         }
     }
-    readDives(db, {ids.front()}, 1);
+    long long current = ids.front();
+    for (long long id : ids)
+        if (id == currentDive)
+            current = id;
+    readDives(db, {current}, 1);
     return ids;
+}
+
+long long lastDive(const std::string& log)
+{
+    raw::Db db(log);
+    raw::Stmt last(db, "SELECT DIVEID FROM DIVEDATA ORDER BY LIFETIMEDIVENO DESC LIMIT 1");
+    return last.step() ? last.i(0) : 0;
 }
 
 long long renumber(const std::string& log, long long base)

@@ -10,9 +10,14 @@ namespace floors {
 // looked up, the base number, the numbering read (and written where it
 // changes), the reload's checks and stored-dive upgrade, the dives list, the
 // air-consumption range and the current dive with its names and units.
-// dcTemplate is the unscrambled reference template. Returns the dives
+// dcTemplate is the unscrambled reference template; currentDive the DIVEID
+// remembered from the last run (0: the first of the list). Returns the dives
 // list's DIVEIDs.
-std::vector<long long> start(const std::string& log, const std::string& dcTemplate);
+std::vector<long long> start(const std::string& log, const std::string& dcTemplate, long long currentDive);
+
+// The DIVEID of the dive with the highest lifetime number: the dive a diver
+// most likely left the program on.
+long long lastDive(const std::string& log);
 
 // One numbering pass: the ordered read and the group test; with base other
 // than the stored numbers' base, the changed rows are written in one

@@ -84,6 +84,8 @@ void prepareHome(const QString& log)
     qputenv("KEELBOOK_CONFIG", QDir(gWork).filePath(QStringLiteral("config")).toUtf8());
     registry::reset();
     setReg(QStringLiteral("LastDiveLog"), log);
+    // The dive the diver left the program on: the latest.
+    setReg(QStringLiteral("LastDID"), QString::number(floors::lastDive(log.toStdString())));
     // A schedule is on record: start-up asks nothing about updates.
     setReg(QStringLiteral("Kindler"), QString::number(Global_Functions::GetDayNumber()) + QStringLiteral("|0"));
 }
@@ -177,7 +179,7 @@ void Start_floor(benchmark::State& state)
 {
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        floors::start(gWorkLog.toStdString(), gTemplate.toStdString());
+        floors::start(gWorkLog.toStdString(), gTemplate.toStdString(), floors::lastDive(gWorkLog.toStdString()));
         state.SetIterationTime(seconds(t0));
     }
 }
@@ -263,7 +265,7 @@ void NextDive_keelbook(benchmark::State& state)
 
 void NextDive_floor(benchmark::State& state)
 {
-    std::vector<long long> ids = floors::start(gWorkLog.toStdString(), gTemplate.toStdString());
+    std::vector<long long> ids = floors::start(gWorkLog.toStdString(), gTemplate.toStdString(), floors::lastDive(gWorkLog.toStdString()));
     for (auto _ : state) {
         const auto t0 = Clock::now();
         floors::nextDives(gWorkLog.toStdString(), ids, 1000);
@@ -291,7 +293,7 @@ void OlderOpen_floor(benchmark::State& state)
     for (auto _ : state) {
         copyFile(gOlderLog, copy);
         const auto t0 = Clock::now();
-        floors::start(copy.toStdString(), gTemplate.toStdString());
+        floors::start(copy.toStdString(), gTemplate.toStdString(), floors::lastDive(copy.toStdString()));
         state.SetIterationTime(seconds(t0));
     }
     QFile::remove(copy);
@@ -464,9 +466,9 @@ void registerAll()
         RegisterBenchmark(("Renumber/" + kind + "/floor").c_str(), Renumber_floor, all)->Iterations(10)
             ->UseManualTime()->Unit(benchmark::kMillisecond);
     }
-    RegisterBenchmark("NextDive1000/keelbook", NextDive_keelbook)->Iterations(3)->UseManualTime()
+    RegisterBenchmark("NextDive1000/keelbook", NextDive_keelbook)->Iterations(10)->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    RegisterBenchmark("NextDive1000/floor", NextDive_floor)->Iterations(3)->UseManualTime()
+    RegisterBenchmark("NextDive1000/floor", NextDive_floor)->Iterations(10)->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     RegisterBenchmark("OlderOpen/keelbook", OlderOpen_keelbook)->Iterations(2)->UseManualTime()
         ->Unit(benchmark::kMillisecond);
@@ -481,7 +483,7 @@ void registerAll()
 int rssChild(const QString& mode, int argc, char** argv)
 {
     if (mode == QLatin1String("floor")) {
-        floors::start(gWorkLog.toStdString(), gTemplate.toStdString());
+        floors::start(gWorkLog.toStdString(), gTemplate.toStdString(), floors::lastDive(gWorkLog.toStdString()));
     } else {
         QApplication app(argc, argv);
         started().start(gWorkLog);
