@@ -245,6 +245,7 @@ QueryShape loadShape(Conn& k, const QString& sql, bool snapshot)
         s.table.clear();
         s.tinfo.reset();
     }
+    s.index();
     return s;
 }
 
@@ -267,6 +268,27 @@ const IndexInfo* TableInfo::findIndex(const QString& name) const
     for (const IndexInfo& ix : indexes)
         if (ix.jetName.compare(name, Qt::CaseInsensitive) == 0) return &ix;
     return nullptr;
+}
+
+int QueryShape::column(const QString& name) const
+{
+    auto it = byName.constFind(name);
+    if (it != byName.constEnd()) return *it;
+    auto lt = byLower.constFind(name.toLower());
+    return lt == byLower.constEnd() ? -1 : *lt;
+}
+
+void QueryShape::index()
+{
+    byName.clear();
+    byLower.clear();
+    field.assign(cols.size(), -1);
+    for (int i = 0; i < int(cols.size()); ++i) {
+        const QString k = cols[i].name.toLower();
+        if (!byLower.contains(k)) byLower.insert(k, i);
+        if (!byName.contains(cols[i].name) && byLower.value(k) == i) byName.insert(cols[i].name, i);
+        if (tinfo && !cols[i].origin.isEmpty()) field[i] = tinfo->fieldIndex(cols[i].origin);
+    }
 }
 
 // ---------------------------------------------------------------------------

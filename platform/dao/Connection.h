@@ -51,6 +51,15 @@ struct QueryShape {
     QString table;        // base table when editable
     bool editable = false;
     std::shared_ptr<const TableInfo> tinfo;
+
+    // Column of a name, as the caller spells it or without regard to case
+    // (the first column of that name); -1 when there is none.
+    int column(const QString& name) const;
+    // Fills the look-ups below from cols.
+    void index();
+    QHash<QString, int> byName;   // as spelled
+    QHash<QString, int> byLower;  // lower case
+    std::vector<int> field;       // the table's field each column writes, -1 for none
 };
 
 class Conn;

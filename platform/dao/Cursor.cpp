@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <set>
 
 namespace dao {
 
@@ -25,6 +24,7 @@ std::shared_ptr<const QueryShape> tableShape(std::shared_ptr<const TableInfo> t)
     s->table = t->name;
     s->editable = true;
     s->tinfo = std::move(t);
+    s->index();
     return s;
 }
 
@@ -42,8 +42,7 @@ Conn& Recordset::Impl::conn() const
 
 int Recordset::Impl::col(const QString& name) const
 {
-    auto it = byName.constFind(name.toLower());
-    return it == byName.constEnd() ? -1 : *it;
+    return sh->column(name);
 }
 
 int Recordset::Impl::colOrThrow(const QString& name) const
@@ -57,11 +56,7 @@ void Recordset::Impl::setShape(std::shared_ptr<const QueryShape> s)
 {
     sh = std::move(s);
     tkey = sh->table.isEmpty() ? std::string() : Conn::tableKey(sh->table);
-    byName.clear();
-    for (int i = 0; i < int(sh->cols.size()); ++i) {
-        const QString k = sh->cols[i].name.toLower();
-        if (!byName.contains(k)) byName.insert(k, i);
-    }
+    tableStd = sh->table.toStdString();
     refreshSql.clear();
     lastInsertSql.clear();
     lastInsertMask.clear();
@@ -634,14 +629,16 @@ long long Recordset::Impl::write()
     // current: anything else (a trigger, another row) counts as a change.
     const bool heldCurrent = live ? windowValid() : validAt >= k.changedAt(tkey);
     const long long hooksBefore = k.hookCalls();
-    auto onlyOwnRow = [&] { return k.hookCalls() == hooksBefore + 1 && k.lastHookTable() == table().toStdString(); };
+    auto onlyOwnRow = [&] { return k.hookCalls() == hooksBefore + 1 && k.lastHookTable() == tableStd; };
 
     std::vector<int> written;
     {
-        std::set<QString> seen;
+        // A field shown in two columns is written once.
+        std::vector<bool> seen(sh->tinfo ? sh->tinfo->fields.size() : 0, false);
         for (int i = 0; i < int(cols().size()); ++i) {
-            if (!dirty[i] || cols()[i].origin.isEmpty()) continue;
-            if (!seen.insert(cols()[i].origin.toUpper()).second) continue;
+            const int f = sh->field[i];
+            if (!dirty[i] || f < 0 || seen[f]) continue;
+            seen[f] = true;
             written.push_back(i);
         }
     }

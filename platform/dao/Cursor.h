@@ -34,7 +34,7 @@ struct Recordset::Impl {
     std::vector<Variant> params;
     std::shared_ptr<const QueryShape> sh;
     std::string tkey;  // change-stamp key of the base table
-    QHash<QString, int> byName;  // lower-case column name -> first column of that name
+    std::string tableStd;  // the base table's name as the update hook reports it
 
     // rows of a query
     std::vector<Row> rows;
