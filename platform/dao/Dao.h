@@ -338,13 +338,23 @@ QString quote(const QString& text);
 
 // One Jet statement rewritten for SQLite (execute(), queries, scalar() and
 // Find criteria go through it): "Delete * from" becomes "Delete from";
-// the functions Left( and Right( become JetLeft( and JetRight( (LEFT and
+// True and False outside quoted text and names become -1 and 0; the
+// functions Left( and Right( become JetLeft( and JetRight( (LEFT and
 // RIGHT are join words to SQLite); in CREATE TABLE and
 // ALTER TABLE ... ADD [COLUMN], text columns without a COLLATE get
 // COLLATE NOCASE, MEMO/NOTE become LONGTEXT and STRING/ALPHANUMERIC VARCHAR
 // (text affinity), and a COUNTER/AUTOINCREMENT column that is the primary
 // key (or of a table that declares no other primary key) becomes
-// INTEGER PRIMARY KEY AUTOINCREMENT. Anything else is returned unchanged.
+// INTEGER PRIMARY KEY AUTOINCREMENT. "&" and "|" are SQLite's bitwise
+// operators and "||" joins text; none of them is rewritten.
+// Jet forms that SQLite would run with another meaning throw DaoError 3075
+// naming the statement: And/Or with a number literal as an operand
+// ("(FLAGS And 1)": write "(FLAGS & 1)") and "+" with a quoted text as an
+// operand (write "||"). Anything else is returned unchanged.
+// Every database the layer opens reads "x Like p" as Jet does: "*" any run
+// of characters, "?" one character, "#" one digit, "[a-z]" and "[!a-z]"
+// one character in or not in a list, letters without regard to case;
+// "%" and "_" are plain characters there. "LIKE p ESCAPE e" stays SQLite's.
 QString translateJetSql(const QString& statement);
 
 // The field type of a declared column type (Jet and SQLite words):

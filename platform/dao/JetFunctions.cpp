@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace dao::detail {
@@ -201,10 +203,149 @@ Variant fnNz(const std::vector<Variant>& a)
     return a.size() > 1 ? a[1] : Variant(QString());
 }
 
+// ---------------------------------------------------------------------------
+// Jet's Like: * any run of characters, ? one character, # one digit,
+// [abc] [a-z] one of a list, [!a-z] one not in it; letters compare
+// without regard to case. "%" and "_" are plain characters.
+
+struct LikeElement {
+    enum Kind { Star, One, Digit, Set, Char } kind;
+    QChar ch;                            // Char (case folded)
+    std::vector<std::pair<QChar, QChar>> ranges;  // Set (case folded)
+    bool negated = false;
+};
+
+using LikePattern = std::vector<LikeElement>;
+
+QChar fold(QChar c) { return c.toCaseFolded(); }
+
+// False for a pattern Jet refuses (an unclosed "[").
+bool compileLike(const QString& p, LikePattern& out)
+{
+    const int n = int(p.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = p[i];
+        LikeElement e{LikeElement::Char, QChar(), {}, false};
+        if (c == u'*') {
+            if (!out.empty() && out.back().kind == LikeElement::Star) continue;
+            e.kind = LikeElement::Star;
+        } else if (c == u'?') {
+            e.kind = LikeElement::One;
+        } else if (c == u'#') {
+            e.kind = LikeElement::Digit;
+        } else if (c == u'[') {
+            int j = i + 1;
+            e.kind = LikeElement::Set;
+            if (j < n && p[j] == u'!') { e.negated = true; ++j; }
+            const int close = int(p.indexOf(u']', j));
+            if (close < 0) return false;
+            // "[]" matches nothing, "[!]" any one character
+            for (int k = j; k < close; ++k) {
+                QChar lo = fold(p[k]);
+                QChar hi = lo;
+                if (k + 2 < close && p[k + 1] == u'-') {
+                    hi = fold(p[k + 2]);
+                    k += 2;
+                }
+                e.ranges.push_back({lo, hi});
+            }
+            i = close;
+        } else {
+            e.ch = fold(c);
+        }
+        out.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool matchOne(const LikeElement& e, QChar c)
+{
+    switch (e.kind) {
+    case LikeElement::One: return true;
+    case LikeElement::Digit: return c.isDigit();
+    case LikeElement::Char: return fold(c) == e.ch;
+    case LikeElement::Set: {
+        const QChar f = fold(c);
+        bool in = false;
+        for (const auto& r : e.ranges)
+            if (f >= r.first && f <= r.second) { in = true; break; }
+        return in != e.negated;
+    }
+    case LikeElement::Star: return false;
+    }
+    return false;
+}
+
+bool matchLike(const LikePattern& p, QStringView s)
+{
+    // Greedy with one point to return to after the last "*".
+    size_t pi = 0;
+    qsizetype si = 0;
+    size_t starP = SIZE_MAX;
+    qsizetype starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi].kind == LikeElement::Star) {
+            starP = ++pi;
+            starS = si;
+        } else if (pi < p.size() && matchOne(p[pi], s[si])) {
+            ++pi;
+            ++si;
+        } else if (starP != SIZE_MAX) {
+            pi = starP;
+            si = ++starS;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi].kind == LikeElement::Star) ++pi;
+    return pi == p.size();
+}
+
+void deletePattern(void* p) { delete static_cast<LikePattern*>(p); }
+
+// like(pattern, text): "text Like pattern" in a statement.
+void jetLike(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        const QString p = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                            sqlite3_value_bytes(argv[0]));
+        auto compiled = std::make_unique<LikePattern>();
+        if (!compileLike(p, *compiled)) {
+            sqlite3_result_error(ctx, "Invalid pattern string", -1);
+            return;
+        }
+        pattern = compiled.get();
+        sqlite3_set_auxdata(ctx, 0, compiled.release(), deletePattern);
+        // SQLite may have dropped it already (a pattern that is not a constant)
+        pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) {
+            LikePattern again;
+            compileLike(p, again);
+            const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                                sqlite3_value_bytes(argv[1]));
+            sqlite3_result_int(ctx, matchLike(again, s) ? 1 : 0);
+            return;
+        }
+    }
+    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                        sqlite3_value_bytes(argv[1]));
+    sqlite3_result_int(ctx, matchLike(*pattern, s) ? 1 : 0);
+}
+
 } // namespace
 
 void registerFunctions(sqlite3* db)
 {
+    // Replaces SQLite's two-argument like(); "LIKE ... ESCAPE" is the
+    // three-argument one and stays SQLite's.
+    sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, jetLike, nullptr,
+                               nullptr, nullptr);
+
     struct Def { const char* name; int argc; Fn fn; };
     static const Def defs[] = {
         {"Val", 1, fnVal}, {"IIf", 3, fnIIf}, {"UCase", 1, fnUCase}, {"LCase", 1, fnLCase},

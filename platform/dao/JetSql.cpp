@@ -214,47 +214,217 @@ QString translateColumn(const QString& def, bool& counter, bool& inlineKey)
     return lead + name + out;
 }
 
-// Left( and Right( are join words to SQLite: the functions are called
-// JetLeft and JetRight there. Quoted text and names stay as they are.
-QString renameJoinWordFunctions(const QString& sql)
+// ---------------------------------------------------------------------------
+// Expressions: a statement's tokens, read outside quoted text and names.
+
+struct Token {
+    enum Kind { Word, Number, Text, Name, Op, Param } kind;
+    int pos;
+    int len;
+};
+
+bool identStart(QChar c) { return c.isLetter() || c == u'_' || c == u'$' || c.unicode() > 127; }
+bool identChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() > 127; }
+
+std::vector<Token> tokenize(const QString& sql)
 {
-    QString out;
-    const int n = sql.size();
-    auto identChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
-    for (int i = 0; i < n; ++i) {
-        QChar c = sql[i];
+    std::vector<Token> out;
+    const int n = int(sql.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) { ++i; continue; }
+        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n') ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const int j = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            i = j < 0 ? n : j + 2;
+            continue;
+        }
         if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
-            QChar close = c == u'[' ? QChar(u']') : c;
-            int j = sql.indexOf(close, i + 1);
-            if (j < 0) j = n - 1;
-            out += sql.mid(i, j - i + 1);
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == close) {
+                    if (close != u']' && j + 1 < n && sql[j + 1] == close) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            out.push_back({c == u'\'' ? Token::Text : Token::Name, i, std::min(j, n - 1) - i + 1});
+            i = j + 1;
+            continue;
+        }
+        if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
+            int j = i;
+            if (c == u'0' && i + 1 < n && (sql[i + 1] == u'x' || sql[i + 1] == u'X')) {
+                j += 2;
+                while (j < n && (sql[j].isDigit() || QStringLiteral("abcdefABCDEF").contains(sql[j]))) ++j;
+            } else {
+                while (j < n && (sql[j].isDigit() || sql[j] == u'.')) ++j;
+                if (j < n && (sql[j] == u'e' || sql[j] == u'E')) {
+                    int k = j + 1;
+                    if (k < n && (sql[k] == u'+' || sql[k] == u'-')) ++k;
+                    if (k < n && sql[k].isDigit()) {
+                        j = k;
+                        while (j < n && sql[j].isDigit()) ++j;
+                    }
+                }
+            }
+            // 12abc is a name to SQLite's tokenizer only in odd cases; a
+            // number glued to letters is left as one word.
+            if (j < n && identStart(sql[j])) {
+                while (j < n && identChar(sql[j])) ++j;
+                out.push_back({Token::Word, i, j - i});
+            } else {
+                out.push_back({Token::Number, i, j - i});
+            }
             i = j;
             continue;
         }
-        if ((c == u'L' || c == u'l' || c == u'R' || c == u'r') && (i == 0 || !identChar(sql[i - 1]))) {
-            const int len = (c == u'L' || c == u'l') ? 4 : 5;
-            const QString word = sql.mid(i, len);
-            if ((word.compare(u"LEFT", Qt::CaseInsensitive) == 0 || word.compare(u"RIGHT", Qt::CaseInsensitive) == 0) &&
-                (i + len >= n || !identChar(sql[i + len]))) {
-                int j = i + len;
-                while (j < n && sql[j].isSpace()) ++j;
-                if (j < n && sql[j] == u'(') {
-                    out += QStringLiteral("Jet") + word;
-                    i += len - 1;
-                    continue;
-                }
-            }
+        if (identStart(c)) {
+            int j = i + 1;
+            while (j < n && identChar(sql[j])) ++j;
+            out.push_back({Token::Word, i, j - i});
+            i = j;
+            continue;
         }
-        out += c;
+        if (c == u'?' || c == u':' || c == u'@') {
+            int j = i + 1;
+            while (j < n && identChar(sql[j])) ++j;
+            out.push_back({Token::Param, i, j - i});
+            i = j;
+            continue;
+        }
+        // two-character operators first
+        static const QStringList two{QStringLiteral("<>"), QStringLiteral("<="), QStringLiteral(">="),
+                                     QStringLiteral("!="), QStringLiteral("=="), QStringLiteral("||"),
+                                     QStringLiteral("<<"), QStringLiteral(">>")};
+        if (i + 1 < n && two.contains(sql.mid(i, 2))) {
+            out.push_back({Token::Op, i, 2});
+            i += 2;
+            continue;
+        }
+        out.push_back({Token::Op, i, 1});
+        ++i;
     }
     return out;
+}
+
+bool isWord(const QString& sql, const Token& t, const char* w)
+{
+    return t.kind == Token::Word && QStringView(sql).mid(t.pos, t.len).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+
+bool isOp(const QString& sql, const Token& t, const char* op)
+{
+    return t.kind == Token::Op && QStringView(sql).mid(t.pos, t.len) == QLatin1String(op);
+}
+
+// Operators and words that bind tighter than AND and OR: a number next to
+// one of them is an operand of that operator, not of the AND.
+bool bindsTighterThanAnd(const QString& sql, const Token& t)
+{
+    if (t.kind == Token::Op) {
+        static const QStringList ops{"=", "==", "<>", "!=", "<", ">", "<=", ">=", "+", "-", "*", "/", "%",
+                                     "||", "&", "|", "<<", ">>", "~"};
+        return ops.contains(sql.mid(t.pos, t.len));
+    }
+    if (t.kind != Token::Word) return false;
+    static const char* words[] = {"IS", "IN", "LIKE", "GLOB", "MATCH", "REGEXP", "BETWEEN", "COLLATE",
+                                  "ESCAPE", "ISNULL", "NOTNULL"};
+    for (const char* w : words)
+        if (isWord(sql, t, w)) return true;
+    return false;
+}
+
+// A number literal, with its sign, standing alone as one operand of the
+// AND or OR at index k: Jet reads such an And bitwise, SQLite logically.
+// betweenAnd marks the AND words that belong to a BETWEEN.
+bool numberOperandOfLogic(const QString& sql, const std::vector<Token>& t, int k, const std::vector<bool>& betweenAnd)
+{
+    const int n = int(t.size());
+    // left: [not an operator] [sign] number AND
+    if (k >= 1 && t[k - 1].kind == Token::Number) {
+        int b = k - 2;
+        if (b >= 0 && (isOp(sql, t[b], "-") || isOp(sql, t[b], "+")) &&
+            (b == 0 || !(t[b - 1].kind == Token::Number || t[b - 1].kind == Token::Word ||
+                         t[b - 1].kind == Token::Name || t[b - 1].kind == Token::Text ||
+                         t[b - 1].kind == Token::Param || isOp(sql, t[b - 1], ")"))))
+            --b;
+        if (b < 0 || !(bindsTighterThanAnd(sql, t[b]) || betweenAnd[b])) return true;
+    }
+    // right: AND [sign] number [not an operator]
+    int r = k + 1;
+    if (r < n && (isOp(sql, t[r], "-") || isOp(sql, t[r], "+"))) ++r;
+    if (r < n && t[r].kind == Token::Number) {
+        if (r + 1 >= n || !bindsTighterThanAnd(sql, t[r + 1])) return true;
+    }
+    return false;
+}
+
+DaoError jetOnly(const QString& what, const QString& statement)
+{
+    return DaoError(3075, QStringLiteral("%1 means something else to this engine; write it in its own terms. [%2]")
+                              .arg(what, statement.simplified()));
+}
+
+// Rewrites what reads the same once renamed (Left( and Right( are join
+// words to SQLite, so the functions are JetLeft and JetRight there; True
+// and False are -1 and 0), and refuses what SQLite would read with another
+// meaning. Quoted text and names stay as they are.
+QString translateExpressions(const QString& sql)
+{
+    const std::vector<Token> t = tokenize(sql);
+    const int n = int(t.size());
+    // The AND of "BETWEEN x AND y" at each depth is BETWEEN's own.
+    std::vector<int> betweenAt;  // depths with a BETWEEN waiting for its AND
+    std::vector<bool> betweenAnd(t.size(), false);
+    int depth = 0;
+    QString out;
+    int copied = 0;
+    for (int k = 0; k < n; ++k) {
+        const Token& tk = t[k];
+        if (isOp(sql, tk, "(")) ++depth;
+        else if (isOp(sql, tk, ")")) --depth;
+        if (tk.kind != Token::Word && !(tk.kind == Token::Op && isOp(sql, tk, "+"))) continue;
+        const bool afterDot = k > 0 && isOp(sql, t[k - 1], ".");
+        if (isWord(sql, tk, "BETWEEN")) {
+            betweenAt.push_back(depth);
+        } else if (isWord(sql, tk, "AND") || isWord(sql, tk, "OR")) {
+            if (isWord(sql, tk, "AND") && !betweenAt.empty() && betweenAt.back() == depth) {
+                betweenAt.pop_back();
+                betweenAnd[k] = true;
+                continue;
+            }
+            if (numberOperandOfLogic(sql, t, k, betweenAnd))
+                throw jetOnly(QStringLiteral("'%1' with a number as an operand").arg(sql.mid(tk.pos, tk.len)), sql);
+        } else if (tk.kind == Token::Op) {
+            // "+" joining a quoted text: Jet joins texts, SQLite adds numbers.
+            if ((k > 0 && t[k - 1].kind == Token::Text) || (k + 1 < n && t[k + 1].kind == Token::Text))
+                throw jetOnly(QStringLiteral("'+' with a quoted text as an operand"), sql);
+        } else if (!afterDot && (isWord(sql, tk, "TRUE") || isWord(sql, tk, "FALSE"))) {
+            out += sql.mid(copied, tk.pos - copied);
+            out += isWord(sql, tk, "TRUE") ? QStringLiteral("-1") : QStringLiteral("0");
+            copied = tk.pos + tk.len;
+        } else if (!afterDot && (isWord(sql, tk, "LEFT") || isWord(sql, tk, "RIGHT")) && k + 1 < n &&
+                   isOp(sql, t[k + 1], "(")) {
+            out += sql.mid(copied, tk.pos - copied);
+            out += QStringLiteral("Jet") + sql.mid(tk.pos, tk.len);
+            copied = tk.pos + tk.len;
+        }
+    }
+    if (copied == 0) return sql;
+    return out + sql.mid(copied);
 }
 
 } // namespace
 
 QString translateJetSql(const QString& statement_)
 {
-    const QString statement = renameJoinWordFunctions(statement_);
+    const QString statement = translateExpressions(statement_);
     static const QRegularExpression delRe(QStringLiteral("^(\\s*DELETE)\\s+(?:[\\[\\]\\w]+\\.)?\\*\\s+(FROM\\b)"),
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression createRe(

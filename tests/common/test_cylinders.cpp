@@ -369,7 +369,7 @@ TEST_F(CylindersTest, DefaultGearSet)
     for (const QString& item : items)
         plain << "Plain " + item;
     plain << "12" << "<null>" << "2.5";
-    db.execute("Delete from GEARS where NAME = 'NONE' and REGULATOR like 'Nothing%'");
+    db.execute("Delete from GEARS where NAME = 'NONE' and REGULATOR like 'Nothing*'");
     EXPECT_EQ(applyWithOwnerDefault("None", 2), plain) << "only the capitals NONE mean no set";
 
     // With the capitals set first in the table, the name finds it and it is refused.
