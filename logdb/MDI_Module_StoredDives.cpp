@@ -86,7 +86,9 @@ void saveRow(const StoredDive& row, const dao::Variant& maxTime)
 void UpdateMaxBottomTime()
 {
     // One read of the dives and one of their last samples, in place of a
-    // query per dive; the rows are then judged and saved one by one as before.
+    // query per dive; the rows are then judged and saved one by one as before,
+    // all in one transaction, which also spares the file a lock for every row.
+    dao::Transaction transaction(*LogDatabase);
     SqlText = QStringLiteral("Select DIVEID, DATATYPE, CUSTDATA5, BTIME, CUSTDATA3 from DIVEDATA");
     auto dives = LogDatabase->openRecordset(SqlText, dao::RecordsetType::Snapshot);
     std::vector<StoredDive> selected;
@@ -121,7 +123,6 @@ void UpdateMaxBottomTime()
         return;
     }
 
-    dao::Transaction transaction(*LogDatabase);
     for (const StoredDive& row : selected) {
         const auto found = lastSample.find(row.id.toLongLong());
         try {
