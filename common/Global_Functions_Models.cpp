@@ -19,9 +19,6 @@ using detail::SqlNumberText;
 
 namespace {
 
-// The models this program is sold for.
-constexpr std::array<int, 5> kCurrentModels{6787, 6865, 6866, 6978, 6979};
-
 // True when the id is one of the listed ids; Null matches nothing.
 template <typename Ids>
 bool idIn(const dao::Variant& id, const Ids& ids)
@@ -39,7 +36,7 @@ bool idIn(const dao::Variant& id, std::initializer_list<int> ids)
 
 bool isCurrentModel(const dao::Variant& id)
 {
-    return idIn(id, kCurrentModels);
+    return idIn(id, OwnModels);
 }
 
 QString modelNameQuery(const dao::Variant& modelId)

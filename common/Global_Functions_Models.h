@@ -11,9 +11,23 @@
 #include "platform/dao/Dao.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
 namespace Global_Functions {
+
+// The maker's current models, those this program is sold for: their dives
+// carry settings of their own.
+inline constexpr std::array<int32_t, 5> OwnModels{6787, 6865, 6866, 6978, 6979};
+
+constexpr bool isOwnModel(double modelId)
+{
+    for (const int32_t model : OwnModels) {
+        if (modelId == model)
+            return true;
+    }
+    return false;
+}
 
 // Upper-cases the caller's text in place, then gives the id of the current
 // model of that name ("SELL IX" or "SELLIX" give 6866); 0 for any other name.

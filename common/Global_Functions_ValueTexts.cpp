@@ -1,5 +1,6 @@
 #include "common/Global_Functions_ValueTexts.h"
 
+#include "common/Global_Functions_Models.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/base/SharedState.h"
@@ -12,11 +13,6 @@
 namespace Global_Functions {
 
 namespace {
-
-bool IsOfferedModel(double id)
-{
-    return id == 6787 || id == 6865 || id == 6866 || id == 6978 || id == 6979;
-}
 
 // The number a value holds; none for Null or a text that is not a number.
 std::optional<double> NumberOf(const dao::Variant& value)
@@ -36,10 +32,10 @@ bool Is(const dao::Variant& value, double wanted)
     return n && *n == wanted;
 }
 
-bool IsOfferedModel(const dao::Variant& id)
+bool isOwnModelId(const dao::Variant& id)
 {
     const auto n = NumberOf(id);
-    return n && IsOfferedModel(*n);
+    return n && isOwnModel(*n);
 }
 
 // Whole-number arithmetic rounds its operands half to even first, as the
@@ -122,7 +118,7 @@ QString AscentRateText(const dao::Variant& segmentCount, const dao::Variant& seg
 
 QString O2Text(const dao::Variant& status, const dao::Variant& unitFlag)
 {
-    if (!IsOfferedModel(CurrentDive.CurrentModelID))
+    if (!isOwnModel(CurrentDive.CurrentModelID))
         return Is(status, 255) ? GetText(601).toUpper() : QString();
 
     const auto bits = WholeOf(status);
@@ -153,7 +149,7 @@ QString GasLabel(uint8_t status)
     const int32_t model = CurrentDive.CurrentModelID;
     const bool feet = UnitSystem == 1;
 
-    if (IsOfferedModel(model)) {
+    if (isOwnModel(model)) {
         if (status & 1)
             return GetText(223);
         if (status & 2)
@@ -217,7 +213,7 @@ QString GraphScaleText(const dao::Variant& segment, const dao::Variant& modelId)
         return QString();
     const uint8_t first = ModelGraphParams[TissueBarZone1];
     const uint8_t firstTwo = static_cast<uint8_t>(first + ModelGraphParams[TissueBarZone2]);
-    const bool offered = IsOfferedModel(modelId);
+    const bool offered = isOwnModelId(modelId);
     if (*n <= first)
         return offered ? GetText(424) : GetText(728);
     if (*n <= firstTwo)
@@ -231,7 +227,7 @@ QString IntervalText(const dao::Variant& code)
     const int32_t model = CurrentDive.CurrentModelID;
     if (model == 6776)
         return Seconds("1 ");
-    if (!IsOfferedModel(model))
+    if (!isOwnModel(model))
         return QString();
     if (Is(code, 0))
         return Seconds("2 ");
@@ -281,7 +277,7 @@ QString SettingText(const dao::Variant& code, const dao::Variant& modelId)
         return QStringLiteral("30 Secs");
     if (model == 6776)
         return QStringLiteral("1 Secs");
-    if (IsOfferedModel(model)) {
+    if (isOwnModel(model)) {
         if (codeIs(0)) return Seconds("2 ");
         if (codeIs(1)) return Seconds("15 ");
         if (codeIs(2)) return Seconds("30 ");

@@ -3,6 +3,7 @@
 // 1 24-hour), which run the other way from UnitSystem and HourFormat.
 #include "logdb/MDI_Module.h"
 
+#include "common/Global_Functions_Models.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 
@@ -15,12 +16,6 @@ dao::Database& Log()
     if (!LogDatabase)
         throw dao::DaoError(3420, QStringLiteral("No log is open"));
     return *LogDatabase;
-}
-
-// The maker's own dive computers, whose dives carry their own settings row.
-bool IsOwnModel(int32_t modelId)
-{
-    return modelId == 6787 || modelId == 6865 || modelId == 6866 || modelId == 6978 || modelId == 6979;
 }
 
 QString KeyText(const dao::Variant& key)
@@ -58,7 +53,7 @@ void LoadDiveUnits(const dao::Variant& diveId)
     // Dives entered by hand and dives of other makers' computers use the
     // program row; downloads from the maker's models and DL7 imports their own.
     dao::Variant key = -1;
-    if (dataType != 0 && (dataType == 8 || IsOwnModel(CurrentDive.CurrentModelID)))
+    if (dataType != 0 && (dataType == 8 || Global_Functions::isOwnModel(CurrentDive.CurrentModelID)))
         key = diveId;
 
     SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID = ") + KeyText(key) + QStringLiteral(" ;");
@@ -91,7 +86,7 @@ void ApplyUnits()
     const int32_t model = CurrentDive.CurrentModelID;
     // The maker's dive computers keep the settings they were read with, and
     // without a dive there is nothing to store them for.
-    if (IsOwnModel(model) || model == -1)
+    if (Global_Functions::isOwnModel(model) || model == -1)
         return;
     HourFormat = UnitSystem;
 
@@ -121,7 +116,7 @@ uint8_t GetDiveUnits(int32_t lifetimeNo)
         const dao::Variant type = dive->value(1);
         const dao::Variant model = dive->value(2);
         const bool downloaded = !type.isNull() && (type.toLongLong() & 1) != 0;
-        if (downloaded && !model.isNull() && IsOwnModel(model.toInt())) {
+        if (downloaded && !model.isNull() && Global_Functions::isOwnModel(model.toInt())) {
             const dao::Variant diveId = dive->value(0);
             SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID=") + KeyText(diveId);
             // A row without a unit code is shown as imperial, as its load reads it.
