@@ -6,7 +6,7 @@
 
 namespace Global_Functions {
 
-using detail::SqlNumberText;
+using detail::sqlNumberText;
 
 namespace {
 
@@ -15,7 +15,7 @@ double number(const dao::Variant& v)
 {
     if (v.isNumber())
         return v.toDouble();
-    return SqlNumberText(v).toDouble();
+    return sqlNumberText(v).toDouble();
 }
 
 double numberOrZero(const dao::Variant& v)

@@ -11,7 +11,6 @@
 
 namespace Global_Functions {
 
-using detail::OpenLog;
 
 namespace {
 
@@ -94,14 +93,14 @@ QString shownNumber(const dao::Variant& v)
 {
     if (v.isNull())
         return QString();
-    return detail::RuntimeNumberText(static_cast<double>(v.toFloat()), 7, QLocale().decimalPoint().at(0));
+    return detail::runtimeNumberText(static_cast<double>(v.toFloat()), 7, QLocale().decimalPoint().at(0));
 }
 
 } // namespace
 
 bool InitDiveCylinders(int32_t diveId)
 {
-    dao::Database& db = OpenLog();
+    dao::Database& db = openLog();
     const QString id = QString::number(diveId);
 
     SqlText = QStringLiteral("Select * from DIVEDATA where DIVEID = ") + id;
@@ -170,7 +169,7 @@ void SetDiveCylinder(int32_t diveId, int32_t cylinderId, int tankIndex)
     if (tankIndex < 0 || tankIndex > 2)
         throw dao::DaoError(3265, QStringLiteral("Item not found in this collection: Cyl")
                                       + QString::number(tankIndex + 1));
-    writeDiveCylinders(OpenLog(), diveId, [&](dao::Recordset& rs) {
+    writeDiveCylinders(openLog(), diveId, [&](dao::Recordset& rs) {
         rs.setValue(kChoiceColumns[tankIndex], cylinderId);
     });
 }
@@ -183,7 +182,7 @@ QString CylinderText(int32_t diveId, int tank, int kind)
                                  "DIVEDATA.DIVEID=DIVE_CYLINDERS.DIVEID and DIVEDATA.DIVEID=")
             + QString::number(diveId) + QStringLiteral(" and DIVE_CYLINDERS.CYL") + QString::number(tank)
             + QStringLiteral(" = CYLINDER_SOURCES.ID ;");
-        const dao::RecordsetPtr rs = OpenLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
+        const dao::RecordsetPtr rs = openLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
         if (rs->eof())
             return QString();
         const bool imperial = choiceOf(rs->value(QStringLiteral("UNITS"))) == 1;
@@ -206,7 +205,7 @@ QString CylinderText(int32_t diveId, int tank, int kind)
 
 void CopyDiveCylinders(int32_t lifetimeDiveNo)
 {
-    dao::Database& db = OpenLog();
+    dao::Database& db = openLog();
     SqlText = QStringLiteral("Select * from DIVEDATA where LifeTimeDiveNo=") + QString::number(lifetimeDiveNo);
     int32_t diveId = 0;
     {
@@ -226,7 +225,7 @@ void CopyDiveCylinders(int32_t lifetimeDiveNo)
 
 void ApplyDefaultGear(int32_t lifetimeDiveNo)
 {
-    dao::Database& db = OpenLog();
+    dao::Database& db = openLog();
     SqlText = QStringLiteral("Select * from USERINFO where USERTYPE=1");
     QString gearName;
     {

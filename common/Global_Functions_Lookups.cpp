@@ -9,14 +9,7 @@ namespace Global_Functions {
 
 namespace detail {
 
-dao::Database& OpenLog()
-{
-    if (!LogDatabase || !LogDatabase->isOpen())
-        throw dao::DaoError(3420, QStringLiteral("No log is open"));
-    return *LogDatabase;
-}
-
-QString SqlNumberText(const dao::Variant& value)
+QString sqlNumberText(const dao::Variant& value)
 {
     using T = dao::Variant::Type;
     switch (value.type()) {
@@ -39,9 +32,9 @@ QString SqlNumberText(const dao::Variant& value)
     throw dao::DaoError(13, QStringLiteral("Type mismatch"));
 }
 
-dao::Variant SqlNumberParameter(const dao::Variant& value)
+dao::Variant sqlNumberParameter(const dao::Variant& value)
 {
-    const QString text = SqlNumberText(value);
+    const QString text = sqlNumberText(value);
     bool whole = false;
     const long long n = text.toLongLong(&whole);
     return whole ? dao::Variant(n) : dao::Variant(text.toDouble());
@@ -49,16 +42,15 @@ dao::Variant SqlNumberParameter(const dao::Variant& value)
 
 } // namespace detail
 
-using detail::OpenLog;
-using detail::SqlNumberParameter;
-using detail::SqlNumberText;
+using detail::sqlNumberParameter;
+using detail::sqlNumberText;
 
 namespace {
 
 // Numeric value of an id that is not Null.
 double idValue(const dao::Variant& id)
 {
-    return SqlNumberText(id).toDouble();
+    return sqlNumberText(id).toDouble();
 }
 
 // The name column of the first row with that key; "" when there is no row or
@@ -68,10 +60,10 @@ QString nameFromOwnQuery(const QString& table, const QString& keyColumn,
                          const QString& nameColumn, const dao::Variant& id)
 {
     SqlText = QStringLiteral("Select * from ") + table + QStringLiteral(" where ") + keyColumn
-        + QStringLiteral(" = ") + SqlNumberText(id) + QStringLiteral(" ;");
-    const dao::Variant name = OpenLog().scalar(QStringLiteral("Select ") + nameColumn + QStringLiteral(" from ") + table
+        + QStringLiteral(" = ") + sqlNumberText(id) + QStringLiteral(" ;");
+    const dao::Variant name = openLog().scalar(QStringLiteral("Select ") + nameColumn + QStringLiteral(" from ") + table
                                                    + QStringLiteral(" where ") + keyColumn + QStringLiteral(" = ?"),
-                                               {SqlNumberParameter(id)});
+                                               {sqlNumberParameter(id)});
     return name.isNull() ? QString() : name.toString();
 }
 
@@ -81,8 +73,8 @@ QString conditionName(const QString& table, const QString& nameColumn, const dao
 {
     // A Null id leaves nothing after the "=": the engine refuses the statement.
     SqlText = QStringLiteral("Select * from ") + table + QStringLiteral(" where ID = ")
-        + SqlNumberText(id) + QStringLiteral(" ;");
-    WorkRs = OpenLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
+        + sqlNumberText(id) + QStringLiteral(" ;");
+    WorkRs = openLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
     if (WorkRs->eof())
         return QString();
     const dao::Variant name = WorkRs->value(nameColumn);

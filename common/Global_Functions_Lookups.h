@@ -26,15 +26,13 @@ QString GetSwellName(const dao::Variant& id);
 QString GetTideName(const dao::Variant& id);
 
 namespace detail {
-// The open log; dao::DaoError 3420 when no log is open.
-dao::Database& OpenLog();
 // A number as it is written into an SQL text ("12", "2.5"). Null gives "";
 // a text that does not spell a number is a type mismatch (dao::DaoError 13),
 // so nothing but a number ever reaches the statement.
-QString SqlNumberText(const dao::Variant& value);
+QString sqlNumberText(const dao::Variant& value);
 // The same number as a value to bind in its place: whole numbers as
-// integers, others as doubles; fails as SqlNumberText does.
-dao::Variant SqlNumberParameter(const dao::Variant& value);
+// integers, others as doubles; fails as sqlNumberText does.
+dao::Variant sqlNumberParameter(const dao::Variant& value);
 } // namespace detail
 
 } // namespace Global_Functions

@@ -14,8 +14,7 @@
 
 namespace Global_Functions {
 
-using detail::OpenLog;
-using detail::SqlNumberText;
+using detail::sqlNumberText;
 
 namespace {
 
@@ -25,7 +24,7 @@ bool idIn(const dao::Variant& id, const Ids& ids)
 {
     if (id.isNull())
         return false;
-    const double v = SqlNumberText(id).toDouble();
+    const double v = sqlNumberText(id).toDouble();
     return std::any_of(ids.begin(), ids.end(), [v](int listed) { return v == listed; });
 }
 
@@ -44,7 +43,7 @@ QString modelNameQuery(const dao::Variant& modelId)
     // A Null id is no number and can't name a row.
     if (modelId.isNull())
         throw dao::DaoError(94, QStringLiteral("Invalid use of Null"));
-    return QStringLiteral("Select * from DC_PROPERTIES where MODELID = ") + SqlNumberText(modelId)
+    return QStringLiteral("Select * from DC_PROPERTIES where MODELID = ") + sqlNumberText(modelId)
         + QStringLiteral(" ;");
 }
 
@@ -116,7 +115,7 @@ QString NormalizeModelName(QString& modelName)
 QString GetModelName(const dao::Variant& modelId)
 {
     SqlText = modelNameQuery(modelId);
-    WorkRs = OpenLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
+    WorkRs = openLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
     return modelNameOf(*WorkRs);
 }
 
@@ -125,8 +124,8 @@ QString GetModelNameById(const dao::Variant& modelId)
     // The one value is read through a statement the layer keeps; SqlText
     // holds the look-up as its full query.
     SqlText = modelNameQuery(modelId);
-    dao::Database& db = OpenLog();
-    const dao::Variant key = detail::SqlNumberParameter(modelId);
+    dao::Database& db = openLog();
+    const dao::Variant key = detail::sqlNumberParameter(modelId);
     const dao::Variant name =
         db.scalar(QStringLiteral("Select MODELNAME from DC_PROPERTIES where MODELID = ?"), {key});
     if (!name.isNull())
@@ -161,7 +160,7 @@ bool IsSupportedModel(const dao::Variant& modelId)
 {
     if (modelId.isNull())
         return false;
-    const double id = SqlNumberText(modelId).toDouble();
+    const double id = sqlNumberText(modelId).toDouble();
     const double count = basic::Val(StringResources::LoadResString(102));
     for (int i = 1; i <= count; ++i) {
         if (id == basic::Val(StringResources::LoadResString(1000 + i)))

@@ -15,7 +15,7 @@ namespace Global_Functions {
 namespace {
 
 // The number a value holds; none for Null or a text that is not a number.
-std::optional<double> NumberOf(const dao::Variant& value)
+std::optional<double> numberOf(const dao::Variant& value)
 {
     if (value.isNull())
         return std::nullopt;
@@ -26,52 +26,52 @@ std::optional<double> NumberOf(const dao::Variant& value)
     }
 }
 
-bool Is(const dao::Variant& value, double wanted)
+bool equals(const dao::Variant& value, double wanted)
 {
-    const auto n = NumberOf(value);
+    const auto n = numberOf(value);
     return n && *n == wanted;
 }
 
 bool isOwnModelId(const dao::Variant& id)
 {
-    const auto n = NumberOf(id);
+    const auto n = numberOf(id);
     return n && isOwnModel(*n);
 }
 
 // Whole-number arithmetic rounds its operands half to even first, as the
 // stored codes were produced.
-std::optional<int64_t> WholeOf(const dao::Variant& value)
+std::optional<int64_t> wholeOf(const dao::Variant& value)
 {
-    const auto n = NumberOf(value);
+    const auto n = numberOf(value);
     if (!n || !std::isfinite(*n) || std::fabs(*n) > 9.0e18)
         return std::nullopt;
     return static_cast<int64_t>(std::nearbyint(*n));
 }
 
-QString DisplayNumber(double value)
+QString displayNumber(double value)
 {
-    return detail::RuntimeNumberText(value, 15, QLocale().decimalPoint());
+    return detail::runtimeNumberText(value, 15, QLocale().decimalPoint());
 }
 
-QString DisplayNumber(const dao::Variant& value)
+QString displayNumber(const dao::Variant& value)
 {
-    return detail::RuntimeNumberText(value, QLocale().decimalPoint());
+    return detail::runtimeNumberText(value, QLocale().decimalPoint());
 }
 
-QString TwoDigits(int64_t value)
+QString twoDigits(int64_t value)
 {
     const QString digits = QString::number(value < 0 ? -value : value).rightJustified(2, u'0');
     return value < 0 ? QStringLiteral("-") + digits : digits;
 }
 
-QString Seconds(const char* number)
+QString seconds(const char* number)
 {
     return QLatin1String(number) + GetText(749);
 }
 
 // A depth step in the display units; profiles recorded this way are sampled
 // by depth rather than by time.
-QString DepthStep(const char* feet, const char* metres)
+QString depthStep(const char* feet, const char* metres)
 {
     SampleByDepth = true;
     return QLatin1String(UnitSystem == 1 ? feet : metres);
@@ -81,8 +81,8 @@ QString DepthStep(const char* feet, const char* metres)
 
 bool IsOverLimit(const dao::Variant& segmentCount, const dao::Variant& segment)
 {
-    const double limit = Is(segmentCount, 5) ? 5 : 3;
-    const auto n = NumberOf(segment);
+    const double limit = equals(segmentCount, 5) ? 5 : 3;
+    const auto n = numberOf(segment);
     return n && *n >= limit;
 }
 
@@ -106,11 +106,11 @@ QString AscentRateText(const dao::Variant& segmentCount, const dao::Variant& seg
         {"26-30 FPM", "7.5-9 MPM", "", ""},
         {">30 FPM", ">9 MPM", "", ""},
     };
-    const auto depth = NumberOf(depthFt);
+    const auto depth = numberOf(depthFt);
     const auto& table = (depth && *depth > 60) ? deep : shallow;
-    const int column = (Is(segmentCount, 5) ? 0 : 2) + (Is(unitFlag, 1) ? 0 : 1);
+    const int column = (equals(segmentCount, 5) ? 0 : 2) + (equals(unitFlag, 1) ? 0 : 1);
     for (int row = 0; row < 6; ++row) {
-        if (Is(segment, row))
+        if (equals(segment, row))
             return QLatin1String(table[row][column]);
     }
     return QString();
@@ -119,12 +119,12 @@ QString AscentRateText(const dao::Variant& segmentCount, const dao::Variant& seg
 QString O2Text(const dao::Variant& status, const dao::Variant& unitFlag)
 {
     if (!isOwnModel(CurrentDive.CurrentModelID))
-        return Is(status, 255) ? GetText(601).toUpper() : QString();
+        return equals(status, 255) ? GetText(601).toUpper() : QString();
 
-    const auto bits = WholeOf(status);
+    const auto bits = wholeOf(status);
     if (!bits)
         return QString();
-    const bool feet = Is(unitFlag, 1);
+    const bool feet = equals(unitFlag, 1);
     if (*bits & 1)
         return GetText(601).toUpper();
     if (*bits & 2)
@@ -190,7 +190,7 @@ QString GasLabel(uint8_t status)
 
 QString RangeText(const dao::Variant& code)
 {
-    const auto n = NumberOf(code);
+    const auto n = numberOf(code);
     if (!n || *n >= 12)
         return QStringLiteral(">= 60");
     if (*n == 0)
@@ -203,12 +203,12 @@ QString RangeText(const dao::Variant& code)
         return QStringLiteral("11 - 15");
     if (*n == 4)
         return QStringLiteral("16 - 20");
-    return DisplayNumber(5 * (*n - 1) + 1) + QStringLiteral(" - ") + DisplayNumber(5 * *n);
+    return displayNumber(5 * (*n - 1) + 1) + QStringLiteral(" - ") + displayNumber(5 * *n);
 }
 
 QString GraphScaleText(const dao::Variant& segment, const dao::Variant& modelId)
 {
-    const auto n = NumberOf(segment);
+    const auto n = numberOf(segment);
     if (!n)
         return QString();
     const uint8_t first = ModelGraphParams[TissueBarZone1];
@@ -226,51 +226,51 @@ QString IntervalText(const dao::Variant& code)
     SampleByDepth = false;
     const int32_t model = CurrentDive.CurrentModelID;
     if (model == 6776)
-        return Seconds("1 ");
+        return seconds("1 ");
     if (!isOwnModel(model))
         return QString();
-    if (Is(code, 0))
-        return Seconds("2 ");
-    if (Is(code, 1))
-        return Seconds("15 ");
-    if (Is(code, 2))
-        return Seconds("30 ");
-    if (Is(code, 3))
-        return Seconds("60 ");
-    return Seconds(CurrentDive.IsFreeDive ? "1 " : "60 ");
+    if (equals(code, 0))
+        return seconds("2 ");
+    if (equals(code, 1))
+        return seconds("15 ");
+    if (equals(code, 2))
+        return seconds("30 ");
+    if (equals(code, 3))
+        return seconds("60 ");
+    return seconds(CurrentDive.IsFreeDive ? "1 " : "60 ");
 }
 
 QString SettingText(const dao::Variant& code, const dao::Variant& modelId)
 {
     SampleByDepth = false;
-    const auto id = NumberOf(modelId);
+    const auto id = numberOf(modelId);
     if (!id)
         return QString();
     const double model = *id;
-    auto codeIs = [&](double c) { return Is(code, c); };
+    auto codeIs = [&](double c) { return equals(code, c); };
 
     if (model == 6577 || model == 6578 || model == 6580 || model == 6581) {
-        if (codeIs(0)) return DepthStep("2 FT", "0.5 M");
-        if (codeIs(1)) return DepthStep("5 FT", "1.5 M");
-        if (codeIs(2)) return DepthStep("10 FT ", "3.0 M ");
-        if (codeIs(3)) return Seconds("2 ");
-        if (codeIs(4)) return Seconds("5 ");
-        if (codeIs(5)) return Seconds("10 ");
-        if (codeIs(6)) return Seconds("15 ");
-        if (codeIs(7)) return Seconds("20 ");
-        if (codeIs(8)) return Seconds("25 ");
-        if (codeIs(9)) return Seconds("30 ");
+        if (codeIs(0)) return depthStep("2 FT", "0.5 M");
+        if (codeIs(1)) return depthStep("5 FT", "1.5 M");
+        if (codeIs(2)) return depthStep("10 FT ", "3.0 M ");
+        if (codeIs(3)) return seconds("2 ");
+        if (codeIs(4)) return seconds("5 ");
+        if (codeIs(5)) return seconds("10 ");
+        if (codeIs(6)) return seconds("15 ");
+        if (codeIs(7)) return seconds("20 ");
+        if (codeIs(8)) return seconds("25 ");
+        if (codeIs(9)) return seconds("30 ");
         return QString();
     }
     if (model == 6585 || model == 6588 || model == 6590 || model == 6668 || model == 6669 || model == 6675
         || model == 6676 || model == 6678 || model == 6679 || model == 6680 || model == 6683) {
-        if (codeIs(0)) return Seconds("2 ");
-        if (codeIs(1)) return Seconds("15 ");
-        if (codeIs(2)) return Seconds("30 ");
-        if (codeIs(3)) return Seconds("60 ");
-        if (codeIs(4)) return DepthStep("2 FT", "0.5 M");
-        if (codeIs(5)) return DepthStep("5 FT", "1.5 M");
-        if (codeIs(6)) return DepthStep("10 FT ", "3.0 M ");
+        if (codeIs(0)) return seconds("2 ");
+        if (codeIs(1)) return seconds("15 ");
+        if (codeIs(2)) return seconds("30 ");
+        if (codeIs(3)) return seconds("60 ");
+        if (codeIs(4)) return depthStep("2 FT", "0.5 M");
+        if (codeIs(5)) return depthStep("5 FT", "1.5 M");
+        if (codeIs(6)) return depthStep("10 FT ", "3.0 M ");
         return QString();
     }
     if (model == 6674)
@@ -278,11 +278,11 @@ QString SettingText(const dao::Variant& code, const dao::Variant& modelId)
     if (model == 6776)
         return QStringLiteral("1 Secs");
     if (isOwnModel(model)) {
-        if (codeIs(0)) return Seconds("2 ");
-        if (codeIs(1)) return Seconds("15 ");
-        if (codeIs(2)) return Seconds("30 ");
-        if (codeIs(3)) return Seconds("60 ");
-        return Seconds("1 ");
+        if (codeIs(0)) return seconds("2 ");
+        if (codeIs(1)) return seconds("15 ");
+        if (codeIs(2)) return seconds("30 ");
+        if (codeIs(3)) return seconds("60 ");
+        return seconds("1 ");
     }
     return QString();
 }
@@ -295,7 +295,7 @@ QString DurationText(const dao::Variant& kindLetter, const dao::Variant& unitLet
     };
     const QString kind = letter(kindLetter);
     const QString unit = letter(unitLetter);
-    const QString value = DisplayNumber(number);
+    const QString value = displayNumber(number);
 
     if (kind == QLatin1String("Q") || kind == QLatin1String("q")) {
         if (unit == QLatin1String("S"))
@@ -316,59 +316,59 @@ QString DurationText(const dao::Variant& kindLetter, const dao::Variant& unitLet
 QString DCSettingText(const QString& name, const dao::Variant& value, const dao::Variant& unitCode)
 {
     Q_UNUSED(unitCode);
-    auto onIf = [&](double on) { return Is(value, on) ? GetText(441) : GetText(439); };
+    auto onIf = [&](double on) { return equals(value, on) ? GetText(441) : GetText(439); };
 
     if (name == QLatin1String("SAFETYSTOP") || name == QLatin1String("DEEPSTOP"))
         return onIf(1);
     if (name == QLatin1String("DATE"))
-        return Is(value, 0) ? GetText(779) : GetText(780);
+        return equals(value, 0) ? GetText(779) : GetText(780);
     if (name == QLatin1String("NDL"))
-        return Is(value, 0) ? QStringLiteral("ALGO A") : QStringLiteral("ALGO B");
+        return equals(value, 0) ? QStringLiteral("ALGO A") : QStringLiteral("ALGO B");
     if (name == QLatin1String("UNITS"))
-        return Is(value, 0) ? GetText(347) : GetText(405);
+        return equals(value, 0) ? GetText(347) : GetText(405);
     if (name == QLatin1String("HOUR"))
-        return Is(value, 0) ? QStringLiteral("12") : QStringLiteral("24");
+        return equals(value, 0) ? QStringLiteral("12") : QStringLiteral("24");
     if (name == QLatin1String("WATER"))
         return onIf(1);
     if (name == QLatin1String("FO2"))
         return onIf(0);
     if (name == QLatin1String("BACKLIGHT")) {
         // A setting without a value has no time to show.
-        const auto n = NumberOf(value);
-        return n ? DisplayNumber(*n * 5) + QStringLiteral(" secs") : QString();
+        const auto n = numberOf(value);
+        return n ? displayNumber(*n * 5) + QStringLiteral(" secs") : QString();
     }
     if (name == QLatin1String("DIVESAMPLE"))
         return IntervalText(value);
     if (name == QLatin1String("AUDIBLEALARM"))
         return onIf(0);
     if (name == QLatin1String("EDT")) {
-        const auto n = WholeOf(value);
-        return n ? QString::number(*n / 100) + u':' + TwoDigits(*n % 100) : QString();
+        const auto n = wholeOf(value);
+        return n ? QString::number(*n / 100) + u':' + twoDigits(*n % 100) : QString();
     }
     if (name == QLatin1String("PO2")) {
-        const auto n = WholeOf(value);
-        return n ? QString::number(*n / 100) + u'.' + TwoDigits(*n % 100) : QString();
+        const auto n = wholeOf(value);
+        return n ? QString::number(*n / 100) + u'.' + twoDigits(*n % 100) : QString();
     }
     if (name == QLatin1String("CONSERVATIVE"))
         return onIf(1);
     if (name == QLatin1String("TANK1ON") || name == QLatin1String("TANK2ON") || name == QLatin1String("TANK3ON"))
         return onIf(-1);
     if (name == QLatin1String("TMT23USE"))
-        return Is(value, 0) ? QStringLiteral("SELF") : QStringLiteral("BUDDY");
+        return equals(value, 0) ? QStringLiteral("SELF") : QStringLiteral("BUDDY");
     if (name == QLatin1String("EDTALARM"))
         return onIf(0);
     if (name == QLatin1String("SAFETYTIME")) {
-        if (Is(value, 0))
+        if (equals(value, 0))
             return GetText(439);
-        if (Is(value, 1))
+        if (equals(value, 1))
             return QStringLiteral("3 minutes");
-        if (Is(value, 2))
+        if (equals(value, 2))
             return QStringLiteral("5 minutes");
         return QString();
     }
     if (name == QLatin1String("SAFETYDEPTH")) {
-        const auto n = NumberOf(value);
-        return n ? DisplayNumber(10 + 5 * *n) + QStringLiteral(" FT") : QString();
+        const auto n = numberOf(value);
+        return n ? displayNumber(10 + 5 * *n) + QStringLiteral(" FT") : QString();
     }
     if (name == QLatin1String("DEPTH1ALARM") || name == QLatin1String("DEPTH2ALARM")
         || name == QLatin1String("DEPTH3ALARM"))

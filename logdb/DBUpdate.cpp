@@ -171,10 +171,10 @@ bool alterColumns(dao::Database& db, const QString& table, std::span<const Claus
             case Policy::Silent:
                 return true;
             case Policy::Report:
-                ShowStepFailure(c.step, e.number());
+                showStepFailure(c.step, e.number());
                 return true;
             case Policy::Abandon:
-                ShowStepFailure(c.step, e.number());
+                showStepFailure(c.step, e.number());
                 return false;
             }
         }
@@ -196,7 +196,7 @@ bool createTable(dao::Database& db, const char* statement, int step)
         db.execute(SqlText, dao::FailOnError);
         return true;
     } catch (const dao::DaoError& e) {
-        ShowStepFailure(step, e.number());
+        showStepFailure(step, e.number());
         return false;
     }
 }
@@ -240,7 +240,7 @@ QString ReferenceWorkingCopyPath()
     return paths::ensure(paths::dataHome() + QStringLiteral("/Tpls")) + QStringLiteral("/DC.tpl.de");
 }
 
-void ShowStepFailure(int stepNumber, int errorNumber)
+void showStepFailure(int stepNumber, int errorNumber)
 {
     const QString prompt = Global_Functions::GetText(300) + QStringLiteral(" (")
         + QStringLiteral("%1").arg(stepNumber, 4, 10, QLatin1Char('0')) + QLatin1Char(':')
@@ -284,7 +284,7 @@ void CreateCylinderSources(dao::Database& db)
         try {
             db.execute(SqlText, dao::NoFailOnError);
         } catch (const dao::DaoError& e) {
-            ShowStepFailure(100, e.number());
+            showStepFailure(100, e.number());
             return;
         }
     }
@@ -329,7 +329,7 @@ bool CreateVersionTable(dao::Database& db)
         db.execute(SqlText, dao::NoFailOnError);
     } catch (const dao::DaoError& e) {
         // The stamp adds the row when this one is missing.
-        ShowStepFailure(105, e.number());
+        showStepFailure(105, e.number());
         return false;
     }
     return true;
@@ -346,7 +346,7 @@ bool CreateImportedModels(dao::Database& db)
         TempDbPath = ReferenceWorkingCopyPath();
         if (Global_Functions::ScrambleFile(ReferenceTemplatePath(), TempDbPath, ScrambleKey) == 0) {
             removeWorkingCopy(TempDbPath);
-            ShowStepFailure(205, 0);
+            showStepFailure(205, 0);
             return false;
         }
         reference = dao::Database::open(TempDbPath, false, false, QStringLiteral(";PWD=") + DbPassword);
@@ -376,7 +376,7 @@ bool CreateImportedModels(dao::Database& db)
         reference.reset();
         if (!TempDbPath.isEmpty())
             removeWorkingCopy(TempDbPath);
-        ShowStepFailure(step, e.number());
+        showStepFailure(step, e.number());
         return false;
     }
 }

@@ -89,6 +89,6 @@ QString ReferenceWorkingCopyPath();
 
 // The failure message of a step: text 300 with the step number and the
 // engine's error number, titled with text 280.
-void ShowStepFailure(int stepNumber, int errorNumber);
+void showStepFailure(int stepNumber, int errorNumber);
 
 } // namespace DBUpdate

@@ -125,7 +125,7 @@ void SyncFromTemplate(dao::Database& db)
                             kDl7Columns);
     } catch (const dao::DaoError& e) {
         if (run.reporting)
-            ShowStepFailure(run.step, e.number());
+            showStepFailure(run.step, e.number());
     }
 
     if (reference)

@@ -21,14 +21,7 @@ namespace {
 
 using sys::attempt;
 
-dao::Database& Log()
-{
-    if (!LogDatabase)
-        throw dao::DaoError(3420, QStringLiteral("No log is open"));
-    return *LogDatabase;
-}
-
-bool HasCurrentRow()
+bool hasCurrentRow()
 {
     return DiveListRs && !DiveListRs->eof() && !DiveListRs->bof();
 }
@@ -43,11 +36,11 @@ dao::Variant column(const char* name)
 
 // Copies into fields that can't hold Null: a Null column or a value that
 // doesn't fit raises, and the field keeps what it held.
-uint8_t AsByte(const dao::Variant& v) { return basic::CByte(v.toDouble()); }
-int32_t AsLong(const dao::Variant& v) { return basic::CLng(v.toDouble()); }
-float AsSingle(const dao::Variant& v) { return static_cast<float>(v.toDouble()); }
-bool AsFlag(const dao::Variant& v) { return v.toDouble() != 0; }
-QString AsText(const dao::Variant& v) { return v.toString(); }
+uint8_t asByte(const dao::Variant& v) { return basic::CByte(v.toDouble()); }
+int32_t asLong(const dao::Variant& v) { return basic::CLng(v.toDouble()); }
+float asSingle(const dao::Variant& v) { return static_cast<float>(v.toDouble()); }
+bool asFlag(const dao::Variant& v) { return v.toDouble() != 0; }
+QString asText(const dao::Variant& v) { return v.toString(); }
 
 // Copies a column into a field that can't hold Null. A Null column leaves the
 // field as it is without raising (most dives leave many columns empty); a
@@ -64,7 +57,7 @@ void copyTo(T& field, const char* name, Convert convert)
 
 // An id as it goes into an SQL text: only ever a number. Null gives "", which
 // makes the statement fail.
-QString SqlNumber(const dao::Variant& v)
+QString sqlNumber(const dao::Variant& v)
 {
     return v.isNull() ? QString() : Global_Functions::NumberText(v.toDouble());
 }
@@ -72,14 +65,14 @@ QString SqlNumber(const dao::Variant& v)
 // A name looked up by its id; "" for no row or a Null name. Only the one
 // value is read, through a statement the layer keeps. An id that is no number
 // makes no statement, as in the query written out.
-QString NameOf(const QString& sql, const dao::Variant& id)
+QString nameOf(const QString& sql, const dao::Variant& id)
 {
     if (id.isNull())
         throw dao::DaoError(3075, QStringLiteral("Syntax error in query expression"));
-    return Log().scalar(sql, {dao::Variant(id.toDouble())}).toStringOr(QString());
+    return openLog().scalar(sql, {dao::Variant(id.toDouble())}).toStringOr(QString());
 }
 
-bool IsUnitLockedModel(int32_t modelId)
+bool isUnitLockedModel(int32_t modelId)
 {
     return modelId == 6787 || modelId == 6865 || modelId == 6978 || modelId == 6979;
 }
@@ -89,7 +82,7 @@ bool IsUnitLockedModel(int32_t modelId)
 // The dive editor's own working values (end time, working pressures, the
 // cylinder choices, the deco and violation marks) are kept: their writers
 // set them for each dive they load, and the editor may still be showing them.
-void ResetCopiedFields()
+void resetCopiedFields()
 {
     CurrentDiveRecord fresh;
     fresh.EndTimeText = CurrentDive.EndTimeText;
@@ -134,15 +127,15 @@ void LoadCurrentDive()
 {
     const ReadTogether together;
     CurrentDiveRecord& d = CurrentDive;
-    if (HasCurrentRow())
-        ResetCopiedFields();
+    if (hasCurrentRow())
+        resetCopiedFields();
 
     // 1-3: dive mode from the whole DATATYPE.
     d.IsFreeDive = false;
     d.IsGaugeDive = false;
     d.IsNormalDive = true;
     attempt([&] {
-        uint8_t type = AsByte(column("DATATYPE"));
+        uint8_t type = asByte(column("DATATYPE"));
         d.CurrentDataType = type == 2 ? 3 : type;
     });
     switch (d.CurrentDataType / 16) {
@@ -162,28 +155,28 @@ void LoadCurrentDive()
 
     // 4-6: dates and places.
     attempt([&] { d.LIFETIMEDIVENO = column("LIFETIMEDIVENO"); });
-    copyTo(d.DIVEDATE, "DIVEDATE", AsText);
+    copyTo(d.DIVEDATE, "DIVEDATE", asText);
     attempt([&] { d.LOCID = column("LOCID"); });
     attempt([&] {
         d.LOCATIONNAME.clear();
         SqlText = QStringLiteral("Select * from LOCATIONS where LOCID = %1 ;")
-                      .arg(SqlNumber(d.LOCID));
-        d.LOCATIONNAME = NameOf(QStringLiteral("Select LOCATIONNAME from LOCATIONS where LOCID = ?"), d.LOCID);
+                      .arg(sqlNumber(d.LOCID));
+        d.LOCATIONNAME = nameOf(QStringLiteral("Select LOCATIONNAME from LOCATIONS where LOCID = ?"), d.LOCID);
     });
     attempt([&] { d.SITEID = column("SITEID"); });
     attempt([&] {
         d.DIVESITE.clear();
         SqlText = QStringLiteral("Select * from DIVESITES where SITEID = %1 ;")
-                      .arg(SqlNumber(d.SITEID));
-        d.DIVESITE = NameOf(QStringLiteral("Select DIVESITE from DIVESITES where SITEID = ?"), d.SITEID);
+                      .arg(sqlNumber(d.SITEID));
+        d.DIVESITE = nameOf(QStringLiteral("Select DIVESITE from DIVESITES where SITEID = ?"), d.SITEID);
     });
 
     // 7-9: model, unit settings and the unit items of the bar.
-    copyTo(d.CurrentModelID, "MODELID", AsLong);
+    copyTo(d.CurrentModelID, "MODELID", asLong);
     attempt([&] { d.MODELSERNO = column("MODELSERNO"); });
     attempt([&] {
         dao::Variant diveId;
-        if (HasCurrentRow())
+        if (hasCurrentRow())
             diveId = column("DIVEID");
         LoadDiveUnits(diveId);
     });
@@ -194,17 +187,17 @@ void LoadCurrentDive()
         const bool imperial = UnitSystem == 1;
         w->SetToolValue(QStringLiteral("Imperial"), imperial ? QStringLiteral("1") : QStringLiteral("0"));
         w->SetToolValue(QStringLiteral("Metric"), imperial ? QStringLiteral("0") : QStringLiteral("1"));
-        const bool locked = IsUnitLockedModel(d.CurrentModelID) && d.CurrentDataType != 0;
+        const bool locked = isUnitLockedModel(d.CurrentModelID) && d.CurrentDataType != 0;
         w->SetToolEnabled(QStringLiteral("Imperial"), !locked);
         w->SetToolEnabled(QStringLiteral("Metric"), !locked);
     });
 
     // 10-13: times, depths, gases, tanks and texts.
     attempt([&] { d.DIVENO = column("DIVENO"); });
-    copyTo(d.DIVETIME, "DIVETIME", AsText);
+    copyTo(d.DIVETIME, "DIVETIME", asText);
     attempt([&] { d.BTIME = column("BTIME"); });
-    copyTo(d.BottomMinutes, "BTIME", AsLong);
-    copyTo(d.STIME, "STIME", AsText);
+    copyTo(d.BottomMinutes, "BTIME", asLong);
+    copyTo(d.STIME, "STIME", asText);
     attempt([&] {
         const dao::Variant m = column("MDEPTH");
         const dao::Variant t = column("TDEPTH");
@@ -213,39 +206,39 @@ void LoadCurrentDive()
         else
             d.MaxDepthFt = m.toDouble() + t.toDouble() / 16.0;
     });
-    copyTo(d.AVGDEPTH, "AVGDEPTH", AsSingle);
+    copyTo(d.AVGDEPTH, "AVGDEPTH", asSingle);
     attempt([&] { d.VARI = column("VARI"); });
     attempt([&] { d.FO2 = column("FO2"); });
     attempt([&] { d.FO2GAS2 = column("FO2GAS2"); });
     attempt([&] { d.FO2GAS3 = column("FO2GAS3"); });
     attempt([&] { d.CYLINDERSIZE = column("CYLINDERSIZE"); });
-    copyTo(d.CYLINDERSIZE2, "CYLINDERSIZE2", AsSingle);
-    copyTo(d.CYLINDERSIZE3, "CYLINDERSIZE3", AsSingle);
+    copyTo(d.CYLINDERSIZE2, "CYLINDERSIZE2", asSingle);
+    copyTo(d.CYLINDERSIZE3, "CYLINDERSIZE3", asSingle);
     attempt([&] { d.SPSI = column("SPSI"); });
     attempt([&] { d.EPSI = column("EPSI"); });
     attempt([&] { d.SPSI2 = column("SPSI2"); });
     attempt([&] { d.EPSI2 = column("EPSI2"); });
     attempt([&] { d.SPSI3 = column("SPSI3"); });
     attempt([&] { d.EPSI3 = column("EPSI3"); });
-    copyTo(d.TID1, "TID1", AsLong);
-    copyTo(d.TID2, "TID2", AsLong);
-    copyTo(d.TID3, "TID3", AsLong);
-    copyTo(d.TANK1ON, "TANK1ON", AsFlag);
-    copyTo(d.TANK2ON, "TANK2ON", AsFlag);
-    copyTo(d.TANK3ON, "TANK3ON", AsFlag);
-    copyTo(d.RECVON, "RECVON", AsFlag);
+    copyTo(d.TID1, "TID1", asLong);
+    copyTo(d.TID2, "TID2", asLong);
+    copyTo(d.TID3, "TID3", asLong);
+    copyTo(d.TANK1ON, "TANK1ON", asFlag);
+    copyTo(d.TANK2ON, "TANK2ON", asFlag);
+    copyTo(d.TANK3ON, "TANK3ON", asFlag);
+    copyTo(d.RECVON, "RECVON", asFlag);
     attempt([&] { d.TEMP = column("TEMP"); });
-    copyTo(d.RESORT, "RESORT", AsText);
-    copyTo(d.GPS, "GPS", AsText);
-    copyTo(d.DIVEBOAT, "DIVEBOAT", AsText);
-    copyTo(d.OPERATOR, "OPERATOR", AsText);
-    copyTo(d.MEMO, "MEMO", AsText);
-    copyTo(d.HIGHLIGHTS, "HIGHLIGHTS", AsText);
-    copyTo(d.DIRECTIONS, "DIRECTIONS", AsText);
+    copyTo(d.RESORT, "RESORT", asText);
+    copyTo(d.GPS, "GPS", asText);
+    copyTo(d.DIVEBOAT, "DIVEBOAT", asText);
+    copyTo(d.OPERATOR, "OPERATOR", asText);
+    copyTo(d.MEMO, "MEMO", asText);
+    copyTo(d.HIGHLIGHTS, "HIGHLIGHTS", asText);
+    copyTo(d.DIRECTIONS, "DIRECTIONS", asText);
 
     // 14-16: the kind of record without the mode, and the sample interval.
-    attempt([&] { d.CurrentDataType = AsByte(dao::Variant(AsLong(column("DATATYPE")) % 16)); });
-    copyTo(d.SNAPSHOT, "SNAPSHOT", AsByte);
+    attempt([&] { d.CurrentDataType = asByte(dao::Variant(asLong(column("DATATYPE")) % 16)); });
+    copyTo(d.SNAPSHOT, "SNAPSHOT", asByte);
     attempt([&] {
         if (d.CurrentDataType == 8)
             d.SampleRateText = Global_Functions::DurationText(column("PSIGROUPIN"), column("PSIGROUPOUT"), column("N1"));
@@ -270,9 +263,9 @@ void LoadCurrentDive()
     attempt([&] { d.SURGE = column("SURGE"); });
     attempt([&] { d.TIDE = column("TIDE"); });
     attempt([&] { d.SWELL = column("SWELL"); });
-    copyTo(d.AIRCONSUMP, "AIRCONSUMP", AsSingle);
-    copyTo(d.AIRCONSUMP2, "AIRCONSUMP2", AsSingle);
-    copyTo(d.AIRCONSUMP3, "AIRCONSUMP3", AsSingle);
+    copyTo(d.AIRCONSUMP, "AIRCONSUMP", asSingle);
+    copyTo(d.AIRCONSUMP2, "AIRCONSUMP2", asSingle);
+    copyTo(d.AIRCONSUMP3, "AIRCONSUMP3", asSingle);
     attempt([&] { Global_Functions::InitModelGraphParams(dao::Variant(d.CurrentModelID)); });
 }
 
@@ -286,7 +279,7 @@ void ReloadDiveList(bool askToSave)
     // 1. Old rows marked 2 are read as downloaded and edited.
     attempt([] {
         SqlText = QStringLiteral("Update DIVEDATA set DATATYPE=3 where DATATYPE=2");
-        Log().execute(SqlText, dao::NoFailOnError);
+        openLog().execute(SqlText, dao::NoFailOnError);
     });
 
     // 2-3. The stored-dive upgrade runs while any dive lacks its mark, and
@@ -294,7 +287,7 @@ void ReloadDiveList(bool askToSave)
     bool upgrade = true;
     attempt([&] {
         SqlText = QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA where CUSTDATA5 < 10 ;");
-        dao::RecordsetPtr marks = Log().openRecordset(SqlText);
+        dao::RecordsetPtr marks = openLog().openRecordset(SqlText);
         if (!marks->eof())
             marks->moveLast();
         upgrade = !(marks->recordCount() < 1 && marks->eof());
@@ -306,7 +299,7 @@ void ReloadDiveList(bool askToSave)
 
     // 4. The list; a failed open keeps the list in use.
     attempt([] {
-        dao::RecordsetPtr list = Log().openRecordset(DiveListSql);
+        dao::RecordsetPtr list = openLog().openRecordset(DiveListSql);
         DiveListRs = std::move(list);
     });
 
@@ -349,9 +342,9 @@ void ReloadDiveList(bool askToSave)
         const uint8_t saved = UnitSystem;
         attempt([] {
             const dao::Variant ltdn = column("LIFETIMEDIVENO");
-            const QString date = AsText(column("DIVEDATE"));
-            const QString time = AsText(column("DIVETIME"));
-            UnitSystem = Global_Functions::FlipUnitCode(dao::Variant(int(GetDiveUnits(AsLong(ltdn)))));
+            const QString date = asText(column("DIVEDATE"));
+            const QString time = asText(column("DIVETIME"));
+            UnitSystem = Global_Functions::FlipUnitCode(dao::Variant(int(GetDiveUnits(asLong(ltdn)))));
             LtdComboText = QStringLiteral("#") + ltdn.toString() + QStringLiteral(" ") +
                            Global_Functions::FormatDiveDate(date) + QStringLiteral(" ") +
                            Global_Functions::FormatDiveTime(time, HourFormat);
@@ -362,8 +355,8 @@ void ReloadDiveList(bool askToSave)
     // 10. Status bar, in the units in force.
     attempt([] {
         const dao::Variant ltdn = column("LIFETIMEDIVENO");
-        const dao::Variant date = Global_Functions::FormatDiveDate(AsText(column("DIVEDATE")));
-        const dao::Variant time = Global_Functions::FormatDiveTime(AsText(column("DIVETIME")), HourFormat);
+        const dao::Variant date = Global_Functions::FormatDiveDate(asText(column("DIVEDATE")));
+        const dao::Variant time = Global_Functions::FormatDiveTime(asText(column("DIVETIME")), HourFormat);
         const dao::Variant diveNo = column("DIVENO");
         const dao::Variant model = Global_Functions::GetModelNameById(column("MODELID"));
         const dao::Variant serial = column("MODELSERNO");
@@ -383,7 +376,7 @@ void ReloadDiveList(bool askToSave)
         if (MainWindowServices* w = MainWindow())
             w->UpdateMDIInfo(askToSave);
     });
-    if (HasCurrentRow())
+    if (hasCurrentRow())
         LoadCurrentDive();
 }
 

@@ -11,14 +11,7 @@ namespace MDI_Module {
 
 namespace {
 
-dao::Database& Log()
-{
-    if (!LogDatabase)
-        throw dao::DaoError(3420, QStringLiteral("No log is open"));
-    return *LogDatabase;
-}
-
-QString KeyText(const dao::Variant& key)
+QString keyText(const dao::Variant& key)
 {
     return Global_Functions::NumberText(key);
 }
@@ -27,7 +20,7 @@ QString KeyText(const dao::Variant& key)
 // whatever the engine makes of it (usually a failure) goes to the caller.
 void loadUnitsRow(const dao::Variant& key)
 {
-    DiveDcSettingsRs = Log().openRecordset(SqlText);
+    DiveDcSettingsRs = openLog().openRecordset(SqlText);
     dao::Recordset& rs = *DiveDcSettingsRs;
     if (!rs.eof()) {
         UnitSystem = Global_Functions::FlipUnitCode(rs.value(QStringLiteral("UNITS")));
@@ -56,13 +49,13 @@ void LoadDiveUnits(const dao::Variant& diveId)
     if (dataType != 0 && (dataType == 8 || Global_Functions::isOwnModel(CurrentDive.CurrentModelID)))
         key = diveId;
 
-    SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID = ") + KeyText(key) + QStringLiteral(" ;");
+    SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID = ") + keyText(key) + QStringLiteral(" ;");
     if (!key.isNumber()) {
         loadUnitsRow(key);
         return;
     }
     // Only the two codes are read; a missing row is added by one statement.
-    DiveDcSettingsRs = Log().openRecordset(QStringLiteral("Select UNITS, HOUR from DIVE_DC_SETTINGS where DIVEID = ?"),
+    DiveDcSettingsRs = openLog().openRecordset(QStringLiteral("Select UNITS, HOUR from DIVE_DC_SETTINGS where DIVEID = ?"),
                                            {key}, dao::RecordsetType::Snapshot);
     dao::Recordset& rs = *DiveDcSettingsRs;
     if (!rs.eof()) {
@@ -75,7 +68,7 @@ void LoadDiveUnits(const dao::Variant& diveId)
     UnitSystem = 1;
     HourFormat = Global_Functions::FlipUnitCode(int(UnitSystem));
     SampleDepthUnit = 1;
-    Log().execute(QStringLiteral("INSERT INTO DIVE_DC_SETTINGS (DIVEID, UNITS, HOUR) VALUES (?, ?, ?)"),
+    openLog().execute(QStringLiteral("INSERT INTO DIVE_DC_SETTINGS (DIVEID, UNITS, HOUR) VALUES (?, ?, ?)"),
                   {key, int(Global_Functions::FlipUnitCode(int(UnitSystem))),
                    int(Global_Functions::FlipUnitCode(int(HourFormat)))});
 }
@@ -91,7 +84,7 @@ void ApplyUnits()
     HourFormat = UnitSystem;
 
     SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID = -1 ;");
-    DiveDcSettingsRs = Log().openRecordset(SqlText);
+    DiveDcSettingsRs = openLog().openRecordset(SqlText);
     dao::Recordset& rs = *DiveDcSettingsRs;
     if (!rs.eof()) {
         rs.edit();
@@ -110,7 +103,7 @@ uint8_t GetDiveUnits(int32_t lifetimeNo)
     // needs are read.
     SqlText = QStringLiteral("Select * from DIVEDATA where LIFETIMEDIVENO=") + QString::number(lifetimeNo);
     dao::RecordsetPtr dive =
-        Log().openRecordset(QStringLiteral("Select DIVEID, DATATYPE, MODELID from DIVEDATA where LIFETIMEDIVENO = ?"),
+        openLog().openRecordset(QStringLiteral("Select DIVEID, DATATYPE, MODELID from DIVEDATA where LIFETIMEDIVENO = ?"),
                             {lifetimeNo}, dao::RecordsetType::Snapshot);
     if (!dive->eof()) {
         const dao::Variant type = dive->value(1);
@@ -118,9 +111,9 @@ uint8_t GetDiveUnits(int32_t lifetimeNo)
         const bool downloaded = !type.isNull() && (type.toLongLong() & 1) != 0;
         if (downloaded && !model.isNull() && Global_Functions::isOwnModel(model.toInt())) {
             const dao::Variant diveId = dive->value(0);
-            SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID=") + KeyText(diveId);
+            SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID=") + keyText(diveId);
             // A row without a unit code is shown as imperial, as its load reads it.
-            const dao::Variant units = Log().scalar(
+            const dao::Variant units = openLog().scalar(
                 QStringLiteral("Select ifnull(UNITS, 0) from DIVE_DC_SETTINGS where DIVEID = ?"), {diveId});
             if (!units.isNull())
                 return static_cast<uint8_t>(units.toInt());

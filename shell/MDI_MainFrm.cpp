@@ -66,14 +66,14 @@ MDI_MainFrm::MDI_MainFrm(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     resize(1024, 720);
 
-    BuildMenus();
-    BuildToolBar();
+    buildMenus();
+    buildToolBar();
 
     auto* frame = new QWidget(this);
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    BuildNavigationBar();
+    buildNavigationBar();
     layout->addWidget(SmartBar_);
     views_ = new QStackedWidget(frame);
     views_->setObjectName(QStringLiteral("ViewArea"));
@@ -82,7 +82,7 @@ MDI_MainFrm::MDI_MainFrm(QWidget* parent) : QMainWindow(parent)
     layout->addWidget(views_, 1);
     setCentralWidget(frame);
 
-    BuildStatusBar();
+    buildStatusBar();
     SetMainWindow(this);
 }
 
@@ -94,7 +94,7 @@ MDI_MainFrm::~MDI_MainFrm()
 
 // --- Bars and menus ---
 
-void MDI_MainFrm::BuildMenus()
+void MDI_MainFrm::buildMenus()
 {
     menus_ = new commandbar::MenuBar(this);
     menus_->setObjectName(QStringLiteral("MenuBar"));
@@ -125,7 +125,7 @@ void MDI_MainFrm::BuildMenus()
     connect(menus_, &commandbar::MenuBar::itemClicked, this, &MDI_MainFrm::MenuItem_Click);
 }
 
-void MDI_MainFrm::BuildToolBar()
+void MDI_MainFrm::buildToolBar()
 {
     SmartUI1_ = new commandbar::ToolBar(this);
     SmartUI1_->setObjectName(QStringLiteral("SmartUI1"));
@@ -215,7 +215,7 @@ void MDI_MainFrm::BuildToolBar()
     connect(SmartUI1_, &commandbar::ToolBar::itemClicked, this, &MDI_MainFrm::SmartUI1_ItemClick);
 }
 
-void MDI_MainFrm::BuildNavigationBar()
+void MDI_MainFrm::buildNavigationBar()
 {
     SmartBar_ = new commandbar::NavigationBar(this);
     SmartBar_->setObjectName(QStringLiteral("SmartBar"));
@@ -235,7 +235,7 @@ void MDI_MainFrm::BuildNavigationBar()
     connect(SmartBar_, &commandbar::NavigationBar::itemClicked, this, &MDI_MainFrm::SmartBar_ItemClick);
 }
 
-void MDI_MainFrm::BuildStatusBar()
+void MDI_MainFrm::buildStatusBar()
 {
     SmartStatusBar_ = new commandbar::StatusBar(this);
     SmartStatusBar_->setObjectName(QStringLiteral("SmartStatusBar"));
@@ -245,7 +245,7 @@ void MDI_MainFrm::BuildStatusBar()
     SmartStatusBar_->setVisible(false);
 }
 
-void MDI_MainFrm::SetCaptions()
+void MDI_MainFrm::setCaptions()
 {
     commandbar::NavigationBar& nav = *SmartBar_;
     nav.item(QStringLiteral("Config_Header")).setCaption(GetText(145));
@@ -319,7 +319,7 @@ void MDI_MainFrm::SetCaptions()
 
 // --- Tray icon ---
 
-void MDI_MainFrm::CreateTrayIcon()
+void MDI_MainFrm::createTrayIcon()
 {
     // Desktops without a notification area get no icon.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
@@ -330,7 +330,7 @@ void MDI_MainFrm::CreateTrayIcon()
     SysTray_->show();
 }
 
-void MDI_MainFrm::RemoveTrayIcon()
+void MDI_MainFrm::removeTrayIcon()
 {
     if (!SysTray_)
         return;
@@ -341,12 +341,12 @@ void MDI_MainFrm::RemoveTrayIcon()
 
 // --- Child views ---
 
-QWidget* MDI_MainFrm::Form(int view) const
+QWidget* MDI_MainFrm::viewForm(int view) const
 {
     return isView(view) ? forms_[view].data() : nullptr;
 }
 
-QWidget* MDI_MainFrm::VisibleForm() const
+QWidget* MDI_MainFrm::visibleForm() const
 {
     QWidget* current = views_->currentWidget();
     return current == noView_ ? nullptr : current;
@@ -385,7 +385,7 @@ void MDI_MainFrm::CloseForm(int view)
 
 void MDI_MainFrm::HideForm(int view)
 {
-    QWidget* form = Form(view);
+    QWidget* form = viewForm(view);
     if (form && views_->currentWidget() == form)
         views_->setCurrentWidget(noView_);
 }
@@ -433,7 +433,7 @@ void MDI_MainFrm::SetNavSelected(const QString& key, bool selected)
 
 // --- Errors ---
 
-void MDI_MainFrm::ReportError(const std::exception& error)
+void MDI_MainFrm::reportError(const std::exception& error)
 {
     QString number = QStringLiteral("0");
     if (const auto* db = dynamic_cast<const dao::DaoError*>(&error))

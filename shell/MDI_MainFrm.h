@@ -68,9 +68,9 @@ public:
     bool SettlePendingDiveEdits();
     void ShowCurrentDiveInBar(bool copyToComboText);
     void ShowEmptyLog();
-    void MoveDive(const QString& key);
-    void SwitchUnits(const QString& key);
-    void SaveVisibleView();
+    void moveDive(const QString& key);
+    void switchUnits(const QString& key);
+    void saveVisibleView();
 
     // --- Update schedule and help ---
     void GetLastKindler();
@@ -93,15 +93,15 @@ public:
     void UpdateMDIInfo(bool askToSave) override;
 
     // Controls, for the commands and for tests.
-    commandbar::MenuBar* Menus() const { return menus_; }
+    commandbar::MenuBar* menus() const { return menus_; }
     commandbar::ToolBar* SmartUI1() const { return SmartUI1_; }
     commandbar::NavigationBar* SmartBar() const { return SmartBar_; }
     commandbar::StatusBar* SmartStatusBar() const { return SmartStatusBar_; }
     QSystemTrayIcon* SysTray() const { return SysTray_; }
     // The loaded view form of a number; nullptr when it is not loaded.
-    QWidget* Form(int view) const;
+    QWidget* viewForm(int view) const;
     // The view in front; nullptr when none is.
-    QWidget* VisibleForm() const;
+    QWidget* visibleForm() const;
 
     // Variables of the main window.
     bool LogLoaded = false;
@@ -113,21 +113,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildMenus();
-    void BuildToolBar();
-    void BuildNavigationBar();
-    void BuildStatusBar();
-    void SetCaptions();
-    void CreateTrayIcon();
-    void RemoveTrayIcon();
-    void CloseLogDatabase();
+    void buildMenus();
+    void buildToolBar();
+    void buildNavigationBar();
+    void buildStatusBar();
+    void setCaptions();
+    void createTrayIcon();
+    void removeTrayIcon();
+    void closeLogDatabase();
     // A database failure of a command, under title 280.
-    void ReportError(const std::exception& error);
+    void reportError(const std::exception& error);
     // Runs one command; a failure is reported, not passed to the bar.
     template <class F>
-    void RunCommand(F&& command);
+    void runCommand(F&& command);
     // Starts the updater with the command line of the given mode.
-    bool StartKindler(const QString& mode);
+    bool startKindler(const QString& mode);
 
     commandbar::MenuBar* menus_ = nullptr;
     commandbar::ToolBar* SmartUI1_ = nullptr;
@@ -142,7 +142,7 @@ private:
 };
 
 template <class F>
-void MDI_MainFrm::RunCommand(F&& command)
+void MDI_MainFrm::runCommand(F&& command)
 {
-    sys::runReporting(std::forward<F>(command), [this](const std::exception& error) { ReportError(error); });
+    sys::runReporting(std::forward<F>(command), [this](const std::exception& error) { reportError(error); });
 }

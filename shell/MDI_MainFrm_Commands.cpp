@@ -71,20 +71,20 @@ int MDI_MainFrm::SelectedForm(const QString& key)
 
 void MDI_MainFrm::SmartUI1_ItemClick(const QString& key)
 {
-    RunCommand([&] {
+    runCommand([&] {
         if (key == QLatin1String("UpdateSchedule"))
             mnuSchedule_Click();
         else if (key == QLatin1String("Metric") || key == QLatin1String("Imperial"))
-            SwitchUnits(key);
+            switchUnits(key);
         else if (key == QLatin1String("Exit"))
             mnuExit_Click();
         else if (key == QLatin1String("Kindler"))
             mnuKindler_Click();
         else if (key == QLatin1String("Save"))
-            SaveVisibleView();
+            saveVisibleView();
         else if (key == QLatin1String("FirstDive") || key == QLatin1String("PrevDive") ||
                  key == QLatin1String("NextDive") || key == QLatin1String("LastDive"))
-            MoveDive(key);
+            moveDive(key);
         else if (key == QLatin1String("OpenLog"))
             OpenDiveLog();
         else if (key == QLatin1String("NewLog"))
@@ -100,7 +100,7 @@ void MDI_MainFrm::SmartUI1_ItemClick(const QString& key)
 
 void MDI_MainFrm::MenuItem_Click(const QString& key)
 {
-    RunCommand([&] {
+    runCommand([&] {
         if (key == QLatin1String("mnuNewLog"))
             CreateNewDiveLog();
         else if (key == QLatin1String("mnuOpenLog"))
@@ -124,7 +124,7 @@ void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
 {
     if (key.isEmpty())
         return;
-    RunCommand([&] {
+    runCommand([&] {
         if (key != QLatin1String("DiveComputer") && key != QLatin1String("Buddies") &&
             key != QLatin1String("Personal") && CurrentDiveID == -1) {
             msgbox::MsgBox(GetText(463), msgbox::OKOnly | msgbox::Information, GetText(351));
@@ -143,7 +143,7 @@ void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
             MDI_Module::DisableDiveTools();
             CurrentView = View::Queries;
             ShownFormID = View::Queries;
-            if (!QueriesViewHidden || !Form(View::Queries)) {
+            if (!QueriesViewHidden || !viewForm(View::Queries)) {
                 // Loading the view fills its lists the first time.
                 ShowForm(View::Queries);
                 if (auto* queries = ChildViews::registered<View::Queries>()) {
@@ -250,7 +250,7 @@ void MDI_MainFrm::ShowEmptyLog()
     SetNavSelected(QStringLiteral("Personal"), true);
 }
 
-void MDI_MainFrm::MoveDive(const QString& key)
+void MDI_MainFrm::moveDive(const QString& key)
 {
     // The move buttons are hidden while the list is empty.
     if (!DiveListRs || (DiveListRs->eof() && DiveListRs->bof()) || DiveListRs->recordCount() < 1)
@@ -338,7 +338,7 @@ void MDI_MainFrm::UpdateMDIInfo(bool askToSave)
 
 // --- Units and Save ---
 
-void MDI_MainFrm::SwitchUnits(const QString& key)
+void MDI_MainFrm::switchUnits(const QString& key)
 {
     const bool metric = key == QLatin1String("Metric");
     const int32_t model = CurrentDive.CurrentModelID;
@@ -362,7 +362,7 @@ void MDI_MainFrm::SwitchUnits(const QString& key)
         initQueriesUnit();
 }
 
-void MDI_MainFrm::SaveVisibleView()
+void MDI_MainFrm::saveVisibleView()
 {
     switch (CurrentView) {
     case View::Dive:

@@ -31,7 +31,7 @@ const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice:
 
 // Copies a whole file, replacing the target only once the copy is complete,
 // so a failed copy never leaves a half-written log or backup behind.
-bool CopyWholeFile(const QString& source, const QString& target)
+bool copyWholeFile(const QString& source, const QString& target)
 {
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
@@ -47,7 +47,7 @@ bool CopyWholeFile(const QString& source, const QString& target)
 
 // Whether two spellings of a path name one file: symbolic links, "." and ".."
 // and relative parts are resolved where the files exist.
-bool SameFile(const QString& a, const QString& b)
+bool sameFile(const QString& a, const QString& b)
 {
     if (a == b)
         return true;
@@ -59,13 +59,13 @@ bool SameFile(const QString& a, const QString& b)
 }
 
 // A new log's name must name a file in the Logs folder and nowhere else.
-bool IsPlainLogName(const QString& name)
+bool isPlainLogName(const QString& name)
 {
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
            !name.contains(QStringLiteral(".."));
 }
 
-void WriteLastDiveLog()
+void writeLastDiveLog()
 {
     Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE,
                                   Global_Functions::KeelbookKey + QStringLiteral("\\"), QStringLiteral("LastDiveLog"),
@@ -74,7 +74,7 @@ void WriteLastDiveLog()
 
 } // namespace
 
-void MDI_MainFrm::CloseLogDatabase()
+void MDI_MainFrm::closeLogDatabase()
 {
     // Nothing of the closed log's dives, lists or views is left for the next.
     resetLogState();
@@ -90,13 +90,13 @@ void MDI_MainFrm::LoadDatabase()
 
     if (LogOpen) {
         if (ShownFormID > 0)
-            RunCommand([] { MDI_Module::LeaveForm(CurrentView); });
-        CloseLogDatabase();
+            runCommand([] { MDI_Module::LeaveForm(CurrentView); });
+        closeLogDatabase();
         CurrentView = 255;
         CurrentDiveID = -1;
         // A search applied to the old log means nothing in the next one.
         DiveListSql = QStringLiteral("Select * from DIVEDATA ORDER by ") + DiveListOrder;
-        RunCommand([this] {
+        runCommand([this] {
             MDI_Module::DisableDiveTools();
             SetToolValue(QStringLiteral("LTD"), QString());
             SetNavSelected(QStringLiteral("Personal"), false);
@@ -147,7 +147,7 @@ void MDI_MainFrm::LoadDatabase()
         // Not a log of this program, or it could not be brought up to date:
         // the callers ask the diver what to do.
         LogLoaded = false;
-        CloseLogDatabase();
+        closeLogDatabase();
     }
 }
 
@@ -178,19 +178,19 @@ void MDI_MainFrm::OpenDiveLog()
     }
     LogPath = chosen;
 
-    sys::attempt([this] { CloseForm(9); });
+    sys::attempt([this] { CloseForm(View::Queries); });
     LogOpenFailed = false;
     sys::attempt([this] { LoadDatabase(); });
 
     if (LogOpenFailed || !LogLoaded) {
         if (msgbox::MsgBox(GetText(359), msgbox::YesNo | msgbox::Critical, GetText(444)) != msgbox::Yes) {
-            sys::attempt([this] { CloseLogDatabase(); });
+            sys::attempt([this] { closeLogDatabase(); });
             sys::endProgram(0);
         }
         OpenDiveLog();
         return;
     }
-    sys::attempt([] { WriteLastDiveLog(); });
+    sys::attempt([] { writeLastDiveLog(); });
     sys::attempt([] { MDI_Module::ReloadDiveList(); });
     sys::attempt([this] { SetNavSelected(QStringLiteral("Personal"), true); });
     sys::attempt([] { MDI_Module::EnableNavigation(); });
@@ -201,7 +201,7 @@ void MDI_MainFrm::CreateNewDiveLog()
     const QString name = msgbox::InputBox(GetText(263), GetText(166), QString());
     if (name.isEmpty())
         return;
-    if (!IsPlainLogName(name)) {
+    if (!isPlainLogName(name)) {
         msgbox::MsgBox(GetText(9101), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
         return;
     }
@@ -227,9 +227,9 @@ void MDI_MainFrm::CreateNewDiveLog()
     while (OwnerName.isEmpty())
         OwnerName = msgbox::InputBox(GetText(279), GetText(105), QString());
     CreateNewUser();
-    WriteLastDiveLog();
+    writeLastDiveLog();
 
-    sys::attempt([this] { CloseForm(9); });
+    sys::attempt([this] { CloseForm(View::Queries); });
     sys::attempt([] { MDI_Module::ReloadDiveList(); });
     sys::attempt([this] { SetNavSelected(QStringLiteral("Personal"), true); });
     sys::attempt([] { MDI_Module::EnableNavigation(); });
@@ -267,9 +267,9 @@ void MDI_MainFrm::BackUpDiveLog()
                            QStringLiteral(".bak");
         const QString target = dialogs::saveFile(this, request);
         if (!target.isEmpty())
-            CopyWholeFile(LogPath, target);
+            copyWholeFile(LogPath, target);
     }
-    RemoveTrayIcon();
+    removeTrayIcon();
 }
 
 void MDI_MainFrm::RestoreDiveLog()
@@ -294,14 +294,14 @@ void MDI_MainFrm::RestoreDiveLog()
         if (to.isEmpty())
             return;
         // The open log is never overwritten, whatever spelling names it.
-        if (LogOpen && SameFile(to, LogPath)) {
+        if (LogOpen && sameFile(to, LogPath)) {
             msgbox::MsgBox(LogPath + QStringLiteral(" is currently in use. Please, choose a different file name."),
                            msgbox::OKOnly | msgbox::Critical, GetText(605));
             continue;
         }
         break;
     }
-    if (!CopyWholeFile(from, to)) {
+    if (!copyWholeFile(from, to)) {
         msgbox::MsgBox(GetText(162), msgbox::OKOnly | msgbox::Critical, GetText(496));
         return;
     }
@@ -310,7 +310,7 @@ void MDI_MainFrm::RestoreDiveLog()
 
 void MDI_MainFrm::mnuExit_Click()
 {
-    RunCommand([] { MDI_Module::LeaveForm(CurrentView); });
+    runCommand([] { MDI_Module::LeaveForm(CurrentView); });
 
     // Without an open log (a new log that failed to load) there is no last
     // dive to remember and nothing to back up.
@@ -333,9 +333,9 @@ void MDI_MainFrm::mnuExit_Click()
         });
     }
 
-    sys::attempt([this] { CloseLogDatabase(); });
+    sys::attempt([this] { closeLogDatabase(); });
     if (logWasOpen)
         sys::attempt([this] { BackUpDiveLog(); });
-    sys::attempt([this] { RemoveTrayIcon(); });
+    sys::attempt([this] { removeTrayIcon(); });
     sys::endProgram(0);
 }

@@ -25,33 +25,33 @@ using Global_Functions::GetText;
 
 namespace {
 
-const QString& Key()
+const QString& keelbookKey()
 {
     return Global_Functions::KeelbookKey;
 }
 
 // The writer names the key with a closing backslash; both are the same key.
-QString WriteKey()
+QString writeKey()
 {
     return Global_Functions::KeelbookKey + QStringLiteral("\\");
 }
 
 // The remembered value, or its default, which is then written.
-QString RememberedValue(const QString& name, const QString& defaultText, bool* wasPresent = nullptr)
+QString rememberedValue(const QString& name, const QString& defaultText, bool* wasPresent = nullptr)
 {
-    const QString text = Global_Functions::GetRegString(Global_Functions::HKEY_LOCAL_MACHINE, Key(), name);
+    const QString text = Global_Functions::GetRegString(Global_Functions::HKEY_LOCAL_MACHINE, keelbookKey(), name);
     const bool present = text != Global_Functions::NotFound;
     if (wasPresent)
         *wasPresent = present;
     if (present)
         return text;
-    Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE, WriteKey(), name, Global_Functions::REG_SZ,
+    Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE, writeKey(), name, Global_Functions::REG_SZ,
                                   defaultText);
     return defaultText;
 }
 
 // The number at the start of a remembered text, rounded; 0 without one.
-int32_t LeadingNumber(const QString& text)
+int32_t leadingNumber(const QString& text)
 {
     try {
         return basic::CLng(basic::Val(text));
@@ -62,14 +62,14 @@ int32_t LeadingNumber(const QString& text)
 
 // The stored schedule: day number "|" schedule code. A value without the "|"
 // (edited by hand) counts as missing, like a value never written.
-bool ReadSchedule()
+bool readSchedule()
 {
     const QString text =
-        Global_Functions::GetRegString(Global_Functions::HKEY_LOCAL_MACHINE, Key(), QStringLiteral("Kindler"));
+        Global_Functions::GetRegString(Global_Functions::HKEY_LOCAL_MACHINE, keelbookKey(), QStringLiteral("Kindler"));
     if (text == Global_Functions::NotFound || !text.contains(QLatin1Char('|')))
         return false;
     const int bar = text.indexOf(QLatin1Char('|'));
-    LastUpdateDay = LeadingNumber(text.left(bar));
+    LastUpdateDay = leadingNumber(text.left(bar));
     try {
         UpdateSchedule = basic::CInt(basic::Val(text.mid(bar + 1)));
     } catch (const std::exception&) {
@@ -78,9 +78,9 @@ bool ReadSchedule()
     return true;
 }
 
-void WriteSchedule()
+void writeSchedule()
 {
-    Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE, WriteKey(), QStringLiteral("Kindler"),
+    Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE, writeKey(), QStringLiteral("Kindler"),
                                   Global_Functions::REG_SZ,
                                   QString::number(Global_Functions::GetDayNumber()) + QStringLiteral("|") +
                                       QString::number(UpdateSchedule));
@@ -99,7 +99,7 @@ void MDI_MainFrm::MDIForm_Load()
 {
     GraphMode = 2;
     QCoreApplication::processEvents();
-    CreateTrayIcon();
+    createTrayIcon();
 
     AboutShowing = false;
     ShownFormID = 0;
@@ -123,7 +123,7 @@ void MDI_MainFrm::MDIForm_Load()
         LogOpenFailed = false;
         LoadDatabase();
         if (!LogOpenFailed && LogLoaded) {
-            RunCommand([] { MDI_Module::RenumberLTDN(); });
+            runCommand([] { MDI_Module::RenumberLTDN(); });
             MDI_Module::ReloadDiveList();
             MDI_Module::DisableDiveTools();
             SetNavSelected(QStringLiteral("Personal"), true);
@@ -149,36 +149,36 @@ void MDI_MainFrm::MDIForm_Load()
         sys::endProgram(0);
     }
 
-    SetCaptions();
+    setCaptions();
     GetLastKindler();
 }
 
 void MDI_MainFrm::GetLastUser()
 {
-    LastSerialNo = LeadingNumber(RememberedValue(QStringLiteral("LastSN"), QStringLiteral("0")));
+    LastSerialNo = leadingNumber(rememberedValue(QStringLiteral("LastSN"), QStringLiteral("0")));
 
     bool present = false;
-    const QString lastDive = RememberedValue(QStringLiteral("LastDID"), QStringLiteral("0"), &present);
-    LastDiveID = LeadingNumber(lastDive);
+    const QString lastDive = rememberedValue(QStringLiteral("LastDID"), QStringLiteral("0"), &present);
+    LastDiveID = leadingNumber(lastDive);
     if (present)
         CurrentDiveID = LastDiveID;
 
     const QString defaultLog =
         QDir(paths::logsFolder()).filePath(QStringLiteral("Sample Diver ") + ProgramVersion + QStringLiteral(".kbk"));
-    const QString lastLog = RememberedValue(QStringLiteral("LastDiveLog"), defaultLog);
-    LastModel = RememberedValue(QStringLiteral("LastModel"), QStringLiteral("QX1"));
-    LastModelData = RememberedValue(QStringLiteral("LastModelData"), QStringLiteral("QX1"));
-    LastLocation = RememberedValue(QStringLiteral("LastLocation"), QStringLiteral("0"));
-    LastDiveSite = RememberedValue(QStringLiteral("LastDiveSite"), QStringLiteral("0"));
-    LastPhotoPath = RememberedValue(QStringLiteral("LastPhotoPath"), paths::programFolder());
-    DiveEditorTab = static_cast<uint8_t>(LeadingNumber(RememberedValue(QStringLiteral("DiveT1"), QStringLiteral("1"))));
-    RememberedValue(QStringLiteral("DiveT3"), QStringLiteral("1"));
+    const QString lastLog = rememberedValue(QStringLiteral("LastDiveLog"), defaultLog);
+    LastModel = rememberedValue(QStringLiteral("LastModel"), QStringLiteral("QX1"));
+    LastModelData = rememberedValue(QStringLiteral("LastModelData"), QStringLiteral("QX1"));
+    LastLocation = rememberedValue(QStringLiteral("LastLocation"), QStringLiteral("0"));
+    LastDiveSite = rememberedValue(QStringLiteral("LastDiveSite"), QStringLiteral("0"));
+    LastPhotoPath = rememberedValue(QStringLiteral("LastPhotoPath"), paths::programFolder());
+    DiveEditorTab = static_cast<uint8_t>(leadingNumber(rememberedValue(QStringLiteral("DiveT1"), QStringLiteral("1"))));
+    rememberedValue(QStringLiteral("DiveT3"), QStringLiteral("1"));
     LogPath = lastLog;
 }
 
 // --- Update schedule ---
 
-bool MDI_MainFrm::StartKindler(const QString& mode)
+bool MDI_MainFrm::startKindler(const QString& mode)
 {
     const QStringList arguments = {
         QStringLiteral("KCI101beta"),
@@ -193,40 +193,40 @@ bool MDI_MainFrm::StartKindler(const QString& mode)
 
 void MDI_MainFrm::GetLastKindler()
 {
-    if (!ReadSchedule()) {
+    if (!readSchedule()) {
         // First start: the diver picks a schedule; no check follows this time.
         UpdateSchedule = 0;
         KindlerOptFrm dialog(this);
         ModalForms::Exec(dialog);
-        WriteSchedule();
+        writeSchedule();
         LastUpdateDay = Global_Functions::GetDayNumber();
         return;
     }
     if (UpdateSchedule == 0 || !Global_Functions::IsUpdateDue())
         return;
     const int answer = msgbox::MsgBox(GetText(774), msgbox::YesNo | msgbox::Exclamation, ApplicationTitle);
-    WriteSchedule();
+    writeSchedule();
     if (answer != msgbox::Yes) {
         LastUpdateDay = Global_Functions::GetDayNumber();
         return;
     }
-    StartKindler(QStringLiteral("0"));
+    startKindler(QStringLiteral("0"));
 }
 
 void MDI_MainFrm::mnuKindler_Click()
 {
-    StartKindler(QStringLiteral("1"));
+    startKindler(QStringLiteral("1"));
 }
 
 void MDI_MainFrm::mnuSchedule_Click()
 {
-    if (!ReadSchedule())
+    if (!readSchedule())
         UpdateSchedule = 0;
     {
         KindlerOptFrm dialog(this);
         ModalForms::Exec(dialog);
     }
-    WriteSchedule();
+    writeSchedule();
 }
 
 // --- Help pages ---

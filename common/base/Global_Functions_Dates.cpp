@@ -10,7 +10,7 @@ namespace {
 
 // The whole number a short text begins with: leading blanks skipped, an
 // optional sign, then digits; no digit gives 0.
-int LeadingNumber(const QString& text)
+int leadingNumber(const QString& text)
 {
     int i = 0;
     const int n = static_cast<int>(text.size());
@@ -31,22 +31,22 @@ int LeadingNumber(const QString& text)
 
 // The hour is what the first two characters begin with, the minute what the
 // last two begin with, so "7:" and " 7:05" read as they look.
-int HourOf(const QString& time) { return LeadingNumber(time.left(2)); }
-int MinuteOf(const QString& time) { return LeadingNumber(time.right(2)); }
+int hourOf(const QString& time) { return leadingNumber(time.left(2)); }
+int minuteOf(const QString& time) { return leadingNumber(time.right(2)); }
 
-QString TwoDigits(int value)
+QString twoDigits(int value)
 {
     if (value < 0)
         return QStringLiteral("-") + QString::number(-value).rightJustified(2, u'0');
     return QString::number(value).rightJustified(2, u'0');
 }
 
-QString HourMinute(int hour, int minute)
+QString hourMinute(int hour, int minute)
 {
-    return TwoDigits(hour) + u':' + TwoDigits(minute);
+    return twoDigits(hour) + u':' + twoDigits(minute);
 }
 
-void ShowTimeEntryFault(const QString& message)
+void showTimeEntryFault(const QString& message)
 {
     msgbox::MsgBox(message, msgbox::OKOnly | msgbox::Critical, GetText(605));
 }
@@ -97,8 +97,8 @@ QString FormatDiveTime(const QString& storedTime, int hourFlag)
 
 QString To12Hour(const QString& time24)
 {
-    int hour = HourOf(time24);
-    const int minute = MinuteOf(time24);
+    int hour = hourOf(time24);
+    const int minute = minuteOf(time24);
     QString suffix;
     if (hour < 12) {
         suffix = QStringLiteral("AM");
@@ -109,53 +109,53 @@ QString To12Hour(const QString& time24)
         if (hour > 12)
             hour -= 12;
     }
-    return HourMinute(hour, minute) + u' ' + suffix;
+    return hourMinute(hour, minute) + u' ' + suffix;
 }
 
 QString To24Hour(const QString& time, const QString& amPm)
 {
-    const int hour = HourOf(time);
-    const int minute = MinuteOf(time);
+    const int hour = hourOf(time);
+    const int minute = minuteOf(time);
     if (amPm.toUpper() == QLatin1String("AM")) {
         if (hour < 12)
             return time;
-        return QStringLiteral("00:") + TwoDigits(minute);
+        return QStringLiteral("00:") + twoDigits(minute);
     }
     if (hour < 12)
-        return HourMinute(hour + 12, minute);
+        return hourMinute(hour + 12, minute);
     return time;
 }
 
 QString AddMinutes(const QString& time, int32_t minutes)
 {
-    const int64_t total = int64_t(minutes) + MinuteOf(time);
+    const int64_t total = int64_t(minutes) + minuteOf(time);
     const int newMinute = static_cast<int>(total % 60);
-    int64_t newHour = HourOf(time) + total / 60;
+    int64_t newHour = hourOf(time) + total / 60;
     if (newHour > 23)
         newHour %= 24;
-    return HourMinute(static_cast<int>(newHour), newMinute);
+    return hourMinute(static_cast<int>(newHour), newMinute);
 }
 
 bool IsValidTimeEntry(const QString& typedTime, int hourFlag)
 {
     if (typedTime.contains(u'_')) {
-        ShowTimeEntryFault(GetText(364));
+        showTimeEntryFault(GetText(364));
         return false;
     }
     bool valid = true;
-    const int hour = HourOf(typedTime);
+    const int hour = hourOf(typedTime);
     if (hourFlag == 1) {
         if (hour < 0 || hour > 12) {
-            ShowTimeEntryFault(GetText(725));
+            showTimeEntryFault(GetText(725));
             valid = false;
         }
     } else if (hour < 0 || hour > 23) {
-        ShowTimeEntryFault(GetText(726));
+        showTimeEntryFault(GetText(726));
         valid = false;
     }
-    const int minute = MinuteOf(typedTime);
+    const int minute = minuteOf(typedTime);
     if (minute < 0 || minute > 59) {
-        ShowTimeEntryFault(GetText(727));
+        showTimeEntryFault(GetText(727));
         valid = false;
     }
     return valid;

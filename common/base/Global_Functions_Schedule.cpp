@@ -43,7 +43,7 @@ bool IsUpdateDue(const QDate& today)
 
 namespace {
 
-bool IsAddressCharacter(QChar c, bool localPart)
+bool isAddressCharacter(QChar c, bool localPart)
 {
     const QChar lower = c.toLower();
     if (lower >= u'a' && lower <= u'z')
@@ -56,12 +56,12 @@ bool IsAddressCharacter(QChar c, bool localPart)
     return localPart && lower == u'+';
 }
 
-bool IsValidAddressPart(const QString& part, bool localPart)
+bool isValidAddressPart(const QString& part, bool localPart)
 {
     if (part.isEmpty())
         return false;
     for (const QChar c : part) {
-        if (!IsAddressCharacter(c, localPart))
+        if (!isAddressCharacter(c, localPart))
             return false;
     }
     return !part.startsWith(u'.') && !part.endsWith(u'.');
@@ -76,7 +76,7 @@ bool IsValidEmail(const QString& address)
         return false;
     const QString& local = parts[0];
     const QString& domain = parts[1];
-    if (!IsValidAddressPart(local, true) || !IsValidAddressPart(domain, false))
+    if (!isValidAddressPart(local, true) || !isValidAddressPart(domain, false))
         return false;
     if (!domain.contains(u'.'))
         return false;

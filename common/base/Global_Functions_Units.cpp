@@ -17,54 +17,54 @@ constexpr double kPsiPerAtm = 14.696;
 constexpr double kPoundsPerKg = 2.2046;
 
 // Null becomes 0 in the caller's variable, then the value is read.
-double NullStep(dao::Variant& value)
+double nullStep(dao::Variant& value)
 {
     if (value.isNull())
         value = dao::Variant(0);
     return value.toDouble();
 }
 
-double NullStep(const dao::Variant& value)
+double nullStep(const dao::Variant& value)
 {
     return value.isNull() ? 0.0 : value.toDouble();
 }
 
 // Each step works on the single-precision intermediate; scaling it by 100 or
 // 10 is exact in double precision, so only the truncation changes the value.
-float TruncatedToHundredths(float r)
+float truncatedToHundredths(float r)
 {
     return static_cast<float>(std::trunc(static_cast<double>(r) * 100.0) / 100.0);
 }
 
-float TruncatedToTenths(float r)
+float truncatedToTenths(float r)
 {
     return static_cast<float>(std::trunc(static_cast<double>(r) * 10.0) / 10.0);
 }
 
 // Nearest multiple of 10, halves upward, for the non-negative pressures that occur.
-float RoundedToTen(float r)
+float roundedToTen(float r)
 {
     return static_cast<float>(std::trunc((static_cast<double>(r) + 5.0) / 10.0) * 10.0);
 }
 
-bool Imperial() { return UnitSystem == 1; }
+bool isImperial() { return UnitSystem == 1; }
 
 } // namespace
 
 // The Variant forms of a conversion with the Null step.
 #define KB_NULL_STEP_FORMS(name)                                                   \
-    float name(dao::Variant& value) { return name(NullStep(value)); }              \
-    float name(const dao::Variant& value) { return name(NullStep(value)); }
+    float name(dao::Variant& value) { return name(nullStep(value)); }              \
+    float name(const dao::Variant& value) { return name(nullStep(value)); }
 
 float FeetToMeters(double value)
 {
-    return TruncatedToHundredths(static_cast<float>(value * kMetresPerFoot));
+    return truncatedToHundredths(static_cast<float>(value * kMetresPerFoot));
 }
 KB_NULL_STEP_FORMS(FeetToMeters)
 
 float MetersToFeet(double value)
 {
-    return TruncatedToHundredths(static_cast<float>(value / kMetresPerFoot));
+    return truncatedToHundredths(static_cast<float>(value / kMetresPerFoot));
 }
 KB_NULL_STEP_FORMS(MetersToFeet)
 
@@ -82,79 +82,79 @@ KB_NULL_STEP_FORMS(LitersToCuFt)
 
 float PsiToBar(double value)
 {
-    return TruncatedToTenths(static_cast<float>(value * kBarPerPsi));
+    return truncatedToTenths(static_cast<float>(value * kBarPerPsi));
 }
 KB_NULL_STEP_FORMS(PsiToBar)
 
 float BarToPsi(double value)
 {
-    return RoundedToTen(static_cast<float>(value / kBarPerPsi));
+    return roundedToTen(static_cast<float>(value / kBarPerPsi));
 }
 KB_NULL_STEP_FORMS(BarToPsi)
 
 float KgfCm2ToPsi(double value)
 {
-    return RoundedToTen(static_cast<float>(value * kBarPerKgfCm2 / kBarPerPsi));
+    return roundedToTen(static_cast<float>(value * kBarPerKgfCm2 / kBarPerPsi));
 }
 KB_NULL_STEP_FORMS(KgfCm2ToPsi)
 
 float AtmToPsi(double value)
 {
-    return RoundedToTen(static_cast<float>(value * kPsiPerAtm));
+    return roundedToTen(static_cast<float>(value * kPsiPerAtm));
 }
 KB_NULL_STEP_FORMS(AtmToPsi)
 
 float MPaToPsi(double value)
 {
-    return RoundedToTen(static_cast<float>(value * 10.0 / kBarPerPsi));
+    return roundedToTen(static_cast<float>(value * 10.0 / kBarPerPsi));
 }
 KB_NULL_STEP_FORMS(MPaToPsi)
 
 float KPaToPsi(double value)
 {
-    return RoundedToTen(static_cast<float>(value * 0.01 / kBarPerPsi));
+    return roundedToTen(static_cast<float>(value * 0.01 / kBarPerPsi));
 }
 KB_NULL_STEP_FORMS(KPaToPsi)
 
 float ShowDepth(double value)
 {
-    return Imperial() ? static_cast<float>(value) : FeetToMeters(value);
+    return isImperial() ? static_cast<float>(value) : FeetToMeters(value);
 }
 KB_NULL_STEP_FORMS(ShowDepth)
 
 float StoreDepth(double value)
 {
-    return Imperial() ? static_cast<float>(value) : MetersToFeet(value);
+    return isImperial() ? static_cast<float>(value) : MetersToFeet(value);
 }
 KB_NULL_STEP_FORMS(StoreDepth)
 
 float ShowPressure(double value)
 {
-    return Imperial() ? static_cast<float>(value) : PsiToBar(value);
+    return isImperial() ? static_cast<float>(value) : PsiToBar(value);
 }
 KB_NULL_STEP_FORMS(ShowPressure)
 
 float StorePressure(double value)
 {
-    return Imperial() ? static_cast<float>(value) : BarToPsi(value);
+    return isImperial() ? static_cast<float>(value) : BarToPsi(value);
 }
 KB_NULL_STEP_FORMS(StorePressure)
 
 float ShowTemperature(double value)
 {
-    return Imperial() ? static_cast<float>(value) : FahrenheitToCelsius(value);
+    return isImperial() ? static_cast<float>(value) : FahrenheitToCelsius(value);
 }
 KB_NULL_STEP_FORMS(ShowTemperature)
 
 float StoreTemperature(double value)
 {
-    return Imperial() ? static_cast<float>(value) : CelsiusToFahrenheit(value);
+    return isImperial() ? static_cast<float>(value) : CelsiusToFahrenheit(value);
 }
 KB_NULL_STEP_FORMS(StoreTemperature)
 
 float ShowVolume(double value)
 {
-    return Imperial() ? static_cast<float>(value) : CuFtToLiters(value);
+    return isImperial() ? static_cast<float>(value) : CuFtToLiters(value);
 }
 KB_NULL_STEP_FORMS(ShowVolume)
 
@@ -162,12 +162,12 @@ KB_NULL_STEP_FORMS(ShowVolume)
 
 float FahrenheitToCelsius(float value)
 {
-    return TruncatedToTenths((value - 32.0f) * 5.0f / 9.0f);
+    return truncatedToTenths((value - 32.0f) * 5.0f / 9.0f);
 }
 
 float FahrenheitToCelsius(double value)
 {
-    return TruncatedToTenths(static_cast<float>((value - 32.0) * 5.0 / 9.0));
+    return truncatedToTenths(static_cast<float>((value - 32.0) * 5.0 / 9.0));
 }
 
 float FahrenheitToCelsius(int value) { return FahrenheitToCelsius(static_cast<double>(value)); }
@@ -202,14 +202,14 @@ float KelvinToFahrenheit(const dao::Variant& value) { return KelvinToFahrenheit(
 
 namespace detail {
 
-float ShowTemperatureSingle(float value)
+float showTemperatureSingle(float value)
 {
-    return Imperial() ? value : FahrenheitToCelsius(value);
+    return isImperial() ? value : FahrenheitToCelsius(value);
 }
 
-float StoreTemperatureSingle(float value)
+float storeTemperatureSingle(float value)
 {
-    return Imperial() ? value : CelsiusToFahrenheit(value);
+    return isImperial() ? value : CelsiusToFahrenheit(value);
 }
 
 } // namespace detail
@@ -304,7 +304,7 @@ double ParseNumber(const QString& text)
 
 namespace detail {
 
-QString RuntimeNumberText(double value, int digits, const QString& decimalPoint)
+QString runtimeNumberText(double value, int digits, const QString& decimalPoint)
 {
     if (value == 0)
         return QStringLiteral("0");  // also for -0
@@ -315,7 +315,7 @@ QString RuntimeNumberText(double value, int digits, const QString& decimalPoint)
     return text;
 }
 
-QString RuntimeNumberText(const dao::Variant& value, const QString& decimalPoint)
+QString runtimeNumberText(const dao::Variant& value, const QString& decimalPoint)
 {
     switch (value.type()) {
     case dao::Variant::Type::Null:
@@ -328,7 +328,7 @@ QString RuntimeNumberText(const dao::Variant& value, const QString& decimalPoint
         // seven digits it has, not with the noise of its widening.
         const bool single = std::isfinite(d) && static_cast<double>(static_cast<float>(d)) == d
                             && d != std::trunc(d);
-        return RuntimeNumberText(d, single ? 7 : 15, decimalPoint);
+        return runtimeNumberText(d, single ? 7 : 15, decimalPoint);
     }
     default:
         return value.toString();
@@ -339,12 +339,12 @@ QString RuntimeNumberText(const dao::Variant& value, const QString& decimalPoint
 
 QString NumberText(double value)
 {
-    return detail::RuntimeNumberText(value, 15, QStringLiteral("."));
+    return detail::runtimeNumberText(value, 15, QStringLiteral("."));
 }
 
 QString NumberText(float value)
 {
-    return detail::RuntimeNumberText(static_cast<double>(value), 7, QStringLiteral("."));
+    return detail::runtimeNumberText(static_cast<double>(value), 7, QStringLiteral("."));
 }
 
 QString NumberText(long long value)
@@ -355,14 +355,14 @@ QString NumberText(long long value)
 QString NumberText(const dao::Variant& value)
 {
     // Text values pass through; a decimal comma typed by the diver becomes a point.
-    QString text = detail::RuntimeNumberText(value, QStringLiteral("."));
+    QString text = detail::runtimeNumberText(value, QStringLiteral("."));
     text.replace(u',', u'.');
     return text;
 }
 
 namespace {
 
-QString Hex16(uint64_t pattern)
+QString hex16(uint64_t pattern)
 {
     return QString::number(pattern, 16).rightJustified(16, u'0');
 }
@@ -371,12 +371,12 @@ QString Hex16(uint64_t pattern)
 
 QString ToHex16(int16_t value)
 {
-    return Hex16(static_cast<uint16_t>(value));
+    return hex16(static_cast<uint16_t>(value));
 }
 
 QString ToHex16(int32_t value)
 {
-    return Hex16(static_cast<uint32_t>(value));
+    return hex16(static_cast<uint32_t>(value));
 }
 
 QString ToHex16(const dao::Variant& value)

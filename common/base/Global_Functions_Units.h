@@ -75,18 +75,18 @@ float KelvinToFahrenheit(const dao::Variant& value);
 // held as a single is 14.5 C, not 14.4). Other arguments take the forms
 // declared with the display pairs.
 namespace detail {
-float ShowTemperatureSingle(float value);
-float StoreTemperatureSingle(float value);
+float showTemperatureSingle(float value);
+float storeTemperatureSingle(float value);
 } // namespace detail
 template <std::same_as<float> F>
 float ShowTemperature(F value)
 {
-    return detail::ShowTemperatureSingle(value);
+    return detail::showTemperatureSingle(value);
 }
 template <std::same_as<float> F>
 float StoreTemperature(F value)
 {
-    return detail::StoreTemperatureSingle(value);
+    return detail::storeTemperatureSingle(value);
 }
 
 float KgToLb(double value);
@@ -132,11 +132,11 @@ namespace detail {
 // The run time's own text of a number: at most `digits` significant digits
 // (15 for double, 7 for single), no trailing zeros, exponent form ("1E+15",
 // "1E-05") for very large and very small values, and the given decimal point.
-QString RuntimeNumberText(double value, int digits, const QString& decimalPoint);
+QString runtimeNumberText(double value, int digits, const QString& decimalPoint);
 // The same for a value that may be Null or text: Null gives "", a text stays
 // as it is, integers are written whole and a stored single-precision value
 // with its seven digits.
-QString RuntimeNumberText(const dao::Variant& value, const QString& decimalPoint);
+QString runtimeNumberText(const dao::Variant& value, const QString& decimalPoint);
 } // namespace detail
 
 } // namespace Global_Functions

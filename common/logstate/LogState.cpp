@@ -1,5 +1,12 @@
 #include "common/logstate/LogState.h"
 
+dao::Database& openLog()
+{
+    if (!LogDatabase || !LogDatabase->isOpen())
+        throw dao::DaoError(3420, QStringLiteral("No log is open"));
+    return *LogDatabase;
+}
+
 void resetLogState()
 {
     // Recordsets go before the database they read.

@@ -108,6 +108,9 @@ struct CurrentDiveRecord {
 };
 inline CurrentDiveRecord CurrentDive;
 
+// The open log; dao::DaoError 3420 when none is open.
+dao::Database& openLog();
+
 // Closes and releases the open log's database and recordsets and puts every
 // value above back to its start value: called when a log closes and by the
 // tests before each case. The chosen dives order (DiveListOrder) outlives a

@@ -160,7 +160,7 @@ protected:
 
     QString VisibleView() const
     {
-        QWidget* form = window->VisibleForm();
+        QWidget* form = window->visibleForm();
         return form ? form->objectName() : QString();
     }
     void Click(const QString& navKey) { window->SmartBar()->item(navKey).setSelected(true); }

@@ -181,13 +181,13 @@ TEST_F(ShellTest, SwitchingViewsSavesWhatEachViewHolds)
         // Only the view in front is loaded, and the hidden query view.
         for (int v = 1; v <= 9; ++v) {
             if (v != s.view && v != 9) {
-                EXPECT_EQ(window->Form(v), nullptr) << v;
+                EXPECT_EQ(window->viewForm(v), nullptr) << v;
             }
         }
         if (s.view == 9) {
             if (!firstQueries)
-                firstQueries = window->Form(9);
-            EXPECT_EQ(window->Form(9), firstQueries) << "the query view comes back as it was left";
+                firstQueries = window->viewForm(9);
+            EXPECT_EQ(window->viewForm(9), firstQueries) << "the query view comes back as it was left";
         }
     }
     EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("PDCSettings")).isVisible())
@@ -216,9 +216,9 @@ TEST_F(ShellTest, AViewIsRegisteredWhileItIsLoaded)
         Click(QString::fromLatin1(key));
         const QList<QWidget*> forms = registeredForms();
         for (int i = 0; i < int(std::size(numbers)); ++i)
-            EXPECT_EQ(forms[i], window->Form(numbers[i])) << numbers[i];
+            EXPECT_EQ(forms[i], window->viewForm(numbers[i])) << numbers[i];
     }
-    EXPECT_NE(window->Form(View::Queries), nullptr) << "the query view stays loaded, and registered, while hidden";
+    EXPECT_NE(window->viewForm(View::Queries), nullptr) << "the query view stays loaded, and registered, while hidden";
     window.reset();
     EXPECT_EQ(registeredForms(), QList<QWidget*>(7, nullptr)) << "a destroyed window leaves no view behind";
 }

@@ -206,7 +206,7 @@ TEST_F(ShellTest, CaptionsComeFromTheNumberedTexts)
                  {"mnuhelp", 339},     {"mnuContent", 147}, {"mnuTech", 564},    {"mnuAbout", 622},
                  {"mnuKindler", 754}};
     for (const auto& m : menus) {
-        EXPECT_EQ(window->Menus()->item(QString::fromLatin1(m.key)).caption(), T(m.text)) << m.key;
+        EXPECT_EQ(window->menus()->item(QString::fromLatin1(m.key)).caption(), T(m.text)) << m.key;
         EXPECT_FALSE(T(m.text).isEmpty()) << m.key;
     }
     const struct {
@@ -237,7 +237,7 @@ TEST_F(ShellTest, CaptionsComeFromTheNumberedTexts)
     // The start states of the items that views show and hide.
     for (const char* hidden : {"bar1", "CheckFirmware", "bar2", "PDCSettings", "Sort", "Save", "GoogleMaps"})
         EXPECT_FALSE(window->SmartUI1()->item(QString::fromLatin1(hidden)).isVisible()) << hidden;
-    EXPECT_FALSE(window->Menus()->item(QStringLiteral("PopupMenu_Location_AddDelete")).isVisible());
+    EXPECT_FALSE(window->menus()->item(QStringLiteral("PopupMenu_Location_AddDelete")).isVisible());
 }
 
 TEST_F(ShellTest, MissingHelpPages)
