@@ -129,7 +129,7 @@ protected:
         window->show();
         ShowDive(dive);
         Click(QStringLiteral("Details"));
-        auto* view = qobject_cast<DetailsFrm*>(window->Form(6));
+        auto* view = qobject_cast<DetailsFrm*>(window->viewForm(View::Details));
         EXPECT_NE(view, nullptr);
         EXPECT_EQ(VisibleView(), QStringLiteral("DetailsFrm"));
         return view;
@@ -494,7 +494,7 @@ TEST_F(DetailsViewTest, OpeningOnADiveWithoutAProfile)
     EXPECT_EQ(v->Label4()->text(), T(569));
     Click(QStringLiteral("Dive"));
     Click(QStringLiteral("Details"));
-    v = qobject_cast<DetailsFrm*>(window->Form(6));
+    v = qobject_cast<DetailsFrm*>(window->viewForm(View::Details));
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Label4()->text(), T(569));
     EXPECT_FALSE(v->Frame1()->isHidden());
