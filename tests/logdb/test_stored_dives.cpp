@@ -146,6 +146,23 @@ dao::Variant pickFrom(std::mt19937& rng, const std::vector<dao::Variant>& pool)
     return pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)];
 }
 
+// A value written into the statement as it stands, so that the log holds
+// what an old or damaged log may hold, whatever a write of the program
+// would make of it.
+QString literal(const dao::Variant& v)
+{
+    switch (v.type()) {
+    case dao::Variant::Type::Null:
+        return "NULL";
+    case dao::Variant::Type::Text:
+        return dao::quote(v.toString());
+    case dao::Variant::Type::Double:
+        return QString::number(v.toDouble(), 'g', 17);
+    default:
+        return v.toString();
+    }
+}
+
 QStringList dump(dao::Database& db)
 {
     QStringList out;
@@ -188,13 +205,18 @@ TEST_F(StoredDives, SetBasedRepairEqualsTheRowByRowWalk)
             for (int r = 0; r < rows; ++r) {
                 // Now and then a key of 0 or below, which the check passes over.
                 const long long id = r % 13 == 5 ? -r : 1000 - 17 * r;
-                db->execute("INSERT INTO DIVEDATA (DIVEID, DATATYPE, CUSTDATA5, BTIME, CUSTDATA3) VALUES (?, ?, ?, ?, ?)",
-                            {id, pickFrom(rng, types), pickFrom(rng, marks), pickFrom(rng, btimes),
-                             pickFrom(rng, seconds)});
+                const dao::Variant type = pickFrom(rng, types), mark = pickFrom(rng, marks),
+                                   btime = pickFrom(rng, btimes), second = pickFrom(rng, seconds);
+                db->execute(QString("INSERT INTO DIVEDATA (DIVEID, DATATYPE, CUSTDATA5, BTIME, CUSTDATA3) "
+                                    "VALUES (%1, %2, %3, %4, %5)")
+                                .arg(id)
+                                .arg(literal(type), literal(mark), literal(btime), literal(second)));
                 const int count = std::uniform_int_distribution<int>(0, 3)(rng);
                 for (int k = 0; k < count; ++k)
-                    db->execute("INSERT INTO DIVEDETAILS (DIVEID, ORDNO, BTIME) VALUES (?, ?, ?)",
-                                {id, k + 1, pickFrom(rng, samples)});
+                    db->execute(QString("INSERT INTO DIVEDETAILS (DIVEID, ORDNO, BTIME) VALUES (%1, %2, %3)")
+                                    .arg(id)
+                                    .arg(k + 1)
+                                    .arg(literal(pickFrom(rng, samples))));
             }
             fill.commit();
             db->close();

@@ -43,9 +43,12 @@ TEST_F(ShellTest, LifetimeNumbersPastTheRangeAreNamedAndNothingIsWrapped)
         const auto ids = MakeLog(path, int(c.numbers.size()));
         {
             auto db = dao::Database::open(path);
+            // Written as they stand: numbers past the range, as a log from
+            // elsewhere may hold.
             for (size_t i = 0; i < ids.size(); ++i)
-                db->execute(QStringLiteral("UPDATE DIVEDATA SET LIFETIMEDIVENO = ? WHERE DIVEID = ?"),
-                            {dao::Variant(c.numbers[i]), dao::Variant(ids[i])});
+                db->execute(QStringLiteral("UPDATE DIVEDATA SET LIFETIMEDIVENO = %1 WHERE DIVEID = %2")
+                                .arg(c.numbers[i])
+                                .arg(ids[i]));
             db->close();
         }
         SetReg(QStringLiteral("LastDiveLog"), path);
