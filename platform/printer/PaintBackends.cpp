@@ -114,6 +114,10 @@ void paint(QPainter& painter, const QPaintDevice* device, const Op& op)
         painter.drawPolygon(op.pointsPx, Qt::WindingFill);
         painter.setBrush(Qt::NoBrush);
         break;
+    case Op::Kind::Polyline:
+        painter.setPen(makePen(op));
+        painter.drawPolyline(op.pointsPx);
+        break;
     case Op::Kind::Picture:
         painter.drawImage(QRectF(op.atPx, op.toPx).normalized(), op.image);
         break;

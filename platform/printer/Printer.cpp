@@ -368,11 +368,21 @@ void Surface::line(double x1, double y1, double x2, double y2, Color color, Shap
 
 void Surface::polygon(const QPolygonF& points, Color color)
 {
+    shape(Op::Kind::Polygon, points, color);
+}
+
+void Surface::polyline(const QPolygonF& points, Color color)
+{
+    shape(Op::Kind::Polyline, points, color);
+}
+
+void Surface::shape(Op::Kind kind, const QPolygonF& points, Color color)
+{
     ensureDocument();
     if (points.isEmpty())
         return;
     Op op;
-    op.kind = Op::Kind::Polygon;
+    op.kind = kind;
     op.points = points;
     op.pointsPx.reserve(points.size());
     for (const QPointF& p : points)

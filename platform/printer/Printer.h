@@ -87,7 +87,7 @@ struct LogFont {
 // One operation as the Surface hands it to a backend, in user units (as the
 // caller gave them) and in device pixels (where it lands).
 struct Op {
-    enum class Kind { StartDoc, NewPage, EndDoc, KillDoc, Text, Line, Box, FilledBox, Picture, Clear, Polygon };
+    enum class Kind { StartDoc, NewPage, EndDoc, KillDoc, Text, Line, Box, FilledBox, Picture, Clear, Polygon, Polyline };
     Kind kind = Kind::Text;
     QString text;
     QPointF at;      // text cell's top-left corner, line start, box corner, picture top-left
@@ -103,8 +103,8 @@ struct Op {
     int orientation = Portrait;  // StartDoc, NewPage
     int copies = 1;              // StartDoc
     QImage image;                // Picture
-    QPolygonF points;            // Polygon, in user units
-    QPolygonF pointsPx;          // Polygon, in device pixels
+    QPolygonF points;            // Polygon and Polyline, in user units
+    QPolygonF pointsPx;          // Polygon and Polyline, in device pixels
 };
 
 // Where the ink goes. Sizes and metrics are in device pixels.
@@ -214,6 +214,9 @@ public:
     // outline; the position moves to the last point. Filling one shape costs
     // what one line does, where filling it line by line costs thousands.
     void polygon(const QPolygonF& points, Color color);
+    // Lines from point to point in the colour given, with the current pen, as
+    // one stroke; the position moves to the last point.
+    void polyline(const QPolygonF& points, Color color);
 
     // An image at its own size (by its resolution) or stretched to width x height.
     void paintPicture(const QImage& image, double x, double y);
@@ -239,6 +242,7 @@ private:
     void ensureDocument();
     void submit(Op& op);
     void drawTextSegment(const QString& text);
+    void shape(Op::Kind kind, const QPolygonF& points, Color color);
 
     std::unique_ptr<Backend> backend_;
     int orientation_ = Portrait;

@@ -137,3 +137,18 @@ TEST(ImageSurface, PolygonsFillWithoutAnOutline)
     EXPECT_EQ(ops[0].color, rgb(0, 0, 255));
     EXPECT_EQ(ops[0].pointsPx.size(), 3);
 }
+
+TEST(ImageSurface, PolylinesStrokeOnceWithThePen)
+{
+    Picture p(QSize(100, 100));
+    p.surface.setScaleWidth(10);
+    p.surface.setScaleHeight(10);
+    p.surface.setDrawWidth(2);
+    p.surface.polyline(QPolygonF({{1, 1}, {9, 1}, {9, 9}}), rgb(0, 0, 255));
+    const QImage& image = p.image->image();
+    EXPECT_EQ(image.pixel(50, 10) & 0xFFFFFF, 0x0000FFu) << "on the first leg";
+    EXPECT_EQ(image.pixel(90, 50) & 0xFFFFFF, 0x0000FFu) << "on the second leg";
+    EXPECT_EQ(image.pixel(50, 50) & 0xFFFFFF, 0xFFFFFFu) << "not filled";
+    EXPECT_DOUBLE_EQ(p.surface.currentX(), 9);
+    EXPECT_DOUBLE_EQ(p.surface.currentY(), 9);
+}
