@@ -260,14 +260,25 @@ void Detail_DrawGraph(printer::Surface& graph, const ProfileTable& t, const Grap
     graph.setScaleHeight(s.DepthScaleMax);
     graph.setDrawWidth(2);
     graph.setDrawStyle(printer::Solid);
+    // One stroke per run of a colour: from the surface to sample 0 (alarm only
+    // for a violation there), sample to sample in the segment colours, and
+    // back up to the surface in the last colour used.
     printer::Color color = IsViolationDive(rule.modelId, t.VstatusBits[0]) ? LineAlarm : LineNormal;
-    graph.line(0, 0, t.TimeArr[0], t.DepthArr[0], color);
+    QPolygonF run;
+    run << QPointF(0, 0) << QPointF(t.TimeArr[0], t.DepthArr[0]);
     for (int32_t i = 0; i + 1 < n; ++i) {
-        color = LineColorOf(SegmentKind(t, i, rule));
-        graph.line(t.TimeArr[size_t(i)], t.DepthArr[size_t(i)], t.TimeArr[size_t(i + 1)], t.DepthArr[size_t(i + 1)],
-                   color);
+        const printer::Color c = LineColorOf(SegmentKind(t, i, rule));
+        const QPointF from(t.TimeArr[size_t(i)], t.DepthArr[size_t(i)]);
+        if (c != color) {
+            graph.polyline(run, color);
+            run.clear();
+            run << from;
+            color = c;
+        }
+        run << QPointF(t.TimeArr[size_t(i + 1)], t.DepthArr[size_t(i + 1)]);
     }
-    graph.line(t.TimeArr[size_t(n - 1)], t.DepthArr[size_t(n - 1)], t.TimeArr[size_t(n - 1)], 0, color);
+    run << QPointF(t.TimeArr[size_t(n - 1)], 0);
+    graph.polyline(run, color);
     graph.setDrawWidth(1);
 }
 

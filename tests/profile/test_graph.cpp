@@ -316,9 +316,7 @@ TEST_F(GraphTest, DrawingOnTheRecorder)
     EXPECT_EQ(polygons[1].points, QPolygonF({{90, 0}, {90, 20}, {120, 10}, {120, 0}}));
     EXPECT_EQ(polygons[2].points.last(), QPointF(150, 0));
 
-    std::vector<Op> grid, profileLine;
-    for (const Op& op : g.rec->ops(Op::Kind::Line))
-        (op.drawStyle == printer::Dot ? grid : profileLine).push_back(op);
+    const auto grid = g.rec->ops(Op::Kind::Line);
     ASSERT_EQ(grid.size(), 7U) << "3 vertical and 4 horizontal lines";
     EXPECT_EQ(grid[0].at, QPointF(1, 0));
     EXPECT_EQ(grid[0].to, QPointF(1, 20));
@@ -327,24 +325,26 @@ TEST_F(GraphTest, DrawingOnTheRecorder)
     for (const Op& op : grid) {
         EXPECT_EQ(op.color, GridColor);
         EXPECT_EQ(op.drawWidth, 1);
+        EXPECT_EQ(op.drawStyle, printer::Dot);
     }
 
-    struct Seg { QPointF at, to; printer::Color color; };
-    const std::vector<Seg> expected = {
-        {{0, 0}, {30, 10}, LineNormal},
-        {{30, 10}, {60, 20}, LineAlarm},
-        {{60, 20}, {90, 20}, LineAlarm},
-        {{90, 20}, {120, 10}, LineFastAscent},
-        {{120, 10}, {150, 5}, LineNormal},
-        {{150, 5}, {150, 0}, LineNormal},
+    // The profile line, one stroke per run of a colour: the line from the
+    // surface ignores sample 0's stop; the last colour takes it back up.
+    struct Run { QPolygonF points; printer::Color color; };
+    const std::vector<Run> expected = {
+        {{{0, 0}, {30, 10}}, LineNormal},
+        {{{30, 10}, {60, 20}, {90, 20}}, LineAlarm},
+        {{{90, 20}, {120, 10}}, LineFastAscent},
+        {{{120, 10}, {150, 5}, {150, 0}}, LineNormal},
     };
+    const auto profileLine = g.rec->ops(Op::Kind::Polyline);
     ASSERT_EQ(profileLine.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(profileLine[i].at, expected[i].at);
-        EXPECT_EQ(profileLine[i].to, expected[i].to);
+        EXPECT_EQ(profileLine[i].points, expected[i].points);
         EXPECT_EQ(profileLine[i].color, expected[i].color);
         EXPECT_EQ(profileLine[i].drawWidth, 2);
+        EXPECT_EQ(profileLine[i].drawStyle, printer::Solid);
     }
     EXPECT_EQ(g.surface.drawWidth(), 1);
     EXPECT_EQ(g.surface.scaleWidth(), 180);
@@ -358,15 +358,10 @@ TEST_F(GraphTest, OneSampleDrawsDownAndBackUp)
     t.VstatusBits[0] = 1;
     Recorded g;
     Detail_DrawGraph(g.surface, t, GraphScales{60, 1, 10, 10}, rule);
-    std::vector<Op> solid;
-    for (const Op& op : g.rec->ops(Op::Kind::Line))
-        if (op.drawStyle == printer::Solid)
-            solid.push_back(op);
-    ASSERT_EQ(solid.size(), 2U);
-    EXPECT_EQ(solid[0].to, QPointF(60, 10));
-    EXPECT_EQ(solid[0].color, LineAlarm);
-    EXPECT_EQ(solid[1].to, QPointF(60, 0));
-    EXPECT_EQ(solid[1].color, LineAlarm);
+    const auto line = g.rec->ops(Op::Kind::Polyline);
+    ASSERT_EQ(line.size(), 1U);
+    EXPECT_EQ(line[0].points, QPolygonF({{0, 0}, {60, 10}, {60, 0}}));
+    EXPECT_EQ(line[0].color, LineAlarm);
     const auto polygons = g.rec->ops(Op::Kind::Polygon);
     ASSERT_EQ(polygons.size(), 1U);
     EXPECT_EQ(polygons[0].points.last(), QPointF(60, 0)) << "filled up to the sample's time";
