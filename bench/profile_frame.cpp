@@ -66,8 +66,8 @@ struct Frame {
     {
         UnitSystem = 1;
         table = LongDive();
-        const profile::TimeScale ts = profile::ComputeTimeScale(240, 0, 0, false);
-        const profile::DepthScale ds = profile::ComputeDepthScale(113, 113);
+        const profile::TimeScale ts = profile::computeTimeScale(240, 0, 0, false);
+        const profile::DepthScale ds = profile::computeDepthScale(113, 113);
         scales = {ts.TimeScaleMax, ts.TimeTickCount, ds.DepthScaleMax, ds.DepthTickCount};
         rule.modelId = 6865;
         rule.limit = 4;
@@ -75,7 +75,7 @@ struct Frame {
     void draw()
     {
         profile::Detail_DrawGraph(graph, table, scales, rule);
-        profile::CopyPicture(graph, tmp);
+        profile::copyPicture(graph, tmp);
     }
     printer::Surface graph;
     printer::Surface tmp;

@@ -98,8 +98,8 @@ DetailsFrm::DetailsFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     connect(Graph(), &PictureBox::keyPressed, this, [this](int key) { Graph_KeyDown(keyCodeOf(key)); });
     connect(Graph(), &PictureBox::mousePressed, this,
             [this](Qt::MouseButton button, const QPointF& at) { Graph_MouseDown(button, at.x()); });
-    BuildToolBar();
-    BuildLcd();
+    buildToolBar();
+    buildLcd();
 }
 
 DetailsFrm::~DetailsFrm()
@@ -120,7 +120,7 @@ QLabel* DetailsFrm::DepthLbl() const { return ui->DepthLbl; }
 QLabel* DetailsFrm::Label1() const { return ui->Label1; }
 QFrame* DetailsFrm::LCDPic() const { return ui->LCDPic; }
 
-void DetailsFrm::BuildToolBar()
+void DetailsFrm::buildToolBar()
 {
     using commandbar::ItemType;
     commandbar::ToolBar* bar = GraphControl();
@@ -160,7 +160,7 @@ void DetailsFrm::BuildToolBar()
     bar->installEventFilter(this);
 }
 
-void DetailsFrm::BuildLcd()
+void DetailsFrm::buildLcd()
 {
     QFrame* lcd = LCDPic();
     const QString font = QStringLiteral("Segments 3");
@@ -237,14 +237,14 @@ void DetailsFrm::Form_Load()
     if (type == 8 || (type & 1) != 0) {
         const double maxDepth = CurrentDive.MaxDepthFt.isNull() ? 0 : CurrentDive.MaxDepthFt.toDouble();
         if (maxDepth <= 0) {
-            ShowNoProfile(208, false);
+            showNoProfile(208, false);
             return;
         }
         scales_.TimeTickCount = 0;
         scales_.DepthTickCount = 0;
         Detail_Initinfo();
     } else {
-        ShowNoProfile(569, false);
+        showNoProfile(569, false);
     }
 }
 
@@ -273,11 +273,11 @@ void DetailsFrm::Detail_Initinfo()
         Graph()->surface().cls();
         dive_ = DiveInfo::current();
         if (dive_.wholeDataType == 0) {
-            ShowNoProfile(569, false);
+            showNoProfile(569, false);
             return;
         }
         if (dive_.maxDepthFt <= 0) {
-            ShowNoProfile(208, false);
+            showNoProfile(208, false);
             return;
         }
         Grid()->setUpdating(true);
@@ -295,22 +295,21 @@ void DetailsFrm::Detail_Initinfo()
         Frame1()->hide();
     } catch (const std::exception& e) {
         // Whatever the log refused, the view shows no half-loaded dive.
-        ReportDbError(e);
-        ShowNoProfile(208, false);
+        reportDbError(e);
+        showNoProfile(208, false);
     }
 }
 
 void DetailsFrm::Detail_InitArr()
 {
-    if (!LogDatabase)
-        throw dao::DaoError(3420, QStringLiteral("No log is open."));
-    std::vector<SampleRow> rows = ReadSamples(*LogDatabase, dive_.diveId);
-    if (NeedsTimeRepair(dive_, rows)) {
+    dao::Database& db = openLog();
+    std::vector<SampleRow> rows = readSamples(db, dive_.diveId);
+    if (needsTimeRepair(dive_, rows)) {
         try {
-            RepairTimes(*LogDatabase, dive_.diveId, rows);
+            repairTimes(db, dive_.diveId, rows);
         } catch (const std::exception& e) {
             // The log keeps its times; this showing uses the repaired ones.
-            ReportDbError(e);
+            reportDbError(e);
         }
     }
     ClearLCD();
@@ -329,7 +328,7 @@ void DetailsFrm::Detail_InitArr()
             l.widths[size_t(c)] = Grid()->columnWidth(c);
         l.hasPressure = HasPressure;
         l.hasTemperature = HasTemperature;
-        ShowDl7Columns(l, ColumnWidths, pressures, temperatures);
+        showDl7Columns(l, ColumnWidths, pressures, temperatures);
         for (int c = 0; c < 15; ++c)
             Grid()->setColumnWidth(c, l.widths[size_t(c)]);
         HasPressure = l.hasPressure;
@@ -340,7 +339,7 @@ void DetailsFrm::Detail_InitArr()
     if (rows.size() < 3) {
         NoProfile = true;
     } else {
-        BuildProfile(rows, dive_, HasPressure, HasTemperature, table_);
+        buildProfile(rows, dive_, HasPressure, HasTemperature, table_);
         Grid()->setColumnCaption(0, table_.column1Caption);
         Grid()->setColumnCaption(8, table_.column9Caption);
         for (const QString& row : table_.rows)
@@ -349,7 +348,7 @@ void DetailsFrm::Detail_InitArr()
     }
     Grid()->setUpdating(false);
     if (NoProfile) {
-        ShowNoProfile(570, true);
+        showNoProfile(570, true);
         return;
     }
     Grid()->setListIndex(0);
@@ -358,7 +357,7 @@ void DetailsFrm::Detail_InitArr()
     MarkerIndex = 0;
 }
 
-void DetailsFrm::ShowNoProfile(int labelText, bool tooFewSamples)
+void DetailsFrm::showNoProfile(int labelText, bool tooFewSamples)
 {
     playTimer_->stop();
     table_.clear();
@@ -385,7 +384,7 @@ void DetailsFrm::ShowNoProfile(int labelText, bool tooFewSamples)
     HideAll();
 }
 
-void DetailsFrm::ReportDbError(const std::exception& error)
+void DetailsFrm::reportDbError(const std::exception& error)
 {
     QString number = QStringLiteral("0");
     if (const auto* db = dynamic_cast<const dao::DaoError*>(&error))
@@ -402,7 +401,7 @@ void DetailsFrm::ClearDisplay()
 {
     // Each dive's layout starts from the form's widths and captions, so a dive
     // looks the same whichever dive came before it.
-    const ColumnLayout l = LayoutColumns(dive_, ColumnWidths);
+    const ColumnLayout l = layoutColumns(dive_, ColumnWidths);
     for (int c = 0; c < 15; ++c)
         Grid()->setColumnWidth(c, l.widths[size_t(c)]);
     Grid()->setColumnCaption(0, GetText(243));
@@ -426,7 +425,7 @@ void DetailsFrm::Detail_InitGraph()
     SqlText = QStringLiteral("Select MAX(DEPTH) as MDEPTH, MAX(BTIME) as MTIME, MAX(NEWSPSI) as MPSI, MAX(ATRM) as "
                              "MATR, MAX(TEMP) as MTEMP from DIVEDETAILS where DIVEID = ") +
               id + QStringLiteral(" ;");
-    WorkRs = LogDatabase->openRecordset(SqlText);
+    WorkRs = openLog().openRecordset(SqlText);
     const dao::Variant mtime = WorkRs->eof() ? dao::Variant() : WorkRs->value(QStringLiteral("MTIME"));
 
     GraphTexts in;
@@ -463,7 +462,7 @@ void DetailsFrm::Detail_InitGraph()
 void DetailsFrm::Detail_DrawGraph()
 {
     profile::Detail_DrawGraph(Graph()->surface(), table_, scales_, ColorRule::current(dive_));
-    CopyPicture(Graph()->surface(), tmpPic()->surface());
+    copyPicture(Graph()->surface(), tmpPic()->surface());
 }
 
 void DetailsFrm::Rendering_Graph()
@@ -494,8 +493,8 @@ void DetailsFrm::Detail_PointGrid(double time)
 {
     if (table_.SampleCount < 1)
         return;
-    MarkerIndex = MarkerIndexForTime(table_, time);
-    DrawMarker(Graph()->surface(), table_, scales_, MarkerIndex);
+    MarkerIndex = markerIndexForTime(table_, time);
+    drawMarker(Graph()->surface(), table_, scales_, MarkerIndex);
     Detail_Display();
 }
 
@@ -504,7 +503,7 @@ void DetailsFrm::KeyDown_Detail_PointGrid(int32_t index)
     if (index < 0 || index >= table_.SampleCount)
         return;
     Graph()->surface().setDrawWidth(1);
-    DrawMarker(Graph()->surface(), table_, scales_, index);
+    drawMarker(Graph()->surface(), table_, scales_, index);
     Detail_Display();
 }
 
@@ -519,10 +518,10 @@ void DetailsFrm::Detail_Display()
     const bool tooFast = Global_Functions::IsOverLimit(dao::Variant(int(ModelGraphParams[AscentBarSegments])),
                                                        dao::Variant(int(table_.VariArr[size_t(i)])));
     GraphControl()->item(KeyStatus).setCaption(tooFast ? GetText(687) : Grid()->cellText(i, 14));
-    KeepDisplayState(i);
+    keepDisplayState(i);
 }
 
-void DetailsFrm::KeepDisplayState(int32_t i)
+void DetailsFrm::keepDisplayState(int32_t i)
 {
     SlowFlash = false;
     LinkFlash = false;
@@ -575,7 +574,7 @@ void DetailsFrm::GraphControl_ItemClick(const QString& key)
         Detail_ReDrawGraph();
     } else if (key == KeyPlay || key == QLatin1String("x1") || key == QLatin1String("x2") ||
                key == QLatin1String("x4") || key == QLatin1String("x8")) {
-        StartReplay(key);
+        startReplay(key);
         return;
     } else if (key == QLatin1String("FirstData")) {
         MarkerIndex = 0;
@@ -597,7 +596,7 @@ void DetailsFrm::GraphControl_ItemClick(const QString& key)
     KeyDown_Detail_PointGrid(MarkerIndex);
 }
 
-void DetailsFrm::StepMarker(int keyCode)
+void DetailsFrm::stepMarker(int keyCode)
 {
     const int32_t n = table_.SampleCount;
     if (n < 1)
@@ -618,17 +617,17 @@ void DetailsFrm::Graph_KeyDown(int keyCode)
 {
     if (playTimer_->isActive())
         playTimer_->stop();
-    StepMarker(keyCode);
+    stepMarker(keyCode);
 }
 
 void DetailsFrm::GraphControl_KeyDown(int keyCode)
 {
-    StepMarker(keyCode);
+    stepMarker(keyCode);
 }
 
 void DetailsFrm::Form_KeyDown(int keyCode)
 {
-    StepMarker(keyCode);
+    stepMarker(keyCode);
 }
 
 void DetailsFrm::Graph_MouseDown(Qt::MouseButton, double x)
@@ -654,16 +653,16 @@ void DetailsFrm::Grid_SelChange()
 
 // --- Replay ---
 
-int DetailsFrm::AscentLimit() const
+int DetailsFrm::ascentLimit() const
 {
     return ColorRule::current(dive_).limit;
 }
 
-void DetailsFrm::StartReplay(const QString& key)
+void DetailsFrm::startReplay(const QString& key)
 {
     GraphControl()->item(KeyPlay).setVisible(false);
     GraphControl()->item(KeyPause).setVisible(true);
-    StartReplayDrawing(Graph()->surface(), table_, scales_);
+    startReplayDrawing(Graph()->surface(), table_, scales_);
     LineColor = LineNormal;
     MarkerIndex = 0;
     if (key == QLatin1String("x1"))
@@ -688,7 +687,7 @@ void DetailsFrm::PlayTimer_Timer()
         Grid()->setListIndex(MarkerIndex);
     if (MarkerIndex >= 0 && MarkerIndex < n - 1) {
         const size_t i = size_t(MarkerIndex);
-        LineColor = ReplayColor(table_, MarkerIndex, AscentLimit());
+        LineColor = replayColor(table_, MarkerIndex, ascentLimit());
         Graph()->surface().line(table_.TimeArr[i], table_.DepthArr[i], table_.TimeArr[i + 1], table_.DepthArr[i + 1],
                                 LineColor);
         ++MarkerIndex;

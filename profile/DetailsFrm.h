@@ -130,7 +130,7 @@ public:
     // Controls.
     profile::PictureBox* Graph() const;
     profile::PictureBox* tmpPic() const;
-    printer::Surface& FormSurface() { return *form_; }
+    printer::Surface& formSurface() { return *form_; }
     commandbar::GridList* Grid() const;
     commandbar::ToolBar* GraphControl() const;
     QTimer* PlayTimer() const { return playTimer_; }
@@ -154,16 +154,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildToolBar();
-    void BuildLcd();
-    void StartReplay(const QString& key);
-    void StepMarker(int keyCode);
+    void buildToolBar();
+    void buildLcd();
+    void startReplay(const QString& key);
+    void stepMarker(int keyCode);
     // A dive without a profile: empty table and pictures, the frame with the
     // label's text over the view, the graph parts hidden.
-    void ShowNoProfile(int labelText, bool tooFewSamples);
-    void ReportDbError(const std::exception& error);
-    void KeepDisplayState(int32_t i);
-    int AscentLimit() const;
+    void showNoProfile(int labelText, bool tooFewSamples);
+    void reportDbError(const std::exception& error);
+    void keepDisplayState(int32_t i);
+    int ascentLimit() const;
 
     std::unique_ptr<Ui::DetailsFrm> ui;
     std::unique_ptr<printer::Surface> form_;

@@ -42,7 +42,7 @@ size_t at(int32_t i)
 
 } // namespace
 
-TimeScale ComputeTimeScale(double bottomMinutes, double custData3, int32_t lastSampleTime, bool isFree)
+TimeScale computeTimeScale(double bottomMinutes, double custData3, int32_t lastSampleTime, bool isFree)
 {
     TimeScale s;
     double t = bottomMinutes * 60;
@@ -62,7 +62,7 @@ TimeScale ComputeTimeScale(double bottomMinutes, double custData3, int32_t lastS
     return s;
 }
 
-DepthScale ComputeDepthScale(double mdepthFt, double diveMaxDepthFt)
+DepthScale computeDepthScale(double mdepthFt, double diveMaxDepthFt)
 {
     DepthScale s;
     s.D = Global_Functions::ShowDepth(mdepthFt);
@@ -111,7 +111,7 @@ GraphScales Detail_InitGraph(printer::Surface& form, const GraphTexts& in, Graph
         TextDrawModule::DrawRotatedText(form, depthTitle, 80, 7920, Arial, 8, 90, 400, 0);
 
     // Time scale.
-    const TimeScale ts = ComputeTimeScale(in.bottomMinutes, in.custData3, in.lastSampleTime, in.isFree);
+    const TimeScale ts = computeTimeScale(in.bottomMinutes, in.custData3, in.lastSampleTime, in.isFree);
     const QString timeTitle = GetText(667).toUpper() + QStringLiteral(" (") +
                               GetText(ts.seconds ? 518 : 409) + QStringLiteral(")");
     for (int32_t i = 0; i <= ts.TimeTickCount; ++i)
@@ -123,7 +123,7 @@ GraphScales Detail_InitGraph(printer::Surface& form, const GraphTexts& in, Graph
         TextDrawModule::DrawText(form, 760, 3120, Arial, 8, Black, timeTitle, 0);
 
     // Depth scale.
-    const DepthScale ds = ComputeDepthScale(in.mdepthFt, in.diveMaxDepthFt);
+    const DepthScale ds = computeDepthScale(in.mdepthFt, in.diveMaxDepthFt);
     if (ds.labels)
         for (int32_t i = 0; i <= ds.DepthTickCount; ++i)
             TextDrawModule::DrawText(form, 600, float(GraphTop + i * GraphHeight / ds.DepthTickCount), Arial, 8,
@@ -147,7 +147,7 @@ ColorRule ColorRule::current(const DiveInfo& dive)
     return r;
 }
 
-Segment SegmentKind(const ProfileTable& t, int32_t i, const ColorRule& rule)
+Segment segmentKind(const ProfileTable& t, int32_t i, const ColorRule& rule)
 {
     const size_t k = at(i);
     if (k >= t.DepthArr.size())
@@ -161,7 +161,7 @@ Segment SegmentKind(const ProfileTable& t, int32_t i, const ColorRule& rule)
     return Segment::Normal;
 }
 
-printer::Color LineColorOf(Segment s)
+printer::Color lineColorOf(Segment s)
 {
     switch (s) {
     case Segment::Alarm: return LineAlarm;
@@ -171,7 +171,7 @@ printer::Color LineColorOf(Segment s)
     return LineNormal;
 }
 
-printer::Color AreaColorOf(Segment s)
+printer::Color areaColorOf(Segment s)
 {
     switch (s) {
     case Segment::Alarm: return AreaAlarm;
@@ -181,7 +181,7 @@ printer::Color AreaColorOf(Segment s)
     return AreaNormal;
 }
 
-std::vector<AreaRun> AreaRuns(const ProfileTable& t, const ColorRule& rule)
+std::vector<AreaRun> areaRuns(const ProfileTable& t, const ColorRule& rule)
 {
     std::vector<AreaRun> runs;
     const int32_t n = t.SampleCount;
@@ -192,14 +192,14 @@ std::vector<AreaRun> AreaRuns(const ProfileTable& t, const ColorRule& rule)
     // sample (sample 0 for k = 0). A segment without width adds only its
     // vertical step to the run it falls in.
     AreaRun current;
-    current.kind = SegmentKind(t, 0, rule);
+    current.kind = segmentKind(t, 0, rule);
     current.polygon << QPointF(0, 0);
     double x = 0;
     double y = 0;
     for (int32_t k = 0; k < n; ++k) {
         const double tx = t.TimeArr[size_t(k)];
         const double ty = t.DepthArr[size_t(k)];
-        const Segment kind = k == 0 ? current.kind : SegmentKind(t, k - 1, rule);
+        const Segment kind = k == 0 ? current.kind : segmentKind(t, k - 1, rule);
         if (tx > x && kind != current.kind) {
             current.polygon << QPointF(x, 0);
             runs.push_back(std::move(current));
@@ -224,12 +224,12 @@ void Rendering_Graph(printer::Surface& graph, const ProfileTable& t, const Graph
     graph.setScaleHeight(s.DepthScaleMax);
     graph.setDrawWidth(2);
     graph.setDrawStyle(printer::Solid);
-    for (const AreaRun& run : AreaRuns(t, rule))
-        graph.polygon(run.polygon, AreaColorOf(run.kind));
+    for (const AreaRun& run : areaRuns(t, rule))
+        graph.polygon(run.polygon, areaColorOf(run.kind));
     graph.setDrawWidth(1);
 }
 
-void DrawGridLines(printer::Surface& graph, const GraphScales& s)
+void drawGridLines(printer::Surface& graph, const GraphScales& s)
 {
     if (s.DepthScaleMax == 0 || s.TimeScaleMax == 0 || s.TimeTickCount < 1)
         return;
@@ -254,7 +254,7 @@ void Detail_DrawGraph(printer::Surface& graph, const ProfileTable& t, const Grap
     if (s.DepthScaleMax == 0 || s.TimeScaleMax == 0 || n < 1)
         return;
     Rendering_Graph(graph, t, s, rule);
-    DrawGridLines(graph, s);
+    drawGridLines(graph, s);
 
     graph.setScaleWidth(s.TimeScaleMax);
     graph.setScaleHeight(s.DepthScaleMax);
@@ -267,7 +267,7 @@ void Detail_DrawGraph(printer::Surface& graph, const ProfileTable& t, const Grap
     QPolygonF run;
     run << QPointF(0, 0) << QPointF(t.TimeArr[0], t.DepthArr[0]);
     for (int32_t i = 0; i + 1 < n; ++i) {
-        const printer::Color c = LineColorOf(SegmentKind(t, i, rule));
+        const printer::Color c = lineColorOf(segmentKind(t, i, rule));
         const QPointF from(t.TimeArr[size_t(i)], t.DepthArr[size_t(i)]);
         if (c != color) {
             graph.polyline(run, color);
@@ -282,7 +282,7 @@ void Detail_DrawGraph(printer::Surface& graph, const ProfileTable& t, const Grap
     graph.setDrawWidth(1);
 }
 
-void CopyPicture(printer::Surface& from, printer::Surface& to)
+void copyPicture(printer::Surface& from, printer::Surface& to)
 {
     auto* image = from.backendAs<printer::ImageBackend>();
     to.cls();
@@ -294,7 +294,7 @@ void CopyPicture(printer::Surface& from, printer::Surface& to)
         to.paintPicture(image->image(), 0, 0, from.scaleWidth(), from.scaleHeight());
 }
 
-int32_t MarkerIndexForTime(const ProfileTable& t, double time)
+int32_t markerIndexForTime(const ProfileTable& t, double time)
 {
     if (t.SampleCount < 1)
         return -1;
@@ -306,7 +306,7 @@ int32_t MarkerIndexForTime(const ProfileTable& t, double time)
     return i;
 }
 
-void DrawMarker(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, int32_t i)
+void drawMarker(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, int32_t i)
 {
     if (i < 0 || i >= t.SampleCount || s.TimeScaleMax == 0 || s.DepthScaleMax == 0)
         return;
@@ -318,7 +318,7 @@ void DrawMarker(printer::Surface& graph, const ProfileTable& t, const GraphScale
     graph.line(x, 0, x, s.DepthScaleMax, MarkerColor);
 }
 
-printer::Color ReplayColor(const ProfileTable& t, int32_t i, int limit)
+printer::Color replayColor(const ProfileTable& t, int32_t i, int limit)
 {
     const size_t k = at(i);
     if (k + 1 >= t.DepthArr.size())
@@ -330,12 +330,12 @@ printer::Color ReplayColor(const ProfileTable& t, int32_t i, int limit)
     return LineNormal;
 }
 
-void StartReplayDrawing(printer::Surface& graph, const ProfileTable& t, const GraphScales& s)
+void startReplayDrawing(printer::Surface& graph, const ProfileTable& t, const GraphScales& s)
 {
     graph.cls();
     if (s.DepthScaleMax == 0 || s.TimeScaleMax == 0 || t.SampleCount < 1)
         return;
-    DrawGridLines(graph, s);
+    drawGridLines(graph, s);
     graph.setDrawWidth(2);
     graph.setDrawStyle(printer::Solid);
     graph.setScaleWidth(s.TimeScaleMax);

@@ -42,7 +42,7 @@ struct TimeScale {
 };
 // From the dive row's bottom time (minutes) and CUSTDATA3, and the time of
 // its last sample.
-TimeScale ComputeTimeScale(double bottomMinutes, double custData3, int32_t lastSampleTime, bool isFree);
+TimeScale computeTimeScale(double bottomMinutes, double custData3, int32_t lastSampleTime, bool isFree);
 
 struct DepthScale {
     double D = 0;                // deepest depth the scale is built from, display units
@@ -54,7 +54,7 @@ struct DepthScale {
 // From the row's MDEPTH (whole feet); a scale that gets no tick that way is
 // built from the dive's whole maximum depth instead, in steps that give at
 // least one tick, so the graph never has a height of 0.
-DepthScale ComputeDepthScale(double mdepthFt, double diveMaxDepthFt);
+DepthScale computeDepthScale(double mdepthFt, double diveMaxDepthFt);
 
 struct GraphScales {
     int32_t TimeScaleMax = 0;
@@ -94,9 +94,9 @@ struct ColorRule {
 enum class Segment { Normal, Alarm, FastAscent };
 // The colour of the segment that starts at sample i (the next entry past the
 // samples reads 0, the surface).
-Segment SegmentKind(const ProfileTable& t, int32_t i, const ColorRule& rule);
-printer::Color LineColorOf(Segment s);
-printer::Color AreaColorOf(Segment s);
+Segment segmentKind(const ProfileTable& t, int32_t i, const ColorRule& rule);
+printer::Color lineColorOf(Segment s);
+printer::Color areaColorOf(Segment s);
 
 // The filled area as one polygon per run of a colour: the same ground the
 // walk of one vertical line every 1/8 second covers.
@@ -104,28 +104,28 @@ struct AreaRun {
     Segment kind = Segment::Normal;
     QPolygonF polygon;
 };
-std::vector<AreaRun> AreaRuns(const ProfileTable& t, const ColorRule& rule);
+std::vector<AreaRun> areaRuns(const ProfileTable& t, const ColorRule& rule);
 
 // The area under the profile (nothing when a scale is 0).
 void Rendering_Graph(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, const ColorRule& rule);
 // The dotted grid; the graph is left in the grid's last scale.
-void DrawGridLines(printer::Surface& graph, const GraphScales& s);
+void drawGridLines(printer::Surface& graph, const GraphScales& s);
 // Clears the graph and draws area, grid and line; leaves the depth scale,
 // width 1, solid.
 void Detail_DrawGraph(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, const ColorRule& rule);
 // Paints from's picture into to at to's scale of from's size.
-void CopyPicture(printer::Surface& from, printer::Surface& to);
+void copyPicture(printer::Surface& from, printer::Surface& to);
 
 // The first sample at or after the time, the last one when none is; -1
 // without samples.
-int32_t MarkerIndexForTime(const ProfileTable& t, double time);
+int32_t markerIndexForTime(const ProfileTable& t, double time);
 // The black crosshair on sample i, in the depth scale, at the graph's width.
-void DrawMarker(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, int32_t i);
+void drawMarker(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, int32_t i);
 // The colour the replay draws the segment from sample i with.
-printer::Color ReplayColor(const ProfileTable& t, int32_t i, int limit);
+printer::Color replayColor(const ProfileTable& t, int32_t i, int limit);
 // The replay's clean graph: cleared, the grid, and the line from the
 // surface to sample 0; leaves width 2 in the depth scale.
-void StartReplayDrawing(printer::Surface& graph, const ProfileTable& t, const GraphScales& s);
+void startReplayDrawing(printer::Surface& graph, const ProfileTable& t, const GraphScales& s);
 
 // The deepest depth of samples 0 to index, 0 when none is positive.
 float GetPartialMaxDepth(const ProfileTable& t, int32_t index);

@@ -138,7 +138,7 @@ void ProfileTable::allocate(size_t count)
     VstatusBits.assign(n, 0);
 }
 
-std::vector<SampleRow> ReadSamples(dao::Database& db, int32_t diveId)
+std::vector<SampleRow> readSamples(dao::Database& db, int32_t diveId)
 {
     SqlText = QStringLiteral("Select * from DIVEDETAILS where DIVEID = ") + QString::number(diveId) +
               QStringLiteral(" ORDER BY ORDNO ASC;");
@@ -169,7 +169,7 @@ std::vector<SampleRow> ReadSamples(dao::Database& db, int32_t diveId)
     return rows;
 }
 
-bool NeedsTimeRepair(const DiveInfo& dive, const std::vector<SampleRow>& rows)
+bool needsTimeRepair(const DiveInfo& dive, const std::vector<SampleRow>& rows)
 {
     if (dive.modelId != 6766 || dive.isFree || dive.snapshot <= 3 || rows.size() <= 2)
         return false;
@@ -179,7 +179,7 @@ bool NeedsTimeRepair(const DiveInfo& dive, const std::vector<SampleRow>& rows)
     return false;
 }
 
-void RepairTimes(dao::Database& db, int32_t diveId, std::vector<SampleRow>& rows)
+void repairTimes(dao::Database& db, int32_t diveId, std::vector<SampleRow>& rows)
 {
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i].BTIME = int32_t(60 * (i + 1));
@@ -218,7 +218,7 @@ void ResamplingTime(std::vector<int32_t>& times, int32_t count)
     }
 }
 
-int32_t FindMaxDepthTime(const ProfileTable& table, double deepestStoredFt)
+int32_t findMaxDepthTime(const ProfileTable& table, double deepestStoredFt)
 {
     const float deepest = Global_Functions::ShowDepth(deepestStoredFt);
     for (int32_t k = 0; k < table.SampleCount; ++k)
@@ -246,7 +246,7 @@ QString To_Gas(int tank, int32_t fo2, int32_t fo2Gas2)
     return QString::number(pct) + QStringLiteral("% O2");
 }
 
-void BuildProfile(const std::vector<SampleRow>& rows, const DiveInfo& dive, bool hasPressure, bool hasTemperature,
+void buildProfile(const std::vector<SampleRow>& rows, const DiveInfo& dive, bool hasPressure, bool hasTemperature,
                   ProfileTable& t)
 {
     const bool dl7 = dive.dl7();
@@ -463,10 +463,10 @@ void BuildProfile(const std::vector<SampleRow>& rows, const DiveInfo& dive, bool
     t.SampleCount = int32_t(k);
     if (dive.snapshot > 3)
         ResamplingTime(t.TimeArr, t.SampleCount);
-    t.MaxDepthTime = FindMaxDepthTime(t, deepestStored);
+    t.MaxDepthTime = findMaxDepthTime(t, deepestStored);
 }
 
-ColumnLayout LayoutColumns(const DiveInfo& dive, const std::array<int, 15>& formWidths)
+ColumnLayout layoutColumns(const DiveInfo& dive, const std::array<int, 15>& formWidths)
 {
     ColumnLayout l;
     l.widths = formWidths;
@@ -511,7 +511,7 @@ ColumnLayout LayoutColumns(const DiveInfo& dive, const std::array<int, 15>& form
     return l;
 }
 
-void ShowDl7Columns(ColumnLayout& l, const std::array<int, 15>& formWidths, bool pressures, bool temperatures)
+void showDl7Columns(ColumnLayout& l, const std::array<int, 15>& formWidths, bool pressures, bool temperatures)
 {
     if (pressures) {
         l.widths[4] = formWidths[4];

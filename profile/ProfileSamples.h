@@ -5,7 +5,7 @@
 //
 // What callers may rely on:
 // - A Null sample column reads as 0 (and SWITCHED or LOSTLINK as false).
-// - BuildProfile keeps only samples whose time does not go back, leaves out
+// - buildProfile keeps only samples whose time does not go back, leaves out
 //   a leading gas-switch row (not on DL7 dives) and DL7 rows at time 0 and
 //   depth 0; grid row k always describes sample k.
 // - Table arrays hold two entries more than the rows read; entries from
@@ -95,21 +95,21 @@ struct ProfileTable {
 
 // Reads the dive's rows in ORDNO order ("Select * from DIVEDETAILS where
 // DIVEID = n ORDER BY ORDNO ASC;" into WorkRs, as SqlText). Throws DaoError.
-std::vector<SampleRow> ReadSamples(dao::Database& db, int32_t diveId);
+std::vector<SampleRow> readSamples(dao::Database& db, int32_t diveId);
 
 // True when the dive's times need the repair of one old model: model 6766,
 // not a free dive, sample rate above 3, more than two rows and a row from the
 // fourth on that repeats the time before it.
-bool NeedsTimeRepair(const DiveInfo& dive, const std::vector<SampleRow>& rows);
+bool needsTimeRepair(const DiveInfo& dive, const std::vector<SampleRow>& rows);
 // Rewrites the dive's times as 60, 120, 180 ... in ORDNO order, in one
 // transaction; on failure the log keeps every time it had and the error is
 // thrown. Sets the same times in rows either way.
-void RepairTimes(dao::Database& db, int32_t diveId, std::vector<SampleRow>& rows);
+void repairTimes(dao::Database& db, int32_t diveId, std::vector<SampleRow>& rows);
 
 // Builds the table and grid rows from three or more rows. hasPressure and
 // hasTemperature are what the column layout (and, for DL7 dives, the load)
 // decided. The deepest stored DEPTH of all rows gives MaxDepthTime.
-void BuildProfile(const std::vector<SampleRow>& rows, const DiveInfo& dive, bool hasPressure, bool hasTemperature,
+void buildProfile(const std::vector<SampleRow>& rows, const DiveInfo& dive, bool hasPressure, bool hasTemperature,
                   ProfileTable& table);
 
 // Spreads every run of two or more equal times that another time follows
@@ -118,7 +118,7 @@ void ResamplingTime(std::vector<int32_t>& times, int32_t count);
 
 // Time of the first sample that reaches the deepest stored depth (in display
 // units), 0 when none does.
-int32_t FindMaxDepthTime(const ProfileTable& table, double deepestStoredFt);
+int32_t findMaxDepthTime(const ProfileTable& table, double deepestStoredFt);
 
 // Bit 0 of a sample's status is a violation on the maker's current models.
 bool IsViolationDive(int32_t modelId, int value);
@@ -135,8 +135,8 @@ struct ColumnLayout {
     bool hasPressure = false;
     bool hasTemperature = false;
 };
-ColumnLayout LayoutColumns(const DiveInfo& dive, const std::array<int, 15>& formWidths);
+ColumnLayout layoutColumns(const DiveInfo& dive, const std::array<int, 15>& formWidths);
 // DL7 dives: the columns the stored pressures and temperatures bring back.
-void ShowDl7Columns(ColumnLayout& layout, const std::array<int, 15>& formWidths, bool pressures, bool temperatures);
+void showDl7Columns(ColumnLayout& layout, const std::array<int, 15>& formWidths, bool pressures, bool temperatures);
 
 } // namespace profile

@@ -78,7 +78,7 @@ void WalkArea(printer::Surface& g, const ProfileTable& t, const GraphScales& s, 
         const double y0 = k == 0 ? 0 : t.DepthArr[size_t(k - 1)];
         const double x1 = t.TimeArr[size_t(k)];
         const double y1 = t.DepthArr[size_t(k)];
-        const printer::Color c = AreaColorOf(SegmentKind(t, k == 0 ? 0 : k - 1, rule));
+        const printer::Color c = areaColorOf(segmentKind(t, k == 0 ? 0 : k - 1, rule));
         for (; x <= x1; x += 0.125)
             g.line(x, 0, x, x1 == x0 ? y1 : y0 + (y1 - y0) * (x - x0) / (x1 - x0), c);
     }
@@ -122,7 +122,7 @@ TEST_F(GraphTest, TimeScales)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TimeScale s = ComputeTimeScale(c.btime, c.cust3, c.last, c.free);
+        const TimeScale s = computeTimeScale(c.btime, c.cust3, c.last, c.free);
         EXPECT_EQ(s.seconds, c.seconds);
         EXPECT_EQ(s.step, c.step);
         EXPECT_EQ(s.TimeTickCount, c.ticks);
@@ -153,7 +153,7 @@ TEST_F(GraphTest, DepthScales)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UnitSystem = c.metric ? 0 : 1;
-        const DepthScale s = ComputeDepthScale(c.mdepth, c.maxDepth);
+        const DepthScale s = computeDepthScale(c.mdepth, c.maxDepth);
         EXPECT_EQ(s.step, c.step);
         EXPECT_EQ(s.DepthTickCount, c.ticks);
         EXPECT_DOUBLE_EQ(s.DepthScaleMax, c.max);
@@ -286,7 +286,7 @@ TEST_F(GraphTest, SegmentColours)
         t.VariArr[0] = uint8_t(c.vari);
         t.StopDepthArr[0] = uint8_t(c.stop);
         t.VstatusBits[0] = uint8_t(c.status);
-        EXPECT_EQ(SegmentKind(t, 0, rule), c.kind);
+        EXPECT_EQ(segmentKind(t, 0, rule), c.kind);
     }
     EXPECT_EQ(ColorRule::current(MakeDive(6865, 1)).limit, 4);
 }
@@ -429,11 +429,11 @@ TEST_F(GraphTest, MarkerPicks)
         {0, 0}, {30, 0}, {31, 1}, {45.5, 1}, {60, 1}, {61, 3}, {120, 3}, {500, 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MarkerIndexForTime(t, c.time), c.index) << c.time;
-    EXPECT_EQ(MarkerIndexForTime(ProfileTable{}, 10), -1);
+        EXPECT_EQ(markerIndexForTime(t, c.time), c.index) << c.time;
+    EXPECT_EQ(markerIndexForTime(ProfileTable{}, 10), -1);
 
     Recorded g;
-    DrawMarker(g.surface, t, GraphScales{180, 3, 30, 3}, 2);
+    drawMarker(g.surface, t, GraphScales{180, 3, 30, 3}, 2);
     const auto lines = g.rec->ops(Op::Kind::Line);
     ASSERT_EQ(lines.size(), 2U);
     EXPECT_EQ(lines[0].at, QPointF(0, 25));
@@ -451,9 +451,9 @@ TEST_F(GraphTest, ReplayColoursAndDepthsSoFar)
     t.VariArr[1] = 5;
     t.VariArr[2] = 9;
     t.VstatusBits[1] = 1;
-    EXPECT_EQ(ReplayColor(t, 0, 4), ReplayStop) << "a stop wins over a fast ascent";
-    EXPECT_EQ(ReplayColor(t, 1, 4), LineFastAscent) << "the replay ignores violations";
-    EXPECT_EQ(ReplayColor(t, 2, 4), LineNormal) << "descending";
+    EXPECT_EQ(replayColor(t, 0, 4), ReplayStop) << "a stop wins over a fast ascent";
+    EXPECT_EQ(replayColor(t, 1, 4), LineFastAscent) << "the replay ignores violations";
+    EXPECT_EQ(replayColor(t, 2, 4), LineNormal) << "descending";
     EXPECT_EQ(GetPartialMaxDepth(t, 0), 20);
     EXPECT_EQ(GetPartialMaxDepth(t, 3), 20);
     EXPECT_EQ(GetPartialMaxDepth(Table({{0, 0}}), 0), 0);

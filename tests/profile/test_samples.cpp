@@ -121,7 +121,7 @@ TEST_F(SamplesTest, GridTextsFollowModelModeAndUnits)
         SampleRow row = Row(60, 20);
         c.set(dive, row);
         ProfileTable t;
-        BuildProfile({row}, dive, c.hasPressure, c.hasTemperature, t);
+        buildProfile({row}, dive, c.hasPressure, c.hasTemperature, t);
         ASSERT_EQ(t.SampleCount, 1);
         const QStringList cells = Cells(t, 0);
         ASSERT_EQ(cells.size(), 15) << t.rows.value(0).toStdString();
@@ -141,7 +141,7 @@ TEST_F(SamplesTest, TankSwitchedOffClearsTheTankData)
     }
     rows[1].TANKNO = 2;
     ProfileTable t;
-    BuildProfile(rows, dive, true, true, t);
+    buildProfile(rows, dive, true, true, t);
     EXPECT_FALSE(t.HasTankData);
     EXPECT_EQ(t.PressureArr[0], 3000);
     EXPECT_EQ(t.PressureArr[1], 0);
@@ -158,13 +158,13 @@ TEST_F(SamplesTest, GasSwitchesNameBothTanks)
     rows[3].SWITCHED = true;
     rows[3].TANKNO = 1;
     ProfileTable t;
-    BuildProfile(rows, dive, false, true, t);
+    buildProfile(rows, dive, false, true, t);
     EXPECT_EQ(Cells(t, 1).at(14), T(823) + " 1 (AIR) " + T(824) + " 2 (32% O2)");
     EXPECT_EQ(Cells(t, 3).at(14), T(823) + " 2 (32% O2) " + T(824) + " 1 (AIR)");
 
     // Other models name the tanks by number only.
     dive = MakeDive(6866, 1);
-    BuildProfile(rows, dive, true, true, t);
+    buildProfile(rows, dive, true, true, t);
     EXPECT_EQ(Cells(t, 1).at(14), T(553) + " 1 " + T(554) + " 2");
 }
 
@@ -181,7 +181,7 @@ TEST_F(SamplesTest, CaptionsOfTimeAndAirTimeFollowTheDive)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model * 100 + c.type);
         ProfileTable t;
-        BuildProfile(Rows({{0, 1}, {60, 2}, {120, 1}}), MakeDive(c.model, c.type), false, false, t);
+        buildProfile(Rows({{0, 1}, {60, 2}, {120, 1}}), MakeDive(c.model, c.type), false, false, t);
         EXPECT_EQ(t.column1Caption, c.col1);
         EXPECT_EQ(t.column9Caption, c.col9);
     }
@@ -219,7 +219,7 @@ TEST_F(SamplesTest, TimeTable)
             rows.push_back(Row(time, depth));
         rows[0].SWITCHED = c.leadingSwitch;
         ProfileTable t;
-        BuildProfile(rows, dive, false, false, t);
+        buildProfile(rows, dive, false, false, t);
         ASSERT_EQ(t.SampleCount, int32_t(c.times.size()));
         EXPECT_EQ(std::vector<int32_t>(t.TimeArr.begin(), t.TimeArr.begin() + t.SampleCount), c.times);
         EXPECT_EQ(t.rows.size(), t.SampleCount);
@@ -236,12 +236,12 @@ TEST_F(SamplesTest, DepthsAreHeldAtTheDivesMaximum)
     DiveInfo dive = MakeDive(6865, 1);
     dive.maxDepthFt = 50;
     ProfileTable t;
-    BuildProfile(Rows({{0, 10}, {60, 55}, {120, 40}}), dive, false, false, t);
+    buildProfile(Rows({{0, 10}, {60, 55}, {120, 40}}), dive, false, false, t);
     EXPECT_EQ(t.DepthArr[1], 50);
     EXPECT_EQ(t.MaxDepthTime, 0) << "no kept sample reaches the deepest stored depth";
 
     dive.maxDepthFt = 60;
-    BuildProfile(Rows({{0, 10}, {60, 55}, {120, 55}}), dive, false, false, t);
+    buildProfile(Rows({{0, 10}, {60, 55}, {120, 55}}), dive, false, false, t);
     EXPECT_EQ(t.MaxDepthTime, 60);
 }
 
@@ -252,7 +252,7 @@ TEST_F(SamplesTest, NullColumnsReadAsZero)
     db->execute("INSERT INTO DIVEDETAILS (DIVEID, ORDNO, BTIME, DEPTH, FO2, TEMP, SWITCHED, LOSTLINK) "
                 "VALUES (7, 1, 10, 12, NULL, NULL, NULL, NULL)");
     db->execute("INSERT INTO DIVEDETAILS (DIVEID, ORDNO, BTIME, DEPTH) VALUES (7, 2, NULL, NULL)");
-    const auto rows = ReadSamples(*db, 7);
+    const auto rows = readSamples(*db, 7);
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[0].BTIME, 10);
     EXPECT_EQ(rows[0].FO2, 0);
@@ -271,7 +271,7 @@ TEST_F(SamplesTest, CommaLocaleShowsCommas)
     row.FO2 = 8;
     row.TEMP = 78;
     ProfileTable t;
-    BuildProfile({row}, dive, false, true, t);
+    buildProfile({row}, dive, false, true, t);
     const QStringList cells = Cells(t, 0);
     EXPECT_EQ(cells.at(1), "10,2 M");
     EXPECT_EQ(cells.at(6), "0,65");
@@ -312,7 +312,7 @@ TEST_F(SamplesTest, ColumnLayoutByModel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ColumnLayout l = LayoutColumns(MakeDive(c.model, c.type), form);
+        const ColumnLayout l = layoutColumns(MakeDive(c.model, c.type), form);
         for (int col = 1; col <= 15; ++col) {
             const bool shown = std::find(c.shown.begin(), c.shown.end(), col) != c.shown.end();
             EXPECT_EQ(l.widths[size_t(col - 1)], shown ? form[size_t(col - 1)] : 0) << "column " << col;
@@ -321,8 +321,8 @@ TEST_F(SamplesTest, ColumnLayoutByModel)
         EXPECT_EQ(l.hasTemperature, c.temperature);
         EXPECT_EQ(l.column5Caption, T(c.caption5));
     }
-    ColumnLayout dl7 = LayoutColumns(MakeDive(0, 8), form);
-    ShowDl7Columns(dl7, form, true, true);
+    ColumnLayout dl7 = layoutColumns(MakeDive(0, 8), form);
+    showDl7Columns(dl7, form, true, true);
     EXPECT_EQ(dl7.widths[4], 40);
     EXPECT_EQ(dl7.widths[5], 60);
     EXPECT_EQ(dl7.widths[12], 45);
@@ -373,7 +373,7 @@ TEST_F(RepairTest, WhichDivesNeedTheRepair)
         std::vector<SampleRow> rows;
         for (int32_t t : c.times)
             rows.push_back(Row(t, 10));
-        EXPECT_EQ(NeedsTimeRepair(d, rows), c.needs);
+        EXPECT_EQ(needsTimeRepair(d, rows), c.needs);
     }
 }
 
@@ -381,11 +381,11 @@ TEST_F(RepairTest, RewritesEveryTimeOfTheDive)
 {
     testsupport::addSamples(*db, diveId, {0, 2, 4, 6, 6, 8});
     testsupport::addSamples(*db, diveId + 1, {0, 2, 2, 2});
-    auto rows = ReadSamples(*db, diveId);
-    RepairTimes(*db, diveId, rows);
+    auto rows = readSamples(*db, diveId);
+    repairTimes(*db, diveId, rows);
     EXPECT_EQ(Times(), (std::vector<int>{60, 120, 180, 240, 300, 360}));
     EXPECT_EQ(rows[5].BTIME, 360);
-    EXPECT_EQ(ReadSamples(*db, diveId + 1)[3].BTIME, 2) << "other dives keep their times";
+    EXPECT_EQ(readSamples(*db, diveId + 1)[3].BTIME, 2) << "other dives keep their times";
 }
 
 TEST_F(RepairTest, AFailureLeavesTheLogAsItWas)
@@ -393,8 +393,8 @@ TEST_F(RepairTest, AFailureLeavesTheLogAsItWas)
     testsupport::addSamples(*db, diveId, {0, 2, 4, 6, 6, 8});
     db->execute("CREATE TRIGGER refuse BEFORE UPDATE ON DIVEDETAILS WHEN NEW.BTIME = 240 "
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto rows = ReadSamples(*db, diveId);
-    EXPECT_THROW(RepairTimes(*db, diveId, rows), dao::DaoError);
+    auto rows = readSamples(*db, diveId);
+    EXPECT_THROW(repairTimes(*db, diveId, rows), dao::DaoError);
     EXPECT_EQ(Times(), (std::vector<int>{0, 2, 4, 6, 6, 8}));
     EXPECT_FALSE(db->inTransaction());
     EXPECT_EQ(rows[3].BTIME, 240) << "the load goes on with the repaired times";
