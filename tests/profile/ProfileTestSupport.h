@@ -60,10 +60,8 @@ class SharedValuesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedDive_ = CurrentDive;
+        resetLogState();
         savedParams_ = ModelGraphParams;
-        savedUnits_ = UnitSystem;
-        savedDepthUnit_ = SampleDepthUnit;
         savedLanguage_ = LanguageIndex;
         Global_Functions::OpenLanguageDB();
         ASSERT_FALSE(Global_Functions::GetText(633).isEmpty()) << "KCI.lng was not built";
@@ -72,19 +70,14 @@ protected:
     {
         Global_Functions::CloseLanguageDB();
         LanguageIndex = savedLanguage_;
-        CurrentDive = savedDive_;
+        resetLogState();
         ModelGraphParams = savedParams_;
-        UnitSystem = savedUnits_;
-        SampleDepthUnit = savedDepthUnit_;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     static QString T(int n) { return Global_Functions::GetText(n); }
 
 private:
-    CurrentDiveRecord savedDive_;
     std::array<uint8_t, 16> savedParams_{};
-    uint8_t savedUnits_ = 1;
-    uint8_t savedDepthUnit_ = 0;
     int16_t savedLanguage_ = 0;
 };
 
