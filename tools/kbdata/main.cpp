@@ -1,8 +1,12 @@
 // Builds the files that ship beside the programs:
 //   kbdata lng <texts.tsv> <out.lng>          language database from numbered texts
 //   kbdata tpl <out.tpl> <script.sql>...      scrambled template from SQL scripts
+//   kbdata copy <source> <out>                a help page or other file as it stands
 // Each output is written to a temporary file first and renamed into place, so a
-// failed build never leaves a half-made file behind.
+// failed build never leaves a half-made file behind. What ships is read by
+// every user of the machine: files are made readable by all and their folders
+// open to all, whatever the builder's umask or the database layer's own
+// owner-only files.
 #include "common/base/Global_Functions_Scrambler.h"
 #include "common/base/StringResources.h"
 #include "platform/dao/Dao.h"
@@ -22,18 +26,49 @@ int fail(const QString& message)
     return 1;
 }
 
+const QFileDevice::Permissions Shipped = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther;
+const QFileDevice::Permissions ShippedFolder = Shipped | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                              QFileDevice::ExeOther;
+
+// Makes the folders of target down from the first one missing, open to all.
+void makeFolders(const QString& target)
+{
+    QStringList missing;
+    for (QDir dir = QFileInfo(target).absoluteDir(); !dir.exists(); dir.setPath(QFileInfo(dir.path()).path()))
+        missing.prepend(dir.path());
+    for (const QString& folder : missing) {
+        QDir().mkdir(folder);
+        QFile::setPermissions(folder, ShippedFolder);
+    }
+}
+
 QString freshTemp(const QString& target)
 {
     const QString temp = target + QStringLiteral(".part");
     QFile::remove(temp);
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    makeFolders(target);
     return temp;
 }
 
 bool replace(const QString& temp, const QString& target)
 {
+    if (!QFile::setPermissions(temp, Shipped)) {
+        QFile::remove(temp);
+        return false;
+    }
     QFile::remove(target);
     return QFile::rename(temp, target);
+}
+
+int copyFile(const QString& source, const QString& outPath)
+{
+    const QString temp = freshTemp(outPath);
+    if (!QFile::copy(source, temp) || !replace(temp, outPath)) {
+        QFile::remove(temp);
+        return fail(QStringLiteral("cannot copy %1 to %2").arg(source, outPath));
+    }
+    return 0;
 }
 
 int buildLanguageDb(const QString& tsvPath, const QString& outPath)
@@ -111,5 +146,8 @@ int main(int argc, char** argv)
         return buildLanguageDb(args[1], args[2]);
     if (args.size() >= 3 && args[0] == QLatin1String("tpl"))
         return buildTemplate(args[1], args.mid(2));
-    return fail(QStringLiteral("usage: kbdata lng <texts.tsv> <out.lng> | kbdata tpl <out.tpl> <script.sql>..."));
+    if (args.size() == 3 && args[0] == QLatin1String("copy"))
+        return copyFile(args[1], args[2]);
+    return fail(QStringLiteral("usage: kbdata lng <texts.tsv> <out.lng> | kbdata tpl <out.tpl> <script.sql>... | "
+                               "kbdata copy <source> <out>"));
 }
