@@ -10,6 +10,7 @@
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 #include "logdb/MainWindowServices.h"
+#include "logdb/RowValues.h"
 #include "platform/basic/Basic.h"
 #include "platform/system/System.h"
 
@@ -26,12 +27,33 @@ bool hasCurrentRow()
     return DiveListRs && !DiveListRs->eof() && !DiveListRs->bof();
 }
 
-// A column of the cursor's current row; raises when there is none.
+// A column of the cursor's current row, read by the column's type: a value
+// that doesn't fit it reads as Null. Raises when there is no current row.
 dao::Variant column(const char* name)
 {
     if (!DiveListRs)
         throw dao::DaoError(3021, QStringLiteral("No current record"));
-    return DiveListRs->value(QString::fromLatin1(name));
+    return RowValues::typed(*DiveListRs, QString::fromLatin1(name));
+}
+
+// Bar texts of the current row: a value that can't be read or looked up
+// shows blank, never the text of the dive shown before.
+template <class F>
+QString textOr(F&& read)
+{
+    QString out;
+    attempt([&] { out = read(); });
+    return out;
+}
+
+QString dateText(const QString& stored)
+{
+    return stored.isEmpty() ? QString() : Global_Functions::FormatDiveDate(stored);
+}
+
+QString timeText(const QString& stored)
+{
+    return stored.isEmpty() ? QString() : Global_Functions::FormatDiveTime(stored, HourFormat);
 }
 
 // Copies into fields that can't hold Null: a Null column or a value that
@@ -342,12 +364,14 @@ void ReloadDiveList(bool askToSave)
         const uint8_t saved = UnitSystem;
         attempt([] {
             const dao::Variant ltdn = column("LIFETIMEDIVENO");
-            const QString date = asText(column("DIVEDATE"));
-            const QString time = asText(column("DIVETIME"));
-            UnitSystem = Global_Functions::FlipUnitCode(dao::Variant(int(GetDiveUnits(asLong(ltdn)))));
-            LtdComboText = QStringLiteral("#") + ltdn.toString() + QStringLiteral(" ") +
-                           Global_Functions::FormatDiveDate(date) + QStringLiteral(" ") +
-                           Global_Functions::FormatDiveTime(time, HourFormat);
+            const QString date = column("DIVEDATE").toStringOr(QString());
+            const QString time = column("DIVETIME").toStringOr(QString());
+            if (!ltdn.isNull())
+                attempt([&] {
+                    UnitSystem = Global_Functions::FlipUnitCode(dao::Variant(int(GetDiveUnits(asLong(ltdn)))));
+                });
+            LtdComboText = QStringLiteral("#") + ltdn.toStringOr(QString()) + QStringLiteral(" ") + dateText(date) +
+                           QStringLiteral(" ") + timeText(time);
         });
         UnitSystem = saved;
     }
@@ -355,13 +379,13 @@ void ReloadDiveList(bool askToSave)
     // 10. Status bar, in the units in force.
     attempt([] {
         const dao::Variant ltdn = column("LIFETIMEDIVENO");
-        const dao::Variant date = Global_Functions::FormatDiveDate(asText(column("DIVEDATE")));
-        const dao::Variant time = Global_Functions::FormatDiveTime(asText(column("DIVETIME")), HourFormat);
+        const QString date = dateText(column("DIVEDATE").toStringOr(QString()));
+        const QString time = timeText(column("DIVETIME").toStringOr(QString()));
         const dao::Variant diveNo = column("DIVENO");
-        const dao::Variant model = Global_Functions::GetModelNameById(column("MODELID"));
+        const QString model = textOr([] { return Global_Functions::GetModelNameById(column("MODELID")); });
         const dao::Variant serial = column("MODELSERNO");
-        const dao::Variant location = Global_Functions::GetLocationName(column("LOCID"));
-        const dao::Variant site = Global_Functions::GetDiveSiteName(column("SITEID"));
+        const QString location = textOr([] { return Global_Functions::GetLocationName(column("LOCID")); });
+        const QString site = textOr([] { return Global_Functions::GetDiveSiteName(column("SITEID")); });
         UpdateStatusBar(ltdn, date, time, diveNo, model, serial, location, site);
     });
 

@@ -10,6 +10,7 @@
 #include "dive/DiveFrm.h"
 #include "logdb/ChildViews.h"
 #include "logdb/MDI_Module.h"
+#include "logdb/RowValues.h"
 #include "platform/commandbar/ToolBar.h"
 #include "platform/msgbox/MsgBox.h"
 
@@ -30,6 +31,15 @@ void saveDive()
 {
     if (auto* v = ChildViews::registered<View::Dive>())
         v->DIVE_Update_DiveData();
+}
+
+// A text for the bar that can't be looked up shows blank.
+template <class F>
+QString textOr(F&& read)
+{
+    QString out;
+    sys::attempt([&] { out = read(); });
+    return out;
 }
 
 void saveLocation()
@@ -225,19 +235,29 @@ bool MDI_MainFrm::SettlePendingDiveEdits()
 
 void MDI_MainFrm::ShowCurrentDiveInBar(bool copyToComboText)
 {
+    // Every text is read before anything is shown, and none of them can fail,
+    // so the bar and CurrentDiveID always name the cursor's dive: a value of
+    // the wrong type or Null shows blank.
     dao::Recordset& rs = *DiveListRs;
-    CurrentDiveID = rs.value(QStringLiteral("DIVEID")).toInt();
-    const dao::Variant ltdn = rs.value(QStringLiteral("LIFETIMEDIVENO"));
-    const QString date = Global_Functions::FormatDiveDate(rs.value(QStringLiteral("DIVEDATE")).toString());
-    const QString time = Global_Functions::FormatDiveTime(rs.value(QStringLiteral("DIVETIME")).toString(), HourFormat);
+    const int32_t id = rs.value(QStringLiteral("DIVEID")).toInt();
+    const dao::Variant ltdn = RowValues::typed(rs, QStringLiteral("LIFETIMEDIVENO"));
+    const QString storedDate = RowValues::text(rs, QStringLiteral("DIVEDATE"));
+    const QString storedTime = RowValues::text(rs, QStringLiteral("DIVETIME"));
+    const QString date = storedDate.isEmpty() ? QString() : Global_Functions::FormatDiveDate(storedDate);
+    const QString time = storedTime.isEmpty() ? QString() : Global_Functions::FormatDiveTime(storedTime, HourFormat);
     const QString text = QStringLiteral("#") + ltdn.toStringOr(QString()) + QStringLiteral(" ") + date +
                          QStringLiteral(" ") + time;
+    const QString model =
+        textOr([&] { return Global_Functions::GetModelNameById(RowValues::typed(rs, QStringLiteral("MODELID"))); });
+    const QString location =
+        textOr([&] { return Global_Functions::GetLocationName(RowValues::typed(rs, QStringLiteral("LOCID"))); });
+    const QString site =
+        textOr([&] { return Global_Functions::GetDiveSiteName(RowValues::typed(rs, QStringLiteral("SITEID"))); });
+
+    CurrentDiveID = id;
     SetToolValue(QStringLiteral("LTD"), text);
-    MDI_Module::UpdateStatusBar(ltdn, date, time, rs.value(QStringLiteral("DIVENO")),
-                                Global_Functions::GetModelNameById(rs.value(QStringLiteral("MODELID"))),
-                                rs.value(QStringLiteral("MODELSERNO")),
-                                Global_Functions::GetLocationName(rs.value(QStringLiteral("LOCID"))),
-                                Global_Functions::GetDiveSiteName(rs.value(QStringLiteral("SITEID"))));
+    MDI_Module::UpdateStatusBar(ltdn, date, time, RowValues::typed(rs, QStringLiteral("DIVENO")), model,
+                                RowValues::typed(rs, QStringLiteral("MODELSERNO")), location, site);
     if (copyToComboText)
         LtdComboText = text;
 }
@@ -282,7 +302,14 @@ void MDI_MainFrm::moveDive(const QString& key)
             ShowCurrentDiveInBar(true);
             UpdateMDIInfo(false);
         } catch (const std::exception&) {
-            DiveListRs->moveFirst();
+            // Back on the first row, and the bar, CurrentDiveID and the
+            // current dive go with it: they never name another dive than
+            // the cursor's.
+            sys::attempt([this] {
+                DiveListRs->moveFirst();
+                ShowCurrentDiveInBar(true);
+                UpdateMDIInfo(false);
+            });
         }
         return;
     } else if (key == QLatin1String("NextDive")) {
