@@ -21,7 +21,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Global_Functions::GetText;
 
@@ -58,11 +62,64 @@ bool sameFile(const QString& a, const QString& b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
-// A new log's name must name a file in the Logs folder and nowhere else.
+// A new log's name must name a file in the Logs folder and nowhere else, and
+// be one a file system can store and a diver can read back.
 bool isPlainLogName(const QString& name)
 {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QStringLiteral(".."));
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+// Every file named after a log must fit a file name's 255 bytes. The longest
+// is the temporary copy of a backup: the name, "_yyyymmddhhmm.bak" and ".part";
+// the log's journal (".kbk-journal") and the unfinished new log with its
+// journal (".", ".kbk.new-journal") are shorter.
+constexpr int MaxLogNameBytes = 255 - int(sizeof("_yyyymmddhhmm.bak.part") - 1);
+
+// Where a new log is built until its owner is stored: hidden, and never
+// listed as a log.
+QString unfinishedLogPath(const QString& folder, const QString& name)
+{
+    return QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".kbk.new"));
+}
+
+void removeWithJournal(const QString& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+enum class MadeFile { Made, NameTooLong, FolderNotWritable };
+
+// Makes an empty owner-only file, telling a name the file system refuses
+// apart from a folder that can't be written.
+MadeFile makePrivateFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return MadeFile::Made;
+    }
+    return errno == ENAMETOOLONG ? MadeFile::NameTooLong : MadeFile::FolderNotWritable;
+}
+
+// Gives a closed file its final name unless that name was taken meanwhile.
+bool renameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename.
+    struct stat st {};
+    return ::lstat(b.constData(), &st) != 0 && errno == ENOENT && std::rename(a.constData(), b.constData()) == 0;
 }
 
 void writeLastDiveLog()
@@ -205,28 +262,74 @@ void MDI_MainFrm::CreateNewDiveLog()
         msgbox::MsgBox(GetText(9101), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
         return;
     }
-    const QString path = QDir(paths::logsFolder()).filePath(name + QStringLiteral(".kbk"));
-    if (Global_Functions::FileExists(path) || QFileInfo::exists(path)) {
+    if (QFile::encodeName(name).size() > MaxLogNameBytes) {
+        msgbox::MsgBox(GetText(9140), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
+        return;
+    }
+    const QString folder = paths::logsFolder();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".kbk"));
+    if (Global_Functions::FileExists(path) || QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         msgbox::MsgBox(GetText(213), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
         return;
     }
+
+    // The log is built under another name and takes its own only once its
+    // owner is stored, so a program ended half-way never leaves a log without
+    // an owner under the diver's name. What such an end left is made again.
+    const QString unfinished = unfinishedLogPath(folder, name);
+    removeWithJournal(unfinished);
+    switch (makePrivateFile(unfinished)) {
+    case MadeFile::Made:
+        break;
+    case MadeFile::NameTooLong:
+        msgbox::MsgBox(GetText(9140), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
+        return;
+    case MadeFile::FolderNotWritable:
+        msgbox::MsgBox(GetText(9141) + QStringLiteral("\n") + QDir::toNativeSeparators(folder),
+                       msgbox::OKOnly | msgbox::Critical, GetText(280));
+        return;
+    }
     const QString tpl = QDir(paths::tplFolder()).filePath(QStringLiteral("Kbk.tpl"));
-    if (Global_Functions::ScrambleFile(tpl, path, ScrambleKey) == 0) {
+    if (Global_Functions::ScrambleFile(tpl, unfinished, ScrambleKey) == 0) {
+        QFile::remove(unfinished);
         msgbox::MsgBox(GetText(282), msgbox::OKOnly | msgbox::Critical, GetText(280));
         return;
     }
-    QFile::setPermissions(path, OwnerOnly);
+    QFile::setPermissions(unfinished, OwnerOnly);
 
-    LogPath = path;
+    const QString previous = LogPath;
+    LogPath = unfinished;
     LogOpenFailed = false;
     LoadDatabase();
-    if (!LogLoaded || LogOpenFailed)
+    if (!LogLoaded || LogOpenFailed) {
+        // The previous log is closed by now; the registry still names it.
+        sys::attempt([this] { closeLogDatabase(); });
+        removeWithJournal(unfinished);
+        LogPath = previous;
         return;
+    }
 
     OwnerName.clear();
     while (OwnerName.isEmpty())
         OwnerName = msgbox::InputBox(GetText(279), GetText(105), QString());
     CreateNewUser();
+
+    // SQLite names a journal after the path it opened: a log renamed while
+    // open could be left with a journal under the wrong name by a crash.
+    sys::attempt([this] { closeLogDatabase(); });
+    if (!renameWithoutReplacing(unfinished, path)) {
+        // Another program took the name since it was checked.
+        removeWithJournal(unfinished);
+        LogPath = previous;
+        LogLoaded = false;
+        msgbox::MsgBox(GetText(213), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
+        return;
+    }
+    LogPath = path;
+    LogOpenFailed = false;
+    LoadDatabase();
+    if (!LogLoaded || LogOpenFailed)
+        return;
     writeLastDiveLog();
 
     sys::attempt([this] { CloseForm(View::Queries); });

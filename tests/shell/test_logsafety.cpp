@@ -3,6 +3,217 @@
 // files, and dives whose values are Null or of the wrong type.
 #include "tests/shell/ShellFixture.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// The contents of a plain file; nothing for anything else (a pipe would never end).
+QByteArray Hash(const QString& path)
+{
+    if (!S_ISREG(ModeOf(path)))
+        return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Everything in a folder, hidden files included.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Ends the process (as a kill -9 would) when the chosen statement of any
+// connection opened from now on is about to run. Only statements that change
+// the file count: an end before a read leaves the files as an end before the
+// next change does, and the file work between (the copy, the rename, the
+// registry) always lies between two changes.
+int g_killAt = 0;
+int g_statements = 0;
+
+int EndAtStatement(unsigned, void*, void* p, void*)
+{
+    auto* statement = static_cast<sqlite3_stmt*>(p);
+    const QByteArray sql = QByteArray(sqlite3_sql(statement)).trimmed().toUpper();
+    const bool changes = !sqlite3_stmt_readonly(statement) || sql.startsWith("COMMIT") || sql.startsWith("END") ||
+                         sql.startsWith("RELEASE");
+    if (changes && ++g_statements == g_killAt)
+        ::raise(SIGKILL);
+    return 0;
+}
+
+int TraceConnection(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, EndAtStatement, nullptr);
+    return SQLITE_OK;
+}
+
+long long Owners(const QString& log)
+{
+    auto db = dao::Database::open(log);
+    return db->scalar(QStringLiteral("Select COUNT(*) from USERINFO where USERTYPE = 1 and NAME = 'Ann'"))
+        .toLongLong();
+}
+
+} // namespace
+
+TEST_F(ShellTest, NewLogEndedAtAnyStatementLeavesTheOldLogNamedAndNoLogWithoutOwner)
+{
+    StartWithLog(2);
+    const QString old = LogPath;
+    const QString made = LogFile(QStringLiteral("Reef.kbk"));
+    SetReg(QStringLiteral("LastDiveLog"), old);
+
+    int kills = 0;
+    for (int killAt = 1;; ++killAt) {
+        SCOPED_TRACE(killAt);
+        ASSERT_LT(killAt, 5000) << "the new log never completes";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            g_killAt = killAt;
+            sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceConnection));
+            msgbox::queueInput(QStringLiteral("Reef"));
+            msgbox::queueInput(QStringLiteral("Ann"));
+            try {
+                window->CreateNewDiveLog();
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(LogPath == made && window->LogLoaded ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        registry::reset();
+        const QString named = Reg(QStringLiteral("LastDiveLog"));
+
+        if (!WIFSIGNALED(status)) {
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(named, made);
+            EXPECT_EQ(Owners(made), 1);
+            break;
+        }
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        ++kills;
+        EXPECT_TRUE(named == old || named == made) << named.toStdString();
+        if (QFileInfo::exists(made)) {
+            EXPECT_EQ(Owners(made), 1) << "a log under the diver's name has its owner";
+            QFile::remove(made);
+        } else {
+            EXPECT_EQ(named, old);
+        }
+        EXPECT_EQ(Hash(old).isEmpty(), false);
+        SetReg(QStringLiteral("LastDiveLog"), old);
+    }
+    EXPECT_GT(kills, 10);
+    // What the ended runs left was made again by the last one: nothing else is left.
+    EXPECT_EQ(Entries(paths::logsFolder()), QStringList({"Diver.kbk", "Reef.kbk"}));
+    EXPECT_EQ(ModeOf(made) & 0777, 0600u) << "logs stay owner-only";
+}
+
+TEST_F(ShellTest, NewLogNamesNoFileCanTake)
+{
+    StartWithLog(1);
+    struct Case {
+        const char* what;
+        QString name;
+        int message;   // 0: the log is made
+    } cases[] = {
+        {"233 bytes: the backup's temporary copy just fits", QString(233, QLatin1Char('x')), 0},
+        {"234 bytes", QString(234, QLatin1Char('y')), 9140},
+        {"300 bytes", QString(300, QLatin1Char('z')), 9140},
+        {"77 three-byte letters", QString(77, QChar(0x65E5)), 0},
+        {"78 three-byte letters", QString(78, QChar(0x6708)), 9140},
+        {"a NUL", QStringLiteral("Reef") + QChar(0) + QStringLiteral("x"), 9101},
+        {"a tab", QStringLiteral("Reef\tx"), 9101},
+        {"a line end", QStringLiteral("Reef\n"), 9101},
+        {"a delete", QStringLiteral("Reef") + QChar(0x7f), 9101},
+        {"a C1 control", QStringLiteral("Reef") + QChar(0x85), 9101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        msgbox::clear();
+        const QString before = LogPath;
+        const QStringList files = Entries(paths::logsFolder());
+        msgbox::queueInput(c.name);
+        msgbox::queueInput(QStringLiteral("Ann"));
+        window->CreateNewDiveLog();
+        if (c.message) {
+            EXPECT_EQ(Prompts(), QStringList({T(263), T(c.message)}));
+            EXPECT_EQ(LogPath, before);
+            EXPECT_TRUE(LogOpen);
+            EXPECT_EQ(Entries(paths::logsFolder()), files) << "no stray files";
+        } else {
+            const QString path = LogFile(c.name + QStringLiteral(".kbk"));
+            EXPECT_EQ(Prompts(), QStringList({T(263), T(279)}));
+            EXPECT_EQ(LogPath, path);
+            EXPECT_EQ(Entries(paths::logsFolder()), QStringList(files) << QFileInfo(path).fileName());
+            // Its journal and its backup's temporary copy can be made too.
+            EXPECT_NO_THROW(LogDatabase->execute(QStringLiteral("UPDATE USERINFO SET CITY = 'Hurghada'")));
+            const QString backup = QDir(paths::backupFolder())
+                                       .filePath(c.name + QStringLiteral("_201203021405.bak.part"));
+            QFile part(backup);
+            EXPECT_TRUE(part.open(QIODevice::WriteOnly));
+            part.remove();
+        }
+    }
+
+    // A Logs folder that can't be written: nothing is made, and the message says why.
+    struct Folder {
+        const char* what;
+        std::function<bool(const QString& home)> spoil;
+    } folders[] = {
+        {"Logs is a file",
+         [](const QString& home) {
+             QFile f(QDir(home).filePath(QStringLiteral("Logs")));
+             return f.open(QIODevice::WriteOnly);
+         }},
+        {"Logs is read-only",
+         [](const QString& home) {
+             if (::geteuid() == 0)
+                 return false;   // the superuser writes anyway
+             const QString logs = QDir(home).filePath(QStringLiteral("Logs"));
+             return QDir().mkpath(logs) && QFile::setPermissions(logs, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+         }},
+    };
+    for (const Folder& f : folders) {
+        SCOPED_TRACE(f.what);
+        testsupport::TempDir other;
+        if (!f.spoil(other.path()))
+            continue;
+        qputenv("KEELBOOK_HOME", other.path().toUtf8());
+        const QStringList files = Entries(other.file(QStringLiteral("Logs")));
+        msgbox::clear();
+        const QString before = LogPath;
+        msgbox::queueInput(QStringLiteral("Reef"));
+        window->CreateNewDiveLog();
+        const QStringList prompts = Prompts();
+        ASSERT_EQ(prompts.size(), 2);
+        EXPECT_TRUE(prompts[1].startsWith(T(9141))) << prompts[1].toStdString();
+        EXPECT_EQ(LogPath, before);
+        EXPECT_TRUE(LogOpen);
+        EXPECT_EQ(Entries(other.file(QStringLiteral("Logs"))), files);
+        QFile::setPermissions(other.file(QStringLiteral("Logs")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("KEELBOOK_HOME", dir_->file(QStringLiteral("home")).toUtf8());
+    }
+}
+
 TEST_F(ShellTest, DivesWithNullOrWrongTypeValuesShowBlankAndTheCursorBarAndCurrentDiveAgree)
 {
     struct Case {
