@@ -62,6 +62,23 @@ bool sameFile(const QString& a, const QString& b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
+// A copy may replace a plain file only: a folder, a link, a device or a pipe
+// under the target's name is never overwritten or written through. A name
+// that can't be looked at is left to the copy, which then fails.
+bool isFreeOrPlainFile(const QString& target)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
+        return true;
+    return S_ISREG(st.st_mode);
+}
+
+bool isPlainFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // A new log's name must name a file in the Logs folder and nowhere else, and
 // be one a file system can store and a diver can read back.
 bool isPlainLogName(const QString& name)
@@ -368,9 +385,20 @@ void MDI_MainFrm::BackUpDiveLog()
         request.fileName = file.left(qMax(0, int(file.size()) - 4)) + QStringLiteral("_") +
                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm")) +
                            QStringLiteral(".bak");
-        const QString target = dialogs::saveFile(this, request);
-        if (!target.isEmpty())
-            copyWholeFile(LogPath, target);
+        for (;;) {
+            const QString target = dialogs::saveFile(this, request);
+            if (target.isEmpty())
+                break;
+            if (!isFreeOrPlainFile(target)) {
+                msgbox::MsgBox(GetText(9143), msgbox::OKOnly | msgbox::Exclamation, GetText(127));
+                continue;
+            }
+            // The diver counts on this copy when the log is lost: a copy that
+            // failed is said, though shut-down goes on.
+            if (!copyWholeFile(LogPath, target))
+                msgbox::MsgBox(GetText(9142), msgbox::OKOnly | msgbox::Critical, GetText(127));
+            break;
+        }
     }
     removeTrayIcon();
 }
@@ -402,9 +430,14 @@ void MDI_MainFrm::RestoreDiveLog()
                            msgbox::OKOnly | msgbox::Critical, GetText(605));
             continue;
         }
+        if (!isFreeOrPlainFile(to)) {
+            msgbox::MsgBox(GetText(9143), msgbox::OKOnly | msgbox::Exclamation, GetText(496));
+            continue;
+        }
         break;
     }
-    if (!copyWholeFile(from, to)) {
+    // A folder or a pipe chosen as the source would copy nothing or never end.
+    if (!isPlainFile(from) || !copyWholeFile(from, to)) {
         msgbox::MsgBox(GetText(162), msgbox::OKOnly | msgbox::Critical, GetText(496));
         return;
     }

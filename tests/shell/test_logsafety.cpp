@@ -214,6 +214,111 @@ TEST_F(ShellTest, NewLogNamesNoFileCanTake)
     }
 }
 
+TEST_F(ShellTest, BackupAndRestoreTargetsThatAreNoPlainFile)
+{
+    struct Case {
+        const char* what;
+        std::function<QString(const QString& backupFolder)> target;   // made ready by the case
+        int message;        // 0: copied without a word
+        bool targetKept;    // the target is as it was
+    } cases[] = {
+        {"a plain file is replaced",
+         [](const QString& b) {
+             const QString t = QDir(b).filePath(QStringLiteral("old.bak"));
+             QFile f(t);
+             f.open(QIODevice::WriteOnly);
+             f.write("old");
+             return t;
+         },
+         0, false},
+        {"a missing folder",
+         [](const QString& b) { return QDir(b).filePath(QStringLiteral("no/such/folder/x.bak")); }, 9142, true},
+        {"a folder",
+         [](const QString& b) {
+             QDir(b).mkdir(QStringLiteral("folder.bak"));
+             return QDir(b).filePath(QStringLiteral("folder.bak"));
+         },
+         9143, true},
+        {"a pipe",
+         [](const QString& b) {
+             const QString t = QDir(b).filePath(QStringLiteral("pipe.bak"));
+             ::mkfifo(QFile::encodeName(t).constData(), 0600);
+             return t;
+         },
+         9143, true},
+        {"a link to another file",
+         [](const QString& b) {
+             const QString other = QDir(b).filePath(QStringLiteral("elsewhere"));
+             QFile f(other);
+             f.open(QIODevice::WriteOnly);
+             f.write("keep");
+             const QString t = QDir(b).filePath(QStringLiteral("link.bak"));
+             QFile::link(other, t);
+             return t;
+         },
+         9143, true},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        StartWithLog(1);
+        const QString log = LogPath;
+        const QString target = c.target(paths::backupFolder());
+        const mode_t modeBefore = ModeOf(target);
+        const QByteArray hashBefore = Hash(target);
+
+        // The backup at shut-down: a refused target brings the dialog back,
+        // which is then cancelled.
+        msgbox::queueAnswer(msgbox::Yes);
+        dialogs::queueFile(target);
+        EXPECT_TRUE(Ends([&] { window->mnuExit_Click(); }));
+        QStringList expected = {T(229)};
+        if (c.message)
+            expected << T(c.message);
+        EXPECT_EQ(Prompts(), expected);
+        EXPECT_EQ(dialogs::asked().size(), c.message == 9143 ? 2 : 1);
+        if (c.targetKept) {
+            EXPECT_EQ(ModeOf(target), modeBefore);
+            EXPECT_EQ(Hash(target), hashBefore);
+            EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+        } else {
+            EXPECT_EQ(Hash(target), Hash(log));
+        }
+
+        // The restore onto the same kind of target; a refused one brings its
+        // dialog back too.
+        if (c.message == 0)
+            continue;
+        SetUp();
+        StartWithLog(1);
+        const QString again = c.target(paths::backupFolder());
+        const mode_t againMode = ModeOf(again);
+        const QString backup = QDir(paths::backupFolder()).filePath(QStringLiteral("Old.bak"));
+        MakeLog(backup, 2);
+        dialogs::queueFile(backup);
+        dialogs::queueFile(again);
+        window->RestoreDiveLog();
+        EXPECT_EQ(Prompts(), QStringList({c.message == 9143 ? T(9143) : T(162)}));
+        EXPECT_EQ(ModeOf(again), againMode);
+    }
+
+    // A pipe or a folder chosen as the backup to restore copies nothing and never waits.
+    SetUp();
+    StartWithLog(1);
+    const QString pipe = QDir(paths::backupFolder()).filePath(QStringLiteral("pipe.bak"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& source : {pipe, paths::backupFolder()}) {
+        msgbox::clear();
+        dialogs::clear();
+        dialogs::queueFile(source);
+        dialogs::queueFile(LogFile(QStringLiteral("Restored.kbk")));
+        window->RestoreDiveLog();
+        EXPECT_EQ(Prompts(), QStringList({T(162)}));
+        EXPECT_FALSE(QFileInfo::exists(LogFile(QStringLiteral("Restored.kbk"))));
+    }
+}
+
 TEST_F(ShellTest, DivesWithNullOrWrongTypeValuesShowBlankAndTheCursorBarAndCurrentDiveAgree)
 {
     struct Case {
