@@ -25,6 +25,8 @@ public:
     {
         savedProgramDir_ = qgetenv("KEELBOOK_PROGRAM_DIR");
         savedHome_ = qgetenv("KEELBOOK_HOME");
+        savedKey_ = ScrambleKey;
+        savedPassword_ = DbPassword;
         QDir(dir_.path()).mkpath(QStringLiteral("program/Tpls"));
         QDir(dir_.path()).mkpath(QStringLiteral("home"));
         qputenv("KEELBOOK_PROGRAM_DIR", dir_.file(QStringLiteral("program")).toUtf8());
@@ -47,6 +49,8 @@ public:
         if (savedProgramDir_.isEmpty())
             qunsetenv("KEELBOOK_PROGRAM_DIR");
         qputenv("KEELBOOK_HOME", savedHome_);
+        ScrambleKey = savedKey_;
+        DbPassword = savedPassword_;
     }
 
     QString templatePath() const { return dir_.file(QStringLiteral("program/Tpls/DC.tpl")); }
@@ -57,6 +61,8 @@ private:
     testsupport::TempDir dir_;
     QByteArray savedProgramDir_;
     QByteArray savedHome_;
+    QString savedKey_;
+    QString savedPassword_;
 };
 
 // Records every statement a database runs; a statement that contains the

@@ -2,9 +2,9 @@
 
 #include "common/base/Global_Functions_Scrambler.h"
 #include "common/base/StringResources.h"
-#include "platform/paths/Paths.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -14,23 +14,33 @@ namespace testsupport {
 
 namespace {
 
-// The shipped template is unscrambled once per test program; later databases
-// are copies of that file.
+// The templates the build ships beside the test programs. A test may point
+// KEELBOOK_PROGRAM_DIR elsewhere (even at a folder it is still filling), so
+// the copies never follow it.
+QString shippedTemplate(const QString& file)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tpls/") + file);
+}
+
+// Each shipped template is unscrambled once per test program; later databases
+// are copies of that file. The cache is keyed by what the copy depends on:
+// the template file and the key it was scrambled with.
 QString unscrambledTemplate(const QString& folder)
 {
-    static QTemporaryDir cache;
-    static QMap<QString, QString> built;
-    if (built.contains(folder))
-        return built.value(folder);
     static const QMap<QString, QString> files = {{QStringLiteral("kbk"), QStringLiteral("Kbk.tpl")},
                                                  {QStringLiteral("dc"), QStringLiteral("DC.tpl")},
                                                  {QStringLiteral("dat"), QStringLiteral("dat.tpl")}};
-    const QString tpl = QDir(paths::tplFolder()).filePath(files.value(folder));
-    const QString path = QDir(cache.path()).filePath(folder + QStringLiteral(".db"));
-    if (!files.contains(folder)
-        || !Global_Functions::ScrambleFile(tpl, path, StringResources::LoadResString(9999)))
+    static QTemporaryDir cache;
+    static QMap<QString, QString> built;
+    const QString tpl = shippedTemplate(files.value(folder));
+    const QString key = StringResources::LoadResString(9999);
+    const QString cacheKey = tpl + QLatin1Char('\n') + key;
+    if (built.contains(cacheKey))
+        return built.value(cacheKey);
+    const QString path = QDir(cache.path()).filePath(QStringLiteral("%1-%2.db").arg(folder).arg(built.size()));
+    if (!files.contains(folder) || !Global_Functions::ScrambleFile(tpl, path, key))
         throw dao::DaoError(3024, QStringLiteral("cannot read the template ") + tpl);
-    built.insert(folder, path);
+    built.insert(cacheKey, path);
     return path;
 }
 
