@@ -16,7 +16,9 @@ class FreshRecords : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv)
 {
+    // The same surroundings whether ctest or a developer starts the program.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("LC_ALL", "C.UTF-8");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
     testsupport::installIsolation();

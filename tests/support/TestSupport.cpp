@@ -62,8 +62,8 @@ QString TempDir::file(const QString& name) const { return QDir(dir_->path()).fil
 
 QString sourceDir()
 {
-    QString s = qEnvironmentVariable("KB_TEST_SOURCE_DIR");
-    return s.isEmpty() ? QStringLiteral(".") : s;
+    const QString s = qEnvironmentVariable("KB_TEST_SOURCE_DIR");
+    return s.isEmpty() ? QStringLiteral(KB_SOURCE_DIR) : s;
 }
 
 } // namespace testsupport

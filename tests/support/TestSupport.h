@@ -30,7 +30,8 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-// Root of the source tree (for resources/), from KB_TEST_SOURCE_DIR.
+// Root of the source tree (for resources/): KB_TEST_SOURCE_DIR, or the tree
+// the program was built from.
 QString sourceDir();
 
 } // namespace testsupport
