@@ -1,5 +1,6 @@
 #include "common/Global_Functions_Lookups.h"
 #include "common/logstate/LogState.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <functional>
 
 using namespace Global_Functions;
+using testsupport::errorOf;
 
 namespace {
 
@@ -125,12 +127,7 @@ TEST_F(LookupsTest, ConditionFailuresReachTheCaller)
         EXPECT_THROW(c.lookUp(dao::Variant()), dao::DaoError) << c.table;
         EXPECT_TRUE(WorkRs->hasField("N")) << c.table << ": the failed query replaces nothing";
 
-        try {
-            c.lookUp(4);
-            ADD_FAILURE() << c.table << ": a Null name was returned";
-        } catch (const dao::DaoError& e) {
-            EXPECT_EQ(e.number(), 94) << c.table;
-        }
+        EXPECT_EQ(errorOf([&] { c.lookUp(4); }), 94) << c.table << ": a Null name must not be returned";
     }
 }
 

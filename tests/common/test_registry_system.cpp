@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace Global_Functions;
@@ -86,7 +87,15 @@ TEST(SystemNames, WindowsVersionTable)
     EXPECT_NE(GetWindowsVersion(), "Windows98");
 }
 
-TEST(SystemNames, PriorityOfThisProcess)
+TEST(SystemNames, PriorityOfAnotherProcess)
 {
-    EXPECT_EQ(ProcessPriorityFunctions::SetProcessPriority(0, 0, sys::Normal), sys::Normal);
+    // A child, since without privileges a lowered process can't come back up.
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const qint64 pid = child.processId();
+    EXPECT_EQ(ProcessPriorityFunctions::SetProcessPriority(pid, 0, sys::Idle), sys::Idle);
+    EXPECT_EQ(sys::processPriority(pid), sys::Idle);
+    child.kill();
+    child.waitForFinished();
 }

@@ -40,6 +40,13 @@ TEST(Scrambler, TwiceGivesTheInputBackAndKeepsTheLength)
     EXPECT_EQ(readFile(dir.file("c")), plain);
 }
 
+TEST(Scrambler, KeyStreamIsTheShippedOne)
+{
+    // Shipped templates and archives already written were scrambled with this
+    // stream: any other one, however reversible, can't read them.
+    EXPECT_EQ(ScrambleBytes(QByteArray(16, '\0'), "abc").toHex(), "fbc680f2ed790ca221516d03b0d0ae48");
+}
+
 TEST(Scrambler, StreamDependsOnTheKeyAloneFromTheFirstByte)
 {
     // Two files differ after scrambling exactly where they differed before.

@@ -1,12 +1,14 @@
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 #include "platform/basic/Basic.h"
+#include "tests/support/TestHelpers.h"
 
 #include <QLocale>
 #include <functional>
 #include <gtest/gtest.h>
 
 using namespace Global_Functions;
+using testsupport::errorOf;
 
 namespace {
 
@@ -150,19 +152,11 @@ TEST_F(UnitsTest, VariantValuesAreReadAsNumbers)
 TEST_F(UnitsTest, ConversionsWithoutNullStepReportNull)
 {
     const dao::Variant null;
-    auto expectNullError = [](const std::function<void()>& call, const char* name) {
-        try {
-            call();
-            ADD_FAILURE() << name << " accepted Null";
-        } catch (const dao::DaoError& e) {
-            EXPECT_EQ(e.number(), 94) << name;
-        }
-    };
-    expectNullError([&] { FahrenheitToCelsius(null); }, "FahrenheitToCelsius");
-    expectNullError([&] { CelsiusToFahrenheit(null); }, "CelsiusToFahrenheit");
-    expectNullError([&] { KelvinToFahrenheit(null); }, "KelvinToFahrenheit");
-    expectNullError([&] { KgToLb(null); }, "KgToLb");
-    expectNullError([&] { LbToKg(null); }, "LbToKg");
+    EXPECT_EQ(errorOf([&] { FahrenheitToCelsius(null); }), 94) << "FahrenheitToCelsius";
+    EXPECT_EQ(errorOf([&] { CelsiusToFahrenheit(null); }), 94) << "CelsiusToFahrenheit";
+    EXPECT_EQ(errorOf([&] { KelvinToFahrenheit(null); }), 94) << "KelvinToFahrenheit";
+    EXPECT_EQ(errorOf([&] { KgToLb(null); }), 94) << "KgToLb";
+    EXPECT_EQ(errorOf([&] { LbToKg(null); }), 94) << "LbToKg";
 }
 
 TEST_F(UnitsTest, FlipUnitCodeRunsBothWays)

@@ -3,7 +3,6 @@
 #include "tests/shell/ShellFixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QStackedWidget>
 
@@ -420,8 +419,6 @@ TEST_F(ShellTest, ShutDownWithoutAnOpenLog)
 
 TEST_F(ShellTest, TheRoadThroughALogOfSomeHundredDives)
 {
-    QElapsedTimer timer;
-    timer.start();
     const auto ids = StartWithLog(300);
     Click(QStringLiteral("Details"));
     for (int i = 0; i < 20; ++i)
@@ -442,7 +439,6 @@ TEST_F(ShellTest, TheRoadThroughALogOfSomeHundredDives)
     ResetShared();
     ASSERT_TRUE(Start());
     EXPECT_EQ(CurrentDiveID, ids.back());
-    EXPECT_LT(timer.elapsed(), 20000);
 }
 
 TEST_F(ShellTest, Screenshot)

@@ -1,12 +1,10 @@
 #include "platform/basic/Basic.h"
+#include "tests/support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
-
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace basic;
 

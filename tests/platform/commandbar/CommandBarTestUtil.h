@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers shared by the tests of the command bars.
+#include "tests/support/TestHelpers.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -8,11 +10,6 @@
 #include <QWidget>
 #include <ostream>
 
-// Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace cbtest {
 
