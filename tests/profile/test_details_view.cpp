@@ -226,6 +226,8 @@ TEST_F(DetailsViewTest, MarkerFollowsClicksKeysToolBarAndGrid)
 {
     Dive d;
     d.samples = Profile(10);
+    d.samples[7].vari = 5;
+    d.samples[8].vstatus = 1;
     StartWith({d});
     DetailsFrm* v = OpenDetails();
     ASSERT_NE(v, nullptr);
@@ -269,6 +271,14 @@ TEST_F(DetailsViewTest, MarkerFollowsClicksKeysToolBarAndGrid)
 
     ClickRow(v, 6);
     EXPECT_EQ(v->MarkerIndex, 6);
+    // The status caption: too fast at ascent-rate 5, else the sample's status.
+    Tool(v, "NextData");
+    EXPECT_EQ(Status(v), T(687));
+    Tool(v, "NextData");
+    EXPECT_EQ(Status(v), v->Grid()->cellText(8, 14));
+    EXPECT_FALSE(Status(v).isEmpty());
+    Tool(v, "PreviousData");
+    Tool(v, "PreviousData");
     // Rows selected by code do not come back as the diver's selection.
     v->Grid()->setListIndex(4);
     EXPECT_EQ(v->MarkerIndex, 6);
@@ -364,6 +374,7 @@ TEST_F(DetailsViewTest, ATickAfterTheViewWasLeftDoesNothing)
     ASSERT_EQ(v->MarkerIndex, 1);
     Click(QStringLiteral("Dive"));
     ASSERT_FALSE(v.isNull()) << "deleted later";
+    EXPECT_FALSE(window->SmartBar()->item(QStringLiteral("Details")).isSelected());
     EXPECT_FALSE(v->PlayTimer()->isActive());
     v->PlayTimer_Timer();
     EXPECT_EQ(v->MarkerIndex, 1);
