@@ -2,6 +2,7 @@
 
 #include "platform/dao/Errors.h"
 #include "platform/dao/JetSql.h"
+#include "platform/dao/Storage.h"
 
 #include <QRegularExpression>
 
@@ -311,6 +312,7 @@ struct Conn::Cache {
     QHash<QString, std::pair<QString, bool>> names;  // lower-case name -> stored name, is a table
     QHash<QString, std::shared_ptr<const TableInfo>> tables;
     QHash<QString, std::shared_ptr<const QueryShape>> shapes;
+    QHash<QString, QString> typed;
 
     void clear()
     {
@@ -518,6 +520,7 @@ void Conn::checkSchema()
     c.names.clear();
     c.tables.clear();
     c.shapes.clear();
+    c.typed.clear();
 }
 
 void Conn::loadNames()
@@ -558,6 +561,18 @@ std::shared_ptr<const TableInfo> Conn::table(const QString& name)
     auto t = std::make_shared<const TableInfo>(loadTable(*this, stored));
     cache().tables.insert(key, t);
     return t;
+}
+
+QString Conn::withStoredTypes(const QString& sql)
+{
+    if (!typedStorage) return sql;
+    checkSchema();
+    auto it = cache().typed.constFind(sql);
+    if (it != cache().typed.constEnd()) return *it;
+    const QString out = detail::withStoredTypes(*this, sql);
+    if (cache().typed.size() >= kShapeCacheSize) cache().typed.clear();
+    cache().typed.insert(sql, out);
+    return out;
 }
 
 std::shared_ptr<const QueryShape> Conn::shape(const QString& sql, bool snapshot)

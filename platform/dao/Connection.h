@@ -106,6 +106,7 @@ public:
     std::function<void(const QString&)> hook;
     int depth = 0;
     long long affected = 0;
+    bool typedStorage = true;
 
     sqlite3* h() const;
     long long changes() const;
@@ -125,6 +126,9 @@ public:
     bool isTable(const QString& storedName);
     std::shared_ptr<const TableInfo> table(const QString& name);  // 3078 when missing
     std::shared_ptr<const QueryShape> shape(const QString& sql, bool snapshot);
+    // The statement with its values stored by their columns' types (see
+    // withStoredTypes), worked out once per text and schema.
+    QString withStoredTypes(const QString& sql);
     // Forgets what was read from the catalogue when the schema changed.
     void checkSchema();
 

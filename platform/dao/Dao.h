@@ -173,8 +173,11 @@ public:
     Variant value(int index) const;
     Variant operator[](const QString& field) const { return value(field); }
     // Only between AddNew/Edit and Update. Values are stored by the column's
-    // type: SINGLE rounds to single precision, YESNO stores -1/0, integer
-    // types round half to even.
+    // type, as execute() stores them: SINGLE rounds to single precision,
+    // YESNO stores -1/0, integer types round half to even; a number out of
+    // the column's range gives 3349 (BYTE 0..255, INTEGER 16-bit, LONG
+    // 32-bit, SINGLE's range), a text longer than TEXT(n) 3163, a text that
+    // is no number for a number column 3421.
     void setValue(const QString& field, const Variant& v);
 
     void addNew();
@@ -250,6 +253,12 @@ public:
     // INSERT or UPDATE skips the rows that break a constraint, as Jet does.
     // Each statement goes through translateJetSql() first; Jet's
     // "DROP INDEX n ON t" is understood too.
+    // The values an INSERT ... VALUES or an UPDATE ... SET writes into a
+    // BYTE, INTEGER, LONG, SINGLE, Yes/No or TEXT(n) column, whether
+    // parameters, literals or expressions, are stored by the column's type
+    // as Recordset::setValue stores them, with the same errors (the
+    // statement then changes nothing). Rows an INSERT ... SELECT copies are
+    // stored as the engine computes them.
     void execute(const QString& sql, ExecuteOption options = FailOnError);
     // One statement with "?" parameters bound in order.
     void execute(const QString& sql, const std::vector<Variant>& params, ExecuteOption options = FailOnError);
@@ -291,6 +300,10 @@ public:
     // execute, the INSERT/UPDATE/DELETE written by Update and Delete); may
     // throw DaoError to make that statement fail.
     void setStatementHook(std::function<void(const QString&)> hook);
+    // Tests: with false, execute() writes values as given, without the
+    // checks and rounding of their columns' types (see execute()), to build
+    // logs holding what older releases or other programs may have left.
+    void setTypedStorage(bool on);
 
     sqlite3* handle() const;
 

@@ -3,6 +3,7 @@
 #include "platform/dao/Errors.h"
 #include "platform/dao/JetFunctions.h"
 #include "platform/dao/JetSql.h"
+#include "platform/dao/Storage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,8 +55,26 @@ std::shared_ptr<Conn> connect(const QString& path, int flags)
         throw sqlError(rc, msg, {});
     }
     registerFunctions(db);
+    registerStorage(db);
     c->syncExternal();
     return c;
+}
+
+// Runs one statement to its end; errors name the statement as the caller
+// wrote it, not as the layer rewrote it to store values by type.
+void run(Conn& c, const QString& sql, const QString& shown, const std::vector<Variant>* params)
+{
+    try {
+        Stmt st(c, sql);
+        if (params) st.bind(*params);
+        while (st.step()) {
+        }
+    } catch (const DaoError& e) {
+        if (sql == shown) throw;
+        QString text = e.description();
+        text.replace(sql.simplified(), shown.simplified());
+        throw DaoError(e.number(), text);
+    }
 }
 
 } // namespace
@@ -124,13 +143,13 @@ void Database::execute(const QString& sql, ExecuteOption options)
                         throw DaoError(3011, QStringLiteral("Index '%1' not found.").arg(dm.captured(1)));
                     s = QStringLiteral("DROP INDEX ") + qi(ix->sqlName);
                 }
+                const QString shown = s;
+                s = c.withStoredTypes(s);
                 if (!fail) {
                     s.replace(insertRe, QStringLiteral("INSERT OR IGNORE INTO"));
                     s.replace(updateRe, QStringLiteral("UPDATE OR IGNORE "));
                 }
-                Stmt st(c, s);
-                while (st.step()) {
-                }
+                run(c, s, shown, nullptr);
             } catch (const DaoError&) {
                 if (fail) throw;
             }
@@ -150,10 +169,8 @@ void Database::execute(const QString& sql, const std::vector<Variant>& params, E
     const long long before = c.changes();
     try {
         c.runHook(sql);
-        Stmt st(c, withoutClosingSemicolons(translateJetSql(sql.trimmed())));
-        st.bind(params);
-        while (st.step()) {
-        }
+        const QString shown = withoutClosingSemicolons(translateJetSql(sql.trimmed()));
+        run(c, c.withStoredTypes(shown), shown, &params);
     } catch (const DaoError&) {
         c.affected = c.changes() - before;
         if (options & FailOnError) throw;
@@ -303,6 +320,8 @@ TableDef Database::tableDef(const QString& table) const
     for (const IndexInfo& ix : t.indexes) def.indexes.push_back({ix.jetName, ix.cols, ix.unique, ix.primary});
     return def;
 }
+
+void Database::setTypedStorage(bool on) { d->c->typedStorage = on; }
 
 void Database::setStatementHook(std::function<void(const QString&)> hook) { d->c->hook = std::move(hook); }
 

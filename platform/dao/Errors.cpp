@@ -9,6 +9,8 @@ DaoError::DaoError(int number, const QString& description)
 
 } // namespace dao
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
 namespace dao::detail {
@@ -27,6 +29,13 @@ DaoError notSupported() { return DaoError(3251, QStringLiteral("Operation is not
 DaoError sqlError(int rc, const QString& msg, const QString& sql)
 {
     int num = 3075;
+    // An error of the layer's own raised inside a statement keeps its number.
+    static const QRegularExpression own(QStringLiteral("^\\[(\\d+)\\] "));
+    if (auto m = own.match(msg); m.hasMatch()) {
+        QString text = msg.mid(m.capturedEnd(0));
+        if (!sql.isEmpty()) text += QStringLiteral(" [") + sql.simplified() + u']';
+        return DaoError(m.captured(1).toInt(), text);
+    }
     switch (rc & 0xff) {
     case SQLITE_CONSTRAINT: num = 3022; break;
     case SQLITE_NOTADB: num = 3343; break;

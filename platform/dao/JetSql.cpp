@@ -422,6 +422,110 @@ QString translateExpressions(const QString& sql)
 
 } // namespace
 
+namespace detail {
+
+bool findWriteSlots(const QString& sql, WriteSlots& out)
+{
+    const std::vector<Token> t = tokenize(sql);
+    const int n = int(t.size());
+    int k = 0;
+    auto word = [&](int i, const char* w) { return i < n && isWord(sql, t[i], w); };
+    auto op = [&](int i, const char* o) { return i < n && isOp(sql, t[i], o); };
+    auto name = [&](int i) { return i < n && (t[i].kind == Token::Word || t[i].kind == Token::Name); };
+    auto text = [&](int i) { return unbracket(sql.mid(t[i].pos, t[i].len)); };
+    // a table name, "schema.table" kept to its last part
+    auto tableAt = [&](int& i) {
+        if (!name(i)) return false;
+        out.table = text(i++);
+        if (op(i, ".") && name(i + 1)) { out.table = text(i + 1); i += 2; }
+        return true;
+    };
+    // the expression from i to the next top-level "," or ")" or clause word
+    auto expression = [&](int& i, bool inParens) {
+        const int first = i;
+        int depth = 0;
+        while (i < n) {
+            if (op(i, "(")) ++depth;
+            else if (op(i, ")")) { if (depth == 0) break; --depth; }
+            else if (depth == 0 && op(i, ",")) break;
+            else if (depth == 0 && !inParens &&
+                     (word(i, "WHERE") || word(i, "FROM") || word(i, "RETURNING") || word(i, "ORDER") ||
+                      word(i, "LIMIT") || op(i, ";")))
+                break;
+            ++i;
+        }
+        if (i == first) return std::pair<int, int>(-1, -1);
+        return std::pair<int, int>(t[first].pos, t[i - 1].pos + t[i - 1].len);
+    };
+    out.targets.clear();
+    if (word(k, "WITH")) return false;
+    if (word(k, "INSERT") || word(k, "REPLACE")) {
+        ++k;
+        if (word(k, "OR")) k += 2;
+        if (!word(k, "INTO")) return false;
+        ++k;
+        if (!tableAt(k)) return false;
+        if (word(k, "AS")) k += 2;
+        QStringList cols;
+        if (op(k, "(")) {
+            ++k;
+            while (name(k)) {
+                cols << text(k++);
+                if (op(k, ",")) ++k;
+            }
+            if (!op(k, ")")) return false;
+            ++k;
+        }
+        if (!word(k, "VALUES")) return false;
+        ++k;
+        while (op(k, "(")) {
+            ++k;
+            for (int i = 0;; ++i) {
+                auto span = expression(k, true);
+                if (span.first < 0) return false;
+                WriteSlot s;
+                if (cols.isEmpty()) s.position = i;
+                else if (i < cols.size()) s.column = cols[i];
+                else return false;
+                s.begin = span.first;
+                s.end = span.second;
+                out.targets.push_back(s);
+                if (op(k, ",")) { ++k; continue; }
+                break;
+            }
+            if (!op(k, ")")) return false;
+            ++k;
+            if (op(k, ",") && op(k + 1, "(")) ++k;
+        }
+        return !out.targets.empty();
+    }
+    if (word(k, "UPDATE")) {
+        ++k;
+        if (word(k, "OR")) k += 2;
+        if (!tableAt(k)) return false;
+        if (word(k, "AS")) k += 2;
+        else if (name(k) && !word(k, "SET")) ++k;  // an alias
+        if (!word(k, "SET")) return false;
+        ++k;
+        while (name(k) && op(k + 1, "=")) {
+            WriteSlot s;
+            s.column = text(k);
+            k += 2;
+            auto span = expression(k, false);
+            if (span.first < 0) return false;
+            s.begin = span.first;
+            s.end = span.second;
+            out.targets.push_back(s);
+            if (!op(k, ",")) break;
+            ++k;
+        }
+        return !out.targets.empty();
+    }
+    return false;
+}
+
+} // namespace detail
+
 QString translateJetSql(const QString& statement_)
 {
     const QString statement = translateExpressions(statement_);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace dao::detail {
 
 // "name" with inner quotes doubled: an SQLite identifier.
@@ -20,5 +22,21 @@ QString outerQuery(const QString& sql);
 QString firstWord(const QString& s);
 // A statement's text without the ";" and blanks that close it.
 QString withoutClosingSemicolons(const QString& sql);
+
+// Where an INSERT ... VALUES or an UPDATE ... SET puts a value into a
+// column: the column (by name, or by its place in the table when the
+// INSERT names none) and the span of the value's expression in the text.
+struct WriteSlot {
+    QString column;
+    int position = -1;
+    int begin = 0;
+    int end = 0;
+};
+struct WriteSlots {
+    QString table;
+    std::vector<WriteSlot> targets;
+};
+// False for any other statement.
+bool findWriteSlots(const QString& sql, WriteSlots& out);
 
 } // namespace dao::detail

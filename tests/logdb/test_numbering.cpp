@@ -232,9 +232,11 @@ TEST_F(Numbering, ABaseNumberPastTheRangeIsFoundWithoutWriting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogDatabase->execute("Delete * from DIVEDATA");
+        LogDatabase->setTypedStorage(false);  // numbers past the range, as an old log may hold
         for (const dao::Variant& n : c.numbers)
             LogDatabase->execute("INSERT INTO DIVEDATA (LIFETIMEDIVENO, DIVEDATE, DIVETIME) VALUES (?, '2020/01/01', '10:00')",
                                  {n});
+        LogDatabase->setTypedStorage(true);
         msgbox::clear();
         StatementLog log(*LogDatabase);
         EXPECT_EQ(MDI_Module::BaseLTDNFits(*LogDatabase), c.fits);
@@ -295,6 +297,7 @@ TEST_F(Numbering, SetBasedNumberingEqualsTheRowByRowWalk)
         const QString setBased = dir.file(QString("set-%1.kbk").arg(seed));
         {
             auto db = testsupport::makeLog(reference);
+            db->setTypedStorage(false);  // what an old log may hold
             dao::Transaction fill(*db);
             const int rows = std::uniform_int_distribution<int>(0, 45)(rng);
             for (int r = 0; r < rows; ++r)

@@ -200,6 +200,7 @@ TEST_F(StoredDives, SetBasedRepairEqualsTheRowByRowWalk)
         const QString setBased = dir.file(QString("set-%1.kbk").arg(seed));
         {
             auto db = testsupport::makeLog(reference);
+            db->setTypedStorage(false);  // what an old log may hold
             dao::Transaction fill(*db);
             const int rows = std::uniform_int_distribution<int>(0, 30)(rng);
             for (int r = 0; r < rows; ++r) {

@@ -45,6 +45,7 @@ TEST_F(ShellTest, LifetimeNumbersPastTheRangeAreNamedAndNothingIsWrapped)
             auto db = dao::Database::open(path);
             // Written as they stand: numbers past the range, as a log from
             // elsewhere may hold.
+            db->setTypedStorage(false);
             for (size_t i = 0; i < ids.size(); ++i)
                 db->execute(QStringLiteral("UPDATE DIVEDATA SET LIFETIMEDIVENO = %1 WHERE DIVEID = %2")
                                 .arg(c.numbers[i])
