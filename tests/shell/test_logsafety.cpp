@@ -349,6 +349,7 @@ TEST_F(ShellTest, DivesWithNullOrWrongTypeValuesShowBlankAndTheCursorBarAndCurre
         {
             const QString path = LogFile(QStringLiteral("Diver.kbk"));
             auto db = testsupport::makeLog(path);
+            db->setTypedStorage(false);  // the odd values go in as they stand
             db->execute(QStringLiteral("INSERT INTO LOCATIONS (LOCID, LOCATIONNAME) VALUES (4, 'Red Sea')"));
             db->execute(QStringLiteral("INSERT INTO DIVESITES (SITEID, DIVESITE) VALUES (9, 'Thistlegorm')"));
             for (int i = 0; i < 3; ++i) {
