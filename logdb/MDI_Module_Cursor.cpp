@@ -122,6 +122,20 @@ void resetCopiedFields()
     CurrentDive = fresh;
 }
 
+// The kind of record and the model of the cursor's row, as the current-dive
+// load reads them (a stored 2 reads as 3; Null as none).
+void takeKindAndModel()
+{
+    const dao::Variant type = column("DATATYPE");
+    const dao::Variant model = column("MODELID");
+    uint8_t kind = 0;
+    int32_t modelId = 0;
+    attempt([&] { kind = type.isNull() ? 0 : AsByte(type); });
+    attempt([&] { modelId = model.isNull() ? 0 : AsLong(model); });
+    CurrentDive.CurrentDataType = kind == 2 ? 3 : kind;
+    CurrentDive.CurrentModelID = modelId;
+}
+
 } // namespace
 
 ReadTogether::ReadTogether()
@@ -356,8 +370,14 @@ void ReloadDiveList(bool askToSave)
         CurrentDiveID = column("DIVEID").toInt();
     });
 
-    // 8. Unit settings of that dive.
-    attempt([] { LoadDiveUnits(column("DIVEID")); });
+    // 8. Unit settings of that dive. The settings row is picked by the kind
+    // and model of the dive, so they are taken from this row first: those of
+    // the dive shown before would pick another dive's row, or add one under
+    // the id of a dive entered by hand.
+    attempt([] {
+        takeKindAndModel();
+        LoadDiveUnits(column("DIVEID"));
+    });
 
     // 9. The LTD text shows the date in the order of the dive's own units.
     {

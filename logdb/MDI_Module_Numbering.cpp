@@ -40,6 +40,8 @@ bool holds(const dao::Variant& stored, long long number)
 // refused for it (nothing is written then), else 0.
 long long renumber()
 {
+    if (!LogDatabase)
+        throw dao::DaoError(3420, QStringLiteral("No log is open"));
     // One transaction from the read to the last write: the numbers are
     // worked out from rows nothing else changes meanwhile, and reading
     // inside it spares the file a lock for every row.

@@ -46,6 +46,8 @@ QString rangeQuery(const TankColumns& t, bool minimum)
 
 void GetSACRange(const QString& filterTail)
 {
+    if (!LogDatabase)
+        throw dao::DaoError(3420, QStringLiteral("No log is open"));
     const QString tail = filterTail.isEmpty() ? QStringLiteral(" ;") : filterTail;
     std::array<dao::Variant, 3> minima;
     std::array<dao::Variant, 3> maxima;

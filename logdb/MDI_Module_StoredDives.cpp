@@ -85,6 +85,8 @@ void saveRow(const StoredDive& row, const dao::Variant& maxTime)
 
 void UpdateMaxBottomTime()
 {
+    if (!LogDatabase)
+        throw dao::DaoError(3420, QStringLiteral("No log is open"));
     // One read of the dives and one of their last samples, in place of a
     // query per dive; the rows are then judged and saved one by one as before,
     // all in one transaction, which also spares the file a lock for every row.
@@ -140,6 +142,8 @@ void UpdateMaxBottomTime()
 
 void UpgradeDerivedValues()
 {
+    if (!LogDatabase)
+        throw dao::DaoError(3420, QStringLiteral("No log is open"));
     auto dives = LogDatabase->openRecordset(QStringLiteral("DIVEDATA"), dao::RecordsetType::Table);
     if (dives->eof())
         return;

@@ -77,19 +77,74 @@ TEST_F(ReloadTest, StatusBarShowsTheDiveAndItsPlaces)
     EXPECT_EQ(CurrentDive.DIVESITE, QStringLiteral("Thistlegorm"));
 }
 
-TEST_F(ReloadTest, LtdShowsTheDiveInItsOwnUnitsAndTheStatusBarInTheProgramsUnits)
+TEST_F(ReloadTest, LtdAndStatusBarShowADownloadInItsOwnUnits)
 {
     // The program row says metric; the dive was downloaded from a PAVO set to imperial.
     addSettingsRow(-1, 1, 1);
     const long long id = addDive(57, QStringLiteral("2008/06/21"), QStringLiteral("14:05"),
                                  {{QStringLiteral("MODELID"), 6865}, {QStringLiteral("DATATYPE"), 1}});
     addSettingsRow(id, 0, 1);
-    CurrentDive.CurrentDataType = 0;  // a manual dive was current before
     ReloadDiveList();
     EXPECT_EQ(LtdComboText, QStringLiteral("#57 06/21/2008 14:05"));
-    EXPECT_EQ(window.statusText[QStringLiteral("Date")], QStringLiteral("Date: 21/06/2008"));
-    // Loading the dive itself then shows it in its own units.
+    EXPECT_EQ(window.statusText[QStringLiteral("Date")], QStringLiteral("Date: 06/21/2008"));
     EXPECT_EQ(UnitSystem, 1);
+}
+
+// The settings row of the dive being made current decides its units and hour
+// format, whatever dive was shown before; a dive entered by hand never gets a
+// row of its own.
+TEST_F(ReloadTest, UnitsComeFromTheDiveMadeCurrentNotTheOneShownBefore)
+{
+    addSettingsRow(-1, 1, 0);   // the program: metric, 12-hour
+    const long long manual = addDive(1, QStringLiteral("2008/06/21"), QStringLiteral("14:05"));
+    const long long pavo = addDive(2, QStringLiteral("2008/06/22"), QStringLiteral("15:10"),
+                                   {{QStringLiteral("MODELID"), 6865}, {QStringLiteral("DATATYPE"), 1}});
+    addSettingsRow(pavo, 0, 1);   // the PAVO: imperial, 24-hour
+
+    struct Case {
+        const char* name;
+        long long current;
+        int kindBefore;
+        int modelBefore;
+        QString ltd;
+        uint8_t unitSystem;
+    } cases[] = {
+        {"manual dive after a PAVO download", manual, 1, 6865, QStringLiteral("#1 21/06/2008 02:05 PM"), 0},
+        {"manual dive after another manual dive", manual, 0, 0, QStringLiteral("#1 21/06/2008 02:05 PM"), 0},
+        {"PAVO download after a manual dive", pavo, 0, 0, QStringLiteral("#2 06/22/2008 15:10"), 1},
+        {"PAVO download after a DL7 import", pavo, 8, 0, QStringLiteral("#2 06/22/2008 15:10"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentDiveID = int32_t(c.current);
+        CurrentDive.CurrentDataType = uint8_t(c.kindBefore);
+        CurrentDive.CurrentModelID = c.modelBefore;
+        ReloadDiveList();
+        EXPECT_EQ(CurrentDiveID, c.current);
+        EXPECT_EQ(LtdComboText, c.ltd);
+        EXPECT_EQ(UnitSystem, c.unitSystem);
+        auto rows = db().openRecordset(
+            QStringLiteral("Select COUNT(*) as N from DIVE_DC_SETTINGS where DIVEID = %1").arg(manual));
+        EXPECT_EQ(rows->value(QStringLiteral("N")).toInt(), 0);
+    }
+}
+
+// Without an open log the reload and the procedures it calls fail quietly
+// instead of reaching for a database that isn't there.
+TEST_F(ReloadTest, NoLogOpen)
+{
+    addDive(1, QStringLiteral("2008/06/20"), QStringLiteral("09:00"), {{QStringLiteral("CUSTDATA5"), 0}});
+    ReloadDiveList();
+    DiveListRs.reset();
+    WorkRs.reset();
+    DiveDcSettingsRs.reset();
+    LogDatabase.reset();
+    ReloadDiveList();
+    EXPECT_EQ(CurrentDiveID, -1);
+    EXPECT_THROW(UpdateMaxBottomTime(), dao::DaoError);
+    EXPECT_THROW(UpgradeDerivedValues(), dao::DaoError);
+    EXPECT_THROW(GetSACRange(QString()), dao::DaoError);
+    EXPECT_THROW(RenumberLTDN(), dao::DaoError);
 }
 
 TEST_F(ReloadTest, RepairsOldMarksAndRunsTheStoredDiveUpgradeOnlyWhenNeeded)
