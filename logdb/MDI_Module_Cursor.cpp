@@ -130,8 +130,8 @@ void takeKindAndModel()
     const dao::Variant model = column("MODELID");
     uint8_t kind = 0;
     int32_t modelId = 0;
-    attempt([&] { kind = type.isNull() ? 0 : AsByte(type); });
-    attempt([&] { modelId = model.isNull() ? 0 : AsLong(model); });
+    attempt([&] { kind = type.isNull() ? 0 : asByte(type); });
+    attempt([&] { modelId = model.isNull() ? 0 : asLong(model); });
     CurrentDive.CurrentDataType = kind == 2 ? 3 : kind;
     CurrentDive.CurrentModelID = modelId;
 }

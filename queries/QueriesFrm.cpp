@@ -29,8 +29,12 @@ void QueriesFrm::Form_Load()
 void QueriesFrm::Form_Unload()
 {
     ChildViews::unregisterView<View::Queries>();
-    ShownFormID = 0;
-    CurrentView = 0;
+    // Unloaded while hidden behind another view, the registration is that
+    // view's, not this one's.
+    if (ShownFormID == 9 || (ShownFormID < 1 && CurrentView == 9)) {
+        ShownFormID = 0;
+        CurrentView = 0;
+    }
 }
 
 void QueriesFrm::InitUnit()

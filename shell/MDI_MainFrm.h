@@ -63,6 +63,9 @@ public:
     // --- Commands ---
     void SmartUI1_ItemClick(const QString& key);
     void SmartBar_ItemClick(const QString& key);
+    // Puts the navigation bar's mark on the item of the view in front (none
+    // when no view is), without raising the bar's click.
+    void markShownView();
     void MenuItem_Click(const QString& key);
     static int SelectedForm(const QString& key);
     bool SettlePendingDiveEdits();

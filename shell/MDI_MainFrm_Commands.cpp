@@ -11,8 +11,11 @@
 #include "logdb/ChildViews.h"
 #include "logdb/MDI_Module.h"
 #include "logdb/RowValues.h"
+#include "platform/commandbar/NavigationBar.h"
 #include "platform/commandbar/ToolBar.h"
 #include "platform/msgbox/MsgBox.h"
+
+#include <QSignalBlocker>
 
 using Global_Functions::GetText;
 using MDI_Module::askToSaveDive;
@@ -130,10 +133,37 @@ void MDI_MainFrm::MenuItem_Click(const QString& key)
     });
 }
 
+void MDI_MainFrm::markShownView()
+{
+    static const char* const keys[] = {"Personal", "DiveComputer", "Dive", "Buddies", "Location",
+                                       "Details",  "Gear",         "History", "Queries"};
+    QWidget* shown = VisibleForm();
+    const QSignalBlocker quiet(SmartBar_);
+    for (int view = 1; view <= 9; ++view) {
+        const bool on = shown && Form(view) == shown;
+        commandbar::Item& item = SmartBar_->item(QString::fromLatin1(keys[view - 1]));
+        if (item.isSelected() != on)
+            item.setSelected(on);
+    }
+}
+
 void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
 {
     if (key.isEmpty())
         return;
+    // The bar marks the clicked item before this runs; a refused switch
+    // leaves another view shown (or none), and the mark goes with it.
+    struct MarkAfter {
+        MDI_MainFrm* self;
+        ~MarkAfter()
+        {
+            try {
+                self->markShownView();
+            } catch (...) {
+                // Only the mark is left as the bar put it.
+            }
+        }
+    } markAfter{this};
     runCommand([&] {
         if (key != QLatin1String("DiveComputer") && key != QLatin1String("Buddies") &&
             key != QLatin1String("Personal") && CurrentDiveID == -1) {

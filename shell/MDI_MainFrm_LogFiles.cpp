@@ -252,9 +252,12 @@ void MDI_MainFrm::OpenDiveLog()
     }
     LogPath = chosen;
 
-    sys::attempt([this] { CloseForm(View::Queries); });
     LogOpenFailed = false;
     sys::attempt([this] { LoadDatabase(); });
+    // The query view starts afresh with the next log. It goes only once the
+    // load has left the visible view: its unload clears the registration of
+    // the shown view, and the load would then leave nothing, unsaved.
+    sys::attempt([this] { CloseForm(View::Queries); });
 
     if (LogOpenFailed || !LogLoaded) {
         if (msgbox::MsgBox(GetText(359), msgbox::YesNo | msgbox::Critical, GetText(444)) != msgbox::Yes) {
@@ -419,6 +422,9 @@ void MDI_MainFrm::RestoreDiveLog()
     target.folder = paths::logsFolder();
     target.filter = QStringLiteral("Log Files (*.kbk)");
     target.mustExist = false;
+    // The open log is refused before anything else is said about the name;
+    // any other log of that name is replaced.
+    target.confirmOverwrite = false;
     QString to;
     for (;;) {
         to = dialogs::saveFile(this, target);

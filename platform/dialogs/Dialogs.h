@@ -17,6 +17,9 @@ struct FileRequest {
     QString filter;           // "Keelbook logs (*.kbk)"
     bool mustExist = true;    // open dialog: the file must exist
     QString fileName;         // proposed file name in folder; "" for none
+    // Save dialog: the dialog asks before it returns a file that exists.
+    // Off where the caller checks the name itself first and then replaces.
+    bool confirmOverwrite = true;
 };
 
 // The chosen path, or "" when cancelled.

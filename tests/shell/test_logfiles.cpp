@@ -190,6 +190,7 @@ TEST_F(ShellTest, RestoreCopiesABackupToAnotherLog)
     const QString backup = QDir(paths::backupFolder()).filePath(QStringLiteral("Old_200806011200.bak"));
     MakeLog(backup, 4);
     const QString target = LogFile(QStringLiteral("Restored.kbk"));
+    MakeLog(target, 1);   // replaced without a question
     dialogs::queueFile(backup);
     dialogs::queueFile(target);
     window->SmartUI1_ItemClick(QStringLiteral("RestoreLog"));
@@ -218,7 +219,11 @@ TEST_F(ShellTest, RestoreNeverOverwritesTheOpenLog)
     const QString inUse = open + QStringLiteral(" is currently in use. Please, choose a different file name.");
     EXPECT_EQ(Prompts(), QStringList({inUse, inUse}));
     EXPECT_EQ(msgbox::asked()[0].title, T(605));
-    EXPECT_EQ(dialogs::asked().size(), 4);
+    ASSERT_EQ(dialogs::asked().size(), 4);
+    // The target dialog itself never asks to replace: the in-use message is
+    // the first word about a name that names the open log.
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(dialogs::asked()[i].request.confirmOverwrite) << i;
     EXPECT_EQ(Hash(open), before);
 }
 

@@ -254,6 +254,107 @@ TEST_F(ShellTest, ViewsOfADiveNeedADive)
     EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("NextDive")).isVisible());
 }
 
+// A click refused for want of a dive leaves the mark of the navigation bar
+// on the view that stays shown.
+TEST_F(ShellTest, TheMarkFollowsTheShownView)
+{
+    StartWithLog(0);
+    struct Case {
+        const char* shown;
+        const char* form;
+    } cases[] = {{"Personal", "PersonalFrm"}, {"Buddies", "BuddiesFrm"}, {"DiveComputer", "DCFrm"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Click(QString::fromLatin1(c.shown));
+        ASSERT_EQ(VisibleView(), QString::fromLatin1(c.form));
+        for (const char* key : {"Dive", "Details", "History", "Queries"}) {
+            SCOPED_TRACE(key);
+            msgbox::clear();
+            Click(QString::fromLatin1(key));
+            EXPECT_EQ(Prompts(), QStringList({T(463)}));
+            EXPECT_EQ(VisibleView(), QString::fromLatin1(c.form));
+            EXPECT_EQ(window->SmartBar()->selectedKey(), QString::fromLatin1(c.shown));
+        }
+    }
+}
+
+// Open Log leaves the visible view first (it saves what it holds and
+// unloads), whether or not the query view waits hidden behind it, and only
+// then lets the query view go.
+TEST_F(ShellTest, OpenLogLeavesTheVisibleViewAfterTheQueriesWereVisited)
+{
+    struct View {
+        const char* key;
+        int id;
+        const char* save;   // the entry point that leaving it runs, "" for none
+    } views[] = {
+        {"Personal", 1, "PersonalFrm.SaveInfo"},
+        {"DiveComputer", 2, ""},
+        {"Dive", 3, ""},
+        {"Buddies", 4, "BuddiesFrm.SaveInfo"},
+        {"Location", 5, "LocationFrm.LOCATION_Update_LocationData"},
+        {"Details", 6, ""},
+        {"Gear", 7, "GearFrm.UpdateGearInfo"},
+        {"History", 8, ""},
+        {"Queries", 9, ""},
+    };
+    for (const View& v : views) {
+        for (bool visited : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, queries %2").arg(QString::fromLatin1(v.key),
+                                                               visited ? QStringLiteral("visited")
+                                                                       : QStringLiteral("not visited"))
+                             .toStdString());
+            SetUp();
+            StartWithLog(3);
+            const QString first = LogPath;
+            MakeLog(LogFile(QStringLiteral("Other.kbk")), 2);
+            Recorder recorder(*window);
+            SetMainWindow(&recorder);
+            if (visited)
+                Click(QStringLiteral("Queries"));
+            long long added = 0;
+            if (v.id == 3) {
+                // A new dive that was never saved: leaving the editor offers it.
+                added = testsupport::addDive(*LogDatabase,
+                                             {{QStringLiteral("LIFETIMEDIVENO"), 4},
+                                              {QStringLiteral("DIVEDATE"), QStringLiteral("2008/06/30")},
+                                              {QStringLiteral("DIVETIME"), QStringLiteral("09:00")}});
+                CurrentDiveID = int32_t(added);
+                MDI_Module::ReloadDiveList();
+            }
+            Click(QString::fromLatin1(v.key));
+            ASSERT_EQ(CurrentView, v.id);
+            NewDivePending = v.id == 3;
+            PeopleChanged = true;
+            recorder.calls.clear();
+            msgbox::clear();
+            if (v.id == 3)
+                msgbox::queueAnswer(msgbox::No);
+            dialogs::queueFile(LogFile(QStringLiteral("Other.kbk")));
+            window->SmartUI1_ItemClick(QStringLiteral("OpenLog"));
+
+            EXPECT_EQ(LogPath, LogFile(QStringLiteral("Other.kbk")));
+            if (*v.save) {
+                EXPECT_EQ(recorder.calls.count(QString::fromLatin1(v.save)), 1) << recorder.calls.join(u',').toStdString();
+            }
+            if (v.id == 3) {
+                EXPECT_EQ(Prompts(), QStringList({T(231)}));
+                EXPECT_FALSE(NewDivePending);
+                auto old = dao::Database::open(first);
+                EXPECT_TRUE(old->scalar(QStringLiteral("Select DIVEID from DIVEDATA where DIVEID = ?"), {added}).isNull())
+                    << "the dropped dive stays in the old log";
+            }
+            for (int view = 2; view <= 9; ++view)
+                EXPECT_EQ(window->Form(view), nullptr) << view;
+            EXPECT_EQ(CurrentView, 1);
+            EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
+            EXPECT_EQ(window->SmartBar()->selectedKey(), QStringLiteral("Personal"));
+            SetMainWindow(window.get());
+            TearDown();
+        }
+    }
+}
+
 TEST_F(ShellTest, MovingThroughTheDives)
 {
     const auto ids = MakeLog(LogFile(QStringLiteral("Diver.kbk")), 5);
