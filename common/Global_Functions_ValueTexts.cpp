@@ -332,10 +332,11 @@ QString DCSettingText(const QString& name, const dao::Variant& value, const dao:
         return onIf(1);
     if (name == QLatin1String("FO2"))
         return onIf(0);
+    // A setting without a value (Null) has no number to show; the words
+    // around the number stay.
     if (name == QLatin1String("BACKLIGHT")) {
-        // A setting without a value has no time to show.
         const auto n = numberOf(value);
-        return n ? displayNumber(*n * 5) + QStringLiteral(" secs") : QString();
+        return (n ? displayNumber(*n * 5) : QString()) + QStringLiteral(" secs");
     }
     if (name == QLatin1String("DIVESAMPLE"))
         return IntervalText(value);
@@ -343,11 +344,11 @@ QString DCSettingText(const QString& name, const dao::Variant& value, const dao:
         return onIf(0);
     if (name == QLatin1String("EDT")) {
         const auto n = wholeOf(value);
-        return n ? QString::number(*n / 100) + u':' + twoDigits(*n % 100) : QString();
+        return n ? QString::number(*n / 100) + u':' + twoDigits(*n % 100) : QStringLiteral(":");
     }
     if (name == QLatin1String("PO2")) {
         const auto n = wholeOf(value);
-        return n ? QString::number(*n / 100) + u'.' + twoDigits(*n % 100) : QString();
+        return n ? QString::number(*n / 100) + u'.' + twoDigits(*n % 100) : QStringLiteral(".");
     }
     if (name == QLatin1String("CONSERVATIVE"))
         return onIf(1);
@@ -368,7 +369,7 @@ QString DCSettingText(const QString& name, const dao::Variant& value, const dao:
     }
     if (name == QLatin1String("SAFETYDEPTH")) {
         const auto n = numberOf(value);
-        return n ? displayNumber(10 + 5 * *n) + QStringLiteral(" FT") : QString();
+        return (n ? displayNumber(10 + 5 * *n) : QString()) + QStringLiteral(" FT");
     }
     if (name == QLatin1String("DEPTH1ALARM") || name == QLatin1String("DEPTH2ALARM")
         || name == QLatin1String("DEPTH3ALARM"))

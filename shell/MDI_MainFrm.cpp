@@ -440,8 +440,16 @@ void MDI_MainFrm::reportError(const std::exception& error)
         number = QString::number(db->number());
     else if (const auto* rt = dynamic_cast<const basic::RuntimeError*>(&error))
         number = QString::number(rt->number());
-    msgbox::MsgBox(GetText(280) + QStringLiteral(" (") + number + QStringLiteral(")"),
-                   msgbox::OKOnly | msgbox::Critical, GetText(280));
+    // The failure may be the language database's own, so its text may not
+    // be there to say so.
+    QString title;
+    try {
+        title = GetText(280);
+    } catch (const std::exception&) {
+        title = QStringLiteral("Database error");
+    }
+    msgbox::MsgBox(title + QStringLiteral(" (") + number + QStringLiteral(")"), msgbox::OKOnly | msgbox::Critical,
+                   title);
 }
 
 void MDI_MainFrm::closeEvent(QCloseEvent* event)

@@ -53,10 +53,8 @@ void OpenLanguageDB(const QString& path)
         }
         if (!found)
             selected = basic::CInt(basic::Val(StringResources::LoadResString(101)));
-        ContentsRs->setIndex(QStringLiteral("ID"));
-        // A language without a column would make every look-up fail.
-        if (selected < 1 || selected >= ContentsRs->fieldCount())
-            throw dao::DaoError(3265, QStringLiteral("Language column missing"));
+        // A language without a column is not looked for here: each look-up
+        // then fails towards its caller.
         LanguageIndex = selected;
     } catch (const std::exception&) {
         CloseLanguageDB();
@@ -75,21 +73,28 @@ void CloseLanguageDB()
 
 QString GetText(int32_t id)
 {
+    // Without a language database nothing can be read, not even a message
+    // saying so: captions and messages stay empty.
     if (!ContentsRs || LanguageIndex < 1)
         return QString();
     const qint64 key = (qint64(LanguageIndex) << 32) | quint32(id);
     const auto known = readTexts().constFind(key);
     if (known != readTexts().constEnd())
         return *known;
-    try {
-        ContentsRs->setIndex(QStringLiteral("ID"));
-        ContentsRs->seek(QStringLiteral("="), {dao::Variant(id)});
-        const QString text = ContentsRs->noMatch() ? QString() : ContentsRs->value(LanguageIndex).toStringOr(QString());
-        readTexts().insert(key, text);
-        return text;
-    } catch (const std::exception&) {
-        return QString();
+    ContentsRs->setIndex(QStringLiteral("ID"));
+    ContentsRs->seek(QStringLiteral("="), {dao::Variant(id)});
+    QString text;
+    if (!ContentsRs->noMatch()) {
+        // A language the table has no column for raises here, as a cell
+        // without a text does; the caller's own failure path deals with
+        // either, and the next look-up tries again.
+        const dao::Variant cell = ContentsRs->value(int(LanguageIndex));
+        if (cell.isNull())
+            throw basic::RuntimeError(94, QStringLiteral("Invalid use of Null"));
+        text = cell.toString();
     }
+    readTexts().insert(key, text);
+    return text;
 }
 
 } // namespace Global_Functions

@@ -13,7 +13,8 @@ void OpenLanguageDB();
 // Opens a language database at a given path (the updaters keep their own).
 void OpenLanguageDB(const QString& path);
 // The text of a number in the selected language; "" when the number has no row
-// or no language database is open.
+// or no language database is open. Raises when the row has no column for the
+// selected language or no text in it (dao::DaoError, basic::RuntimeError).
 QString GetText(int32_t id);
 // Releases the language database (end of program, tests).
 void CloseLanguageDB();

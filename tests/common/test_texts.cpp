@@ -63,8 +63,22 @@ TEST_F(TextsTest, LookUpReadsTheSelectedColumn)
     EXPECT_EQ(GetText(7), "Sieben");
     EXPECT_EQ(GetText(280), "Datenbankfehler");
     EXPECT_EQ(GetText(12345), "");   // no row
-    EXPECT_EQ(GetText(9), "");       // a row without text
     EXPECT_EQ(GetText(-1), "");
+    // A row without text is a failure for the caller to handle, not a blank.
+    EXPECT_THROW(GetText(9), std::exception);
+    EXPECT_EQ(GetText(7), "Sieben") << "the next look-up is not disturbed";
+}
+
+// A language the database has no column for is selected all the same: the
+// opening says nothing, and each look-up of a row fails towards its caller.
+TEST_F(TextsTest, LanguageWithoutAColumn)
+{
+    OpenLanguageDB(makeLanguageDb(dir, {{1, false}, {3, true}}));
+    EXPECT_TRUE(msgbox::asked().isEmpty());
+    EXPECT_EQ(LanguageIndex, 3);
+    EXPECT_THROW(GetText(7), std::exception);
+    EXPECT_THROW(GetText(280), std::exception);
+    EXPECT_EQ(GetText(12345), "") << "a number without a row is still no failure";
 }
 
 TEST_F(TextsTest, FailedOpeningShowsTheFallbackAndLooksUpNothing)

@@ -304,8 +304,9 @@ TEST_F(ValueTextsTest, SettingsOfADiveComputer)
         {"SAFETYTIME", 0, off}, {"SAFETYTIME", 1, "3 minutes"}, {"SAFETYTIME", 2, "5 minutes"},
         {"SAFETYTIME", 3, ""}, {"SAFETYTIME", Null, ""},
         {"SAFETYDEPTH", 0, "10 FT"}, {"SAFETYDEPTH", 2, "20 FT"},
-        // No value, nothing to show.
-        {"BACKLIGHT", Null, ""}, {"EDT", Null, ""}, {"PO2", Null, ""}, {"SAFETYDEPTH", Null, ""},
+        // Without a value the number is left out and the words around it stay.
+        {"BACKLIGHT", Null, " secs"}, {"EDT", Null, ":"}, {"PO2", Null, "."}, {"SAFETYDEPTH", Null, " FT"},
+        {"DIVESAMPLE", Null, IntervalText(Null)},
         // Names are compared exactly.
         {"safetystop", 1, ""}, {"UNKNOWN", 1, ""}, {"", 1, ""},
     };
