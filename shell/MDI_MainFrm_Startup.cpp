@@ -7,6 +7,7 @@
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/SharedState.h"
 #include "common/base/StringResources.h"
+#include "common/cURL.h"
 #include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "platform/basic/Basic.h"
@@ -19,7 +20,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
 
 using Global_Functions::GetText;
 
@@ -84,6 +90,29 @@ void writeSchedule()
                                   Global_Functions::REG_SZ,
                                   QString::number(Global_Functions::GetDayNumber()) + QStringLiteral("|") +
                                       QString::number(UpdateSchedule));
+}
+
+// The first start puts the sample log that ships beside the program into the
+// diver's Logs folder, as an installer would: owner-only, and never over a
+// file of that name. The copy is made whole under another name first, so a
+// failed copy leaves nothing behind.
+void installSampleLog(const QString& target)
+{
+    const QString sample = QDir(paths::programFolder()).filePath(QFileInfo(target).fileName());
+    if (QFileInfo::exists(target) || !QFileInfo(sample).isFile())
+        return;
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (QFile::copy(sample, part) &&
+        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        // A hard link fails where the name is taken, where a rename would
+        // replace; a rename is the way left on a file system without links.
+        const QByteArray from = QFile::encodeName(part);
+        const QByteArray to = QFile::encodeName(target);
+        if (::link(from.constData(), to.constData()) != 0 && errno != EEXIST && !QFileInfo::exists(target))
+            std::rename(from.constData(), to.constData());
+    }
+    QFile::remove(part);
 }
 
 } // namespace
@@ -165,7 +194,10 @@ void MDI_MainFrm::GetLastUser()
 
     const QString defaultLog =
         QDir(paths::logsFolder()).filePath(QStringLiteral("Sample Diver ") + ProgramVersion + QStringLiteral(".kbk"));
-    const QString lastLog = rememberedValue(QStringLiteral("LastDiveLog"), defaultLog);
+    bool remembered = false;
+    const QString lastLog = rememberedValue(QStringLiteral("LastDiveLog"), defaultLog, &remembered);
+    if (!remembered)
+        installSampleLog(defaultLog);
     LastModel = rememberedValue(QStringLiteral("LastModel"), QStringLiteral("QX1"));
     LastModelData = rememberedValue(QStringLiteral("LastModelData"), QStringLiteral("QX1"));
     LastLocation = rememberedValue(QStringLiteral("LastLocation"), QStringLiteral("0"));
@@ -231,12 +263,14 @@ void MDI_MainFrm::mnuSchedule_Click()
 
 // --- Help pages ---
 
+// Opened in the browser; where the desktop has none, or the page is gone, the
+// diver is told so rather than left with a click that does nothing.
 void MDI_MainFrm::mnuContent_Click()
 {
-    sys::shellOpen(HelpFilePath);
+    cURL().fOpen(this, HelpFilePath);
 }
 
 void MDI_MainFrm::mnuTech_Click()
 {
-    sys::shellOpen(QDir(paths::helpFolder()).filePath(QStringLiteral("support.html")));
+    cURL().fOpen(this, QDir(paths::helpFolder()).filePath(QStringLiteral("support.html")));
 }

@@ -20,6 +20,7 @@ namespace {
 
 std::function<void(int)> g_endHandler;
 bool g_recording = false;
+bool g_shellOpenResult = true;
 QList<Started> g_started;
 
 // Priority classes and the nice values that stand for them. Real time is
@@ -141,7 +142,7 @@ bool shellOpen(const QString& pathOrUrl)
         return false;
     if (g_recording) {
         g_started.append(Started{pathOrUrl, {}});
-        return true;
+        return g_shellOpenResult;
     }
     return QDesktopServices::openUrl(urlOf(pathOrUrl));
 }
@@ -160,6 +161,7 @@ bool startProgram(const QString& program, const QStringList& arguments, qint64* 
 }
 
 void setRecording(bool on) { g_recording = on; }
+void setShellOpenResult(bool opened) { g_shellOpenResult = opened; }
 const QList<Started>& started() { return g_started; }
 void clearStarted() { g_started.clear(); }
 

@@ -70,6 +70,9 @@ void restoreContextMenu(QWidget* control);
 // the path or address as the program, with no arguments.
 struct Started { QString program; QStringList arguments; };
 void setRecording(bool on);
+// What a recorded shellOpen answers (true unless set): false stands for a
+// desktop that has no program for the file or address.
+void setShellOpenResult(bool opened);
 const QList<Started>& started();
 void clearStarted();
 

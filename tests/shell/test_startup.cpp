@@ -119,27 +119,28 @@ TEST_F(ShellTest, StartUpTable)
     }
 }
 
-TEST_F(ShellTest, FirstStartMakesANewLogWithItsOwner)
+// A fresh machine: no registry values at all and no log. The sample log that
+// ships beside the program is copied for the diver and opened at once.
+TEST_F(ShellTest, FirstStartOpensTheSampleLog)
 {
-    // A fresh machine: no registry values at all, no log.
     registry::remove(Global_Functions::HKEY_LOCAL_MACHINE, Global_Functions::KeelbookKey, QStringLiteral("Kindler"));
-    msgbox::queueAnswer(msgbox::No);    // 154: open another log?
-    msgbox::queueAnswer(msgbox::Yes);   // 230: make a new one?
-    msgbox::queueInput(QStringLiteral("Reef"));
-    msgbox::queueInput(QString());      // the owner's name is asked again...
-    msgbox::queueInput(QString());
-    msgbox::queueInput(QStringLiteral("Ann Diver"));
     ModalForms::Queue([](QDialog& d) {
         d.accept();   // the schedule dialog as it opens: never
         return int(QDialog::Accepted);
     });
+    const QString shipped = QDir(paths::programFolder()).filePath(QStringLiteral("Sample Diver 1.0.9.kbk"));
+    ASSERT_TRUE(QFileInfo(shipped).isFile()) << "the build makes the sample log";
+    EXPECT_TRUE(QFileInfo(shipped).permissions() & QFileDevice::ReadOther) << "shipped for every user to read";
     ASSERT_TRUE(Start());
 
-    const QString reef = LogFile(QStringLiteral("Reef.kbk"));
-    EXPECT_EQ(LogPath, reef);
-    EXPECT_EQ(Reg(QStringLiteral("LastDiveLog")), reef);
-    EXPECT_EQ(QFileInfo(reef).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
-    EXPECT_EQ(Prompts().count(T(279)), 3);
+    const QString sample = LogFile(QStringLiteral("Sample Diver 1.0.9.kbk"));
+    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
+    EXPECT_EQ(LogPath, sample);
+    EXPECT_TRUE(window->LogLoaded);
+    EXPECT_EQ(Reg(QStringLiteral("LastDiveLog")), sample);
+    EXPECT_EQ(QFileInfo(sample).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup |
+                                                 QFileDevice::WriteOther | QFileDevice::WriteGroup),
+              0);
     // Every value of the key was written with its default.
     EXPECT_EQ(Reg(QStringLiteral("LastSN")), QStringLiteral("0"));
     EXPECT_EQ(Reg(QStringLiteral("LastDID")), QStringLiteral("0"));
@@ -153,6 +154,89 @@ TEST_F(ShellTest, FirstStartMakesANewLogWithItsOwner)
     // The schedule dialog came up once and its choice is on record with today.
     EXPECT_EQ(ModalForms::Shown(), QStringList({"KindlerOptFrm"}));
     EXPECT_EQ(Reg(QStringLiteral("Kindler")), QString::number(Global_Functions::GetDayNumber()) + QStringLiteral("|0"));
+
+    // The sample's dives: a dozen over two trips, each with its profile, its
+    // place, a buddy and gear; its first dive is the current one.
+    EXPECT_EQ(DiveListRs->recordCount(), 12);
+    EXPECT_NE(CurrentDiveID, -1);
+    const auto count = [](const char* sql) { return LogDatabase->scalar(QString::fromLatin1(sql)).toInt(); };
+    EXPECT_EQ(count("Select COUNT(*) from DIVEDATA where DIVEID not in (Select DIVEID from DIVEDETAILS)"), 0);
+    EXPECT_EQ(count("Select COUNT(*) from DIVEDATA where LOCID is null or SITEID is null"), 0);
+    EXPECT_EQ(count("Select COUNT(DISTINCT LOCID) from DIVEDATA"), 2);
+    EXPECT_EQ(count("Select COUNT(*) from BUDDIES"), 12);
+    EXPECT_EQ(count("Select COUNT(*) from DIVEDATA where GEAR in (Select NAME from GEARS)"), 12);
+    EXPECT_EQ(count("Select COUNT(*) from USERINFO where USERTYPE = 1"), 1);
+    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), QStringLiteral("#1 10/05/2025 09:40"));
+
+    Click(QStringLiteral("Dive"));
+    EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+    Click(QStringLiteral("Location"));
+    window->SmartUI1_ItemClick(QStringLiteral("LastDive"));
+    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), QStringLiteral("#12 21/09/2025 16:10"));
+    EXPECT_EQ(CurrentDive.DIVESITE, QStringLiteral("The Sunken Pier"));
+    EXPECT_EQ(CurrentDive.LOCATIONNAME, QStringLiteral("Lake Orren"));
+    Click(QStringLiteral("History"));
+    EXPECT_EQ(VisibleView(), QStringLiteral("HistoryFrm"));
+    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
+}
+
+// The copy is an installer's: at the first start only, and never over a file.
+TEST_F(ShellTest, TheSampleLogIsCopiedAtTheFirstStartOnly)
+{
+    QString sample = LogFile(QStringLiteral("Sample Diver 1.0.9.kbk"));
+
+    // A log of that name is there already: it is the one opened, not replaced.
+    MakeLog(sample, 2);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Prompts().isEmpty());
+    EXPECT_EQ(DiveListRs->recordCount(), 2);
+    window.reset();
+    ResetShared();
+
+    // Gone after the first start: later starts ask for a log (text 154).
+    SetUp();
+    sample = LogFile(QStringLiteral("Sample Diver 1.0.9.kbk"));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(DiveListRs->recordCount(), 12);
+    window.reset();
+    ResetShared();
+    ASSERT_TRUE(QFile::remove(sample));
+    msgbox::clear();
+    msgbox::queueAnswer(msgbox::No);   // 154: open another log?
+    msgbox::queueAnswer(msgbox::No);   // 230: make a new one?
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(Prompts(), QStringList({T(154), T(230)}));
+    EXPECT_FALSE(QFileInfo::exists(sample)) << "not copied again";
+    EXPECT_TRUE(QDir(paths::logsFolder()).entryList(QDir::Files).isEmpty()) << "no half copy left";
+}
+
+// An install without the sample log: the first start takes the road of a
+// missing last log, to a new log with its owner.
+TEST_F(ShellTest, FirstStartWithoutASampleMakesANewLogWithItsOwner)
+{
+    const QString program = dir_->file(QStringLiteral("program"));
+    QDir().mkpath(program + QStringLiteral("/Tpls"));
+    QDir().mkpath(program + QStringLiteral("/help"));
+    const QString bin = paths::programFolder();
+    for (const char* f : {"KCI.lng", "Tpls/Kbk.tpl", "Tpls/DC.tpl", "Tpls/dat.tpl", "help/index.html"})
+        QFile::copy(bin + QLatin1Char('/') + QString::fromLatin1(f), program + QLatin1Char('/') + QString::fromLatin1(f));
+    qputenv("KEELBOOK_PROGRAM_DIR", program.toUtf8());
+
+    msgbox::queueAnswer(msgbox::No);    // 154: open another log?
+    msgbox::queueAnswer(msgbox::Yes);   // 230: make a new one?
+    msgbox::queueInput(QStringLiteral("Reef"));
+    msgbox::queueInput(QString());      // the owner's name is asked again...
+    msgbox::queueInput(QString());
+    msgbox::queueInput(QStringLiteral("Ann Diver"));
+    ASSERT_TRUE(Start());
+
+    const QString reef = LogFile(QStringLiteral("Reef.kbk"));
+    EXPECT_EQ(Prompts().mid(0, 3), QStringList({T(154), T(230), T(263)}));
+    EXPECT_EQ(LogPath, reef);
+    EXPECT_EQ(Reg(QStringLiteral("LastDiveLog")), reef);
+    EXPECT_FALSE(QFileInfo::exists(LogFile(QStringLiteral("Sample Diver 1.0.9.kbk"))));
+    EXPECT_EQ(QFileInfo(reef).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_EQ(Prompts().count(T(279)), 3);
 
     auto owner = LogDatabase->openRecordset(QStringLiteral("Select * from USERINFO"));
     ASSERT_FALSE(owner->eof());
@@ -261,6 +345,59 @@ TEST_F(ShellTest, MissingHelpPages)
     msgbox::queueAnswer(msgbox::Yes);
     EXPECT_TRUE(Start());
     EXPECT_EQ(Prompts(), QStringList({T(151)}));
+}
+
+// Help > Contents and Technical Support open the pages in the browser; when
+// the desktop has no program for them, or a page is gone, the diver is told.
+TEST_F(ShellTest, HelpPagesThatCannotBeOpened)
+{
+    StartWithLog(1);
+    struct Restore {
+        ~Restore() { sys::setShellOpenResult(true); }
+    } restore;
+    const QString contents = QDir(paths::helpFolder()).filePath(QStringLiteral("index.html"));
+    const QString support = QDir(paths::helpFolder()).filePath(QStringLiteral("support.html"));
+    const auto box = [](const QString& target, int value, const char* text) {
+        return target + QStringLiteral("\r\rThe following error occured while trying to access/open this file:\r\r") +
+               QStringLiteral("Error Number = %1\rError Description = ").arg(value) + QString::fromLatin1(text);
+    };
+    struct Case {
+        const char* name;
+        const char* key;
+        QString target;
+        bool desktopOpens;
+        QStringList prompts;
+    } cases[] = {
+        {"contents opened", "HelpContents", contents, true, {}},
+        {"support opened", "TechSupport", support, true, {}},
+        {"contents, no program", "HelpContents", contents, false, {box(contents, 31, "File association not available")}},
+        {"support, no program", "TechSupport", support, false, {box(support, 31, "File association not available")}},
+        {"contents, page gone", "HelpContents", dir_->file(QStringLiteral("KCI.html")), true,
+         {box(dir_->file(QStringLiteral("KCI.html")), 2, "File not found")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        msgbox::clear();
+        sys::clearStarted();
+        sys::setShellOpenResult(c.desktopOpens);
+        HelpFilePath = c.key == QLatin1String("HelpContents") ? c.target : contents;
+        window->SmartUI1_ItemClick(QString::fromLatin1(c.key));
+        EXPECT_EQ(Prompts(), c.prompts);
+        if (!c.prompts.isEmpty()) {
+            EXPECT_EQ(msgbox::asked()[0].title, QStringLiteral("  File Access Error"));
+            EXPECT_EQ(msgbox::asked()[0].icon(), msgbox::Exclamation);
+        }
+    }
+    // The menu entries run the same commands.
+    msgbox::clear();
+    sys::clearStarted();
+    sys::setShellOpenResult(true);
+    HelpFilePath = contents;
+    window->MenuItem_Click(QStringLiteral("mnuContent"));
+    window->MenuItem_Click(QStringLiteral("mnuTech"));
+    ASSERT_EQ(sys::started().size(), 2);
+    EXPECT_EQ(sys::started()[0].program, contents);
+    EXPECT_EQ(sys::started()[1].program, support);
 }
 
 TEST_F(ShellTest, UpdateScheduleAtStartUp)
