@@ -23,6 +23,10 @@ using MDI_Module::diveListAtEnd;
 
 namespace {
 
+// The navigation bar's item of each view, by view number from 1.
+const char* const kNavigationKeys[] = {"Personal", "DiveComputer", "Dive",    "Buddies", "Location",
+                                       "Details",  "Gear",         "History", "Queries"};
+
 // The entry points of the registered views; nothing while a view is not loaded.
 bool diveChanged()
 {
@@ -73,10 +77,8 @@ void initQueriesUnit()
 
 int MDI_MainFrm::SelectedForm(const QString& key)
 {
-    static const char* const keys[] = {"Personal", "DiveComputer", "Dive", "Buddies", "Location",
-                                       "Details",  "Gear",         "History", "Queries"};
     for (int i = 0; i < View::Count; ++i) {
-        if (key == QLatin1String(keys[i]))
+        if (key == QLatin1String(kNavigationKeys[i]))
             return i + 1;
     }
     return -1;
@@ -135,13 +137,11 @@ void MDI_MainFrm::MenuItem_Click(const QString& key)
 
 void MDI_MainFrm::markShownView()
 {
-    static const char* const keys[] = {"Personal", "DiveComputer", "Dive", "Buddies", "Location",
-                                       "Details",  "Gear",         "History", "Queries"};
     QWidget* shown = VisibleForm();
     const QSignalBlocker quiet(SmartBar_);
-    for (int view = 1; view <= 9; ++view) {
+    for (int view = 1; view <= View::Count; ++view) {
         const bool on = shown && Form(view) == shown;
-        commandbar::Item& item = SmartBar_->item(QString::fromLatin1(keys[view - 1]));
+        commandbar::Item& item = SmartBar_->item(QString::fromLatin1(kNavigationKeys[view - 1]));
         if (item.isSelected() != on)
             item.setSelected(on);
     }

@@ -283,7 +283,7 @@ TEST_F(ShellTest, TheMarkFollowsTheShownView)
 // then lets the query view go.
 TEST_F(ShellTest, OpenLogLeavesTheVisibleViewAfterTheQueriesWereVisited)
 {
-    struct View {
+    struct Shown {
         const char* key;
         int id;
         const char* save;   // the entry point that leaving it runs, "" for none
@@ -298,7 +298,7 @@ TEST_F(ShellTest, OpenLogLeavesTheVisibleViewAfterTheQueriesWereVisited)
         {"History", 8, ""},
         {"Queries", 9, ""},
     };
-    for (const View& v : views) {
+    for (const Shown& v : views) {
         for (bool visited : {false, true}) {
             SCOPED_TRACE(QStringLiteral("%1, queries %2").arg(QString::fromLatin1(v.key),
                                                                visited ? QStringLiteral("visited")
@@ -308,34 +308,35 @@ TEST_F(ShellTest, OpenLogLeavesTheVisibleViewAfterTheQueriesWereVisited)
             StartWithLog(3);
             const QString first = LogPath;
             MakeLog(LogFile(QStringLiteral("Other.kbk")), 2);
-            Recorder recorder(*window);
-            SetMainWindow(&recorder);
-            if (visited)
-                Click(QStringLiteral("Queries"));
             long long added = 0;
-            if (v.id == 3) {
-                // A new dive that was never saved: leaving the editor offers it.
-                added = testsupport::addDive(*LogDatabase,
-                                             {{QStringLiteral("LIFETIMEDIVENO"), 4},
-                                              {QStringLiteral("DIVEDATE"), QStringLiteral("2008/06/30")},
-                                              {QStringLiteral("DIVETIME"), QStringLiteral("09:00")}});
-                CurrentDiveID = int32_t(added);
-                MDI_Module::ReloadDiveList();
-            }
-            Click(QString::fromLatin1(v.key));
-            ASSERT_EQ(CurrentView, v.id);
-            NewDivePending = v.id == 3;
-            PeopleChanged = true;
-            recorder.calls.clear();
-            msgbox::clear();
-            if (v.id == 3)
-                msgbox::queueAnswer(msgbox::No);
-            dialogs::queueFile(LogFile(QStringLiteral("Other.kbk")));
-            window->SmartUI1_ItemClick(QStringLiteral("OpenLog"));
+            {
+                Recorder recorder(*window);
+                if (visited)
+                    Click(QStringLiteral("Queries"));
+                if (v.id == 3) {
+                    // A new dive that was never saved: leaving the editor offers it.
+                    added = testsupport::addDive(*LogDatabase,
+                                                 {{QStringLiteral("LIFETIMEDIVENO"), 4},
+                                                  {QStringLiteral("DIVEDATE"), QStringLiteral("2008/06/30")},
+                                                  {QStringLiteral("DIVETIME"), QStringLiteral("09:00")}});
+                    CurrentDiveID = int32_t(added);
+                    MDI_Module::ReloadDiveList();
+                }
+                Click(QString::fromLatin1(v.key));
+                ASSERT_EQ(CurrentView, v.id);
+                NewDivePending = v.id == 3;
+                PeopleChanged = true;
+                recorder.calls.clear();
+                msgbox::clear();
+                if (v.id == 3)
+                    msgbox::queueAnswer(msgbox::No);
+                dialogs::queueFile(LogFile(QStringLiteral("Other.kbk")));
+                window->SmartUI1_ItemClick(QStringLiteral("OpenLog"));
 
-            EXPECT_EQ(LogPath, LogFile(QStringLiteral("Other.kbk")));
-            if (*v.save) {
-                EXPECT_EQ(recorder.calls.count(QString::fromLatin1(v.save)), 1) << recorder.calls.join(u',').toStdString();
+                EXPECT_EQ(LogPath, LogFile(QStringLiteral("Other.kbk")));
+                if (*v.save) {
+                    EXPECT_EQ(recorder.calls.count(QString::fromLatin1(v.save)), 1) << recorder.calls.join(u',').toStdString();
+                }
             }
             if (v.id == 3) {
                 EXPECT_EQ(Prompts(), QStringList({T(231)}));
@@ -349,7 +350,6 @@ TEST_F(ShellTest, OpenLogLeavesTheVisibleViewAfterTheQueriesWereVisited)
             EXPECT_EQ(CurrentView, 1);
             EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
             EXPECT_EQ(window->SmartBar()->selectedKey(), QStringLiteral("Personal"));
-            SetMainWindow(window.get());
             TearDown();
         }
     }
