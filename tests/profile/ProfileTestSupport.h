@@ -6,11 +6,34 @@
 #include "common/base/SharedState.h"
 #include "common/logstate/LogState.h"
 #include "profile/ProfileSamples.h"
+#include "tests/support/TestSupport.h"
+#include "tools/kbdata/TextTable.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
 
 namespace profiletest {
+
+// Opens a language database whose sixth language is the default, every
+// column holding the build's texts: a look-up in a language the database has
+// no column for fails, so language six needs a database that has one.
+// Global_Functions::OpenLanguageDB() goes back to the build's file.
+inline void OpenLanguageSix(const testsupport::TempDir& dir)
+{
+    const QString lng = dir.file(QStringLiteral("KCI6.lng"));
+    {
+        auto db = dao::Database::create(lng);
+        db->execute(kbdata::languageSchema(6));
+        db->execute(QStringLiteral("ATTACH DATABASE ? AS shipped"),
+                    {QCoreApplication::applicationDirPath() + QStringLiteral("/KCI.lng")});
+        db->execute(QStringLiteral("INSERT INTO CONTENTS SELECT ID, LANG1, LANG1, LANG1, LANG1, LANG1, LANG1 "
+                                   "FROM shipped.CONTENTS"));
+        db->execute(QStringLiteral("DETACH DATABASE shipped"));
+        db->execute(QStringLiteral("INSERT INTO LANGUAGES (languageid, [Default]) VALUES (6, -1)"));
+    }
+    Global_Functions::OpenLanguageDB(lng);
+}
 
 // A dive of the model and DATATYPE (mode included), with the shared values
 // the helpers read set to match; imperial units unless metric.

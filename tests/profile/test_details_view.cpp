@@ -7,6 +7,7 @@
 #include "platform/printer/Backends.h"
 #include "profile/DetailsFrm.h"
 #include "profile/PictureBox.h"
+#include "tests/profile/ProfileTestSupport.h"
 #include "tests/shell/ShellFixture.h"
 
 #include <QAction>
@@ -639,10 +640,11 @@ TEST_F(DetailsViewTest, LanguageSixCarriesTitlesInLabels)
     Dive d;
     d.samples = Profile(6);
     StartWith({d});
-    const int16_t saved = LanguageIndex;
-    LanguageIndex = 6;
+    testsupport::TempDir dir;
+    profiletest::OpenLanguageSix(dir);
+    ASSERT_EQ(LanguageIndex, 6);
     DetailsFrm* v = OpenDetails();
-    LanguageIndex = saved;
+    Global_Functions::OpenLanguageDB();
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->TimeLbl()->text().endsWith(")"));
     EXPECT_TRUE(v->DepthLbl()->text().endsWith("(FT)"));

@@ -4,10 +4,6 @@
 #include "platform/printer/Backends.h"
 #include "profile/ProfileGraph.h"
 #include "tests/profile/ProfileTestSupport.h"
-#include "tests/support/TestSupport.h"
-#include "tools/kbdata/TextTable.h"
-
-#include <QCoreApplication>
 
 #include <QImage>
 #include <cmath>
@@ -235,21 +231,8 @@ TEST_F(GraphTest, TextsAroundTheGraphGoToTheirPlaces)
 TEST_F(GraphTest, LanguageSixPutsTitlesAndInfoInLabels)
 {
     MakeDive(6866, 33, true);
-    // A language database whose sixth language is the default; a look-up in
-    // a language without a column fails, so each column holds the texts.
     testsupport::TempDir dir;
-    const QString lng = dir.file(QStringLiteral("KCI.lng"));
-    {
-        auto db = dao::Database::create(lng);
-        db->execute(kbdata::languageSchema(6));
-        db->execute(QStringLiteral("ATTACH DATABASE ? AS shipped"),
-                    {QCoreApplication::applicationDirPath() + QStringLiteral("/KCI.lng")});
-        db->execute(QStringLiteral("INSERT INTO CONTENTS SELECT ID, LANG1, LANG1, LANG1, LANG1, LANG1, LANG1 "
-                                   "FROM shipped.CONTENTS"));
-        db->execute(QStringLiteral("DETACH DATABASE shipped"));
-        db->execute(QStringLiteral("INSERT INTO LANGUAGES (languageid, [Default]) VALUES (6, -1)"));
-    }
-    Global_Functions::OpenLanguageDB(lng);
+    profiletest::OpenLanguageSix(dir);
     ASSERT_EQ(LanguageIndex, 6);
     Recorded form;
     GraphTexts in;
