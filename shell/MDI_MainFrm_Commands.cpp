@@ -137,10 +137,10 @@ void MDI_MainFrm::MenuItem_Click(const QString& key)
 
 void MDI_MainFrm::markShownView()
 {
-    QWidget* shown = VisibleForm();
+    QWidget* shown = visibleForm();
     const QSignalBlocker quiet(SmartBar_);
     for (int view = 1; view <= View::Count; ++view) {
-        const bool on = shown && Form(view) == shown;
+        const bool on = shown && viewForm(view) == shown;
         commandbar::Item& item = SmartBar_->item(QString::fromLatin1(kNavigationKeys[view - 1]));
         if (item.isSelected() != on)
             item.setSelected(on);

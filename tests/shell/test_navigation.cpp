@@ -346,7 +346,7 @@ TEST_F(ShellTest, OpenLogLeavesTheVisibleViewAfterTheQueriesWereVisited)
                     << "the dropped dive stays in the old log";
             }
             for (int view = 2; view <= 9; ++view)
-                EXPECT_EQ(window->Form(view), nullptr) << view;
+                EXPECT_EQ(window->viewForm(view), nullptr) << view;
             EXPECT_EQ(CurrentView, 1);
             EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
             EXPECT_EQ(window->SmartBar()->selectedKey(), QStringLiteral("Personal"));
