@@ -10,10 +10,14 @@
 DCFrm::DCFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::DCFrm>())
 {
     ui->setupUi(this);
+    ChildViews::registerView<View::DiveComputer>(this);
     ui->TitleLbl->setText(Global_Functions::GetText(198));
 }
 
-DCFrm::~DCFrm() = default;
+DCFrm::~DCFrm()
+{
+    ChildViews::unregisterView<View::DiveComputer>(this);
+}
 
 void DCFrm::Form_Load()
 {
@@ -24,6 +28,7 @@ void DCFrm::Form_Load()
 
 void DCFrm::Form_Unload()
 {
+    ChildViews::unregisterView<View::DiveComputer>();
     // CurrentView stays: the navigation bar decides what comes next.
     ShownFormID = 0;
     if (MainWindowServices* w = MainWindow()) {
@@ -31,4 +36,25 @@ void DCFrm::Form_Unload()
         w->SetToolVisible(QStringLiteral("bar1"), false);
         w->SetToolVisible(QStringLiteral("bar2"), false);
     }
+}
+
+void DCFrm::GetLastSetting()
+{
+}
+
+void DCFrm::GetDefaultSetting()
+{
+}
+
+bool DCFrm::SaveSettings()
+{
+    return false;
+}
+
+void DCFrm::DC_InitAll()
+{
+}
+
+void DCFrm::mnuCheckFlashwright()
+{
 }

@@ -10,7 +10,7 @@ namespace Ui {
 class DCFrm;
 }
 
-class DCFrm : public QWidget, public ChildView {
+class DCFrm : public QWidget, public DCSettingsServices {
     Q_OBJECT
 public:
     explicit DCFrm(QWidget* parent = nullptr);
@@ -20,6 +20,13 @@ public:
     void Form_Load() override;
     // The view's own close handling, run when it is unloaded.
     void Form_Unload() override;
+
+    // The settings rows of ModelCode and DeviceSerial.
+    void GetLastSetting() override;
+    void GetDefaultSetting() override;
+    bool SaveSettings() override;
+    void DC_InitAll() override;
+    void mnuCheckFlashwright() override;
 
 private:
     std::unique_ptr<Ui::DCFrm> ui;

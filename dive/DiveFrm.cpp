@@ -56,3 +56,11 @@ void DiveFrm::DIVE_InitDiveInfo()
 {
     DiveFormState = 0;
 }
+
+void DiveFrm::mnuAdd()
+{
+}
+
+void DiveFrm::mnuDelete()
+{
+}

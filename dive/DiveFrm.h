@@ -10,11 +10,7 @@ namespace Ui {
 class DiveFrm;
 }
 
-// The dive editor's edit state: 0 as loaded or saved, 2 edited, 3 a value
-// failed its check (whoever would move the current dive stays on it).
-inline uint8_t DiveFormState = 0;
-
-class DiveFrm : public QWidget, public DiveViewServices {
+class DiveFrm : public QWidget, public DiveViewServices, public AddDeleteServices {
     Q_OBJECT
 public:
     explicit DiveFrm(QWidget* parent = nullptr);
@@ -31,6 +27,10 @@ public:
     bool Dive_IsAnyChange() override;
     // Shows the current dive.
     void DIVE_InitDiveInfo() override;
+
+    // The main window's pop-up Add and Delete over the view's lists.
+    void mnuAdd() override;
+    void mnuDelete() override;
 
 private:
     std::unique_ptr<Ui::DiveFrm> ui;

@@ -18,6 +18,15 @@ public:
     virtual void Form_Unload() = 0;
 };
 
+// The Add and Delete commands of the main window's pop-up menu, which a view
+// shows over its lists; the view knows what the list under the mouse holds.
+class AddDeleteServices {
+public:
+    virtual ~AddDeleteServices() = default;
+    virtual void mnuAdd() = 0;
+    virtual void mnuDelete() = 0;
+};
+
 class PersonalViewServices : public ChildView {
 public:
     // Saves the owner's data shown in the view.
@@ -45,6 +54,8 @@ class LocationViewServices : public ChildView {
 public:
     virtual void LOCATION_Update_LocationData() = 0;
     virtual void LOCATION_Init_AllInfo() = 0;
+    // Opens the map service's query of the current dive's site and location.
+    virtual void GetGoogleMaps() = 0;
 };
 
 class DetailsViewServices : public ChildView {
@@ -56,6 +67,24 @@ class GearViewServices : public ChildView {
 public:
     virtual void UpdateGearInfo() = 0;
     virtual void InitGearInfo() = 0;
+};
+
+// The settings editor of the DiveComputer view (ModelCode, DeviceSerial).
+class DCSettingsServices : public ChildView {
+public:
+    // The settings last read from the device; the factory defaults without them.
+    virtual void GetLastSetting() = 0;
+    // The model's factory defaults (DCSERIALNO 0); text 393 without them.
+    virtual void GetDefaultSetting() = 0;
+    // Stores the editor's values as the model's pending row (DCSERIALNO -1)
+    // and sets SetClockRequested, ClockDateText and ClockTimeText. False
+    // when the row was not stored (the editor has said why).
+    virtual bool SaveSettings() = 0;
+    // Reloads the editor after a transfer: bar-graph maxima, clock fields,
+    // the model's serial numbers and the settings shown.
+    virtual void DC_InitAll() = 0;
+    // The firmware check of the model shown (starts Kindler).
+    virtual void mnuCheckFlashwright() = 0;
 };
 
 class QueriesViewServices : public ChildView {
@@ -78,6 +107,7 @@ namespace ChildViews {
 // Which interface a view number registers.
 template <View::Id V> struct ServicesOf;
 template <> struct ServicesOf<View::Personal> { using type = PersonalViewServices; };
+template <> struct ServicesOf<View::DiveComputer> { using type = DCSettingsServices; };
 template <> struct ServicesOf<View::Dive> { using type = DiveViewServices; };
 template <> struct ServicesOf<View::Buddies> { using type = BuddiesViewServices; };
 template <> struct ServicesOf<View::Location> { using type = LocationViewServices; };
@@ -95,6 +125,15 @@ template <View::Id V>
 Services<V>* registered()
 {
     return dynamic_cast<Services<V>*>(detail::registered[V]);
+}
+
+// The Add/Delete commands of the registered view of a number; nullptr when
+// none is registered or the view has no such commands.
+inline AddDeleteServices* addDeleteOf(int view)
+{
+    if (view < 1 || view > View::Count)
+        return nullptr;
+    return dynamic_cast<AddDeleteServices*>(detail::registered[view]);
 }
 
 template <View::Id V>

@@ -48,3 +48,11 @@ void BuddiesFrm::SaveInfo()
 void BuddiesFrm::Buddy_Init_AllInfo()
 {
 }
+
+void BuddiesFrm::mnuAdd()
+{
+}
+
+void BuddiesFrm::mnuDelete()
+{
+}

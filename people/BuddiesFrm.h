@@ -10,7 +10,7 @@ namespace Ui {
 class BuddiesFrm;
 }
 
-class BuddiesFrm : public QWidget, public BuddiesViewServices {
+class BuddiesFrm : public QWidget, public BuddiesViewServices, public AddDeleteServices {
     Q_OBJECT
 public:
     explicit BuddiesFrm(QWidget* parent = nullptr);
@@ -24,6 +24,10 @@ public:
     void SaveInfo() override;
     // Reloads the people lists and the current dive's links.
     void Buddy_Init_AllInfo() override;
+
+    // The main window's pop-up Add and Delete over the view's lists.
+    void mnuAdd() override;
+    void mnuDelete() override;
 
 private:
     std::unique_ptr<Ui::BuddiesFrm> ui;

@@ -44,3 +44,11 @@ void GearFrm::UpdateGearInfo()
 void GearFrm::InitGearInfo()
 {
 }
+
+void GearFrm::mnuAdd()
+{
+}
+
+void GearFrm::mnuDelete()
+{
+}

@@ -10,7 +10,7 @@ namespace Ui {
 class GearFrm;
 }
 
-class GearFrm : public QWidget, public GearViewServices {
+class GearFrm : public QWidget, public GearViewServices, public AddDeleteServices {
     Q_OBJECT
 public:
     explicit GearFrm(QWidget* parent = nullptr);
@@ -24,6 +24,10 @@ public:
     void UpdateGearInfo() override;
     // Reloads the gear lists and the current dive's gear.
     void InitGearInfo() override;
+
+    // The main window's pop-up Add and Delete over the view's lists.
+    void mnuAdd() override;
+    void mnuDelete() override;
 
 private:
     std::unique_ptr<Ui::GearFrm> ui;

@@ -48,3 +48,15 @@ void LocationFrm::LOCATION_Update_LocationData()
 void LocationFrm::LOCATION_Init_AllInfo()
 {
 }
+
+void LocationFrm::mnuAdd()
+{
+}
+
+void LocationFrm::mnuDelete()
+{
+}
+
+void LocationFrm::GetGoogleMaps()
+{
+}

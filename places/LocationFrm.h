@@ -10,7 +10,7 @@ namespace Ui {
 class LocationFrm;
 }
 
-class LocationFrm : public QWidget, public LocationViewServices {
+class LocationFrm : public QWidget, public LocationViewServices, public AddDeleteServices {
     Q_OBJECT
 public:
     explicit LocationFrm(QWidget* parent = nullptr);
@@ -24,6 +24,13 @@ public:
     void LOCATION_Update_LocationData() override;
     // Reloads the current dive's location, site and conditions.
     void LOCATION_Init_AllInfo() override;
+    // Opens the map service's query of the current dive's site and location
+    // through cURL::fOpen.
+    void GetGoogleMaps() override;
+
+    // The main window's pop-up Add and Delete over the view's lists.
+    void mnuAdd() override;
+    void mnuDelete() override;
 
 private:
     std::unique_ptr<Ui::LocationFrm> ui;

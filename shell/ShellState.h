@@ -30,7 +30,6 @@ inline QString HelpFilePath;
 // Remembered in the registry (read once at start-up).
 inline int32_t LastSerialNo = 0;
 inline QVariant LastModel;
-inline QVariant LastModelData;
 inline QString LastLocation;
 inline QString LastDiveSite;
 inline QString LastPhotoPath;

@@ -39,6 +39,8 @@ void resetLogState()
     ShownFormID = 0;
     QueriesViewHidden = false;
     NewDivePending = false;
+    PendingDiveID = -1;
+    DiveFormState = 0;
     PeopleChanged = false;
     SchemaUpgraded = false;
     TempDbPath.clear();

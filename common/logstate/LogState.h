@@ -57,10 +57,40 @@ inline int CurrentView = 0;
 inline int ShownFormID = 0;
 inline bool QueriesViewHidden = false;
 inline bool NewDivePending = false;
+// The DIVEID of the manual dive added and not saved yet; -1 for none. Only
+// this dive is ever deleted when the diver declines to save a new dive,
+// whichever dive is current by then.
+inline int32_t PendingDiveID = -1;
+// The dive editor's edit state: 0 as loaded or saved, 2 edited, 3 a value
+// failed its check (whoever would move the current dive, switch views or
+// switch units stays on it).
+inline uint8_t DiveFormState = 0;
 inline bool PeopleChanged = false;
 inline bool SchemaUpgraded = false;
 // The unscrambled working copy of a template while it is read.
 inline QString TempDbPath;
+
+// Adding dives: the add-dive dialog's choice (99 cancelled; 1 or 7 a manual
+// dive at the beginning or the end of the lifetime numbering, 9 or 15 a
+// download), the lifetime number of the first new dive, the smallest and
+// largest lifetime numbers above 0 the dialog found, and the model picked
+// for a transfer (the transfer dialog takes its model id from it).
+inline uint8_t AddDiveChoice = 0;
+inline int32_t NewLTDN = 0;
+inline int32_t FirstLTDN = 1;
+inline int32_t LastLTDN = 0;
+inline QString ModelName;
+// The model last picked for a download, remembered in the registry value
+// "LastModelData" (read once at start-up, written by the add-dive dialog).
+inline QString LastModelData;
+
+// The dive computer the settings editor shows, and what the next write of
+// its settings also sets: the device's clock, to this date and time.
+inline int32_t ModelCode = 0;
+inline int32_t DeviceSerial = 0;
+inline bool SetClockRequested = false;
+inline QString ClockDateText;
+inline QString ClockTimeText;
 
 // The current dive record (loaded by MDI_Module::LoadCurrentDive).
 struct CurrentDiveRecord {

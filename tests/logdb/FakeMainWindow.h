@@ -106,6 +106,7 @@ public:
         using StandIn::StandIn;
         void LOCATION_Update_LocationData() override { record("LocationFrm.LOCATION_Update_LocationData"); }
         void LOCATION_Init_AllInfo() override { record("LocationFrm.LOCATION_Init_AllInfo"); }
+        void GetGoogleMaps() override { record("LocationFrm.GetGoogleMaps"); }
     };
     struct Gear : StandIn<GearViewServices> {
         using StandIn::StandIn;

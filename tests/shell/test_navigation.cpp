@@ -76,6 +76,7 @@ private:
             real->LOCATION_Update_LocationData();
         }
         void LOCATION_Init_AllInfo() override { real->LOCATION_Init_AllInfo(); }
+        void GetGoogleMaps() override { real->GetGoogleMaps(); }
     };
     struct Gear : StandIn<GearViewServices> {
         using StandIn::StandIn;

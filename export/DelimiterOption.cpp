@@ -1,0 +1,8 @@
+#include "export/DelimiterOption.h"
+
+DelimiterOption::DelimiterOption(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DelimiterOption"));
+}
+
+DelimiterOption::~DelimiterOption() = default;

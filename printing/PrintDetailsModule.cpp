@@ -1,0 +1,9 @@
+#include "printing/PrintDetailsModule.h"
+
+namespace PrintDetailsModule {
+
+void PrintDetails()
+{
+}
+
+} // namespace PrintDetailsModule

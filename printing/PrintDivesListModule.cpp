@@ -1,0 +1,9 @@
+#include "printing/PrintDivesListModule.h"
+
+namespace PrintDivesListModule {
+
+void PrintDivesList()
+{
+}
+
+} // namespace PrintDivesListModule

@@ -1,0 +1,5 @@
+#include "printing/PrintFrm.h"
+
+void PrintFrm::PrintNORM()
+{
+}

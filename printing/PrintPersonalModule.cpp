@@ -1,0 +1,9 @@
+#include "printing/PrintPersonalModule.h"
+
+namespace PrintPersonalModule {
+
+void PrintPersonal()
+{
+}
+
+} // namespace PrintPersonalModule
