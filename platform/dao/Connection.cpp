@@ -21,7 +21,7 @@ namespace {
 constexpr int kStatementCacheSize = 256;
 constexpr int kShapeCacheSize = 256;
 
-enum Kind { ReadOnly = 1, Dml = 2, Replace = 4, Rollback = 8 };
+enum Kind { ReadOnly = 1, Dml = 2, Replace = 4, Rollback = 8, TxnEdge = 16 };
 
 int kindOf(sqlite3_stmt* st, const QString& sql)
 {
@@ -30,6 +30,8 @@ int kindOf(sqlite3_stmt* st, const QString& sql)
     const QString w = firstWord(sql);
     if (w == u"INSERT" || w == u"UPDATE" || w == u"DELETE" || w == u"REPLACE" || w == u"WITH") k |= Dml;
     if (w == u"ROLLBACK") k |= Rollback;
+    if (w == u"BEGIN" || w == u"COMMIT" || w == u"END" || w == u"ROLLBACK" || w == u"SAVEPOINT" || w == u"RELEASE")
+        k |= TxnEdge;
     // Rows a REPLACE removes are not reported to the update hook.
     if (sql.contains(u"REPLACE", Qt::CaseInsensitive)) k |= Replace;
     return k;
@@ -147,6 +149,78 @@ TableInfo loadTable(Conn& c, const QString& stored)
     return t;
 }
 
+// Where the outermost FROM of a query starts (-1 when there is none).
+int outerFrom(const QString& sql)
+{
+    int depth = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar ch = sql[i];
+        if (ch == u'\'' || ch == u'"' || ch == u'`' || ch == u'[') {
+            const QChar close = ch == u'[' ? u']' : ch;
+            int j = i + 1;
+            while (j < n && sql[j] != close) ++j;
+            i = j;
+        } else if (ch == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n') ++i;
+        } else if (ch == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const int end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            if (end < 0) return -1;
+            i = end + 1;
+        } else if (ch == u'(') {
+            ++depth;
+        } else if (ch == u')') {
+            --depth;
+        } else if (depth == 0 && (ch == u'F' || ch == u'f') && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_')) &&
+                   sql.mid(i, 4).compare(u"FROM", Qt::CaseInsensitive) == 0 &&
+                   (i + 4 >= n || !(sql[i + 4].isLetterOrNumber() || sql[i + 4] == u'_'))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QStringList queryPlan(Conn& k, const QString& sql)
+{
+    QStringList out;
+    Stmt st(k, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    while (st.step()) {
+        QString line = st.value(3).toString();
+        line.replace(QStringLiteral("USING COVERING INDEX"), QStringLiteral("USING INDEX"));
+        out << line;
+    }
+    return out;
+}
+
+// The query with its columns replaced by the base table's rowid, when it
+// walks the same table or index in the same way without sorting: then it
+// gives the rows in the same order, ties included, for far less work.
+QString keysQuery(Conn& k, const QueryShape& s, const QString& sql)
+{
+    for (const auto& ci : s.cols)
+        if (ci.name.compare(ci.origin, Qt::CaseInsensitive) != 0) return {};
+    static const QRegularExpression selRe(QStringLiteral("^\\s*SELECT\\s"), QRegularExpression::CaseInsensitiveOption);
+    if (!selRe.match(sql).hasMatch()) return {};
+    const int from = outerFrom(sql);
+    if (from < 0) return {};
+    const QString keys = QStringLiteral("SELECT ") + qi(s.table) + QStringLiteral(".rowid ") + sql.mid(from);
+    try {
+        {
+            Stmt test(k, keys);
+            if (test.columns() != 1 || sqlite3_bind_parameter_count(test.get()) != 0) return {};
+            const char* kt = sqlite3_column_table_name(test.get(), 0);
+            if (!kt || s.table.compare(QString::fromUtf8(kt), Qt::CaseInsensitive) != 0) return {};
+        }
+        const QStringList mine = queryPlan(k, keys);
+        if (mine.isEmpty() || mine != queryPlan(k, s.runSql)) return {};
+        for (const QString& line : mine)
+            if (line.contains(QStringLiteral("TEMP B-TREE")) || line.contains(QStringLiteral("MULTI-INDEX"))) return {};
+    } catch (const DaoError&) {
+        return {};
+    }
+    return keys;
+}
+
 QueryShape loadShape(Conn& k, const QString& sql, bool snapshot)
 {
     QueryShape s;
@@ -246,6 +320,11 @@ QueryShape loadShape(Conn& k, const QString& sql, bool snapshot)
         s.table.clear();
         s.tinfo.reset();
     }
+    if (s.editable) {
+        s.lazy = true;
+        for (const auto& ci : s.cols) s.lazy = s.lazy && !ci.origin.isEmpty();
+        if (s.lazy) s.keysSql = keysQuery(k, s, sql);
+    }
     s.index();
     return s;
 }
@@ -313,6 +392,8 @@ struct Conn::Cache {
     QHash<QString, std::shared_ptr<const TableInfo>> tables;
     QHash<QString, std::shared_ptr<const QueryShape>> shapes;
     QHash<QString, QString> typed;
+    QHash<QString, QString> jet;       // as written -> translated
+    QHash<QString, QString> jetStmt;   // the same, closing ";" dropped first
 
     void clear()
     {
@@ -403,6 +484,7 @@ bool Stmt::step()
             conn_.changedAll();
     }
     if (kind_ & Rollback) conn_.changedAll();
+    if (kind_ & TxnEdge) ++conn_.txnSerial_;
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     // A failed statement may have taken back more than itself.
@@ -493,14 +575,26 @@ long long Conn::changedAt(const std::string& tableKey) const
     return std::max(allChangedAt_, it == tableChangedAt_.end() ? 0 : it->second);
 }
 
+// Inside a transaction that has read, no other connection's commit can come
+// into view (a rollback journal keeps writers from committing, a WAL keeps
+// the snapshot): once checked there, the check holds until the transaction
+// ends.
+bool Conn::insideCheckedTransaction() const
+{
+    return depth > 0 && syncedSerial_ == txnSerial_ && !sqlite3_get_autocommit(db) &&
+           sqlite3_txn_state(db, "main") != SQLITE_TXN_NONE;
+}
+
 void Conn::syncExternal()
 {
     if (!db) return;
+    if (insideCheckedTransaction()) return;
     Stmt st(*this, QStringLiteral("PRAGMA data_version"));
     if (!st.step()) return;
     const long long v = sqlite3_column_int64(st.get(), 0);
     if (dataVersion_ >= 0 && v != dataVersion_) changedAll();
     dataVersion_ = v;
+    syncedSerial_ = txnSerial_;
 }
 
 // ---------------------------------------------------------------------------
@@ -572,6 +666,28 @@ QString Conn::withStoredTypes(const QString& sql)
     const QString out = detail::withStoredTypes(*this, sql);
     if (cache().typed.size() >= kShapeCacheSize) cache().typed.clear();
     cache().typed.insert(sql, out);
+    return out;
+}
+
+QString Conn::translated(const QString& sql)
+{
+    QHash<QString, QString>& m = cache().jet;
+    auto it = m.constFind(sql);
+    if (it != m.constEnd()) return *it;
+    QString out = translateJetSql(sql);
+    if (m.size() >= kShapeCacheSize) m.clear();
+    m.insert(sql, out);
+    return out;
+}
+
+QString Conn::translatedStatement(const QString& sql)
+{
+    QHash<QString, QString>& m = cache().jetStmt;
+    auto it = m.constFind(sql);
+    if (it != m.constEnd()) return *it;
+    QString out = translateJetSql(withoutClosingSemicolons(sql));
+    if (m.size() >= kShapeCacheSize) m.clear();
+    m.insert(sql, out);
     return out;
 }
 

@@ -50,6 +50,12 @@ struct QueryShape {
     int keyCol = -1;      // the column holding the table's INTEGER PRIMARY KEY
     QString table;        // base table when editable
     bool editable = false;
+    // Every column is a column of the base table: a row's values can be read
+    // from the table by its key when they are first wanted.
+    bool lazy = false;
+    // The keys alone, in the order the query gives its rows ("" when that
+    // order can't be shown to be the same).
+    QString keysSql;
     std::shared_ptr<const TableInfo> tinfo;
 
     // Column of a name, as the caller spells it or without regard to case
@@ -132,6 +138,12 @@ public:
     // Forgets what was read from the catalogue when the schema changed.
     void checkSchema();
 
+    // translateJetSql of a statement, kept by its text (the translation
+    // reads no catalogue); a refusal is not kept and comes again each time.
+    QString translated(const QString& sql);
+    // The same for a statement whose closing ";" are dropped first.
+    QString translatedStatement(const QString& sql);
+
     // ---- change tracking
     // Every change the connection sees advances the clock. A row read at
     // time t is current while its table has not changed after t.
@@ -166,6 +178,11 @@ private:
     long long* lastHookSlot_ = nullptr;
     std::unordered_map<std::string, long long> tableChangedAt_;
     long long dataVersion_ = -1;
+    // Counts the statements that begin or end a transaction; the external
+    // check is good for the transaction it was made in.
+    long long txnSerial_ = 0;
+    long long syncedSerial_ = -1;
+    bool insideCheckedTransaction() const;
 };
 
 Variant columnValue(sqlite3_stmt* st, int i);

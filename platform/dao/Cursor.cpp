@@ -15,6 +15,8 @@ using namespace detail;
 namespace {
 
 constexpr int kChunk = 64;
+// Rows of a query read whole at its open; the rest are read when wanted.
+constexpr int kEagerRows = 32;
 
 // The columns of a table as a recordset over it sees them.
 std::shared_ptr<const QueryShape> tableShape(std::shared_ptr<const TableInfo> t)
@@ -80,16 +82,62 @@ void Recordset::Impl::fetchAll()
 {
     Conn& k = conn();
     rows.clear();
-    Stmt st(k, sh->runSql);
-    st.bind(params);
-    const int off = sh->injected ? 1 : 0;
-    const int n = int(cols().size());
-    while (st.step()) {
-        Row r;
-        r.v.read(st.get(), off, n);
-        if (sh->injected) r.key = sqlite3_column_int64(st.get(), 0);
-        else if (sh->keyCol >= 0) r.key = sqlite3_column_int64(st.get(), sh->keyCol);
-        rows.push_back(std::move(r));
+    lazyLoaded = -1;
+    // The first rows are read whole; a query that gives more reads only the
+    // keys of the rest, and each of those rows is read when first wanted: a
+    // list of thousands of rows is opened for the few that are looked at.
+    const int eager = sh->lazy ? kEagerRows : -1;
+    bool more = false;
+    {
+        Stmt st(k, sh->runSql);
+        st.bind(params);
+        const int off = sh->injected ? 1 : 0;
+        const int n = int(cols().size());
+        const int keyAt = sh->injected ? 0 : sh->keyCol;
+        while (st.step()) {
+            Row r;
+            if (eager >= 0 && int(rows.size()) >= eager) {
+                more = true;
+                if (!sh->keysSql.isEmpty()) break;
+                r.loaded = false;
+            } else {
+                r.v.read(st.get(), off, n);
+            }
+            if (keyAt >= 0) r.key = sqlite3_column_int64(st.get(), keyAt);
+            rows.push_back(std::move(r));
+        }
+    }
+    if (more && !sh->keysSql.isEmpty()) {
+        // The keys come in the same order as the rows; the rows read whole
+        // must be the first of them, or the whole query is read after all.
+        Stmt st(k, sh->keysSql);
+        size_t i = 0;
+        bool same = true;
+        while (same && st.step()) {
+            const long long key = sqlite3_column_int64(st.get(), 0);
+            if (i < rows.size()) same = rows[i].key == key;
+            else {
+                Row r;
+                r.key = key;
+                r.loaded = false;
+                rows.push_back(std::move(r));
+            }
+            ++i;
+        }
+        if (!same || i < rows.size()) {
+            rows.clear();
+            Stmt full(k, sh->runSql);
+            full.bind(params);
+            const int off = sh->injected ? 1 : 0;
+            const int n = int(cols().size());
+            const int keyAt = sh->injected ? 0 : sh->keyCol;
+            while (full.step()) {
+                Row r;
+                r.v.read(full.get(), off, n);
+                if (keyAt >= 0) r.key = sqlite3_column_int64(full.get(), keyAt);
+                rows.push_back(std::move(r));
+            }
+        }
     }
     rows.shrink_to_fit();
     validAt = k.now();
@@ -112,12 +160,20 @@ bool Recordset::Impl::refreshRow(Row& r)
     Stmt st(k, refreshSql);
     st.bind(1, Variant(r.key));
     if (!st.step()) return false;
+    if (sh->lazy) {
+        // every column is the table's
+        r.v.read(st.get(), 0, int(cols().size()));
+        r.seen = now;
+        r.loaded = true;
+        return true;
+    }
     // Columns without an origin keep what the query computed.
-    std::vector<Variant> vals = r.v.values();
+    std::vector<Variant> vals = r.loaded ? r.v.values() : std::vector<Variant>(cols().size());
     for (int i = 0; i < int(cols().size()); ++i)
         if (!cols()[i].origin.isEmpty()) vals[i] = st.value(i);
     r.v.assign(vals);
     r.seen = now;
+    r.loaded = true;
     return true;
 }
 
@@ -490,12 +546,13 @@ void Recordset::Impl::setAbsolutePosition(long pos)
 // ---------------------------------------------------------------------------
 // Current values
 
-Recordset::Impl::Row& Recordset::Impl::currentRow()
+Recordset::Impl::Row& Recordset::Impl::currentRow(bool keyOnly)
 {
     if (deleted) throw recordDeleted();
     if (bof || eof) throw noCurrent();
     Row& r = live ? row : rows[cur];
-    if (stale(r)) {
+    const bool isStale = stale(r);
+    if (isStale || (!r.loaded && !keyOnly)) {
         // Another statement (or a rollback) may have removed the row:
         // its old values must not be shown or written back.
         bool there;
@@ -511,7 +568,19 @@ Recordset::Impl::Row& Recordset::Impl::currentRow()
                 r.seen = now;
             }
         } else {
+            const bool wasLoaded = r.loaded;
             there = refreshRow(r);
+            if (there && !wasLoaded) {
+                // Only the last row read on demand is kept: the table is
+                // where the others are read again when wanted.
+                if (lazyLoaded >= 0 && lazyLoaded != cur && lazyLoaded < long(rows.size()) &&
+                    lazyLoaded >= kEagerRows) {
+                    Row& old = rows[size_t(lazyLoaded)];
+                    old.v = PackedRow();
+                    old.loaded = false;
+                }
+                lazyLoaded = cur;
+            }
         }
         if (!there) {
             r.seen = -1;
@@ -526,6 +595,8 @@ Variant Recordset::Impl::value(int i)
     conn();
     if (i < 0 || i >= int(cols().size())) throw notFound(QString::number(i));
     if (mode != Mode::None) return buf[i];
+    // The key column is the row's key: no need to read the row for it.
+    if (i == sh->keyCol && !live) return Variant(currentRow(true).key);
     return currentRow().v.value(i);
 }
 
@@ -547,7 +618,7 @@ bool Recordset::Impl::matchRows(const QString& criteria, long from, int step, lo
     Stmt st(k, QStringLiteral("SELECT 1 FROM (SELECT %1) AS %2 WHERE (%3)").arg(sel.join(u','), alias, criteria));
     for (long i = from; i >= 0 && i < long(rows.size()); i += step) {
         Row& r = rows[i];
-        if (stale(r) && !refreshRow(r)) {
+        if ((!r.loaded || stale(r)) && !refreshRow(r)) {
             r.seen = -1;  // gone from the table: nothing to find there
             continue;
         }

@@ -18,6 +18,7 @@ struct Recordset::Impl {
         long long key = 0;
         long long seen = 0;  // the connection's clock when read
         PackedRow v;
+        bool loaded = true;  // false: only the key is known yet
     };
     struct Key { QString expr; int col; };
     // The rows whose sort key compares with vals by op, as spans that each
@@ -43,6 +44,7 @@ struct Recordset::Impl {
     // Every held row was what its table held at this time, unless the row
     // itself says later; a write of this recordset alone moves it on.
     long long validAt = 0;
+    long lazyLoaded = -1;  // the last row read when it was wanted
 
     // table walk
     std::vector<Key> order;  // index columns (expressions with their collation)
@@ -103,7 +105,9 @@ struct Recordset::Impl {
     void setAbsolutePosition(long pos);
 
     // ---- current values
-    Row& currentRow();
+    // The row under the cursor, read again when it may be out of date; its
+    // values are read when first wanted unless keyOnly.
+    Row& currentRow(bool keyOnly = false);
     Variant value(int i);
     void requireEditable() const;
 

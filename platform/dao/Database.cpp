@@ -134,7 +134,7 @@ void Database::execute(const QString& sql, ExecuteOption options)
         for (const QString& one : statements) {
             try {
                 c.runHook(statements.size() == 1 ? sql : one);
-                QString s = translateJetSql(one);
+                QString s = c.translated(one);
                 auto dm = dropIndexRe.match(s);
                 if (dm.hasMatch()) {
                     auto t = c.table(dm.captured(2));
@@ -169,7 +169,7 @@ void Database::execute(const QString& sql, const std::vector<Variant>& params, E
     const long long before = c.changes();
     try {
         c.runHook(sql);
-        const QString shown = withoutClosingSemicolons(translateJetSql(sql.trimmed()));
+        const QString shown = withoutClosingSemicolons(c.translated(sql.trimmed()));
         run(c, c.withStoredTypes(shown), shown, &params);
     } catch (const DaoError&) {
         c.affected = c.changes() - before;
@@ -213,7 +213,7 @@ RecordsetPtr Database::openRecordset(const QString& sql, const std::vector<Varia
         }
     } else {
         if (type == RecordsetType::Table) impl->type = RecordsetType::Dynaset;
-        impl->sql = translateJetSql(withoutClosingSemicolons(sql));
+        impl->sql = c.translatedStatement(sql);
         impl->openQuery();
     }
     return RecordsetPtr(new Recordset(std::move(impl)));
@@ -224,7 +224,7 @@ Variant Database::scalar(const QString& sql, const std::vector<Variant>& params)
     Conn& c = *d->c;
     c.h();
     c.runHook(sql);
-    Stmt st(c, translateJetSql(withoutClosingSemicolons(sql)));
+    Stmt st(c, c.translatedStatement(sql));
     st.bind(params);
     if (!st.step() || st.columns() == 0) return {};
     return st.value(0);

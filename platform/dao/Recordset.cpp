@@ -76,10 +76,10 @@ void Recordset::seek(const QString& op, std::initializer_list<Variant> keys)
 
 void Recordset::seek(const QString& op, const std::vector<Variant>& keys) { d->seek(op, keys); }
 
-void Recordset::findFirst(const QString& criteria) { d->find(translateJetSql(criteria), true, true); }
-void Recordset::findNext(const QString& criteria) { d->find(translateJetSql(criteria), true, false); }
-void Recordset::findLast(const QString& criteria) { d->find(translateJetSql(criteria), false, true); }
-void Recordset::findPrevious(const QString& criteria) { d->find(translateJetSql(criteria), false, false); }
+void Recordset::findFirst(const QString& criteria) { d->find(d->conn().translated(criteria), true, true); }
+void Recordset::findNext(const QString& criteria) { d->find(d->conn().translated(criteria), true, false); }
+void Recordset::findLast(const QString& criteria) { d->find(d->conn().translated(criteria), false, true); }
+void Recordset::findPrevious(const QString& criteria) { d->find(d->conn().translated(criteria), false, false); }
 bool Recordset::noMatch() const { return d->noMatch; }
 
 void Recordset::requery()
@@ -102,7 +102,7 @@ long long Recordset::currentKey() const
 {
     d->conn();
     if (!d->live && !d->editable()) throw readOnly();
-    return d->currentRow().key;
+    return d->currentRow(true).key;
 }
 
 } // namespace dao

@@ -78,19 +78,6 @@ const unsigned char* getVarint(const unsigned char* p, uint32_t& v)
     return p;
 }
 
-const unsigned char* skip(Tag t, const unsigned char* p)
-{
-    switch (t) {
-    case TNull: return p;
-    case TInt8: return p + 1;
-    case TInt16: return p + 2;
-    case TInt32: return p + 4;
-    case TInt64: case TDouble: return p + 8;
-    case TText: case TBlob: { uint32_t len; p = getVarint(p, len); return p + len; }
-    }
-    return p;
-}
-
 long long getInt(Tag t, const unsigned char* p)
 {
     switch (t) {
@@ -137,11 +124,39 @@ PackedRow& PackedRow::operator=(const PackedRow& o)
     return *this;
 }
 
+// The layout: a tag per column, the offset of each column's payload (two
+// bytes each while the whole row fits in 64 KiB, four beyond), then the
+// payloads; a value is found without walking the columns before it.
+struct Packer {
+    static void pack(PackedRow& r, const Cell* cells, int n);
+};
+
+void Packer::pack(PackedRow& r, const Cell* cells, int n)
+{
+    uint32_t payload = 0;
+    for (int i = 0; i < n; ++i) payload += cellSize(cells[i]);
+    uint32_t total = uint32_t(n) * 3 + payload;
+    if (total > 0xffff) total = uint32_t(n) * 5 + payload;
+    const uint32_t width = PackedRow::offsetWidth(total);
+    r.data_.reset(new unsigned char[total ? total : 1]);
+    r.n_ = uint32_t(n);
+    r.bytes_ = total;
+    unsigned char* base = r.data_.get();
+    unsigned char* offsets = base + n;
+    unsigned char* out = offsets + size_t(n) * width;
+    for (int i = 0; i < n; ++i) {
+        base[size_t(i)] = cells[i].tag;
+        const uint32_t at = uint32_t(out - base);
+        if (width == 2) { const uint16_t o = uint16_t(at); std::memcpy(offsets + size_t(i) * 2, &o, 2); }
+        else std::memcpy(offsets + size_t(i) * 4, &at, 4);
+        out = put(out, cells[i]);
+    }
+}
+
 void PackedRow::read(sqlite3_stmt* st, int first, int n)
 {
     thread_local std::vector<Cell> cells;
     cells.resize(size_t(n));
-    uint32_t total = uint32_t(n);
     for (int i = 0; i < n; ++i) {
         Cell& c = cells[size_t(i)];
         const int col = first + i;
@@ -160,47 +175,33 @@ void PackedRow::read(sqlite3_stmt* st, int first, int n)
             break;
         default: c.tag = TNull; break;
         }
-        total += cellSize(c);
     }
-    data_.reset(new unsigned char[total ? total : 1]);
-    n_ = uint32_t(n);
-    bytes_ = total;
-    unsigned char* out = data_.get() + n;
-    for (int i = 0; i < n; ++i) {
-        data_[size_t(i)] = cells[size_t(i)].tag;
-        out = put(out, cells[size_t(i)]);
-    }
+    Packer::pack(*this, cells.data(), n);
 }
 
 void PackedRow::assign(const std::vector<Variant>& values)
 {
-    const int n = int(values.size());
     std::vector<Cell> cells;
     cells.reserve(values.size());
-    uint32_t total = uint32_t(n);
-    for (const Variant& v : values) {
-        cells.push_back(cellOf(v));
-        total += cellSize(cells.back());
-    }
+    for (const Variant& v : values) cells.push_back(cellOf(v));
     // the texts of cells point into their own byte arrays, which moved
     for (Cell& c : cells)
         if (c.tag == TText || c.tag == TBlob) c.p = c.own.constData();
-    data_.reset(new unsigned char[total ? total : 1]);
-    n_ = uint32_t(n);
-    bytes_ = total;
-    unsigned char* out = data_.get() + n;
-    for (int i = 0; i < n; ++i) {
-        data_[size_t(i)] = cells[size_t(i)].tag;
-        out = put(out, cells[size_t(i)]);
-    }
+    Packer::pack(*this, cells.data(), int(cells.size()));
 }
 
 const unsigned char* PackedRow::locate(int i) const
 {
-    const unsigned char* tags = data_.get();
-    const unsigned char* p = tags + n_;
-    for (int j = 0; j < i; ++j) p = skip(Tag(tags[j]), p);
-    return p;
+    const unsigned char* base = data_.get();
+    const unsigned char* offsets = base + n_;
+    if (offsetWidth(bytes_) == 2) {
+        uint16_t o;
+        std::memcpy(&o, offsets + size_t(i) * 2, 2);
+        return base + o;
+    }
+    uint32_t o;
+    std::memcpy(&o, offsets + size_t(i) * 4, 4);
+    return base + o;
 }
 
 Variant PackedRow::value(int i) const

@@ -1,6 +1,6 @@
 #pragma once
 // A row's values packed into one allocation, typed as SQLite stored them:
-// a tag byte per column, then the payloads (whole numbers in as few bytes
+// a tag byte per column, the offset of each value, then the payloads (whole numbers in as few bytes
 // as hold them, text as UTF-8). Text becomes a QString only when read, so
 // a list of ten thousand dives of a hundred columns costs a few megabytes.
 #include "platform/dao/Dao.h"
@@ -33,6 +33,8 @@ public:
     void set(int i, const Variant& v);
 
 private:
+    static uint32_t offsetWidth(uint32_t bytes) { return bytes > 0xffff ? 4 : 2; }
+    friend struct Packer;
     const unsigned char* locate(int i) const;
     std::unique_ptr<unsigned char[]> data_;
     uint32_t n_ = 0;
