@@ -485,6 +485,7 @@ bool Stmt::step()
     }
     if (kind_ & Rollback) conn_.changedAll();
     if (kind_ & TxnEdge) ++conn_.txnSerial_;
+    if ((writes && !(kind_ & Dml)) || (kind_ & Rollback)) conn_.schemaDirty_ = true;
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     // A failed statement may have taken back more than itself.
@@ -544,6 +545,7 @@ void Conn::close()
         cache_.reset();
     }
     sqlite3_update_hook(db, nullptr, nullptr);
+    lookups_.clear();
     sqlite3_close_v2(db);
     db = nullptr;
     depth = 0;
@@ -585,6 +587,21 @@ bool Conn::insideCheckedTransaction() const
            sqlite3_txn_state(db, "main") != SQLITE_TXN_NONE;
 }
 
+std::optional<Variant> Conn::keptLookup(const QString& key) const
+{
+    if (!insideCheckedTransaction()) return std::nullopt;
+    auto it = lookups_.constFind(key);
+    if (it == lookups_.constEnd() || it->at != clock_) return std::nullopt;
+    return it->value;
+}
+
+void Conn::keepLookup(const QString& key, const Variant& value)
+{
+    if (!insideCheckedTransaction()) return;
+    if (lookups_.size() >= 1024) lookups_.clear();
+    lookups_.insert(key, {value, clock_});
+}
+
 void Conn::syncExternal()
 {
     if (!db) return;
@@ -603,11 +620,16 @@ void Conn::syncExternal()
 void Conn::checkSchema()
 {
     Cache& c = cache();
+    // Checked in this transaction and not changed by us since: no other
+    // connection can have changed it meanwhile.
+    if (!schemaDirty_ && schemaSerial_ == txnSerial_ && insideCheckedTransaction()) return;
     int v;
     {
         Stmt st(*this, QStringLiteral("PRAGMA schema_version"));
         v = st.step() ? sqlite3_column_int(st.get(), 0) : -1;
     }
+    schemaDirty_ = false;
+    schemaSerial_ = txnSerial_;
     if (v == c.schemaVersion) return;
     c.schemaVersion = v;
     c.namesLoaded = false;

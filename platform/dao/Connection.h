@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <list>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -182,7 +183,29 @@ private:
     // check is good for the transaction it was made in.
     long long txnSerial_ = 0;
     long long syncedSerial_ = -1;
+    // An own statement that may have changed the schema (or taken such a
+    // change back) since the schema was last checked.
+    bool schemaDirty_ = true;
+    long long schemaSerial_ = -1;
+
+public:
     bool insideCheckedTransaction() const;
+    // A look-up's value kept while nothing can have changed it: inside a
+    // transaction checked for other connections' writes, with no change seen
+    // since it was read. Empty when there is none.
+    std::optional<Variant> keptLookup(const QString& key) const;
+    void keepLookup(const QString& key, const Variant& value);
+
+private:
+    struct Lookup { Variant value; long long at; };
+    QHash<QString, Lookup> lookups_;
+
+public:
+    // Whether a statement is a look-up whose value may be kept, worked out
+    // once per text.
+    QHash<QString, bool> plainLookups;
+
+private:
 };
 
 Variant columnValue(sqlite3_stmt* st, int i);

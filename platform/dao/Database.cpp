@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -197,7 +198,10 @@ RecordsetPtr Database::openRecordset(const QString& sql, const std::vector<Varia
     impl->type = type;
     impl->params = params;
     static const QRegularExpression nameRe(QStringLiteral("^\\s*(\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_$]*)\\s*;?\\s*$"));
-    auto m = nameRe.match(sql);
+    // A statement (words apart) is no name: the pattern is not tried on it.
+    const QString bare = sql.trimmed();
+    const bool mayBeName = bare.startsWith(u'[') || !std::any_of(bare.begin(), bare.end(), [](QChar ch) { return ch.isSpace(); });
+    auto m = mayBeName ? nameRe.match(sql) : QRegularExpressionMatch();
     if (m.hasMatch()) {
         const QString name = unbracket(m.captured(1));
         const QString stored = c.storedName(name);
@@ -219,15 +223,60 @@ RecordsetPtr Database::openRecordset(const QString& sql, const std::vector<Varia
     return RecordsetPtr(new Recordset(std::move(impl)));
 }
 
+namespace {
+
+// A look-up of one row by a key: one table, plain columns, no function
+// whose value could differ between two runs over the same rows.
+bool plainLookup(Conn& c, const QString& sql)
+{
+    auto it = c.plainLookups.constFind(sql);
+    if (it != c.plainLookups.constEnd()) return *it;
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*SELECT\\s+[\\w\\s,\\[\\]\\.\"]+\\s+FROM\\s+[\\w\\[\\]\"]+\\s+WHERE\\s+"
+                       "[\\w\\[\\]\\.\"]+\\s*=\\s*\\?\\d*\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const bool plain = re.match(sql).hasMatch();
+    if (c.plainLookups.size() >= 1024) c.plainLookups.clear();
+    c.plainLookups.insert(sql, plain);
+    return plain;
+}
+
+// The statement and its values as a key; empty when a value can't be one.
+QString lookupKey(const QString& sql, const std::vector<Variant>& params)
+{
+    QString key = sql;
+    for (const Variant& v : params) {
+        key += QChar(0x1f);
+        switch (v.type()) {
+        case Variant::Type::Null: key += u'N'; break;
+        case Variant::Type::Integer: key += u'I' + QString::number(v.toLongLong()); break;
+        case Variant::Type::Double: key += u'D' + QString::number(v.toDouble(), 'g', 17); break;
+        case Variant::Type::Text: key += u'T' + v.toString(); break;
+        case Variant::Type::Blob: return {};
+        }
+    }
+    return key;
+}
+
+} // namespace
+
 Variant Database::scalar(const QString& sql, const std::vector<Variant>& params)
 {
     Conn& c = *d->c;
     c.h();
     c.runHook(sql);
-    Stmt st(c, c.translatedStatement(sql));
+    const QString text = c.translatedStatement(sql);
+    // The names a dive shows are looked up again and again while the
+    // diver moves through the log: kept while nothing can have changed.
+    const QString key = c.insideCheckedTransaction() && plainLookup(c, text) ? lookupKey(text, params) : QString();
+    if (!key.isEmpty())
+        if (auto kept = c.keptLookup(key)) return *kept;
+    Stmt st(c, text);
     st.bind(params);
-    if (!st.step() || st.columns() == 0) return {};
-    return st.value(0);
+    Variant v;
+    if (st.step() && st.columns() > 0) v = st.value(0);
+    if (!key.isEmpty() && sqlite3_stmt_readonly(st.get())) c.keepLookup(key, v);
+    return v;
 }
 
 void Database::beginTrans()
