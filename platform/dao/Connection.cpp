@@ -30,8 +30,8 @@ int kindOf(sqlite3_stmt* st, const QString& sql)
     const QString w = firstWord(sql);
     if (w == u"INSERT" || w == u"UPDATE" || w == u"DELETE" || w == u"REPLACE" || w == u"WITH") k |= Dml;
     if (w == u"ROLLBACK") k |= Rollback;
-    if (w == u"BEGIN" || w == u"COMMIT" || w == u"END" || w == u"ROLLBACK" || w == u"SAVEPOINT" || w == u"RELEASE")
-        k |= TxnEdge;
+    // A savepoint inside a transaction neither begins nor ends it.
+    if (w == u"BEGIN" || w == u"COMMIT" || w == u"END" || w == u"ROLLBACK") k |= TxnEdge;
     // Rows a REPLACE removes are not reported to the update hook.
     if (sql.contains(u"REPLACE", Qt::CaseInsensitive)) k |= Replace;
     return k;
