@@ -12,7 +12,11 @@ namespace {
 
 bool g_scripted = false;
 QQueue<QString> g_files;
-QQueue<bool> g_printers;
+struct PrinterAnswer {
+    bool accept;
+    int copies;
+};
+QQueue<PrinterAnswer> g_printers;
 QList<Asked> g_asked;
 
 QString scriptedFile(Asked::Kind kind, const FileRequest& request)
@@ -67,22 +71,33 @@ QString saveFile(QWidget* parent, const FileRequest& request)
     return runFileDialog(parent, request, true);
 }
 
-bool printer(QWidget* parent, QPrinter* printer)
+bool printer(QWidget* parent, QPrinter* printer, int* copies)
 {
     if (g_scripted) {
         g_asked.append(Asked{Asked::Printer, FileRequest{}});
-        return g_printers.isEmpty() ? false : g_printers.dequeue();
+        const PrinterAnswer answer = g_printers.isEmpty() ? PrinterAnswer{false, 1} : g_printers.dequeue();
+        if (!answer.accept)
+            return false;
+        if (printer)
+            printer->setCopyCount(answer.copies);
+        if (copies)
+            *copies = answer.copies;
+        return true;
     }
     if (!printer)
         return false;
     QPrintDialog dialog(printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (copies)
+        *copies = printer->copyCount();
+    return true;
 }
 
 void setScripted(bool on) { g_scripted = on; }
 bool scripted() { return g_scripted; }
 void queueFile(const QString& path) { g_files.enqueue(path); }
-void queuePrinter(bool accept) { g_printers.enqueue(accept); }
+void queuePrinter(bool accept, int copies) { g_printers.enqueue(PrinterAnswer{accept, copies}); }
 const QList<Asked>& asked() { return g_asked; }
 
 void clear()

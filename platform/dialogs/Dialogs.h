@@ -1,7 +1,7 @@
 #pragma once
 // The common dialogs: open, save and printer. Tests switch on scripted mode
-// and queue the answers (a path, or "" for Cancel; true/false for the printer
-// dialog); each request is recorded. A dialog asked with nothing queued for it
+// and queue the answers (a path, or "" for Cancel; true/false and a number of
+// copies for the printer dialog); each request is recorded. A dialog asked with nothing queued for it
 // is cancelled.
 #include <QList>
 #include <QString>
@@ -25,8 +25,9 @@ struct FileRequest {
 // The chosen path, or "" when cancelled.
 QString openFile(QWidget* parent, const FileRequest& request);
 QString saveFile(QWidget* parent, const FileRequest& request);
-// Shows the printer dialog for printer; false when cancelled.
-bool printer(QWidget* parent, QPrinter* printer);
+// Shows the printer dialog for printer; false when cancelled. copies, when
+// given, receives the number of copies chosen (the printer's copy count).
+bool printer(QWidget* parent, QPrinter* printer, int* copies = nullptr);
 
 struct Asked {
     enum Kind { Open, Save, Printer } kind;
@@ -36,7 +37,9 @@ struct Asked {
 void setScripted(bool on);
 bool scripted();
 void queueFile(const QString& path);
-void queuePrinter(bool accept);
+// The answer to the next printer dialog; accepted with the number of copies,
+// which is also set on the dialog's printer when it has one.
+void queuePrinter(bool accept, int copies = 1);
 const QList<Asked>& asked();
 void clear();
 

@@ -1,9 +1,14 @@
 #include "platform/system/System.h"
 
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
 
@@ -175,6 +180,121 @@ void restoreContextMenu(QWidget* control)
 {
     if (control)
         control->setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+// --- Close requests between programs ---
+
+namespace {
+
+const QByteArray kCloseRequest = QByteArrayLiteral("close\n");
+const QByteArray kStaysOpen = QByteArrayLiteral("open\n");
+
+} // namespace
+
+QString closeServerName(const QString& title)
+{
+    // The user's own run-time folder keeps one name per user; without one
+    // the name carries the user id into the shared temporary folder.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return QDir(runtime).filePath(title);
+    return title + QStringLiteral("-") + QString::number(::getuid());
+}
+
+struct CloseListener::Impl {
+    std::function<void()> onRequest;
+    QLocalServer server;
+    std::optional<int> ended;
+
+    void serve(QLocalSocket* socket)
+    {
+        if (!socket->canReadLine())
+            return;
+        if (socket->readLine() != kCloseRequest) {
+            socket->disconnectFromServer();
+            return;
+        }
+        const QPointer<QLocalSocket> guard(socket);
+        try {
+            onRequest();
+        } catch (const ProgramEnded& end) {
+            // Only a test's end comes back here; a real one has exited, and
+            // the asking side sees the connection go either way.
+            ended = end.code;
+            if (guard)
+                guard->disconnectFromServer();
+            return;
+        }
+        if (guard) {
+            guard->write(kStaysOpen);
+            guard->flush();
+        }
+    }
+};
+
+CloseListener::CloseListener(const QString& title, std::function<void()> onRequest) : d_(std::make_unique<Impl>())
+{
+    d_->onRequest = std::move(onRequest);
+    d_->server.setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = closeServerName(title);
+    // A socket that answers belongs to a program still running, and stays
+    // its own; one left by a program that ended without closing it answers
+    // nobody and is replaced. (Listening would replace either.)
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500)) {
+            probe.abort();
+            return;
+        }
+    }
+    QLocalServer::removeServer(name);
+    d_->server.listen(name);
+    Impl* d = d_.get();
+    QObject::connect(&d_->server, &QLocalServer::newConnection, &d_->server, [d] {
+        while (QLocalSocket* socket = d->server.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [d, socket] { d->serve(socket); });
+            d->serve(socket);
+        }
+    });
+}
+
+CloseListener::~CloseListener() = default;
+
+bool CloseListener::isListening() const
+{
+    return d_->server.isListening();
+}
+
+std::optional<int> CloseListener::ended() const
+{
+    return d_->ended;
+}
+
+bool requestClose(const QString& title, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    socket.connectToServer(closeServerName(title));
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
+        return false;
+    socket.write(kCloseRequest);
+    socket.flush();
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+    }
+    QByteArray answer;
+    while (!deadline.hasExpired()) {
+        if (socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            answer += socket.readAll();
+            if (answer.contains('\n'))
+                return false;   // it stays open
+            continue;
+        }
+        // The program went away with the connection: it ended.
+        return socket.state() == QLocalSocket::UnconnectedState;
+    }
+    return false;
 }
 
 } // namespace sys

@@ -1,11 +1,14 @@
 #pragma once
 // Operating-system services: ending the program through one function tests can
 // intercept, process priority (best effort, never real-time scheduling),
-// opening files and addresses, starting programs with argument lists.
+// opening files and addresses, starting programs with argument lists, and
+// one program asking another to close.
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
 
 class QWidget;
@@ -65,6 +68,38 @@ bool startProgram(const QString& program, const QStringList& arguments, qint64* 
 // Null controls are passed over.
 void noContextMenu(QWidget* control);
 void restoreContextMenu(QWidget* control);
+
+// One program asks another to close by the title the other passes to its
+// updater (Keelbook passes "Korvane Keelbook"). Each program listens under
+// that title, once per user: the name is a socket in the user's run-time
+// folder. A request closes the program as its own Exit does, questions
+// included; a program that stays open says so, and is never killed.
+class CloseListener {
+public:
+    // Listens at once; a stale socket of an ended program is replaced, a
+    // live one is left to its owner (isListening() is then false).
+    CloseListener(const QString& title, std::function<void()> onRequest);
+    ~CloseListener();
+    CloseListener(const CloseListener&) = delete;
+    CloseListener& operator=(const CloseListener&) = delete;
+
+    bool isListening() const;
+    // Tests: the code of a program end raised while a request ran; the
+    // request stops there and the asking side sees the program go.
+    std::optional<int> ended() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// The socket name of the listener of a title.
+QString closeServerName(const QString& title);
+// Asks the program listening under the title to close and waits up to
+// timeoutMs for it to end. True when it ended; false when none listens, it
+// answered that it stays open, or the time ran out. Blocks: call it where no
+// event loop needs to run meanwhile (another program, or another thread).
+bool requestClose(const QString& title, int timeoutMs);
 
 // Tests: record instead of doing (shellOpen / startProgram). shellOpen records
 // the path or address as the program, with no arguments.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,6 +26,11 @@ void installIsolation()
     root.mkpath("config");
     qputenv("KEELBOOK_HOME", root.filePath("home").toUtf8());
     qputenv("KEELBOOK_CONFIG", root.filePath("config").toUtf8());
+    // A run-time folder of its own, so that programs listening for close
+    // requests in test processes running side by side never meet.
+    root.mkpath("runtime");
+    QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", root.filePath("runtime").toUtf8());
     registry::reset();
     msgbox::setScripted(true);
     dialogs::setScripted(true);

@@ -1,10 +1,13 @@
 #include "platform/system/System.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -231,3 +234,45 @@ TEST_F(SystemStart, ArgumentsReachTheProgramUntouchedByAnyShell)
 }
 
 } // namespace
+
+namespace {
+
+// Runs requestClose on another thread while this one serves the listener.
+bool askToClose(const QString& title, const std::function<bool()>& done)
+{
+    bool result = false;
+    std::atomic<bool> finished{false};
+    std::thread asker([&] {
+        result = requestClose(title, 10000);
+        finished = true;
+    });
+    while (!finished || !done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    asker.join();
+    return result;
+}
+
+} // namespace
+
+TEST(CloseRequests, AProgramThatStaysOpenSaysSoAndOneThatEndsIsGone)
+{
+    int requests = 0;
+    {
+        CloseListener staying(QStringLiteral("Keelbook test staying"), [&] { ++requests; });
+        ASSERT_TRUE(staying.isListening());
+        EXPECT_TRUE(closeServerName(QStringLiteral("Keelbook test staying")).contains(QStringLiteral("Keelbook test staying")));
+        EXPECT_FALSE(askToClose(QStringLiteral("Keelbook test staying"), [] { return true; }));
+        EXPECT_EQ(requests, 1);
+        EXPECT_FALSE(staying.ended());
+    }
+    CloseListener ending(QStringLiteral("Keelbook test ending"), [] { endProgram(3); });
+    ASSERT_TRUE(ending.isListening());
+    EXPECT_TRUE(askToClose(QStringLiteral("Keelbook test ending"), [&] { return ending.ended().has_value(); }));
+    EXPECT_EQ(ending.ended(), std::optional<int>(3));
+
+    // A second program of the same title leaves the name to the first.
+    CloseListener second(QStringLiteral("Keelbook test ending"), [] {});
+    EXPECT_FALSE(second.isListening());
+    // Nobody listens under a title no program has.
+    EXPECT_FALSE(requestClose(QStringLiteral("Keelbook test nobody"), 1000));
+}
