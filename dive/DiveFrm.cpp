@@ -44,6 +44,7 @@ void DiveFrm::Form_Unload()
 void DiveFrm::DIVE_Update_DiveData()
 {
     NewDivePending = false;
+    PendingDiveID = -1;
     DiveFormState = 0;
 }
 

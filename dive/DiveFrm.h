@@ -21,7 +21,7 @@ public:
     // The view's own close handling, run when it is unloaded.
     void Form_Unload() override;
     // Writes the editor into the current dive's row; clears NewDivePending
-    // and leaves the editor unchanged (DiveFormState 0).
+    // and PendingDiveID and leaves the editor unchanged (DiveFormState 0).
     void DIVE_Update_DiveData() override;
     // True when any field differs from the stored row.
     bool Dive_IsAnyChange() override;

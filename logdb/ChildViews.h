@@ -36,7 +36,7 @@ public:
 class DiveViewServices : public ChildView {
 public:
     // Writes the editor into the current dive's row; clears NewDivePending
-    // and leaves the editor unchanged (DiveFormState 0).
+    // and PendingDiveID and leaves the editor unchanged (DiveFormState 0).
     virtual void DIVE_Update_DiveData() = 0;
     // True when any field differs from the stored row.
     virtual bool Dive_IsAnyChange() = 0;

@@ -69,9 +69,10 @@ void ReloadDiveList();
 // The same; askToSave false leaves out the offer to save the dive editor's
 // edits, for a reload after those edits were refused.
 void ReloadDiveList(bool askToSave);
-// Deletes the row of a new dive the diver chose not to save and reloads the
-// list without offering the dropped dive's edits again: a Yes to that offer
-// would write them over the dive that becomes current.
+// Deletes the row of the new dive the diver chose not to save (PendingDiveID,
+// whichever dive is current) and reloads the list without offering the
+// dropped dive's edits again: a Yes to that offer would write them over the
+// dive that becomes current.
 void DropNewDive();
 // Fills CurrentDive from the current row of DiveListRs, loads the dive's unit
 // settings and marks the units in force on the tool bar. Goes on past every
@@ -98,10 +99,13 @@ private:
 //     logdb/ChildViews.h) ---
 
 // Saves and closes the view when it is the registered one (ShownFormID);
-// the query view is only hidden. Leaving the Dive view offers to save a
-// pending new dive (text 231; deleted on No); the unsaved edits of a stored
-// dive are dropped.
-void LeaveForm(int view);
+// the query view is only hidden. Leaving the Dive view runs the editor's
+// change check first: a value that failed it (DiveFormState 3) keeps the
+// editor open and the result is false, with nothing asked. Otherwise a
+// pending new dive is offered for saving (text 231; on No only the row of
+// PendingDiveID is deleted), or else the edits of a stored dive are. True
+// when the view was left or was not the registered one.
+bool LeaveForm(int view);
 // Shows the view with the dive tools it needs; nothing for the registered view.
 void ShowChildForm(int view);
 // Shows the view again after a cancelled command; the Personal view instead

@@ -27,11 +27,17 @@ void markPersonal(MainWindowServices& w)
     w.SetNavSelected(QStringLiteral("Personal"), true);
 }
 
-// The new dive was never saved: only its DIVEDATA row exists.
+// The new dive was never saved: only its DIVEDATA row exists. Only that row
+// goes, by the key its insert returned: the current dive may be another one
+// (a search hides the new dive), and after a failed insert there is none.
 void deleteNewDiveRow()
 {
+    const int32_t pending = PendingDiveID;
     NewDivePending = false;
-    SqlText = QStringLiteral("Delete * from DIVEDATA where DIVEID = %1 ;").arg(CurrentDiveID);
+    PendingDiveID = -1;
+    if (pending < 1)
+        return;
+    SqlText = QStringLiteral("Delete * from DIVEDATA where DIVEID = %1 ;").arg(pending);
     if (LogDatabase)
         LogDatabase->execute(SqlText, dao::NoFailOnError);
 }
@@ -45,24 +51,33 @@ void discardNewDive(MainWindowServices& w)
     sys::attempt([] { ReloadDiveList(false); });
 }
 
-void leaveDiveView(MainWindowServices& w)
+// False when the editor holds a value that failed its check: the diver stays
+// on the dive, with nothing asked and nothing dropped.
+bool leaveDiveView(MainWindowServices& w)
 {
     DiveViewServices* dive = ChildViews::registered<View::Dive>();
+    // The check runs first: a refused value keeps the editor open before any
+    // question about the new dive could drop what was typed.
+    const bool changed = dive && dive->Dive_IsAnyChange();
+    if (DiveFormState == 3)
+        return false;
     if (NewDivePending) {
         if (!askToSaveDive()) {
             discardNewDive(w);
-            return;
+            return true;
         }
         if (dive)
             dive->DIVE_Update_DiveData();
         NewDivePending = false;
-    } else if (dive && dive->Dive_IsAnyChange()) {
+        PendingDiveID = -1;
+    } else if (changed) {
         // Edits of a stored dive are offered for saving as a move between
         // dives offers them, rather than dropped without a word.
         if (askToSaveDive())
             dive->DIVE_Update_DiveData();
     }
     sys::attempt([&] { w.CloseForm(View::Dive); });
+    return true;
 }
 
 // The entry points of the registered views; nothing while a view is not loaded.
@@ -194,13 +209,13 @@ void DropNewDive()
     sys::attempt([] { ReloadDiveList(false); });
 }
 
-void LeaveForm(int view)
+bool LeaveForm(int view)
 {
     if (view < 1 || view != ShownFormID)
-        return;
+        return true;
     MainWindowServices* w = MainWindow();
     if (!w)
-        return;
+        return true;
     ShownFormID = -1;
     switch (view) {
     case View::Personal:
@@ -215,7 +230,10 @@ void LeaveForm(int view)
         w->SetToolVisible(QStringLiteral("PDCSettings"), false);
         break;
     case View::Dive:
-        leaveDiveView(*w);
+        if (!leaveDiveView(*w)) {
+            ShownFormID = View::Dive;
+            return false;
+        }
         break;
     case View::Buddies:
         if (PeopleChanged)
@@ -245,6 +263,7 @@ void LeaveForm(int view)
     default:
         break;
     }
+    return true;
 }
 
 void ShowChildForm(int view)

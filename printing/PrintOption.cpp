@@ -62,6 +62,11 @@ QRadioButton* PrintOption::Option1(int index) const
 
 void PrintOption::OKCmd_Click()
 {
+    accept();
+}
+
+void PrintOption::accept()
+{
     PrintChoice = 0;
     for (int i = 0; i < 4; ++i) {
         if (options_[i]->isChecked()) {
@@ -69,7 +74,7 @@ void PrintOption::OKCmd_Click()
             break;
         }
     }
-    accept();
+    QDialog::accept();
 }
 
 void PrintOption::Cancel_Click()

@@ -26,6 +26,9 @@ public:
     void OKCmd_Click();
     void Cancel_Click();
 
+    // OK, however it is pressed: the choice is taken from the options.
+    void accept() override;
+
 protected:
     void reject() override;
 

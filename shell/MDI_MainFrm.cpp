@@ -16,11 +16,13 @@
 #include "platform/commandbar/StatusBar.h"
 #include "platform/commandbar/ToolBar.h"
 #include "platform/dao/Dao.h"
+#include "platform/dialogs/ModalForms.h"
 #include "platform/msgbox/MsgBox.h"
 #include "profile/DetailsFrm.h"
 #include "queries/HistoryFrm.h"
 #include "queries/QueriesFrm.h"
 #include "shell/ShellState.h"
+#include "shell/frmAbout.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -327,7 +329,27 @@ void MDI_MainFrm::createTrayIcon()
     SysTray_ = new QSystemTrayIcon(windowIcon(), this);
     SysTray_->setObjectName(QStringLiteral("SysTray"));
     SysTray_->setToolTip(QStringLiteral("Korvane Keelbook ") + ProgramVersion);
+    connect(SysTray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            SysTray_LeftButtonClick();
+    });
     SysTray_->show();
+}
+
+// --- About box ---
+
+void MDI_MainFrm::mnuAbout_Click()
+{
+    frmAbout box(AboutShowing, this);
+    ModalForms::Exec(box);
+}
+
+void MDI_MainFrm::SysTray_LeftButtonClick()
+{
+    // One about box at a time from the tray.
+    if (AboutShowing)
+        return;
+    runCommand([this] { mnuAbout_Click(); });
 }
 
 void MDI_MainFrm::removeTrayIcon()

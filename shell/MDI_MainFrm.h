@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 class QCloseEvent;
 class QStackedWidget;
@@ -61,6 +62,8 @@ public:
     void MDIForm_QueryUnload(bool& cancel);
 
     // --- Commands ---
+    // Every key of the tool bar, in a fixed order; a key that needs an open
+    // log does nothing without one. Failures are reported under title 280.
     void SmartUI1_ItemClick(const QString& key);
     void SmartBar_ItemClick(const QString& key);
     // Puts the navigation bar's mark on the item of the view in front (none
@@ -74,6 +77,45 @@ public:
     void moveDive(const QString& key);
     void switchUnits(const QString& key);
     void saveVisibleView();
+
+    // --- Adding and deleting dives ---
+    // The AddDive command: the add-dive dialog, then a manual dive or a
+    // download, and the first new dive shown in the Dive view.
+    void addDive();
+    // The DeleteDive command: deletes the current dive after a question.
+    void deleteDive();
+    // Adds the DIVEDATA row of a manual dive with lifetime number NewLTDN and
+    // marks it pending (NewDivePending, PendingDiveID, DiveFormState 2). A
+    // failure is reported (text 623) and leaves no pending dive.
+    void InitialNewDive();
+    // Deletes the dive's rows from every per-dive table in one transaction.
+    // A failure is reported (text 191 and its step mark) and deletes nothing;
+    // the result is then false.
+    bool DeleteDiveInfo(int32_t id);
+    // After a question (text 119) empties the log of dives: every per-dive
+    // table in one transaction, the program's unit row (DIVEID -1) kept. The
+    // dive views close without saving, any pending dive is forgotten, and the
+    // Personal view is shown over the empty list.
+    void DeleteAllDives();
+    // Whether LOCATIONS or DIVESITES holds the number at the start of the text.
+    static bool ValidLocation(const QString& text);
+    static bool ValidDiveSite(const QString& text);
+
+    // --- Settings, print, export, import, pop-up and map ---
+    void settingsCommand(const QString& key);
+    void PrintLog();
+    void ExportData();
+    void mnuImport_Click();
+    void PopupMenu_Location_Add_Click();
+    void PopupMenu_Location_Delete_Click();
+    void ShowGoogleMaps();
+
+    // --- About box and tray ---
+    void mnuAbout_Click();
+    void SysTray_LeftButtonClick();
+    // The listener of close requests by the title Keelbook passes to Kindler;
+    // nullptr before start-up.
+    sys::CloseListener* closeListener() const { return closeListener_.get(); }
 
     // --- Update schedule and help ---
     void GetLastKindler();
@@ -131,6 +173,19 @@ private:
     void runCommand(F&& command);
     // Starts the updater with the command line of the given mode.
     bool startKindler(const QString& mode);
+    // Kindler's command line of the given mode.
+    static QStringList kindlerArguments(const QString& mode);
+    // Runs the transfer dialog (CommMode set) with the window minimised,
+    // then reloads the settings editor and maximises the window.
+    void runTransfer(bool reloadSettings);
+    // Brings the cursor back to a dive by its DIVEID (the first row when it
+    // is gone), and the bar, CurrentDiveID and the visible view with it.
+    void returnToDive(int32_t diveId);
+    // Reopens the dives list; false when it has no row (the empty log shown).
+    bool reopenDiveList();
+    // Walks the cursor to the first row whose column equals the value; the
+    // first row when none does.
+    static void seekDiveList(const QString& column, long long value);
 
     commandbar::MenuBar* menus_ = nullptr;
     commandbar::ToolBar* SmartUI1_ = nullptr;
@@ -139,6 +194,7 @@ private:
     QStackedWidget* views_ = nullptr;
     QWidget* noView_ = nullptr;
     QSystemTrayIcon* SysTray_ = nullptr;
+    std::unique_ptr<sys::CloseListener> closeListener_;
 
     // The loaded view forms by number.
     std::array<QPointer<QWidget>, View::Count + 1> forms_{};

@@ -1,5 +1,6 @@
 // Commands of the main window's bars and menus, the navigation between the
-// child views, moving through the dives and the refresh that follows a move.
+// child views, moving through the dives and the refresh that follows a move,
+// the settings, print, export and import commands and the pop-up relay.
 #include "shell/MDI_MainFrm.h"
 
 #include "common/Global_Functions_Lookups.h"
@@ -7,14 +8,27 @@
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/logstate/LogState.h"
-#include "dive/DiveFrm.h"
+#include "devicelink/CommFrm.h"
+#include "export/DelimiterOption.h"
+#include "import/ImportDataFrm.h"
 #include "logdb/ChildViews.h"
 #include "logdb/MDI_Module.h"
 #include "logdb/RowValues.h"
 #include "platform/commandbar/NavigationBar.h"
+#include "people/LicensesFrm.h"
 #include "platform/commandbar/ToolBar.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ModalForms.h"
 #include "platform/msgbox/MsgBox.h"
+#include "platform/printer/Backends.h"
+#include "printing/PrintDetailsModule.h"
+#include "printing/PrintDivesListModule.h"
+#include "printing/PrintFrm.h"
+#include "printing/PrintOption.h"
+#include "printing/PrintPersonalModule.h"
+#include "shell/ShellState.h"
 
+#include <QPrinter>
 #include <QSignalBlocker>
 
 using Global_Functions::GetText;
@@ -73,6 +87,24 @@ void initQueriesUnit()
         v->InitUnit();
 }
 
+// Commands that work on the open log do nothing without one.
+bool logIsOpen()
+{
+    return LogOpen && LogDatabase && LogDatabase->isOpen();
+}
+
+bool isMoveKey(const QString& key)
+{
+    return key == QLatin1String("FirstDive") || key == QLatin1String("PrevDive") ||
+           key == QLatin1String("NextDive") || key == QLatin1String("LastDive");
+}
+
+bool isSettingsKey(const QString& key)
+{
+    return key == QLatin1String("LastSettings") || key == QLatin1String("Manufacturing") ||
+           key == QLatin1String("ReadSettings") || key == QLatin1String("WriteSettings");
+}
+
 } // namespace
 
 int MDI_MainFrm::SelectedForm(const QString& key)
@@ -87,29 +119,70 @@ int MDI_MainFrm::SelectedForm(const QString& key)
 void MDI_MainFrm::SmartUI1_ItemClick(const QString& key)
 {
     runCommand([&] {
-        if (key == QLatin1String("UpdateSchedule"))
+        if (key == QLatin1String("UpdateSchedule")) {
             mnuSchedule_Click();
-        else if (key == QLatin1String("Metric") || key == QLatin1String("Imperial"))
+        } else if (key == QLatin1String("GoogleMaps")) {
+            if (logIsOpen())
+                ShowGoogleMaps();
+        } else if (key == QLatin1String("Metric") || key == QLatin1String("Imperial")) {
             switchUnits(key);
-        else if (key == QLatin1String("Exit"))
+        } else if (key == QLatin1String("Exit")) {
             mnuExit_Click();
-        else if (key == QLatin1String("Kindler"))
+        } else if (key == QLatin1String("Kindler")) {
             mnuKindler_Click();
-        else if (key == QLatin1String("Save"))
-            saveVisibleView();
-        else if (key == QLatin1String("FirstDive") || key == QLatin1String("PrevDive") ||
-                 key == QLatin1String("NextDive") || key == QLatin1String("LastDive"))
-            moveDive(key);
-        else if (key == QLatin1String("OpenLog"))
+        } else if (key == QLatin1String("CheckFirmware")) {
+            if (logIsOpen() && CurrentView == View::DiveComputer) {
+                if (auto* dc = ChildViews::registered<View::DiveComputer>())
+                    dc->mnuCheckFlashwright();
+            }
+        } else if (key == QLatin1String("Save")) {
+            if (logIsOpen())
+                saveVisibleView();
+        } else if (key == QLatin1String("DeleteAllDives")) {
+            if (logIsOpen())
+                DeleteAllDives();
+        } else if (key == QLatin1String("AddDive")) {
+            if (logIsOpen())
+                addDive();
+        } else if (key == QLatin1String("DeleteDive")) {
+            if (logIsOpen())
+                deleteDive();
+        } else if (isMoveKey(key)) {
+            if (logIsOpen())
+                moveDive(key);
+        } else if (key == QLatin1String("Print")) {
+            if (logIsOpen())
+                PrintLog();
+        } else if (isSettingsKey(key)) {
+            if (logIsOpen())
+                settingsCommand(key);
+        } else if (key == QLatin1String("OpenLog")) {
             OpenDiveLog();
-        else if (key == QLatin1String("NewLog"))
+        } else if (key == QLatin1String("NewLog")) {
             CreateNewDiveLog();
-        else if (key == QLatin1String("HelpContents"))
+        } else if (key == QLatin1String("Export")) {
+            if (!logIsOpen())
+                return;
+            // The window goes out of sight while the export dialog is open,
+            // and comes back whatever the export did.
+            hide();
+            struct ShowAgain {
+                MDI_MainFrm* self;
+                ~ShowAgain() { self->show(); }
+            } showAgain{this};
+            ExportData();
+        } else if (key == QLatin1String("Import")) {
+            mnuImport_Click();
+        } else if (key == QLatin1String("HelpContents")) {
             mnuContent_Click();
-        else if (key == QLatin1String("TechSupport"))
+        } else if (key == QLatin1String("TechSupport")) {
             mnuTech_Click();
-        else if (key == QLatin1String("RestoreLog"))
+        } else if (key == QLatin1String("About")) {
+            mnuAbout_Click();
+        } else if (key == QLatin1String("RestoreLog")) {
             RestoreDiveLog();
+        }
+        // "Sort", the drop-down parents, LTD and the separators: nothing.
     });
 }
 
@@ -132,6 +205,20 @@ void MDI_MainFrm::MenuItem_Click(const QString& key)
             mnuSchedule_Click();
         else if (key == QLatin1String("mnuKindler"))
             mnuKindler_Click();
+        else if (key == QLatin1String("mnuImport"))
+            mnuImport_Click();
+        else if (key == QLatin1String("mnuExport")) {
+            if (logIsOpen())
+                ExportData();
+        } else if (key == QLatin1String("mnuPrintLog")) {
+            if (logIsOpen())
+                PrintLog();
+        } else if (key == QLatin1String("mnuAbout"))
+            mnuAbout_Click();
+        else if (key == QLatin1String("PopupMenu_Location_Add"))
+            PopupMenu_Location_Add_Click();
+        else if (key == QLatin1String("PopupMenu_Location_Delete"))
+            PopupMenu_Location_Delete_Click();
     });
 }
 
@@ -174,8 +261,9 @@ void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
             SmartUI1_->item(QStringLiteral("AddDive")).setPressed(false);
             return;
         }
-        if (SelectedForm(key) != CurrentView)
-            MDI_Module::LeaveForm(CurrentView);
+        // A value the dive editor refused keeps the diver on the dive.
+        if (SelectedForm(key) != CurrentView && !MDI_Module::LeaveForm(CurrentView))
+            return;
 
         if (key == QLatin1String("Queries")) {
             if (CurrentView == View::Queries || CurrentDiveID == -1)
@@ -246,6 +334,10 @@ bool MDI_MainFrm::SettlePendingDiveEdits()
 {
     if (CurrentView == View::Dive) {
         const bool changed = diveChanged();
+        // A refused value keeps the editor on its dive before anything is
+        // asked: a No would drop the new dive the editor still shows.
+        if (DiveFormState == 3)
+            return false;
         if (changed || NewDivePending) {
             if (askToSaveDive()) {
                 saveDive();
@@ -325,21 +417,19 @@ void MDI_MainFrm::moveDive(const QString& key)
     if (key == QLatin1String("FirstDive")) {
         DiveListRs->moveFirst();
     } else if (key == QLatin1String("PrevDive")) {
+        const int32_t before = CurrentDiveID;
         try {
             DiveListRs->movePrevious();
             if (DiveListRs->bof())
                 DiveListRs->moveFirst();
             ShowCurrentDiveInBar(true);
             UpdateMDIInfo(false);
-        } catch (const std::exception&) {
-            // Back on the first row, and the bar, CurrentDiveID and the
-            // current dive go with it: they never name another dive than
-            // the cursor's.
-            sys::attempt([this] {
-                DiveListRs->moveFirst();
-                ShowCurrentDiveInBar(true);
-                UpdateMDIInfo(false);
-            });
+        } catch (const std::exception& error) {
+            // Back on the dive the view still shows, and the bar,
+            // CurrentDiveID and the view with it, so that a later Save
+            // writes that dive and no other.
+            sys::attempt([&] { returnToDive(before); });
+            reportError(error);
         }
         return;
     } else if (key == QLatin1String("NextDive")) {
@@ -408,8 +498,18 @@ void MDI_MainFrm::switchUnits(const QString& key)
         SetToolValue(QStringLiteral("Metric"), UnitSystem == 1 ? QStringLiteral("0") : QStringLiteral("1"));
         return;
     }
-    if (CurrentView == View::Dive && diveChanged())
-        saveDive();
+    if (CurrentView == View::Dive) {
+        const bool changed = diveChanged();
+        // A value the editor refused stays as typed, in the units it was
+        // typed in; switching now would store it under the other units.
+        if (DiveFormState == 3) {
+            SetToolValue(QStringLiteral("Imperial"), UnitSystem == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+            SetToolValue(QStringLiteral("Metric"), UnitSystem == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+            return;
+        }
+        if (changed)
+            saveDive();
+    }
     UnitSystem = metric ? 0 : 1;
     SetToolValue(metric ? QStringLiteral("Imperial") : QStringLiteral("Metric"), QStringLiteral("0"));
     SetToolValue(metric ? QStringLiteral("Metric") : QStringLiteral("Imperial"), QStringLiteral("1"));
@@ -438,4 +538,192 @@ void MDI_MainFrm::saveVisibleView()
     default:
         break;
     }
+}
+
+void MDI_MainFrm::returnToDive(int32_t diveId)
+{
+    seekDiveList(QStringLiteral("DIVEID"), diveId);
+    ShowCurrentDiveInBar(true);
+    UpdateMDIInfo(false);
+}
+
+bool MDI_MainFrm::reopenDiveList()
+{
+    DiveListRs = openLog().openRecordset(DiveListSql);
+    if (DiveListRs->eof()) {
+        ShowEmptyLog();
+        return false;
+    }
+    return true;
+}
+
+void MDI_MainFrm::seekDiveList(const QString& column, long long value)
+{
+    dao::Recordset& rs = *DiveListRs;
+    rs.moveFirst();
+    while (!rs.eof()) {
+        const dao::Variant v = rs.value(column);
+        if (!v.isNull() && v.toLongLong() == value)
+            return;
+        rs.moveNext();
+    }
+    rs.moveFirst();
+}
+
+// --- Dive-computer settings ---
+
+void MDI_MainFrm::runTransfer(bool reloadSettings)
+{
+    showMinimized();
+    // Whatever the transfer or the reload does, the window comes back.
+    struct Maximise {
+        MDI_MainFrm* self;
+        ~Maximise() { self->showMaximized(); }
+    } maximise{this};
+    {
+        CommFrm dialog(this);
+        ModalForms::Exec(dialog);
+    }
+    if (reloadSettings) {
+        if (auto* dc = ChildViews::registered<View::DiveComputer>())
+            dc->DC_InitAll();
+    }
+}
+
+void MDI_MainFrm::settingsCommand(const QString& key)
+{
+    // The commands of the settings editor, which the DiveComputer view shows.
+    DCSettingsServices* dc = ChildViews::registered<View::DiveComputer>();
+    if (!dc)
+        return;
+    if (key == QLatin1String("LastSettings")) {
+        dc->GetLastSetting();
+    } else if (key == QLatin1String("Manufacturing")) {
+        dc->GetDefaultSetting();
+    } else if (key == QLatin1String("ReadSettings")) {
+        CommMode = 1;
+        runTransfer(true);
+    } else if (key == QLatin1String("WriteSettings")) {
+        // Only settings stored as the pending row may go to the device.
+        if (!dc->SaveSettings())
+            return;
+        CommMode = 2;
+        runTransfer(true);
+    }
+}
+
+// --- Print, export, import ---
+
+void MDI_MainFrm::PrintLog()
+{
+    if (diveListAtEnd()) {
+        msgbox::MsgBox(QStringLiteral("No dive data to print."), msgbox::OKOnly | msgbox::Exclamation,
+                       QStringLiteral("Print"));
+        return;
+    }
+    PrintCopies = 0;
+    {
+        PrintOption dialog(this);
+        ModalForms::Exec(dialog);
+    }
+    if (PrintChoice == 0)
+        return;
+    MDI_Module::SaveFormInfo(CurrentView);
+    if (PrintChoice < 1 || PrintChoice > 4)
+        return;
+    if (PrintChoice == 2) {
+        const dao::Variant kind = DiveListRs->value(QStringLiteral("DATATYPE"));
+        if (kind.isNull() || kind.toLongLong() % 16 == 0) {
+            msgbox::MsgBox(QStringLiteral("There is no details printing for Manual Entry Dive."),
+                           msgbox::OKOnly | msgbox::Exclamation, QStringLiteral("Print"));
+            return;
+        }
+    }
+    printer::Surface& surface = printer::Printer();
+    auto* system = surface.backendAs<printer::PrinterBackend>();
+    int copies = 1;
+    if (!dialogs::printer(this, system ? &system->qprinter() : nullptr, &copies))
+        return;   // cancelled: nothing printed, nothing said
+    PrintCopies = int16_t(copies);
+    // A failure from here on is reported by the command, not passed over.
+    surface.setCopies(PrintCopies);
+    switch (PrintChoice) {
+    case 1:
+        PrintFrm().PrintNORM();
+        break;
+    case 2:
+        PrintDetailsModule::PrintDetails();
+        break;
+    case 3:
+        PrintDivesListModule::PrintDivesList();
+        break;
+    case 4:
+        PrintPersonalModule::PrintPersonal();
+        break;
+    default:
+        break;
+    }
+}
+
+void MDI_MainFrm::ExportData()
+{
+    if (diveListAtEnd()) {
+        msgbox::MsgBox(QStringLiteral("No dive data to export."), msgbox::OKOnly | msgbox::Exclamation,
+                       QStringLiteral("Export Dive Data"));
+        return;
+    }
+    DelimiterOption dialog(this);
+    ModalForms::Exec(dialog);
+}
+
+void MDI_MainFrm::mnuImport_Click()
+{
+    // The import dialog reports its own failures; whatever escapes it ends
+    // the command quietly.
+    sys::attempt([this] {
+        ImportDataFrm dialog(this);
+        ModalForms::Exec(dialog);
+    });
+}
+
+// --- Pop-up relay and map ---
+
+namespace {
+
+AddDeleteServices* popupReceiver()
+{
+    switch (CurrentView) {
+    case View::Personal:
+        // The certification cards dialog, opened from the Personal view.
+        return LicensesFrm::shown();
+    case View::Dive:
+    case View::Buddies:
+    case View::Location:
+    case View::Gear:
+        return ChildViews::addDeleteOf(CurrentView);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void MDI_MainFrm::PopupMenu_Location_Add_Click()
+{
+    if (AddDeleteServices* receiver = popupReceiver())
+        receiver->mnuAdd();
+}
+
+void MDI_MainFrm::PopupMenu_Location_Delete_Click()
+{
+    if (AddDeleteServices* receiver = popupReceiver())
+        receiver->mnuDelete();
+}
+
+void MDI_MainFrm::ShowGoogleMaps()
+{
+    if (CurrentView != View::Location)
+        return;
+    if (auto* location = ChildViews::registered<View::Location>())
+        location->GetGoogleMaps();
 }

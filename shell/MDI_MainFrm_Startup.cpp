@@ -2,6 +2,7 @@
 // schedule and the help pages.
 #include "shell/MDI_MainFrm.h"
 
+#include "common/ShellExFunctions.h"
 #include "common/base/Global_Functions_Schedule.h"
 #include "common/base/Global_Functions_System.h"
 #include "common/base/Global_Functions_Texts.h"
@@ -126,6 +127,9 @@ void MDI_MainFrm::MDIForm_Initialize()
 
 void MDI_MainFrm::MDIForm_Load()
 {
+    // Kindler asks by the title Keelbook passes it, from the first moment
+    // on; a request closes the program as its Exit does.
+    closeListener_ = std::make_unique<sys::CloseListener>(ApplicationTitle, [this] { mnuExit_Click(); });
     GraphMode = 2;
     QCoreApplication::processEvents();
     createTrayIcon();
@@ -210,9 +214,9 @@ void MDI_MainFrm::GetLastUser()
 
 // --- Update schedule ---
 
-bool MDI_MainFrm::startKindler(const QString& mode)
+QStringList MDI_MainFrm::kindlerArguments(const QString& mode)
 {
-    const QStringList arguments = {
+    return {
         QStringLiteral("KCI101beta"),
         ProgramVersion + QStringLiteral(".beta.0.1"),
         mode,
@@ -220,7 +224,12 @@ bool MDI_MainFrm::startKindler(const QString& mode)
         QStringLiteral("0"),
         QString(ApplicationTitle).replace(QLatin1Char(' '), QLatin1Char('+')),
     };
-    return sys::startProgram(QDir(paths::programFolder()).filePath(QStringLiteral("kindler")), arguments);
+}
+
+bool MDI_MainFrm::startKindler(const QString& mode)
+{
+    return sys::startProgram(QDir(paths::programFolder()).filePath(QStringLiteral("kindler")),
+                             kindlerArguments(mode));
 }
 
 void MDI_MainFrm::GetLastKindler()
@@ -247,7 +256,10 @@ void MDI_MainFrm::GetLastKindler()
 
 void MDI_MainFrm::mnuKindler_Click()
 {
-    startKindler(QStringLiteral("1"));
+    // Whether it started is not the command's concern.
+    ShellExFunctions::ShellExecuteFile(QDir(paths::programFolder()).filePath(QStringLiteral("kindler")), 3,
+                                       kindlerArguments(QStringLiteral("1")).join(u' '), QString(),
+                                       QStringLiteral("open"), nullptr);
 }
 
 void MDI_MainFrm::mnuSchedule_Click()

@@ -110,6 +110,7 @@ TEST_F(ViewsTest, LeavingTheDiveViewWithAPendingNewDive)
         SCOPED_TRACE(answer);
         CurrentDiveID = int32_t(added);
         NewDivePending = true;
+        PendingDiveID = int32_t(added);
         shown(3);
         window.calls.clear();
         msgbox::clear();
@@ -138,7 +139,11 @@ TEST_F(ViewsTest, LeavingTheDiveViewWithAPendingNewDive)
                                         {QStringLiteral("DIVETIME"), QStringLiteral("09:00")}});
         } else {
             EXPECT_TRUE(stillThere);
-            EXPECT_EQ(window.calls, QStringList({"DiveFrm.DIVE_Update_DiveData", "Close 3"}));
+            // The change check runs before the question, so that a refused
+            // value stops the leaving before anything is asked or dropped.
+            EXPECT_EQ(window.calls,
+                      QStringList({"DiveFrm.Dive_IsAnyChange", "DiveFrm.DIVE_Update_DiveData", "Close 3"}));
+            EXPECT_EQ(PendingDiveID, -1);
         }
     }
 }
@@ -173,6 +178,61 @@ TEST_F(ViewsTest, LeavingTheDiveViewOffersTheEditsOfAStoredDive)
     }
 }
 
+// A value the editor refused keeps the diver on the dive: nothing is asked,
+// the new dive stays, the editor stays open and registered.
+TEST_F(ViewsTest, LeavingTheDiveViewStopsOnARefusedValue)
+{
+    withDives();
+    const long long added = addDive(3, QStringLiteral("2008/06/22"), QStringLiteral("09:00"));
+    for (bool pending : {false, true}) {
+        SCOPED_TRACE(pending);
+        CurrentDiveID = int32_t(added);
+        NewDivePending = pending;
+        PendingDiveID = pending ? int32_t(added) : -1;
+        shown(3);
+        window.diveChanged = true;
+        DiveFormState = 3;
+        window.calls.clear();
+        msgbox::clear();
+        EXPECT_FALSE(LeaveForm(3));
+        EXPECT_TRUE(msgbox::asked().isEmpty());
+        EXPECT_EQ(window.calls, QStringList({"DiveFrm.Dive_IsAnyChange"}));
+        EXPECT_EQ(ShownFormID, 3);
+        EXPECT_TRUE(window.loaded.contains(3));
+        EXPECT_EQ(NewDivePending, pending);
+        EXPECT_EQ(db().scalar(QStringLiteral("Select COUNT(*) from DIVEDATA where DIVEID = %1").arg(added)).toInt(), 1);
+    }
+    DiveFormState = 0;
+    window.diveChanged = false;
+}
+
+// A new dive that a search hides leaves another dive current; declining to
+// save the new dive deletes only its own row.
+TEST_F(ViewsTest, DecliningAHiddenNewDiveDeletesOnlyThatDive)
+{
+    withDives();
+    const long long added = addDive(3, QStringLiteral("2008/06/22"), QStringLiteral("09:00"));
+    for (int32_t pendingId : {int32_t(added), int32_t(-1)}) {
+        SCOPED_TRACE(pendingId);
+        CurrentDiveID = int32_t(first);
+        NewDivePending = true;
+        PendingDiveID = pendingId;   // -1: the new dive's insert failed
+        shown(3);
+        msgbox::clear();
+        msgbox::queueAnswer(msgbox::No);
+        EXPECT_TRUE(LeaveForm(3));
+        EXPECT_FALSE(NewDivePending);
+        EXPECT_EQ(PendingDiveID, -1);
+        EXPECT_EQ(db().scalar(QStringLiteral("Select COUNT(*) from DIVEDATA where DIVEID IN (%1, %2)")
+                                  .arg(first)
+                                  .arg(second))
+                      .toInt(),
+                  2)
+            << "the dives of the log stay";
+        EXPECT_EQ(db().scalar(QStringLiteral("Select COUNT(*) from DIVEDATA where DIVEID = %1").arg(added)).toInt(), 0);
+    }
+}
+
 namespace {
 
 // Refreshes after a change of the current dive as the main window does: while
@@ -203,6 +263,7 @@ TEST_F(ViewsTest, ADroppedNewDiveIsNotOfferedAgainForTheDiveThatBecomesCurrent)
     CurrentDiveID = int32_t(added);
     ReloadDiveList();
     NewDivePending = true;
+    PendingDiveID = int32_t(added);
     asking.loaded.insert(3);
     CurrentView = 3;
     ShownFormID = 3;

@@ -326,6 +326,7 @@ TEST_F(ShellTest, OpenLogLeavesTheVisibleViewAfterTheQueriesWereVisited)
                 Click(QString::fromLatin1(v.key));
                 ASSERT_EQ(CurrentView, v.id);
                 NewDivePending = v.id == 3;
+                PendingDiveID = v.id == 3 ? int32_t(added) : -1;
                 PeopleChanged = true;
                 recorder.calls.clear();
                 msgbox::clear();
@@ -419,6 +420,7 @@ TEST_F(ShellTest, MovingAwayFromADroppedNewDiveAsksOnce)
     MDI_Module::ReloadDiveList();
     Click(QStringLiteral("Dive"));
     NewDivePending = true;
+    PendingDiveID = int32_t(added);
     // The editor still holds what was typed for the new dive.
     recorder.diveChanged = true;
     msgbox::queueAnswer(msgbox::No);
