@@ -164,7 +164,16 @@ void MDI_MainFrm::LoadDatabase()
 
     if (LogOpen) {
         if (ShownFormID > 0)
-            runCommand([] { MDI_Module::LeaveForm(CurrentView); });
+            runCommand([this] {
+                // Nothing of this log may stay open over the next: a dive
+                // editor that refused a value closes all the same, its edits
+                // and an unsaved new dive dropped.
+                if (!MDI_Module::LeaveForm(CurrentView)) {
+                    if (NewDivePending)
+                        MDI_Module::DropNewDive();
+                    CloseForm(View::Dive);
+                }
+            });
         closeLogDatabase();
         CurrentView = 255;
         CurrentDiveID = -1;

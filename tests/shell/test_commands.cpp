@@ -1243,3 +1243,32 @@ TEST_F(Commands, StartingProgramsAndOpeningDocuments)
                                                     QStringLiteral("open"), nullptr));
     sys::setShellOpenResult(true);
 }
+
+// Another log can't open under an editor that still holds a refused value
+// of this one: the editor closes, and the new dive it held goes.
+TEST_F(Commands, OpeningAnotherLogClosesAnEditorThatRefusedAValue)
+{
+    StartWithLog(3);
+    const QString first = LogPath;
+    MakeLog(LogFile(QStringLiteral("Other.kbk")), 2);
+    Click(QStringLiteral("Dive"));
+    AnswerAddDive(true);
+    Key("AddDive");
+    const int32_t added = PendingDiveID;
+    ASSERT_GT(added, 0);
+    {
+        Spy spy(*window);
+        spy.refuseValue = true;
+        msgbox::clear();
+        dialogs::queueFile(LogFile(QStringLiteral("Other.kbk")));
+        Key("OpenLog");
+    }
+    EXPECT_EQ(LogPath, LogFile(QStringLiteral("Other.kbk")));
+    EXPECT_EQ(window->viewForm(View::Dive), nullptr);
+    EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
+    EXPECT_FALSE(NewDivePending);
+    EXPECT_EQ(DiveFormState, 0);
+    auto old = dao::Database::open(first);
+    EXPECT_EQ(old->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toInt(), 3);
+    EXPECT_TRUE(old->scalar(QStringLiteral("Select DIVEID from DIVEDATA where DIVEID = ?"), {added}).isNull());
+}
