@@ -3,6 +3,7 @@
 #include "platform/dao/Dao.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <ostream>
 
@@ -10,6 +11,15 @@
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+// A list of texts as one line of them.
+inline void PrintTo(const QStringList& texts, std::ostream* os)
+{
+    *os << '{';
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        *os << (i ? ", " : " ") << '"' << texts[i].toStdString() << '"';
+    *os << " }";
 }
 
 namespace testsupport {
