@@ -180,6 +180,16 @@ void CommLink::pass(std::initializer_list<double> thresholds, double from)
     ElapsedTime = std::fabs(now() - start) / TimeScale;
 }
 
+void CommLink::drainLateReply(double seconds)
+{
+    // Nothing is pending, so whatever comes now is dropped by the state machine.
+    st_.CurrentCommand = -1;
+    QEventLoop loop;
+    QTimer::singleShot(int(std::ceil(seconds * TimeScale * 1000.0)), &loop, &QEventLoop::quit);
+    loop.exec();
+    port_.discardInput();
+}
+
 bool CommLink::U_WakeUpRead()
 {
     TransferBusy = true;
@@ -269,11 +279,13 @@ bool CommLink::U_ReadAllEEPROM()
         };
         request();
         bool stored = false;
+        bool late = false;
         while (!stored) {
             for (;;) {
                 pass({ 0.2 });
                 if (st_.NakReceived
                     || (!CancelRequested && !st_.ReplyComplete && resends < 11 && ElapsedTime > 0.2)) {
+                    late = late || !st_.NakReceived;
                     st_.ReplyBuffer[0] = 0;
                     request();
                     ++resends;
@@ -300,6 +312,10 @@ bool CommLink::U_ReadAllEEPROM()
             st_.DeviceImage.replace(ImageWriteIndex, 17, st_.ReplyBuffer.mid(1, 17));
             stored = true;
         }
+        // A line asked for again after a time-out may still be answered twice;
+        // the second answer must not be taken for the next line.
+        if (late)
+            drainLateReply(0.2);
         if (line == 4) {
             LogEmpty = IsNewPDC(st_.DeviceImage, Pointers);
             if (LogEmpty)
@@ -334,11 +350,13 @@ bool CommLink::U_1MB_ReadAllEEPROM()
         };
         request();
         bool stored = false;
+        bool late = false;
         while (!stored) {
             for (;;) {
                 pass({ 0.5 });
                 if (st_.NakReceived
                     || (!CancelRequested && !st_.ReplyComplete && resends < 4 && ElapsedTime > 0.5)) {
+                    late = late || !st_.NakReceived;
                     st_.ReplyBuffer[0] = 0;
                     request();
                     ++resends;
@@ -369,6 +387,8 @@ bool CommLink::U_1MB_ReadAllEEPROM()
             }
             stored = true;
         }
+        if (late)
+            drainLateReply(0.5);
         if (first == 0) {
             LogEmpty = IsNewPDC(st_.DeviceImage, Pointers, true);
             if (LogEmpty)

@@ -114,6 +114,8 @@ private:
     // still ahead is due; then sets ElapsedTime.
     void pass(std::initializer_list<double> thresholds, double from = -1);
     void setLine(int code, int line);
+    // Waits for and drops a late second answer to a command that was sent again.
+    void drainLateReply(double seconds);
     bool readFailed();
     void readDone();
     void growImage();

@@ -199,6 +199,7 @@ TEST_F(LinkTest, InjectedFaultsEndInResendStatusOrMessage)
         { "line refused once", { 0xB1, 1, FaultKind::Refuse, 0, 7 }, true, true, 236, 2 },
         { "line silent once", { 0xB1, 1, FaultKind::Silent, 0, 7 }, true, true, 236, 2 },
         { "line late within the wait", { 0xB1, 1, FaultKind::Delay, 100, 7 }, true, true, 236, 1 },
+        { "line late past the wait, answered twice", { 0xB1, 1, FaultKind::Delay, 300, 7 }, true, true, 236, 2 },
         { "line split", { 0xB1, 1, FaultKind::Split, 4, 7 }, true, true, 236, 1 },
         { "bad sum once", { 0xB1, 1, FaultKind::BadSum, 0, 7 }, true, true, 236, 2 },
         { "bad sum every time", { 0xB1, 0, FaultKind::BadSum, 0, 7 }, true, false, 237, 11 },
