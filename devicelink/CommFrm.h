@@ -2,18 +2,145 @@
 // The transfer dialog: reads a dive computer's settings (CommMode 1), writes
 // settings to it (2) or downloads its dives (3). The shell sets CommMode (and
 // the add-dive dialog or the settings editor ModelName) and shows it modally
-// through ModalForms; it returns when the dialog has closed.
+// through ModalForms; it returns when the dialog has closed. It ends only
+// through Close, which waits for a running step to return, sends the
+// end-of-session command and, after a download, renumbers the log.
+//
+// Start runs the transfer of the mode. A download wakes the device, reads its
+// memory and lists its dives, those already in the log disabled; a failed or
+// cancelled read ends the download with nothing listed. While a step runs,
+// Start and Test interface do nothing.
+#include "devicelink/CommLink.h"
+#include "devicelink/DiveIndex.h"
+#include "platform/dao/Dao.h"
+
 #include <QDialog>
-#include <cstdint>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+namespace Ui {
+class CommFrm;
+}
+namespace commandbar {
+class MenuBar;
+class ToolBar;
+class CheckList;
+}
 
 // What the next transfer does: 1 read settings, 2 write settings, 3 download.
 inline uint8_t CommMode = 0;
 // Set by every dive a download stores; the shell clears it before a download.
 inline bool DivesAdded = false;
 
-class CommFrm : public QDialog {
+class CommFrm : public QDialog, public Comm_Functions::LinkHost {
     Q_OBJECT
 public:
     explicit CommFrm(QWidget* parent = nullptr);
     ~CommFrm() override;
+
+    // Shows the dialog modally (ModalForms) and returns when it has unloaded.
+    static int Show(QWidget* parent = nullptr);
+
+    void Form_Load();
+    void Form_QueryUnload() {}
+    void mnuStart_Click();
+    void Cmd_ItemClick(const QString& key);
+    void mnuClose_Click();
+    void CloseTimer_Timer();
+    void mnuHelp_Click();
+    void TestInterface();
+    void mnuTestInterface_Click() { TestInterface(); }
+    void SetAwakeTimer_Timer();
+    void LoadInstructions(int32_t modelId);
+    void PutOnTop();
+    void UnDoPutOnTop();
+    void GetLastKindler() {}
+    void OpenDataDB() {}
+
+    // LinkHost
+    void ShowStatus(const QString& text, const QColor& color = QColor()) override;
+    void ShowProgress(long n, long m) override;
+    void SetProgressVisible(bool visible) override;
+    void OpenHelpTopic(int topic) override;
+    void Watch_SaveSettings() override;
+    void SaveData() override {}
+
+    // Download and dives list.
+    void Download();
+    void U_LoadDivesList();
+    void Watch_AddToDivesList(int offset, int n);
+    void U_AddToDivesList(int /*offset*/, int /*n*/) {}
+    bool IsDiveExisted(int i);
+    QString To_DiveMode(int mode) const;
+    bool IsValidDive(int sa, int ea) const;
+    void DivesList_ItemClick(const QString& key);
+    void mnuAllDives_Click();
+    void mnuNewDives_Click();
+    void mnuUnSelect_Click();
+    void mnuSaveDives_Click() {}
+    void Comm_LoadDivesList() {}
+    void U_Comm_LoadDivesList() {}
+    // Settings read and write.
+    void ReadDCSettings() {}
+
+    // The earlier generations' procedures, which the generation selector
+    // never chooses in this build.
+    void ShowData(const QByteArray&) {}
+    void ShowKovData(const QByteArray&) {}
+    bool WakeUpRead() { return false; }
+    bool Kov_WakeUpRead() { return false; }
+    void AutoCalibrate() {}
+    void ReadLog() {}
+    void SaveSettings() {}
+    void Decoding() {}
+    void ReadDivesIndex() {}
+    void LoadDivesList() {}
+    void Kov_ReadLog() {}
+    void Kov_Decoding() {}
+    void Kov_ReadDivesIndex() {}
+    void Kov_LoadDivesList() {}
+    void WriteDCSettings() {}
+    void Kov_WriteDCSettings() {}
+    void ConvertData(int16_t&) {}
+    void Kov_ConvertData(int16_t&) {}
+    void U_SaveSettings() {}
+
+    Comm_Functions::CommLink& link() { return *link_; }
+    Comm_Functions::LinkState& linkState() { return link_->state(); }
+    commandbar::MenuBar& menu() { return *menu_; }
+    commandbar::ToolBar& Cmd() { return *cmd_; }
+    commandbar::CheckList& DivesList();
+    QTimer SetAwakeTimer;
+    QTimer CloseTimer;
+
+    // Form state shared with the save loop and the decoders.
+    std::array<DiveIndexEntry, 256> Entries {};
+    int32_t ConnectedSerial = 0;
+    int LastLine = Comm_Functions::LastLine;
+    QString InstructionsTitle;
+    dao::RecordsetPtr DiveTableRs;
+    bool stepRunning() const { return steps_ > 0; }
+
+    void reject() override;          // Esc does nothing
+    void done(int result) override;  // only the close timer unloads
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Step;
+    void presetEntries();
+    void addStatusRow(const QString& diveKey);
+    void removeStatusRow(const QString& diveKey);
+    void untickAll();
+    void tick(const QString& key);
+
+    std::unique_ptr<Ui::CommFrm> ui;
+    std::unique_ptr<Comm_Functions::CommLink> link_;
+    commandbar::MenuBar* menu_ = nullptr;
+    commandbar::ToolBar* cmd_ = nullptr;
+    int steps_ = 0;
+    bool closing_ = false;
+    bool unloading_ = false;
 };

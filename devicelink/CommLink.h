@@ -134,8 +134,7 @@ QByteArray clockRecordFromTexts(const QString& dateText, const QString& timeText
 } // namespace Comm_Functions
 
 // Transfer values of the link; ModelName, ModelCode and the clock request
-// are with the log's shared values.
-inline QString SelectedModel;      // empty when no model was picked for a download
+// are with the log's shared values, SelectedModel with the add-dive dialog.
 inline QString FirmwareRev = QStringLiteral("  ");   // two blanks until a wake-up succeeds
 inline int ProtocolGeneration = 3;
 inline int ProfileRingEnd = 4063;

@@ -1,0 +1,376 @@
+// The real transfer dialog, offscreen, against the simulated dive computer on
+// a real pseudo-terminal: a download from start to close, its dives list,
+// the faults that end it and Close during every wait.
+#include "common/base/Global_Functions_Texts.h"
+#include "common/logstate/LogState.h"
+#include "devicelink/CommFrm.h"
+#include "people/AddDiveOption.h"
+#include "platform/commandbar/CheckList.h"
+#include "platform/commandbar/MenuBar.h"
+#include "platform/commandbar/ToolBar.h"
+#include "platform/msgbox/MsgBox.h"
+#include "platform/system/System.h"
+#include "tests/support/DevImage.h"
+#include "tests/support/DevSim.h"
+#include "tests/support/LogFixture.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace devsim;
+using Global_Functions::GetText;
+
+namespace {
+
+// Runs the event loop until the condition holds or a generous limit passes.
+template <class F>
+bool waitFor(F done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Normal, gauge and free dives in a ring that has wrapped, indexed across the
+// index ring's end.
+Image wrappedLog(Group group, const QString& identity, std::vector<DiveEntry>* placed = nullptr)
+{
+    ImageBuilder b(group);
+    b.identity(identity);
+    b.serialNumber(123456);
+    b.startRingAt(3900);
+    b.startIndexAt(254);
+    DiveEntry e;
+    e.date = QDate(2012, 3, 19);
+    const struct {
+        int hour, minute, number, mode, samples;
+    } dives[] = { { 9, 5, 1, 0, 60 }, { 13, 40, 2, 1, 90 }, { 16, 0, 3, 2, 20 }, { 18, 30, 4, 0, 30 } };
+    for (const auto& d : dives) {
+        e.time = QTime(d.hour, d.minute);
+        e.number = d.number;
+        e.mode = d.mode;
+        b.addDive(e, d.samples);
+    }
+    if (placed)
+        *placed = b.dives();
+    return b.build();
+}
+
+class CommFrmTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Global_Functions::OpenLanguageDB();
+        testsupport::clearRecords();
+        LogDatabase = testsupport::makeLog(dir.file("log.kbk"));
+        BaseLTDN = 1;
+        CommMode = 3;
+        ModelName = QStringLiteral("PAVO");
+        SelectedModel.clear();
+        UnitSystem = 1;
+        HourFormat = 1;
+    }
+    void TearDown() override
+    {
+        frm.reset();
+        resetLogState();
+        qunsetenv("KEELBOOK_PORT");
+    }
+    void open(const Image& image)
+    {
+        sim = std::make_unique<Simulator>(image);
+        ASSERT_TRUE(sim->isValid());
+        qputenv("KEELBOOK_PORT", sim->slavePath().toUtf8());
+        frm = std::make_unique<CommFrm>();
+        QObject::connect(frm.get(), &QDialog::finished, [this](int) { ++unloads; });
+        frm->show();
+        frm->link().PauseScale = 0.05;
+    }
+    QStringList rowKeys() { return frm->DivesList().keys(); }
+    QString status() { return frm->Cmd().item("Message").caption(); }
+    bool closed() { return unloads > 0; }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<CommFrm> frm;
+    int unloads = 0;
+};
+
+// Folds the line reads of the trace into "B1 first..last" runs and a run of
+// keep-awake ticks into one.
+QStringList folded(const QStringList& commands)
+{
+    QStringList out;
+    int first = -1, last = -1;
+    auto flush = [&] {
+        if (first >= 0)
+            out << QString("B1 %1..%2").arg(first).arg(last);
+        first = last = -1;
+    };
+    for (const QString& c : commands) {
+        if (c.startsWith("B1 ")) {
+            const int n = c.mid(3).remove(' ').toInt(nullptr, 16);
+            if (first < 0 || n != last + 1) {
+                flush();
+                first = n;
+            }
+            last = n;
+            continue;
+        }
+        flush();
+        if (c == "91 05 A5" && !out.isEmpty() && out.last() == c)
+            continue;
+        out << c;
+    }
+    flush();
+    return out;
+}
+
+TEST_F(CommFrmTest, DownloadListsTheDivesOfBothGroupsWithKnownDivesDisabled)
+{
+    const struct {
+        Group group;
+        const char* model;
+        const char* identity;
+        int modelId;
+    } cases[] = {
+        { Group::A, "PAVO", "KORVPAV 1A", 6865 },
+        { Group::B, "SELLIX", "KOSELLIX 2B", 6866 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        testsupport::clearRecords();
+        unloads = 0;
+        LogDatabase->execute("Delete from DIVEDATA");
+        ModelName = c.model;
+        std::vector<DiveEntry> dives;
+        const Image image = wrappedLog(c.group, c.identity, &dives);
+        // The log already holds the gauge dive.
+        testsupport::addDive(*LogDatabase, { { "DIVENO", 2 }, { "DIVEDATE", QString("2012/03/19") },
+                                             { "DIVETIME", QString("13:40") }, { "MODELID", c.modelId },
+                                             { "MODELSERNO", 123456 }, { "LIFETIMEDIVENO", 9 } });
+        open(image);
+        EXPECT_EQ(frm->windowTitle(), GetText(234) + " " + c.model);
+        EXPECT_EQ(status(), GetText(592));
+
+        frm->Cmd_ItemClick("Start");
+        EXPECT_FALSE(frm->menu().item("mnuStart").isVisible());
+        EXPECT_FALSE(frm->Cmd().item("Start").isVisible());
+        EXPECT_EQ(frm->ConnectedSerial, 123456);
+        EXPECT_EQ(FirmwareRev, c.group == Group::A ? "1A" : "2B");
+        ASSERT_EQ(msgbox::asked().size(), 1);
+        EXPECT_EQ(msgbox::asked()[0].prompt, GetText(588));
+
+        // Oldest first, keys by walk position; the ring has wrapped, so every line was read.
+        EXPECT_EQ(rowKeys(), (QStringList { "1", "2", "3", "4" }));
+        auto& list = frm->DivesList();
+        EXPECT_EQ(list.item("1").caption(),
+                  "03/19/12 - 09:05 AM - " + GetText(452) + ": 01 - " + GetText(212) + ": " + GetText(435));
+        EXPECT_EQ(list.item("2").caption(),
+                  "03/19/12 - 01:40 PM - " + GetText(452) + ": 02 - " + GetText(212) + ": " + GetText(332));
+        EXPECT_EQ(list.item("3").caption(),
+                  "03/19/12 - 04:00 PM - " + GetText(452) + ": 03 - " + GetText(212) + ": " + GetText(323));
+        EXPECT_TRUE(list.item("1").isEnabled());
+        EXPECT_FALSE(list.item("2").isEnabled());
+        EXPECT_EQ(frm->Entries[3].SA, dives[3].sa);
+        EXPECT_EQ(frm->Entries[3].EA, dives[3].ea);
+        EXPECT_EQ(frm->Entries[0].DiveDate, "2012/03/19");
+        EXPECT_TRUE(frm->menu().item("mnuSelect").isVisible());
+        EXPECT_TRUE(frm->Cmd().item("SaveDives").isVisible());
+
+        // Keep-awake ticks until Close; Close ends the session and renumbers.
+        ASSERT_TRUE(waitFor([&] { return sim->commands().count("91 05 A5") >= 2; }));
+        frm->Cmd_ItemClick("Close");
+        ASSERT_TRUE(waitFor([&] { return closed(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(unloads, 1);
+        const QStringList trace = folded(sim->commands());
+        EXPECT_EQ(trace, (QStringList { "A8 99", "84", "B1 0..4095", "6A 05 A5", "6A 05 A5", "91 05 A5", "A8 99" }));
+        EXPECT_EQ(LogDatabase->scalar("Select LIFETIMEDIVENO from DIVEDATA").toInt(), 1);
+        frm.reset();
+    }
+}
+
+TEST_F(CommFrmTest, TicksAndSelectCommandsKeepOneStatusRowPerTickedDive)
+{
+    std::vector<DiveEntry> dives;
+    const Image image = wrappedLog(Group::A, "KORVPAV 1A", &dives);
+    testsupport::addDive(*LogDatabase, { { "DIVENO", 3 }, { "DIVEDATE", QString("2012/03/19") },
+                                         { "DIVETIME", QString("16:00") }, { "MODELID", 6865 },
+                                         { "MODELSERNO", 123456 }, { "LIFETIMEDIVENO", 1 } });
+    open(image);
+    frm->mnuStart_Click();
+    ASSERT_EQ(rowKeys().size(), 4);
+    auto& list = frm->DivesList();
+
+    list.item("2").setPressed(true);
+    frm->DivesList_ItemClick("2");
+    EXPECT_EQ(rowKeys(), (QStringList { "1", "2", "1002", "3", "4" }));
+    EXPECT_EQ(list.item("1002").caption(), "Status: In queue.");
+    frm->DivesList_ItemClick("2");      // a second report of the same tick
+    frm->DivesList_ItemClick("1002");   // status rows are not dives
+    EXPECT_EQ(rowKeys(), (QStringList { "1", "2", "1002", "3", "4" }));
+    list.item("2").setPressed(false);
+    frm->DivesList_ItemClick("2");
+    EXPECT_EQ(rowKeys(), (QStringList { "1", "2", "3", "4" }));
+
+    frm->Cmd_ItemClick("SelectAll");
+    EXPECT_EQ(rowKeys(), (QStringList { "1", "1001", "2", "1002", "3", "4", "1004" }));
+    EXPECT_FALSE(list.item("3").isPressed());
+    frm->Cmd_ItemClick("SelectNone");
+    EXPECT_EQ(rowKeys(), (QStringList { "1", "2", "3", "4" }));
+    list.item("1").setPressed(true);
+    frm->DivesList_ItemClick("1");
+    frm->Cmd_ItemClick("SelectNew");
+    EXPECT_EQ(rowKeys(), (QStringList { "1", "1001", "2", "1002", "3", "4", "1004" }));
+    frm->mnuClose_Click();
+    ASSERT_TRUE(waitFor([&] { return closed(); }));
+}
+
+TEST_F(CommFrmTest, FailedReadEndsTheDownloadAndTheDialogStaysUsable)
+{
+    const Image image = wrappedLog(Group::A, "KORVPAV 1A");
+    open(image);
+    sim->addFault({ 0xB1, 0, FaultKind::BadSum, 0, 40 });
+    frm->mnuStart_Click();
+    EXPECT_EQ(status(), GetText(237));
+    EXPECT_TRUE(rowKeys().isEmpty());
+    EXPECT_TRUE(msgbox::asked().isEmpty());   // neither 588 nor 215
+    EXPECT_EQ(frm->ConnectedSerial, 0);
+    EXPECT_FALSE(frm->SetAwakeTimer.isActive());
+    EXPECT_FALSE(sim->commands().contains("6A 05 A5"));
+    EXPECT_FALSE(closed());
+
+    // Start again once the device behaves: the whole image is read afresh.
+    sim->clearFaults();
+    frm->Cmd_ItemClick("Start");
+    EXPECT_EQ(rowKeys().size(), 4);
+    EXPECT_EQ(frm->ConnectedSerial, 123456);
+    frm->mnuClose_Click();
+    ASSERT_TRUE(waitFor([&] { return closed(); }));
+}
+
+TEST_F(CommFrmTest, WakeUpFailuresEndWithTheirStatusOrCloseWhenAModelWasPicked)
+{
+    const Image image = wrappedLog(Group::A, "KORVPAV 1A");
+    open(image);
+    sim->addFault({ 0x84, 1, FaultKind::WrongIdentity });
+    frm->mnuStart_Click();
+    EXPECT_EQ(status(), GetText(150));
+    EXPECT_FALSE(closed());
+
+    SelectedModel = "PAVO";
+    sim->clearFaults();
+    sim->addFault({ 0x84, 1, FaultKind::WrongIdentity });
+    frm->Cmd_ItemClick("Start");
+    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    EXPECT_EQ(sim->commands().last(), "A8 99");
+}
+
+TEST_F(CommFrmTest, EmptyLogShowsBothMessagesAndCloses)
+{
+    ImageBuilder b(Group::A);
+    b.identity("KORVPAV 1A");
+    open(b.build());
+    frm->mnuStart_Click();
+    ASSERT_EQ(msgbox::asked().size(), 2);
+    EXPECT_EQ(msgbox::asked()[0].prompt, GetText(588));
+    EXPECT_EQ(msgbox::asked()[1].prompt, GetText(215));
+    EXPECT_EQ(msgbox::asked()[1].title, GetText(663));
+    EXPECT_EQ(msgbox::asked()[1].icon(), msgbox::Exclamation);
+    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    EXPECT_EQ(unloads, 1);
+}
+
+TEST_F(CommFrmTest, CloseDuringAnyWaitUnloadsOnceAfterTheEndOfSession)
+{
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {
+        { "wake-up", { 0x84, 0, FaultKind::Silent } },
+        { "line read", { 0xB1, 0, FaultKind::Silent, 0, 30 } },
+        { "refusing wake-up", { 0x84, 0, FaultKind::Refuse } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unloads = 0;
+        LogDatabase->execute("Delete from DIVEDATA");
+        testsupport::addDive(*LogDatabase, { { "DIVENO", 1 }, { "LIFETIMEDIVENO", 7 } });
+        open(wrappedLog(Group::A, "KORVPAV 1A"));
+        sim->addFault(c.fault);
+        const size_t before = sim->commands().size();
+        bool startedAgain = false;
+        QTimer::singleShot(300, frm.get(), [&] {
+            // Neither Start nor Test interface interrupts the running step.
+            frm->Cmd_ItemClick("Start");
+            frm->Cmd_ItemClick("TestInterface");
+            startedAgain = true;
+            frm->Cmd_ItemClick("Close");
+            frm->Cmd_ItemClick("Close");
+        });
+        frm->Cmd_ItemClick("Start");
+        EXPECT_TRUE(startedAgain);
+        ASSERT_TRUE(waitFor([&] { return closed(); }));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(unloads, 1);
+        const QStringList after = sim->commands().mid(qsizetype(before));
+        EXPECT_EQ(after.last(), "A8 99");
+        EXPECT_EQ(after.count("A8 99"), 1);
+        EXPECT_TRUE(after.filter("91").isEmpty());
+        EXPECT_EQ(LogDatabase->scalar("Select LIFETIMEDIVENO from DIVEDATA").toInt(), 1);
+        EXPECT_TRUE(msgbox::asked().isEmpty());
+        frm.reset();
+    }
+}
+
+TEST_F(CommFrmTest, NoPortShowsItsStatusAndStartRefuses)
+{
+    qputenv("KEELBOOK_PORT", "/dev/null");
+    sys::clearStarted();
+    frm = std::make_unique<CommFrm>();
+    frm->show();
+    EXPECT_EQ(status(), GetText(593));
+    EXPECT_EQ(frm->Cmd().item("Message").foreColor(), QColor(Qt::red));
+    ASSERT_FALSE(sys::started().isEmpty());
+    EXPECT_TRUE(sys::started().last().program.endsWith("topic32.html"));
+    frm->mnuStart_Click();
+    ASSERT_EQ(msgbox::asked().size(), 1);
+    EXPECT_EQ(msgbox::asked()[0].prompt, GetText(594));
+    EXPECT_EQ(msgbox::asked()[0].title, GetText(605));
+
+    // Esc does nothing; Help opens the topic of the mode.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(frm.get(), &esc);
+    EXPECT_TRUE(frm->isVisible());
+    frm->Cmd_ItemClick("Help");
+    EXPECT_TRUE(sys::started().last().program.endsWith("topic24.html"));
+    frm->close();
+    EXPECT_TRUE(frm->isVisible());
+}
+
+TEST_F(CommFrmTest, InstructionsByModelAndProgressText)
+{
+    qputenv("KEELBOOK_PORT", "/dev/null");
+    for (auto [model, fourth] : { std::pair { "DRAVONE 2", 649 }, std::pair { "PAVO", 654 }, std::pair { "MORVO", 654 } }) {
+        SCOPED_TRACE(model);
+        ModelName = model;
+        frm = std::make_unique<CommFrm>();
+        const QString text = frm->findChild<QLabel*>("Lbl")->text();
+        EXPECT_TRUE(text.contains("4. " + GetText(fourth) + "\r\n\r\n5. ")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("8. " + GetText(648)));
+    }
+    frm->ShowProgress(4095, 4095);
+    EXPECT_EQ(frm->Cmd().item("Progress").caption(), GetText(544) + "100%");
+    frm->ShowProgress(1, 3);
+    EXPECT_EQ(frm->Cmd().item("Progress").value().toInt(), 33);
+}
+
+} // namespace
