@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <span>
+#include <type_traits>
 
 namespace DBUpdate {
 
@@ -152,11 +153,31 @@ bool hasColumn(dao::Database& db, const QString& table, const QString& column)
     }
 }
 
+// Runs one step in a transaction of its own, so that a program ended half-way
+// through leaves the step wholly undone: the next open finds its table or
+// columns missing and runs it again. Anything that shows the step ran (a
+// table) therefore also holds what the step adds with it (its seed rows).
+// What the step keeps after a failure it reports is committed all the same;
+// an error it does not handle undoes it and goes on to the caller.
+template <class Step>
+auto inOneTransaction(dao::Database& db, Step&& step)
+{
+    dao::Transaction tx(db);
+    if constexpr (std::is_void_v<decltype(step())>) {
+        step();
+        tx.commit();
+    } else {
+        auto result = step();
+        tx.commit();
+        return result;
+    }
+}
+
 // Runs the clauses in order under the policy. With onlyMissing a clause whose
 // column the table has already is passed over. False only when an abandoning
 // group failed.
-bool alterColumns(dao::Database& db, const QString& table, std::span<const Clause> clauses, Policy policy,
-                  bool onlyMissing)
+bool alterColumnsNow(dao::Database& db, const QString& table, std::span<const Clause> clauses, Policy policy,
+                     bool onlyMissing)
 {
     for (const Clause& c : clauses) {
         if (onlyMissing && hasColumn(db, table, QString::fromLatin1(c.column)))
@@ -180,6 +201,12 @@ bool alterColumns(dao::Database& db, const QString& table, std::span<const Claus
         }
     }
     return true;
+}
+
+bool alterColumns(dao::Database& db, const QString& table, std::span<const Clause> clauses, Policy policy,
+                  bool onlyMissing)
+{
+    return inOneTransaction(db, [&] { return alterColumnsNow(db, table, clauses, policy, onlyMissing); });
 }
 
 void alterBothSettingsTables(dao::Database& db, std::span<const Clause> clauses, bool onlyMissing)
@@ -227,6 +254,9 @@ void ensureWorkloadIndexes(dao::Database& db)
         }
     }
 }
+
+bool createVersionTableNow(dao::Database& db);
+bool createImportedModelsNow(dao::Database& db);
 
 } // namespace
 
@@ -277,17 +307,21 @@ void CreateDiveCylinders(dao::Database& db) { createTable(db, kCreateDiveCylinde
 
 void CreateCylinderSources(dao::Database& db)
 {
-    if (!createTable(db, kCreateCylinderSources, 100))
-        return;
-    for (const char* seed : kCylinderSeeds) {
-        SqlText = QString::fromLatin1(seed);
-        try {
-            db.execute(SqlText, dao::NoFailOnError);
-        } catch (const dao::DaoError& e) {
-            showStepFailure(100, e.number());
+    // The seed rows are added once, with the table: a cylinder the diver
+    // deleted later stays deleted.
+    inOneTransaction(db, [&] {
+        if (!createTable(db, kCreateCylinderSources, 100))
             return;
+        for (const char* seed : kCylinderSeeds) {
+            SqlText = QString::fromLatin1(seed);
+            try {
+                db.execute(SqlText, dao::NoFailOnError);
+            } catch (const dao::DaoError& e) {
+                showStepFailure(100, e.number());
+                return;
+            }
         }
-    }
+    });
 }
 
 void CreateLicenses(dao::Database& db) { createTable(db, kCreateLicenses, 106); }
@@ -321,6 +355,18 @@ bool AddLocationAddress(dao::Database& db)
 
 bool CreateVersionTable(dao::Database& db)
 {
+    return inOneTransaction(db, [&] { return createVersionTableNow(db); });
+}
+
+bool CreateImportedModels(dao::Database& db)
+{
+    return inOneTransaction(db, [&] { return createImportedModelsNow(db); });
+}
+
+namespace {
+
+bool createVersionTableNow(dao::Database& db)
+{
     if (!createTable(db, kCreateVersionTable, 105))
         return false;
     SqlText = QStringLiteral("INSERT INTO DUMMY VALUES('") + QStringLiteral("KCI101") + QStringLiteral("','")
@@ -335,7 +381,7 @@ bool CreateVersionTable(dao::Database& db)
     return true;
 }
 
-bool CreateImportedModels(dao::Database& db)
+bool createImportedModelsNow(dao::Database& db)
 {
     int step = 205;
     dao::DatabasePtr reference;
@@ -381,6 +427,8 @@ bool CreateImportedModels(dao::Database& db)
     }
 }
 
+} // namespace
+
 bool OpenLogSteps(dao::Database& db)
 {
     SchemaUpgraded = false;
@@ -417,7 +465,7 @@ bool OpenLogSteps(dao::Database& db)
     if (!TableExists(QStringLiteral("DUMMY"), db) && !CreateVersionTable(db))
         return false;
     MDI_Module::StampLogVersion(db);
-    ensureWorkloadIndexes(db);
+    inOneTransaction(db, [&] { ensureWorkloadIndexes(db); });
     return true;
 }
 

@@ -387,8 +387,15 @@ void DetailsFrm::showNoProfile(int labelText, bool tooFewSamples)
 void DetailsFrm::reportDbError(const std::exception& error)
 {
     QString number = QStringLiteral("0");
-    if (const auto* db = dynamic_cast<const dao::DaoError*>(&error))
+    if (const auto* db = dynamic_cast<const dao::DaoError*>(&error)) {
+        // The samples are the one part of the log the open does not check:
+        // damage met here is named as the open names it.
+        if (db->cause() == dao::DaoError::Cause::Damaged) {
+            msgbox::MsgBox(GetText(9122), msgbox::OKOnly | msgbox::Critical, GetText(280));
+            return;
+        }
         number = QString::number(db->number());
+    }
     else if (const auto* rt = dynamic_cast<const basic::RuntimeError*>(&error))
         number = QString::number(rt->number());
     else if (const auto* pe = dynamic_cast<const printer::PrinterError*>(&error))

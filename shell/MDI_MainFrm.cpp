@@ -458,7 +458,13 @@ void MDI_MainFrm::SetNavSelected(const QString& key, bool selected)
 void MDI_MainFrm::reportError(const std::exception& error)
 {
     QString number = QStringLiteral("0");
-    if (const auto* db = dynamic_cast<const dao::DaoError*>(&error))
+    const auto* db = dynamic_cast<const dao::DaoError*>(&error);
+    if (db && db->cause() == dao::DaoError::Cause::Damaged) {
+        // Damage in a part of the log the open does not check (the samples).
+        msgbox::MsgBox(GetText(9122), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        return;
+    }
+    if (db)
         number = QString::number(db->number());
     else if (const auto* rt = dynamic_cast<const basic::RuntimeError*>(&error))
         number = QString::number(rt->number());

@@ -46,7 +46,11 @@ public:
     // --- Log files ---
     // Leaves and closes the open log, then opens LogPath, checks it and runs
     // the open-time steps. Sets LogLoaded, and LogOpenFailed when the file
-    // could not be opened as a database.
+    // could not be opened as a database. A log that can't be written (a
+    // read-only file or folder, a lock held by another program) or that is
+    // damaged is refused with a message saying so before anything is
+    // written to it; LogRefusalSaid then tells the callers that the diver
+    // has been told why.
     void LoadDatabase();
     bool IsValidDiveData();
     void OpenDiveLog();
@@ -151,6 +155,7 @@ public:
     // Variables of the main window.
     bool LogLoaded = false;
     bool LogOpenFailed = false;
+    bool LogRefusalSaid = false;
     int32_t LastDiveID = 0;
     bool AboutShowing = false;
 

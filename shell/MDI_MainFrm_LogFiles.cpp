@@ -139,6 +139,64 @@ bool renameWithoutReplacing(const QString& from, const QString& to)
     return ::lstat(b.constData(), &st) != 0 && errno == ENOENT && std::rename(a.constData(), b.constData()) == 0;
 }
 
+// The message that names why a log can't be used, for the engine's causes
+// that the diver can do something about; 0 for the others.
+int refusalText(dao::DaoError::Cause cause)
+{
+    switch (cause) {
+    case dao::DaoError::Cause::Damaged: return 9122;
+    case dao::DaoError::Cause::ReadOnly: return 9123;
+    case dao::DaoError::Cause::InUse: return 9124;
+    default: return 0;
+    }
+}
+
+// Whether the effective user may do what mode asks of path (access() would
+// answer for the real user).
+bool mayAccess(const QString& path, int mode)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+}
+
+// How long a log held by another Keelbook is waited for: its start-up
+// writes in short transactions.
+constexpr int InUseWaitMs = 2000;
+
+// Why a log just opened can't be used and written, before anything is
+// written to it; 0 when it can. The tables the open and the start-up write
+// are checked, with their indexes and the schema; the samples, the bulk of a
+// big log, are only read there and are met when a dive's profile is read.
+int writeRefusal(dao::Database& db, const QString& path)
+{
+    if (!mayAccess(path, W_OK))
+        return 9123;
+    // The journal is made beside the log at its first change.
+    if (!mayAccess(QFileInfo(path).absolutePath(), W_OK | X_OK))
+        return 9125;
+    try {
+        db.probeWrite(InUseWaitMs);
+        QStringList tables = {QStringLiteral("sqlite_master")};
+        {
+            auto rs = db.openRecordset(QStringLiteral("Select name from sqlite_master where type = 'table'"),
+                                       dao::RecordsetType::Snapshot);
+            for (; !rs->eof(); rs->moveNext()) {
+                const QString name = rs->value(0).toString();
+                if (name.compare(QLatin1String("DIVEDETAILS"), Qt::CaseInsensitive) != 0)
+                    tables << name;
+            }
+        }
+        for (const QString& table : tables) {
+            if (!db.quickCheck(table).isEmpty())
+                return 9122;
+        }
+    } catch (const dao::DaoError& error) {
+        if (const int why = refusalText(error.cause()))
+            return why;
+        throw;
+    }
+    return 0;
+}
+
 void writeLastDiveLog()
 {
     Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE,
@@ -186,24 +244,56 @@ void MDI_MainFrm::LoadDatabase()
         });
     }
 
+    LogRefusalSaid = false;
+    const auto refuse = [this](int text) {
+        msgbox::MsgBox(GetText(text), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        LogRefusalSaid = true;
+        LogLoaded = false;
+    };
     try {
         LogDatabase = dao::Database::open(LogPath, false, false, QStringLiteral(";PWD=") + DbPassword);
     } catch (const dao::DaoError& error) {
         LogDatabase.reset();
         LogOpenFailed = true;
         LogLoaded = false;
+        if (const int why = refusalText(error.cause())) {
+            refuse(why);
+            return;
+        }
         msgbox::MsgBox(GetText(157) + QStringLiteral(" (") + QString::number(error.number()) + QStringLiteral(")"),
                        msgbox::OKOnly | msgbox::Critical, GetText(280));
+        // A file that is no database at all is rightly called no log next.
+        LogRefusalSaid = error.cause() != dao::DaoError::Cause::NotADatabase;
         return;
     }
     LogLoaded = true;
     LogOpen = true;
 
+    // Nothing is written to a log before it is known that it can be written
+    // and that what the open and the start-up write is sound.
+    int why = 0;
+    try {
+        why = writeRefusal(*LogDatabase, LogPath);
+    } catch (const std::exception&) {
+        why = -1;   // not a log this program can read: the callers ask
+    }
+    if (why != 0) {
+        if (why > 0)
+            refuse(why);
+        LogLoaded = false;
+        closeLogDatabase();
+        return;
+    }
+
     bool ready = false;
     try {
         // A base number the log can't be numbered from refuses it before
         // the open-time steps write to it.
-        if (IsValidDiveData() && MDI_Module::BaseLTDNFits(*LogDatabase) && DBUpdate::OpenLogSteps(*LogDatabase)) {
+        if (!IsValidDiveData()) {
+            ready = false;
+        } else if (!MDI_Module::BaseLTDNFits(*LogDatabase)) {
+            LogRefusalSaid = true;
+        } else if (DBUpdate::OpenLogSteps(*LogDatabase)) {
             SqlText = QStringLiteral("Select MIN(LIFETIMEDIVENO) as MINLTDN from DIVEDATA ;");
             WorkRs = LogDatabase->openRecordset(SqlText);
             if (WorkRs->eof()) {
@@ -223,6 +313,12 @@ void MDI_MainFrm::LoadDatabase()
             }
             ready = true;
         }
+    } catch (const dao::DaoError& error) {
+        // The checks found the file sound and writable; what fails now was
+        // met since (another program took the log, the disk failed).
+        if (const int reason = refusalText(error.cause()))
+            refuse(reason);
+        ready = false;
     } catch (const std::exception&) {
         ready = false;
     }
@@ -269,7 +365,9 @@ void MDI_MainFrm::OpenDiveLog()
     sys::attempt([this] { CloseForm(View::Queries); });
 
     if (LogOpenFailed || !LogLoaded) {
-        if (msgbox::MsgBox(GetText(359), msgbox::YesNo | msgbox::Critical, GetText(444)) != msgbox::Yes) {
+        // Once the load has said what is wrong, the question names no cause.
+        if (msgbox::MsgBox(GetText(LogRefusalSaid ? 9126 : 359), msgbox::YesNo | msgbox::Critical, GetText(444)) !=
+            msgbox::Yes) {
             sys::attempt([this] { closeLogDatabase(); });
             sys::endProgram(0);
         }

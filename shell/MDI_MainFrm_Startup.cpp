@@ -161,7 +161,8 @@ void MDI_MainFrm::MDIForm_Load()
             MDI_Module::DisableDiveTools();
             SetNavSelected(QStringLiteral("Personal"), true);
             MDI_Module::EnableNavigation();
-        } else if (msgbox::MsgBox(GetText(359), msgbox::YesNo | msgbox::Critical, GetText(444)) == msgbox::Yes) {
+        } else if (msgbox::MsgBox(GetText(LogRefusalSaid ? 9126 : 359), msgbox::YesNo | msgbox::Critical,
+                                  GetText(444)) == msgbox::Yes) {
             OpenDiveLog();
         } else {
             offerNewLog = true;

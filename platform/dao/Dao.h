@@ -93,13 +93,29 @@ private:
 //   3251 operation not supported for this kind of recordset (Seek on a query)
 //   3260 locked by another user     3349 numeric field overflow
 //   3375 index already exists       3421 data type conversion error
+// An error of the engine also keeps the engine's own result code, so that a
+// caller can tell the diver what is wrong with the file: numbers such as
+// 3043 stand for more than one cause.
 class DaoError : public std::runtime_error {
 public:
-    DaoError(int number, const QString& description);
+    enum class Cause {
+        None,          // the layer's own error, or one of a statement
+        Damaged,       // the file's pages do not hold what they should
+        NotADatabase,  // the file is no database at all
+        ReadOnly,      // the file, or the folder its journal goes in, can't be written
+        InUse,         // another connection holds a lock that this one needs
+        CantOpen,      // the file, or its journal, can't be opened
+        IoError,       // the system failed a read or a write, or the disk is full
+    };
+    DaoError(int number, const QString& description, int engineCode = 0);
     int number() const { return number_; }
     QString description() const { return QString::fromUtf8(what()); }
+    // The engine's extended result code; 0 for the layer's own errors.
+    int engineCode() const { return engineCode_; }
+    Cause cause() const;
 private:
     int number_;
+    int engineCode_ = 0;
 };
 
 enum class RecordsetType { Table, Dynaset, Snapshot };
@@ -304,6 +320,15 @@ public:
     // checks and rounding of their columns' types (see execute()), to build
     // logs holding what older releases or other programs may have left.
     void setTypedStorage(bool on);
+
+    // Takes the file's write lock and gives it back at once, changing
+    // nothing, waiting for another connection's lock at most waitMs. Throws
+    // what a write would meet now: a read-only file or folder (3027), a lock
+    // held elsewhere (3260), a damaged file (3043, Cause::Damaged).
+    void probeWrite(int waitMs);
+    // The engine's quick check of one table and its indexes (not of the
+    // rest of the file): the problems found, none for a sound table.
+    QStringList quickCheck(const QString& table);
 
     sqlite3* handle() const;
 

@@ -52,7 +52,7 @@ std::shared_ptr<Conn> connect(const QString& path, int flags)
         sqlite3_free(err);
         c->close();
         if ((rc & 0xff) == SQLITE_NOTADB)
-            throw DaoError(3343, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+            throw DaoError(3343, QStringLiteral("Unrecognized database format '%1'.").arg(path), rc);
         throw sqlError(rc, msg, {});
     }
     registerFunctions(db);
@@ -74,7 +74,7 @@ void run(Conn& c, const QString& sql, const QString& shown, const std::vector<Va
         if (sql == shown) throw;
         QString text = e.description();
         text.replace(sql.simplified(), shown.simplified());
-        throw DaoError(e.number(), text);
+        throw DaoError(e.number(), text, e.engineCode());
     }
 }
 
@@ -373,6 +373,42 @@ TableDef Database::tableDef(const QString& table) const
 void Database::setTypedStorage(bool on) { d->c->typedStorage = on; }
 
 void Database::setStatementHook(std::function<void(const QString&)> hook) { d->c->hook = std::move(hook); }
+
+void Database::probeWrite(int waitMs)
+{
+    Conn& c = *d->c;
+    sqlite3* db = c.h();
+    if (c.depth > 0) return;  // a transaction of our own holds what a write needs
+    // The lock alone: nothing is written, no journal is made.
+    sqlite3_busy_timeout(db, waitMs);
+    const int rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 2000);
+    if (rc != SQLITE_OK) throw sqlError(rc, msg, QStringLiteral("BEGIN EXCLUSIVE"));
+    // A connection the engine opened read-only takes the lock all the same.
+    if (sqlite3_db_readonly(db, "main") == 1)
+        throw sqlError(SQLITE_READONLY, QStringLiteral("attempt to write a readonly database"), {});
+}
+
+QStringList Database::quickCheck(const QString& table)
+{
+    Conn& c = *d->c;
+    sqlite3* db = c.h();
+    const QByteArray sql = "PRAGMA quick_check(" + qi(table).toUtf8() + ")";
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    if (rc != SQLITE_OK) throw sqlError(rc, QString::fromUtf8(sqlite3_errmsg(db)), QString::fromUtf8(sql));
+    QStringList problems;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (line != QLatin1String("ok")) problems << line;
+    }
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw sqlError(rc, msg, QString::fromUtf8(sql));
+    return problems;
+}
 
 sqlite3* Database::handle() const { return d->c->db; }
 

@@ -2,8 +2,8 @@
 
 namespace dao {
 
-DaoError::DaoError(int number, const QString& description)
-    : std::runtime_error(description.toStdString()), number_(number)
+DaoError::DaoError(int number, const QString& description, int engineCode)
+    : std::runtime_error(description.toStdString()), number_(number), engineCode_(engineCode)
 {
 }
 
@@ -12,6 +12,23 @@ DaoError::DaoError(int number, const QString& description)
 #include <QRegularExpression>
 
 #include <sqlite3.h>
+
+namespace dao {
+
+DaoError::Cause DaoError::cause() const
+{
+    switch (engineCode_ & 0xff) {
+    case SQLITE_CORRUPT: return Cause::Damaged;
+    case SQLITE_NOTADB: return Cause::NotADatabase;
+    case SQLITE_READONLY: return Cause::ReadOnly;
+    case SQLITE_BUSY: case SQLITE_LOCKED: return Cause::InUse;
+    case SQLITE_CANTOPEN: return Cause::CantOpen;
+    case SQLITE_IOERR: case SQLITE_FULL: return Cause::IoError;
+    default: return Cause::None;
+    }
+}
+
+} // namespace dao
 
 namespace dao::detail {
 
@@ -53,7 +70,7 @@ DaoError sqlError(int rc, const QString& msg, const QString& sql)
     }
     QString text = msg;
     if (!sql.isEmpty()) text += QStringLiteral(" [") + sql.simplified() + u']';
-    return DaoError(num, text);
+    return DaoError(num, text, rc);
 }
 
 } // namespace dao::detail

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace logdbtest;
 
@@ -394,4 +396,89 @@ TEST_F(Upgrade, VersionStampErrorsReachTheCaller)
     db->execute("DROP TABLE DUMMY");
     EXPECT_THROW(MDI_Module::StampLogVersion(*db), dao::DaoError);
     EXPECT_THROW(MDI_Module::GetLogVersion(*db), dao::DaoError);
+}
+
+// A program ended at any statement of an older log's upgrade (as a kill
+// would end it: nothing closed, the journal left behind) leaves each step
+// whole or not begun, and the next open completes the schema and its rows.
+TEST_F(Upgrade, AnUpgradeEndedAtAnyStatementIsCompletedByTheNextOpen)
+{
+    const QString first = dir.file("first.kbk");
+    {
+        auto db = makeFirstReleaseLog(first);
+        testsupport::addDive(*db, {{"LIFETIMEDIVENO", 1}, {"DIVEDATE", "2001/01/01"}});
+        db->close();
+    }
+    auto current = testsupport::makeLog(dir.file("current.kbk"));
+    const QString log = dir.file("log.kbk");
+
+    int ended = 0;
+    for (int endAt = 1;; ++endAt) {
+        SCOPED_TRACE(endAt);
+        ASSERT_LT(endAt, 2000) << "the upgrade never completes";
+        for (const char* suffix : {"", "-journal"})
+            QFile::remove(log + suffix);
+        ASSERT_TRUE(QFile::copy(first, log));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int statements = 0;
+            auto db = dao::Database::open(log);
+            db->setStatementHook([&](const QString&) {
+                if (++statements == endAt)
+                    ::_exit(9);
+            });
+            ::_exit(DBUpdate::OpenLogSteps(*db) ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 0)
+            break;   // the whole upgrade ran before that statement
+        ASSERT_EQ(WEXITSTATUS(status), 9);
+        ++ended;
+
+        auto db = dao::Database::open(log);
+        // A step is there whole, with its rows, or not at all.
+        if (db->tableExists("CYLINDER_SOURCES")) {
+            EXPECT_EQ(count(*db, "Select count(*) from CYLINDER_SOURCES"), 4);
+        }
+        if (db->tableExists("DL7_TABLE8")) {
+            EXPECT_EQ(count(*db, "Select count(*) from DL7_TABLE8"), 2);
+        }
+        if (db->tableExists("DUMMY")) {
+            EXPECT_EQ(count(*db, "Select count(*) from DUMMY"), 1);
+        }
+
+        msgbox::clear();
+        ASSERT_TRUE(DBUpdate::OpenLogSteps(*db));
+        EXPECT_TRUE(msgbox::asked().isEmpty()) << prompts().join('\n').toStdString();
+        for (const QString& table : current->tableNames()) {
+            if (table.startsWith("sqlite_"))
+                continue;
+            ASSERT_TRUE(db->tableExists(table)) << table.toStdString();
+            QStringList have = columnsOf(*db, table);
+            QStringList want = columnsOf(*current, table);
+            if (!QStringList({"DIVEDATA", "USERINFO", "LOCATIONS", "DIVEDETAILS", "GEARS"}).contains(table)) {
+                have.sort();
+                want.sort();
+            }
+            EXPECT_EQ(have, want) << table.toStdString();
+        }
+        auto rs = db->openRecordset("Select ID, DESCRIPTION from CYLINDER_SOURCES order by ID");
+        QStringList cylinders;
+        for (; !rs->eof(); rs->moveNext())
+            cylinders << rs->value(0).toString() + ' ' + rs->value(1).toString();
+        EXPECT_EQ(cylinders, QStringList({"1 Aluminum Luxfer 80", "2 AL80", "3 Aluminum Luxfer 40", "4 AL40"}));
+        EXPECT_EQ(count(*db, "Select count(*) from DL7_TABLE8"), 2);
+        EXPECT_EQ(MDI_Module::GetLogVersion(*db), "1.0.9");
+        EXPECT_EQ(count(*db, "Select count(*) from DIVEDATA where DIVEDATE = '2001/01/01'"), 1);
+    }
+    EXPECT_GT(ended, 20);
+
+    // The seed rows came once: a cylinder the diver deletes stays deleted.
+    auto db = dao::Database::open(log);
+    db->execute("DELETE FROM CYLINDER_SOURCES WHERE ID = 2");
+    ASSERT_TRUE(DBUpdate::OpenLogSteps(*db));
+    EXPECT_EQ(count(*db, "Select count(*) from CYLINDER_SOURCES"), 3);
 }

@@ -28,8 +28,8 @@ TEST_F(ShellTest, LifetimeNumbersPastTheRangeAreNamedAndNothingIsWrapped)
         QStringList after;               // the numbers once start-up is over
     };
     const std::vector<Case> cases = {
-        {"a dive past the top", {2147483648LL, 2147483649LL}, false, {"9121", "359", "230"}, "2147483648", {}},
-        {"a dive past the bottom", {-2147483649LL, 1}, false, {"9121", "359", "230"}, "-2147483649", {}},
+        {"a dive past the top", {2147483648LL, 2147483649LL}, false, {"9121", "9126", "230"}, "2147483648", {}},
+        {"a dive past the bottom", {-2147483649LL, 1}, false, {"9121", "9126", "230"}, "-2147483649", {}},
         {"two dives at the top", {2147483647LL, 2147483647LL}, true, {"9120"}, "2147483648",
          {"2147483647", "2147483647"}},
         {"two dives from a step below the top", {2147483646LL, 2147483647LL}, true, {}, "", {"2147483646", "2147483647"}},
