@@ -6,7 +6,9 @@
 // import).
 //
 // Every step works on the database it is given and never opens, closes or
-// compacts it. A step that fails reports in one form: a critical message box
+// compacts it. Each step runs in one transaction of its own (a savepoint
+// inside the caller's), committed whatever its policy keeps after a failure,
+// so only a program ended half-way leaves a step undone, and then wholly. A step that fails reports in one form: a critical message box
 // titled with text 280 that shows text 300, " (", a four-digit step number,
 // ":", the engine's error number and ")". How a step goes on after a failure
 // is its policy, noted at each declaration:
