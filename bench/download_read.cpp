@@ -3,8 +3,10 @@
 // link: the port, the reply state machine, the waits and the 0.01 s pause
 // after each line. The bound is what the line itself allows: 22 bytes a line
 // (B1 hi lo 00 out, 5A, 16 data bytes and the sum back) at 3,840 bytes a
-// second, plus the pause.
+// second, plus the pause. The measured time also holds the end-of-session
+// bytes that close a complete read (a 0.5 s pause).
 #include "devicelink/CommLink.h"
+#include "platform/msgbox/MsgBox.h"
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
 
@@ -80,6 +82,8 @@ BENCHMARK(DownloadRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The read ends with a message box; here it is answered at once.
+    msgbox::setScripted(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
