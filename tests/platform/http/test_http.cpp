@@ -1,0 +1,120 @@
+// Downloads into memory from the local server: the server part of the
+// address resources replaced, a body, every kind of failure, progress.
+#include "platform/http/Http.h"
+#include "tests/support/HttpServer.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testsupport::HttpResponse;
+using testsupport::HttpServer;
+
+namespace {
+
+struct Outcome {
+    bool failed = false;
+    bool completed = false;
+    QByteArray bytes;
+    QString reason;
+    qint64 lastProgress = -1;
+};
+
+Outcome fetch(http::Download& d, const QString& address)
+{
+    Outcome o;
+    QObject ctx;
+    QObject::connect(&d, &http::Download::failed, &ctx, [&](const QString& r) { o.failed = true; o.reason = r; });
+    QObject::connect(&d, &http::Download::completed, &ctx, [&](const QByteArray& b) { o.completed = true; o.bytes = b; });
+    QObject::connect(&d, &http::Download::progress, &ctx, [&](qint64 received, qint64) { o.lastProgress = received; });
+    d.start(address);
+    EXPECT_FALSE(o.failed || o.completed) << "nothing is raised from inside start";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return o.failed || o.completed; }, 20000));
+    return o;
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isListening());
+        qputenv("KEELBOOK_SERVER", server.base().toUtf8());
+    }
+    void TearDown() override { qunsetenv("KEELBOOK_SERVER"); }
+    HttpServer server;
+};
+
+TEST_F(HttpTest, TheUpdateServerIsReplacedAndOtherAddressesStand)
+{
+    EXPECT_EQ(http::resolve(QStringLiteral("http://updates.korvane.example/getfulog.php?f=6865_012345.log")),
+              server.base() + QStringLiteral("/getfulog.php?f=6865_012345.log"));
+    EXPECT_EQ(http::resolve(QStringLiteral("http://elsewhere.example/a")), QStringLiteral("http://elsewhere.example/a"));
+    qunsetenv("KEELBOOK_SERVER");
+    EXPECT_EQ(http::resolve(QStringLiteral("http://updates.korvane.example/x")),
+              QStringLiteral("http://updates.korvane.example/x"));
+}
+
+TEST_F(HttpTest, ABodyArrivesWholeWithProgress)
+{
+    const QByteArray body(100000, 'k');
+    server.route(QStringLiteral("/file.bin"), HttpResponse{200, body});
+    http::Download d;
+    const Outcome o = fetch(d, QStringLiteral("http://updates.korvane.example/file.bin"));
+    EXPECT_TRUE(o.completed);
+    EXPECT_EQ(o.bytes, body);
+    EXPECT_EQ(o.lastProgress, body.size());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().path, QStringLiteral("/file.bin"));
+}
+
+TEST_F(HttpTest, EveryFailureIsAnErrorAndNeverACompletion)
+{
+    struct Case { const char* name; HttpResponse response; };
+    const Case cases[] = {
+        {"not found", HttpResponse{404, "no"}},
+        {"server error", HttpResponse{500, "oops"}},
+        {"closed mid-body", HttpResponse{200, QByteArray(4000, 'x'), HttpResponse::Failure::CloseMidBody}},
+        {"stalled", HttpResponse{200, QByteArray(4000, 'x'), HttpResponse::Failure::Stall}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route(QStringLiteral("/f"), c.response);
+        http::Download d;
+        d.setStallTimeout(300);
+        const Outcome o = fetch(d, QStringLiteral("http://updates.korvane.example/f"));
+        EXPECT_TRUE(o.failed);
+        EXPECT_FALSE(o.completed);
+    }
+}
+
+TEST_F(HttpTest, ScriptedFailuresComeFirstThenTheRoute)
+{
+    server.route(QStringLiteral("/f"), HttpResponse{200, "good"});
+    server.failNext(QStringLiteral("/f"), 2, HttpResponse{503, ""});
+    http::Download d;
+    EXPECT_TRUE(fetch(d, QStringLiteral("http://updates.korvane.example/f")).failed);
+    EXPECT_TRUE(fetch(d, QStringLiteral("http://updates.korvane.example/f")).failed);
+    EXPECT_EQ(fetch(d, QStringLiteral("http://updates.korvane.example/f")).bytes, QByteArray("good"));
+}
+
+TEST_F(HttpTest, AQueryValueArrivesAsTyped)
+{
+    server.route(QStringLiteral("/r"), HttpResponse{200, "ok"});
+    http::Download d;
+    const QString address = QStringLiteral("a&b+c d=e%f@example.org");
+    fetch(d, QStringLiteral("http://updates.korvane.example/r?code=1&email=") + http::encodeQueryValue(address));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().queryValue(QStringLiteral("email")), address);
+    EXPECT_EQ(server.requests().first().queryValue(QStringLiteral("code")), QStringLiteral("1"));
+}
+
+TEST_F(HttpTest, ARouteWithItsQueryWinsOverThePath)
+{
+    server.route(QStringLiteral("/p"), HttpResponse{200, "any"});
+    server.route(QStringLiteral("/p?x=1"), HttpResponse{200, "one"});
+    http::Download d;
+    EXPECT_EQ(fetch(d, QStringLiteral("http://updates.korvane.example/p?x=1")).bytes, QByteArray("one"));
+    EXPECT_EQ(fetch(d, QStringLiteral("http://updates.korvane.example/p?x=2")).bytes, QByteArray("any"));
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "tests/support/HttpServer.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace testsupport {
+
+namespace {
+// Requests larger than this are refused: the updaters send short GETs only.
+constexpr qsizetype MaxRequestBytes = 16 * 1024;
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+} // namespace
+
+QString HttpRequest::queryValue(const QString& key) const
+{
+    const QUrlQuery q(QString::fromLatin1(query));
+    return q.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+HttpServer::HttpServer()
+    : server_(new QTcpServer(this))
+{
+    server_->listen(QHostAddress::LocalHost, 0);
+    connect(server_, &QTcpServer::newConnection, this, &HttpServer::accept);
+}
+
+HttpServer::~HttpServer() = default;
+
+bool HttpServer::isListening() const { return server_->isListening(); }
+quint16 HttpServer::port() const { return server_->serverPort(); }
+QString HttpServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+void HttpServer::route(const QString& target, const HttpResponse& response)
+{
+    routes_.insert(target, response);
+}
+
+void HttpServer::failNext(const QString& target, int times, const HttpResponse& failure)
+{
+    for (int i = 0; i < times; ++i)
+        failures_[target].append(failure);
+}
+
+void HttpServer::accept()
+{
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            pending_.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void HttpServer::readFrom(QTcpSocket* socket)
+{
+    QByteArray& buffer = pending_[socket];
+    buffer += socket->readAll();
+    if (buffer.size() > MaxRequestBytes) {
+        socket->write("HTTP/1.1 413 Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return;
+    const QByteArray head = buffer.left(end);
+    buffer.remove(0, end + 4);
+    const QList<QByteArray> parts = head.split('\n').value(0).trimmed().split(' ');
+    HttpRequest request;
+    request.method = parts.value(0);
+    request.target = parts.value(1);
+    const qsizetype q = request.target.indexOf('?');
+    const QByteArray rawPath = q < 0 ? request.target : request.target.left(q);
+    request.query = q < 0 ? QByteArray() : request.target.mid(q + 1);
+    request.path = QUrl::fromPercentEncoding(rawPath);
+    requests_.append(request);
+    answer(socket, request);
+}
+
+void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
+{
+    const QString exact = QString::fromLatin1(request.target);
+    QString key;
+    if (routes_.contains(exact) || failures_.contains(exact))
+        key = exact;
+    else
+        key = request.path;
+    HttpResponse response;
+    if (!failures_.value(key).isEmpty())
+        response = failures_[key].takeFirst();
+    else if (routes_.contains(key))
+        response = routes_.value(key);
+    else
+        response = HttpResponse{404, "not found"};
+
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
+    out += "Content-Type: application/octet-stream\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (response.failure == HttpResponse::Failure::None) {
+        socket->write(out + response.body);
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(out + response.body.left(response.body.size() / 2));
+    socket->flush();
+    if (response.failure == HttpResponse::Failure::CloseMidBody)
+        socket->disconnectFromHost();
+    // A stall keeps the connection open until the client gives up.
+}
+
+} // namespace testsupport

@@ -1,0 +1,67 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port, on the test's
+// own thread (it serves while the test or the code under test runs an event
+// loop). Answers are routed by path, or by path and query; failures can be
+// scripted per route; every request is logged as it arrived.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace testsupport {
+
+struct HttpResponse {
+    int status = 200;
+    QByteArray body;
+    enum class Failure {
+        None,
+        CloseMidBody,  // headers and half the body, then the connection closes
+        Stall,         // headers and half the body, then nothing more
+    };
+    Failure failure = Failure::None;
+};
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray target;  // as sent: path and encoded query
+    QString path;       // decoded path
+    QByteArray query;   // encoded query, without "?"
+    QString queryValue(const QString& key) const;  // decoded
+};
+
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    HttpServer();
+    ~HttpServer() override;
+
+    bool isListening() const;
+    quint16 port() const;
+    QString base() const;  // "http://127.0.0.1:<port>"
+
+    // "path" answers every query on that path; "path?query" (encoded as
+    // sent) only that one and wins over the path alone. Unknown: 404.
+    void route(const QString& target, const HttpResponse& response);
+    // The next n requests of that route get this response instead.
+    void failNext(const QString& target, int times, const HttpResponse& failure);
+
+    const QList<HttpRequest>& requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
+
+private:
+    void accept();
+    void readFrom(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const HttpRequest& request);
+
+    QTcpServer* server_;
+    QHash<QString, HttpResponse> routes_;
+    QHash<QString, QList<HttpResponse>> failures_;
+    QList<HttpRequest> requests_;
+    QHash<QTcpSocket*, QByteArray> pending_;
+};
+
+} // namespace testsupport
