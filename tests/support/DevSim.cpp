@@ -116,6 +116,18 @@ QStringList Simulator::commands() const
     return out;
 }
 
+void Simulator::setMode(std::shared_ptr<Mode> mode)
+{
+    std::lock_guard lock(mutex_);
+    mode_ = std::move(mode);
+}
+
+void Simulator::send(const QByteArray& bytes)
+{
+    writePaced(bytes);
+    record(false, bytes);
+}
+
 void Simulator::clearTrace()
 {
     std::lock_guard lock(mutex_);
@@ -162,7 +174,13 @@ void Simulator::run()
         for (;;) {
             if (pending_.isEmpty())
                 break;
-            int need = expectData_ > 0 ? expectData_ : commandLength(quint8(pending_[0]));
+            std::shared_ptr<Mode> mode;
+            {
+                std::lock_guard lock(mutex_);
+                mode = mode_;
+            }
+            int need = mode ? mode->commandLength(pending_)
+                            : expectData_ > 0 ? expectData_ : commandLength(quint8(pending_[0]));
             if (pending_.size() < need)
                 break;
             const QByteArray command = pending_.left(need);
@@ -170,7 +188,11 @@ void Simulator::run()
             // The device sees a command only once its last byte has come over the line.
             if (baud_ > 0)
                 sleepMs(command.size() * 10000.0 / baud_);
-            handle(command);
+            if (mode) {
+                record(true, command);
+                mode->handle(*this, command);
+            } else
+                handle(command);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,6 +41,18 @@ struct TraceEntry {
     QByteArray bytes;
 };
 
+class Simulator;
+
+// Another command set served on the same line in place of the download's
+// (the firmware loader's, DevFlash.h). Both calls run on the device thread.
+class Mode {
+public:
+    virtual ~Mode() = default;
+    // Bytes the command at the front of the input needs.
+    virtual int commandLength(const QByteArray& pending) = 0;
+    virtual void handle(Simulator& sim, const QByteArray& command) = 0;
+};
+
 class Simulator {
 public:
     explicit Simulator(Image image = Image());
@@ -61,6 +74,11 @@ public:
     void setImage(const Image& image);
     bool awake() const { return awake_; }
     QByteArray clockRecord() const;
+
+    // Serves another command set from now on (none: the download's again).
+    void setMode(std::shared_ptr<Mode> mode);
+    // For a mode: bytes to the host, paced and traced like any reply.
+    void send(const QByteArray& bytes);
 
     std::vector<TraceEntry> trace() const;
     // The host's commands in order, as upper-case hex without the trailing
@@ -94,6 +112,7 @@ private:
     std::vector<int> seen_;  // per fault: matching commands so far
     std::vector<TraceEntry> trace_;
     qint64 startMs_ = 0;
+    std::shared_ptr<Mode> mode_;
 
     // Device-thread state.
     QByteArray pending_;

@@ -3,10 +3,15 @@
 // set to the path it prints.
 //
 //   kbdevsim [--baud N] [--trace] [IMAGE-FILE]
+//   kbdevsim --flash MODEL [--write-fwr FILE] [--baud N] [--trace]
 //
-// Without a file it serves a small demo log. It runs until its standard input
+// Without a file it serves a small demo log. --flash serves the firmware
+// loader of model 6865, 6866 or 6978 for Flashwright; --write-fwr also writes
+// a firmware file for it. It runs until its standard input
 // ends (Ctrl-D) or it is interrupted.
+#include "tests/support/DevFlash.h"
 #include "tests/support/DevSim.h"
+#include "tests/support/FwWriter.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -27,13 +32,20 @@ int main(int argc, char** argv)
     int baud = 38400;
     bool showTrace = false;
     QString file;
+    int flashModel = 0;
+    QString fwrFile;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--baud") && i + 1 < args.size())
             baud = args[++i].toInt();
+        else if (args[i] == QLatin1String("--flash") && i + 1 < args.size())
+            flashModel = args[++i].toInt();
+        else if (args[i] == QLatin1String("--write-fwr") && i + 1 < args.size())
+            fwrFile = args[++i];
         else if (args[i] == QLatin1String("--trace"))
             showTrace = true;
         else if (args[i].startsWith(QLatin1Char('-'))) {
-            std::fprintf(stderr, "usage: kbdevsim [--baud N] [--trace] [IMAGE-FILE]\n");
+            std::fprintf(stderr, "usage: kbdevsim [--baud N] [--trace] [IMAGE-FILE]\n"
+                                 "       kbdevsim --flash MODEL [--write-fwr FILE] [--baud N] [--trace]\n");
             return 2;
         } else
             file = args[i];
@@ -50,6 +62,18 @@ int main(int argc, char** argv)
         return 1;
     }
     sim.setBaud(baud);
+    if (flashModel != 0) {
+        if (flashModel != 6865 && flashModel != 6866 && flashModel != 6978) {
+            std::fprintf(stderr, "kbdevsim: --flash takes 6865, 6866 or 6978\n");
+            return 2;
+        }
+        const devsim::FlashConfig config = devsim::demoFlashConfig(flashModel);
+        sim.setMode(std::make_shared<devsim::FlashDevice>(config, devsim::demoFlashMemory(config)));
+        if (!fwrFile.isEmpty() && !fwfile::write(fwrFile, fwfile::demoSpec(quint16(flashModel)))) {
+            std::fprintf(stderr, "kbdevsim: %s could not be written\n", qPrintable(fwrFile));
+            return 1;
+        }
+    }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("%s\n", qPrintable(sim.slavePath()));
