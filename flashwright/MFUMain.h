@@ -1,0 +1,101 @@
+#pragma once
+// Flashwright's window: the instructions page, the task list of an update
+// and the Close action. It reads the firmware file at start-up, runs the
+// update (wake-up, identification, profile backup, upload, restart,
+// verification, profile restore, report) and recovers a profile left in a
+// backup when it closes.
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+namespace Ui { class MFUMain; }
+namespace serial { class Port; }
+namespace http { class Download; }
+class QSystemTrayIcon;
+
+class MFUMain : public QWidget {
+    Q_OBJECT
+public:
+    // The command text: the arguments joined by blanks.
+    explicit MFUMain(const QString& commandText, QWidget* parent = nullptr);
+    ~MFUMain() override;
+
+    // Start-up. Ends the program (sys::endProgram) for a bad command line, a
+    // missing or bad firmware file, or no cable when the diver gives up.
+    void Form_Load();
+
+    void NextCmd_Click();
+    void BackCmd_Click() { GoBack(); }
+    void CloseCmd_Click();
+
+    void InsertTaskList(int image, const QString& eventText, const QString& status);
+    void SetTaskStatus(const QString& text);
+    void LoadInstructions(int modelId);
+    void TestInterface();
+    void GoBack();
+    void ResetStage();
+
+    void GetCode();
+    void UpdateFirmware();
+    void UploadCode();
+    void UploadCode2();
+    void VerifyNewCode();
+    void WaitForReset(double seconds, int wakeKind);
+    bool AreYouReady(int wakeKind);
+
+    bool GetBackupProfile();
+    void BackupProfile();
+    void RestoreProfile();
+    void ProfileRecovering();
+
+    void UpdateDatabase();
+    void SendData();
+    static QString MyStrConv(const QByteArray& bytes);
+
+    // What GetBackupProfile found.
+    enum class Backup { Found, NoFile, Unusable, EmptyRing, OtherDevice, ReadFailed };
+    Backup LastBackup = Backup::NoFile;
+
+    bool ProfileRestored = true;
+    bool NotVerified = false;
+    bool Block2Pending = false;
+    bool LookupPending = false;
+    int RetryCount = 0;
+    QString ReportUrl;
+    QString LookupUrl;
+    QString RestartLine() const;
+
+    // For tests: the task list as "image|event|status" rows.
+    QStringList taskRows() const;
+    serial::Port& port() { return *MSComm1; }
+    http::Download& lookupDownloader() { return *pbar; }
+    http::Download& reportDownloader() { return *pbar1; }
+    bool closed() const { return closed_; }
+
+    std::unique_ptr<Ui::MFUMain> ui;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void closeGuarded();
+    void finishUpdate();
+    void setPercent(int done, int total);
+    void trace(const QString& line);
+    bool writePointerBlocks();
+    bool checkPointerBlocks();
+    void writeRow(const QByteArray& seventeen, int block);
+    QByteArray readPage(int block);
+    void setClockNow();
+    void lookupFailed();
+    void lookupDone(const QByteArray& bytes);
+
+    QString commandText_;
+    serial::Port* MSComm1;
+    http::Download* pbar;
+    http::Download* pbar1;
+    QSystemTrayIcon* SysTray = nullptr;
+    QString traceText_;
+    QString tracePath_;
+    bool closed_ = false;
+};

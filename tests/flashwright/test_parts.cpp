@@ -1,0 +1,256 @@
+// Flashwright's parts without a window: the firmware file reader, the model
+// check, the clock record, the report code and the look-up reply, the ring's
+// extent and the backup file.
+#include "flashwright/CommModule.h"
+#include "flashwright/FirmwareFile.h"
+#include "flashwright/Functions.h"
+#include "flashwright/OSVersion.h"
+#include "flashwright/ProfileStore.h"
+#include "flashwright/Report.h"
+#include "flashwright/Shared.h"
+#include "tests/support/FwWriter.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using FirmwareFile::Status;
+using fwfile::Layout;
+
+namespace {
+
+class FirmwareFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetShared(); }
+    FirmwareFile::Result read(const fwfile::Spec& spec)
+    {
+        const QString path = dir.file(QStringLiteral("f.FWR"));
+        EXPECT_TRUE(fwfile::write(path, spec));
+        return FirmwareFile::Read(path);
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(FirmwareFileTest, TheThreeLayoutsGiveTheirFieldsAndPages)
+{
+    for (Layout layout : {Layout::Block1Only, Layout::Block2Only, Layout::BothBlocks}) {
+        SCOPED_TRACE(int(layout));
+        ResetShared();
+        fwfile::Spec s = fwfile::demoSpec(6865, layout);
+        s.version = 7;
+        s.readVersion = 12;
+        s.memoryPages = 1024;
+        const auto r = read(s);
+        ASSERT_EQ(r.status, Status::Ok);
+        EXPECT_EQ(FwModelId, 6865);
+        EXPECT_EQ(FwRevision, QByteArray("1B"));
+        EXPECT_EQ(FwMemoryPages, 1024);
+        EXPECT_EQ(FwModelName, QByteArray("PAVO"));
+        EXPECT_EQ(FwIdName, QByteArray("KORVPAV"));
+        EXPECT_EQ(FwVersion, 7);
+        EXPECT_EQ(FwMinRevision, QByteArray("1A"));
+        EXPECT_EQ(FwReadVersion, 12);
+        EXPECT_EQ(int(FileLayout), int(layout));
+        const bool b1 = layout != Layout::Block2Only;
+        const bool b2 = layout != Layout::Block1Only;
+        EXPECT_EQ(Block1Pages, b1 ? 4 : 0);
+        EXPECT_EQ(Block1Sum, b1 ? fwfile::blockSum(s.block1) : 0);
+        EXPECT_EQ(Block2Pages, b2 ? 3 : 0);
+        EXPECT_EQ(Block2Sum, b2 ? fwfile::blockSum(s.block2) : 0);
+        EXPECT_EQ(Block2Tail, b2 ? 0x1234 : 0);
+        if (b2) {
+            // Page 2 of block 2: address, unscrambled bytes, mask byte.
+            const fwfile::Page& p = s.block2[1];
+            EXPECT_EQ(CodeBlock2[1][0], p.address);
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ(CodeBlock2[1][size_t(i + 1)], quint8(p.bytes[i]));
+            EXPECT_EQ(CodeBlock2[1][129], p.mask);
+        }
+    }
+}
+
+TEST_F(FirmwareFileTest, ASelectorMatchingBothCountsIsBlockOneAndTheMiddleRecordIsSkipped)
+{
+    fwfile::Spec s = fwfile::demoSpec(6865, Layout::BothBlocks);
+    s.between = QByteArray(131, '\xFF');
+    EXPECT_EQ(read(s).status, Status::Ok);
+    EXPECT_EQ(FileLayout, FileLayoutKind::BothBlocks);
+
+    fwfile::Spec same = fwfile::demoSpec(6865, Layout::BothBlocks);
+    same.block2 = fwfile::makePages(4, 0x400, 3);
+    same.selector = 4;
+    ResetShared();
+    read(same);
+    EXPECT_EQ(FileLayout, FileLayoutKind::Block1Only);
+}
+
+TEST_F(FirmwareFileTest, TheReadersFailures)
+{
+    struct Case {
+        const char* name;
+        std::function<void(fwfile::Spec&)> change;
+        Status status;
+        int code;
+    };
+    const Case cases[] = {
+        {"no model name", [](fwfile::Spec& s) { s.modelName.clear(); }, Status::ReadFailed, 4},
+        {"no identification name", [](fwfile::Spec& s) { s.idName.clear(); }, Status::ReadFailed, 5},
+        {"both names empty", [](fwfile::Spec& s) { s.modelName.clear(); s.idName.clear(); }, Status::ReadFailed, 5},
+        {"a name without its end", [](fwfile::Spec& s) { s.unterminatedName = true; }, Status::ReadFailed, 0},
+        {"block sum, one block", [](fwfile::Spec& s) { s.block1Sum = 1; }, Status::SumError1, 0},
+        {"block sum, block 2 only",
+         [](fwfile::Spec& s) { s = fwfile::demoSpec(6865, Layout::Block2Only); s.block2Sum = 1; }, Status::SumError1, 0},
+        {"block 1 of two",
+         [](fwfile::Spec& s) { s = fwfile::demoSpec(6865, Layout::BothBlocks); s.block1Sum = 9; }, Status::SumError2, 0},
+        {"block 2 of two",
+         [](fwfile::Spec& s) { s = fwfile::demoSpec(6865, Layout::BothBlocks); s.block2Sum = 9; }, Status::SumError3, 0},
+        {"short file", [](fwfile::Spec& s) { s.cutTo = 131 * 3 + 40; }, Status::ReadFailed, 0},
+        {"more than 1024 pages", [](fwfile::Spec& s) { s.block1Count = 1025; }, Status::ReadFailed, 0},
+        {"an address of 0x8000",
+         [](fwfile::Spec& s) { s.block1[2].address = 0x8000; }, Status::ReadFailed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetShared();
+        fwfile::Spec s = fwfile::demoSpec(6865);
+        c.change(s);
+        const auto r = read(s);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.failCode, c.code);
+    }
+    EXPECT_EQ(FirmwareFile::Read(dir.file(QStringLiteral("none.FWR"))).status, Status::Missing);
+}
+
+TEST_F(FirmwareFileTest, AnEmptyBlockPassesAndMaskByteZeroLeavesBytesAsStored)
+{
+    fwfile::Spec s = fwfile::demoSpec(6865);
+    s.block1 = fwfile::makePages(1, 0, 5);
+    s.block1[0].mask = 0;
+    EXPECT_EQ(read(s).status, Status::Ok);
+    EXPECT_EQ(CodeBlock1[0][1], quint8(s.block1[0].bytes[0]));
+    s.block1.clear();
+    ResetShared();
+    EXPECT_EQ(read(s).status, Status::Ok);
+    EXPECT_EQ(Block1Pages, 0);
+}
+
+TEST(MatchModel, IdentificationTexts)
+{
+    struct Case { const char* id; bool match; const char* revision; int first; };
+    const Case cases[] = {
+        {"KORVPAV V1A 0512", true, "1A", 0x100},
+        {"korvpav  V1C  0512", true, "1C", 0x100},  // double blanks fold; any case
+        {"KORVPAV 0512 V2B 1", true, "2B", 0x100},  // four parts: the third
+        {"KORVPAV V1A", false, "", 0},               // fewer than three parts
+        {"KOSELLIX V1A 0512", false, "", 0},         // not the file's device
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ResetShared();
+        FwIdName = "KORVPAV";
+        QString id = QString::fromLatin1(c.id);
+        EXPECT_EQ(Functions::MatchModel(id), c.match);
+        EXPECT_EQ(DeviceRevision, QByteArray(c.revision));
+        EXPECT_EQ(ProfileFirstBlock, c.first);
+        if (c.match) {
+            EXPECT_EQ(ProfileTailGap, 0x33);
+        }
+    }
+    ResetShared();
+    FwIdName = "KOSELLIX";
+    QString id = QStringLiteral("KOSELLIX V1A 0512");
+    EXPECT_TRUE(Functions::MatchModel(id));
+    EXPECT_EQ(ProfileFirstBlock, 0x10);
+}
+
+TEST(ClockRecord, BytesForTheGivenTimes)
+{
+    EXPECT_EQ(CommModule::ClockRecord(QStringLiteral("12/31/26"), QStringLiteral("23:05:09"), 233),
+              QByteArray::fromHex("263112090591E900F1"));
+    EXPECT_EQ(quint8(CommModule::ClockRecord(QStringLiteral("01/02/27"), QStringLiteral("12:00:00"), 233)[5]), 0x92);
+    EXPECT_EQ(quint8(CommModule::ClockRecord(QStringLiteral("01/02/27"), QStringLiteral("00:30:00"), 233)[5]), 0x00);
+}
+
+TEST(Report, TheWorkedExampleAndTheLookUpReply)
+{
+    // 69 22 69 86 105 64 5 68 69 3 71 1 87
+    EXPECT_EQ(Report::Code(6865, 12345, QStringLiteral("1A.05"), "1B", 3), QStringLiteral("451645566940054445034701" "57"));
+    EXPECT_EQ(Report::RegisteredAddress("user=diver@example.org=x\r\n"), QStringLiteral("diver@example.org"));
+    EXPECT_EQ(Report::RegisteredAddress("nothing here"), QString());
+    // The last byte is never converted, so a closing "=" is lost.
+    EXPECT_EQ(Report::RegisteredAddress("a=b="), QString());
+    EXPECT_EQ(Functions::MyStrConv("a\r\nb\xE9!"), QStringLiteral("a\r\n\r\nb\u00E9"));
+    EXPECT_EQ(OSVersion::HexByte(10), QStringLiteral("0A"));
+    EXPECT_EQ(OSVersion::HexByte(256), QStringLiteral("100"));
+}
+
+TEST(ProfileStore, SerialPointersAndRingExtent)
+{
+    ResetShared();
+    QByteArray page0(128, '\0');
+    page0[10] = 0x01;
+    page0[11] = 0x23;
+    page0[12] = 0x45;
+    EXPECT_EQ(ProfileStore::SerialOf(page0), 12345);
+    EXPECT_TRUE(ProfileStore::BackupPathFor(6865, 42).endsWith(QStringLiteral("/6865.000042.bin")));
+
+    // Bytes 72-75 = 00 10 00 18 on both sizes; a wrapped ring; pointers past the table.
+    ProfileFirstBlock = 0x100;
+    ProfileTailGap = 0x33;
+    FwMemoryPages = 512;
+    EXPECT_EQ(ProfileStore::DecodePointer(0x00, 0x10, 512), 0x100);
+    EXPECT_EQ(ProfileStore::DecodePointer(0x00, 0x18, 512), 0x180);
+    ASSERT_TRUE(ProfileStore::SetRingExtent(0x100, 0x180));
+    EXPECT_EQ(ProfilePageCount, 17);
+    ASSERT_TRUE(ProfileStore::SetRingExtent(0x200, 0x1FF));
+    EXPECT_EQ(ProfileEnd, 4045);
+    EXPECT_EQ(ProfilePageCount, 474);
+    FwMemoryPages = 1024;
+    EXPECT_EQ(ProfileStore::DecodePointer(0x00, 0x18, 1024), 0x1800);
+    ASSERT_TRUE(ProfileStore::SetRingExtent(0x1000, 0x1800));
+    EXPECT_EQ(ProfilePageCount, 737);
+    EXPECT_FALSE(ProfileStore::SetRingExtent(0x1000, 0x2300)) << "more than 1024 pages";
+}
+
+TEST(ProfileStore, BackupFilesByModelAndLength)
+{
+    testsupport::TempDir dir;
+    for (const char* model : {"PAVO", "QXJ"}) {
+        SCOPED_TRACE(model);
+        ResetShared();
+        FwModelName = model;
+        BackupPath = dir.file(QStringLiteral("b.bin"));
+        PointerBlock = QByteArray::fromHex("000102030405060708090A0B0C0D0E0F78");
+        Page0Rows.clear();
+        for (int r = 0; r < 8; ++r)
+            Page0Rows += QByteArray(16, char(r + 1)) + char(16 * (r + 1));
+        Block14Copy = QByteArray(16, '\x0E') + char(0xE0);
+        SerialDigits = ProfileStore::DigitsRecord(12345);
+        ProfilePages[0][0] = 0;
+        ProfilePages[0][1] = 200;
+        ProfilePages[1023][129] = -3;
+        ASSERT_TRUE(ProfileStore::WriteBackup());
+        EXPECT_EQ(QFile(BackupPath).size(), FwModelName == "QXJ" ? 266427 : 266274);
+        const QByteArray rows = Page0Rows;
+        ResetShared();
+        FwModelName = model;
+        BackupPath = dir.file(QStringLiteral("b.bin"));
+        ASSERT_TRUE(ProfileStore::ReadBackup());
+        EXPECT_EQ(SerialDigits.left(6), QByteArray::fromHex("000102030405"));
+        EXPECT_EQ(ProfilePages[0][1], 200);
+        EXPECT_EQ(ProfilePages[1023][129], -3);
+        if (FwModelName == "QXJ") {
+            EXPECT_EQ(Page0Rows, rows);
+        }
+        // A file of the wrong length is not read at all.
+        QFile f(BackupPath);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("x");
+        f.close();
+        ProfilePages[0][1] = 7;
+        EXPECT_FALSE(ProfileStore::ReadBackup());
+        EXPECT_EQ(ProfilePages[0][1], 7);
+    }
+}
+
+} // namespace

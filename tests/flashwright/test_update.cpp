@@ -1,0 +1,410 @@
+// Flashwright's window driven offscreen against the simulated firmware
+// loader: start-up, whole updates per layout, the decision table, and the
+// faults after which the profile memory must still be in the device or in a
+// backup that Close or the next run puts back.
+#include "FlashRig.h"
+
+#include "flashwright/Functions.h"
+#include "platform/paths/Paths.h"
+#include "ui_MFUMain.h"
+
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using devsim::FlashFault;
+using devsim::FlashFaultKind;
+using flashrig::Rig;
+using fwfile::Layout;
+
+namespace {
+
+QString keelbook() { return QDir(paths::programFolder()).filePath(QStringLiteral("keelbook")); }
+
+QStringList hexes(const char* first, int count, int step, int base = 0)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        const int a = base + i * step;
+        out << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(first))
+                   .arg(a >> 8, 2, 16, QLatin1Char('0')).arg(a & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+// Frames of a page write: the address, then the 129 bytes.
+QStringList pageWrites(const char* command, int count, int step, int base = 0)
+{
+    QStringList out;
+    for (const QString& a : hexes(command, count, step, base))
+        out << a << QStringLiteral("D129");
+    return out;
+}
+
+TEST(StartUp, CommandLines)
+{
+    struct Case {
+        const char* name;
+        QString text;     // after the firmware path
+        bool starts;      // the window comes up
+        int language;
+        const char* caller;
+        const char* email;
+    };
+    const QString t = flashrig::token();
+    const Case cases[] = {
+        {"path only", QString(), false, 1, "", ""},
+        {"wrong token", QStringLiteral("|") + t + QStringLiteral("x"), false, 1, "", ""},
+        {"token in other case", QStringLiteral("|") + t.toLower(), false, 1, "", ""},
+        {"two fields", QStringLiteral("|") + t, true, 1, "", ""},
+        {"language 6000", QStringLiteral("|") + t + QStringLiteral("|Korvane Keelbook|6000"), true, 2, "Korvane Keelbook", ""},
+        {"language 12000, e-mail trimmed", QStringLiteral("|") + t + QStringLiteral("|X|12000|  a@b.c  "), true, 8, "X", "a@b.c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.writeFile(fwfile::demoSpec(6865));
+        rig.window = std::make_unique<MFUMain>(rig.fwr + c.text);
+        bool ended = false;
+        try {
+            rig.window->Form_Load();
+        } catch (const sys::ProgramEnded&) {
+            ended = true;
+        }
+        EXPECT_EQ(!ended, c.starts);
+        EXPECT_TRUE(QFile::exists(rig.fwr));
+        if (!c.starts) {
+            EXPECT_TRUE(sys::started().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(Functions::LanguageIndex, c.language);
+        EXPECT_EQ(CallerApp, QString::fromLatin1(c.caller));
+        EXPECT_EQ(OwnerEMail, QString::fromLatin1(c.email));
+        EXPECT_FALSE(Functions::LoadText(820).isEmpty()) << "every column holds the texts";
+        EXPECT_TRUE(rig.window->ui->TaskLst->isHidden());
+        EXPECT_FALSE(rig.window->ui->BackCmd->isEnabled());
+        EXPECT_TRUE(rig.window->ui->Label1->text().startsWith(QStringLiteral("1. ") + Functions::LoadText(640)));
+        EXPECT_EQ(rig.window->taskRows().size(), 3);
+        EXPECT_TRUE(rig.close());
+        EXPECT_FALSE(QFile::exists(rig.fwr)) << "Close deletes the firmware file";
+    }
+}
+
+TEST(StartUp, CallerRowsAndRestartLines)
+{
+    struct Case { const char* title; QString program; QStringList arguments; };
+    const Case cases[] = {
+        {"kORVANE keelBOOK", keelbook(), {QStringLiteral("6865||1B|3")}},
+        {"Korvane Kindler", QDir(paths::programFolder()).filePath(QStringLiteral("kindler")), {QStringLiteral("6865||1B|3")}},
+        {"Unknown Title", QDir(paths::programFolder()).filePath(QStringLiteral("Unknown Title")), {QStringLiteral("6865||1B|3")}},
+        {"../bin/sh", QString(), {}},
+        {"/usr/bin/env", QString(), {}},
+        {"", QString(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Rig rig;
+        rig.writeFile(fwfile::demoSpec(6865));
+        ASSERT_TRUE(rig.open(QString::fromLatin1(c.title)));
+        EXPECT_TRUE(rig.close());
+        if (c.program.isEmpty()) {
+            EXPECT_TRUE(sys::started().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(sys::started().size(), 1);
+        EXPECT_EQ(sys::started().first().program, c.program);
+        EXPECT_EQ(sys::started().first().arguments, c.arguments);
+    }
+}
+
+TEST(StartUp, AMissingOrBadFileEndsAndRestartsTheCallerPlain)
+{
+    struct Case { const char* name; std::function<void(fwfile::Spec&)> change; const char* message; };
+    const Case cases[] = {
+        {"missing", nullptr, nullptr},
+        {"no identification name", [](fwfile::Spec& s) { s.idName.clear(); }, "5!"},
+        {"short", [](fwfile::Spec& s) { s.cutTo = 300; }, " !"},
+        {"sum", [](fwfile::Spec& s) { s.block1Sum = 3; }, "Check sum error 1!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        if (c.change) {
+            fwfile::Spec s = fwfile::demoSpec(6865);
+            c.change(s);
+            rig.writeFile(s);
+        }
+        EXPECT_FALSE(rig.open());
+        if (c.message) {
+            ASSERT_EQ(msgbox::asked().size(), 1);
+            EXPECT_TRUE(msgbox::asked().first().prompt.endsWith(QString::fromLatin1(c.message)));
+            EXPECT_EQ(msgbox::asked().first().icon(), msgbox::Critical);
+        } else {
+            EXPECT_TRUE(msgbox::asked().isEmpty());
+        }
+        ASSERT_EQ(sys::started().size(), 1);
+        EXPECT_EQ(sys::started().first().program, keelbook());
+        // A read failure is a failed update; a sum error ends as a Close
+        // before any update does.
+        EXPECT_EQ(sys::started().first().arguments.isEmpty(), QByteArray(c.name) != "sum");
+    }
+}
+
+TEST(StartUp, NoCableAsksUntilCancel)
+{
+    Rig rig;
+    rig.writeFile(fwfile::demoSpec(6865));
+    qputenv("KEELBOOK_PORT", "/dev/null-no-such-port");
+    msgbox::queueAnswer(msgbox::OK);
+    msgbox::queueAnswer(msgbox::Cancel);
+    EXPECT_FALSE(rig.open());
+    EXPECT_EQ(msgbox::asked().size(), 2);
+    EXPECT_TRUE(sys::started().isEmpty()) << "giving up ends without Close";
+    EXPECT_TRUE(QFile::exists(rig.fwr));
+}
+
+struct LayoutCase {
+    const char* name;
+    Layout layout;
+    QStringList upload;  // frames between the backup and the restore
+};
+
+TEST(Update, AWholeUpdatePerLayout)
+{
+    const fwfile::Spec b1 = fwfile::demoSpec(6865, Layout::Block1Only);
+    const fwfile::Spec b2 = fwfile::demoSpec(6865, Layout::Block2Only);
+    const fwfile::Spec both = fwfile::demoSpec(6865, Layout::BothBlocks);
+    const auto word = [](const char* c, quint16 v) {
+        return QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(c)).arg(v >> 8, 2, 16, QLatin1Char('0'))
+            .arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    };
+    const LayoutCase cases[] = {
+        {"block 1", Layout::Block1Only,
+         pageWrites("B5", 4, 8) + QStringList{word("B6", fwfile::blockSum(b1.block1)), QStringLiteral("82+")}},
+        {"block 2", Layout::Block2Only,
+         pageWrites("B7", 3, 8, 0x400)
+             + QStringList{QStringLiteral("B8 12 34"), word("B9", fwfile::blockSum(b2.block2)), QStringLiteral("82+"),
+                           QStringLiteral("BA")}},
+        {"both", Layout::BothBlocks,
+         pageWrites("B5", 4, 8)
+             + QStringList{word("B6", fwfile::blockSum(both.block1)), QStringLiteral("84+")}
+             + pageWrites("B7", 3, 8, 0x400)
+             + QStringList{QStringLiteral("B8 12 34"), word("B9", fwfile::blockSum(both.block2)), QStringLiteral("82+"),
+                           QStringLiteral("BA")}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.writeFile(fwfile::demoSpec(6865, c.layout));
+        ASSERT_TRUE(rig.open());
+        rig.sim.clearTrace();
+        ASSERT_TRUE(rig.next());
+
+        QStringList expected{QStringLiteral("84+"), QStringLiteral("B4 00 00")};
+        expected += hexes("B4", 24, 8, 0x100);
+        expected += c.upload;
+        expected += pageWrites("B5", 24, 8);
+        expected += {QStringLiteral("B2 00 04"), QStringLiteral("D17"), QStringLiteral("B2 00 04"), QStringLiteral("D17"),
+                     QStringLiteral("B4 00 00"), QStringLiteral("97"), QStringLiteral("D9"), QStringLiteral("A8 99")};
+        EXPECT_EQ(rig.frames(), expected);
+
+        EXPECT_TRUE(rig.profileAsAtStart());
+        EXPECT_FALSE(QFile::exists(rig.backup())) << "a finished restore deletes the backup";
+        EXPECT_TRUE(rig.window->ProfileRestored);
+        EXPECT_FALSE(rig.window->NotVerified);
+        EXPECT_FALSE(UpdateFailed);
+        EXPECT_TRUE(rig.window->ui->BackCmd->isEnabled());
+        EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("1|") + Functions::LoadText(786) + QStringLiteral("|"));
+        EXPECT_EQ(rig.device->committedCode().size(), c.layout == Layout::BothBlocks ? 7 : c.layout == Layout::Block2Only ? 3 : 4);
+        EXPECT_EQ(rig.device->clockRecord().size(), 9);
+
+        // The restore's trace file.
+        QFile trace(QDir(FlashwrightFolder()).filePath(QStringLiteral("6865.123456")));
+        ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+        const QByteArray t = trace.readAll();
+        EXPECT_TRUE(t.startsWith(c.layout == Layout::Block2Only ? "REV: 1A(True)\r\n4: " : "REV: 1B(True)\r\n4: "));
+        EXPECT_TRUE(t.contains("\r\nV4: "));
+
+        // The report: look-up, then the code with the address.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.server.requests().size() == 2; }, 10000));
+        EXPECT_EQ(rig.server.requests().at(0).target, QByteArray("/getfulog.php?f=6865_123456.log"));
+        EXPECT_EQ(rig.server.requests().at(1).queryValue(QStringLiteral("email")), QStringLiteral("diver@example.org"));
+
+        EXPECT_TRUE(rig.close());
+        ASSERT_EQ(sys::started().size(), 1);
+        EXPECT_EQ(sys::started().first().arguments, QStringList{QStringLiteral("6865|123456|1B|3")});
+    }
+}
+
+TEST(Update, TheDecisionTable)
+{
+    struct Case {
+        const char* name;
+        Layout layout;
+        const char* deviceRevision;
+        quint8 deviceVersion;
+        quint8 readVersion;
+        quint8 fwVersion;
+        bool loads;
+        bool fails;
+        const char* oldVersionText;
+    };
+    const Case cases[] = {
+        {"block 1, older than the minimum", Layout::Block1Only, "19", 5, 0, 3, false, true, "19.00"},
+        {"block 1, the minimum", Layout::Block1Only, "1A", 5, 0, 3, true, false, "1A.00"},
+        {"block 1, already current", Layout::Block1Only, "1B", 5, 0, 3, false, false, "1B.00"},
+        {"block 1, 1T compares as 10", Layout::Block1Only, "1T", 5, 0, 3, false, true, "1T.00"},
+        {"block 2, version read 0 and 100 not read", Layout::Block2Only, "1A", 9, 100, 3, true, false, "1A.00"},
+        {"block 2, device newer", Layout::Block2Only, "1A", 9, 1, 3, false, true, "1A.09"},
+        {"block 2, same version loads", Layout::Block2Only, "1A", 3, 1, 3, true, false, "1A.03"},
+        {"both, current with a lower version: nothing loads", Layout::BothBlocks, "1B", 2, 1, 3, false, false, "1B.02"},
+        {"both, current", Layout::BothBlocks, "1B", 3, 1, 3, false, false, "1B.03"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devsim::FlashConfig cfg;
+        cfg.revision = c.deviceRevision;
+        cfg.version = c.deviceVersion;
+        cfg.newVersion = quint8(c.fwVersion + 1);
+        Rig rig(cfg);
+        fwfile::Spec s = fwfile::demoSpec(6865, c.layout);
+        s.readVersion = c.readVersion;
+        s.version = c.fwVersion;
+        rig.writeFile(s);
+        ASSERT_TRUE(rig.open());
+        ASSERT_TRUE(rig.next());
+        EXPECT_EQ(OldVersionText, QString::fromLatin1(c.oldVersionText));
+        EXPECT_EQ(rig.device->commits() > 0, c.loads);
+        EXPECT_EQ(UpdateFailed, c.fails);
+        EXPECT_TRUE(rig.profileAsAtStart());
+        EXPECT_TRUE(rig.window->ui->BackCmd->isEnabled());
+        EXPECT_EQ(rig.device->identity().startsWith("KORVPAV"), true);
+    }
+}
+
+// After each fault the profile is in the device as at the start, or a backup
+// of this device holds it and Close (or the next run) puts it back.
+TEST(Faults, TheProfileSurvivesEveryFault)
+{
+    struct Case {
+        const char* name;
+        FlashFault fault;
+        bool reconnect;
+        bool kept;  // the update leaves a backup to put back
+    };
+    const Case cases[] = {
+        {"a refused page", {0xB5, 0, FlashFaultKind::Refuse, true}, false, true},
+        {"a bad block-end sum", {0xB6, 1, FlashFaultKind::BadSum}, false, true},
+        {"a disconnect mid-page in the upload", {0xB5, 2, FlashFaultKind::Disconnect, true}, true, true},
+        {"a disconnect mid-page in the backup read", {0xB4, 5, FlashFaultKind::Disconnect}, true, false},
+        {"a disconnect mid-page in the restore", {0xB5, 28, FlashFaultKind::Disconnect, true}, true, true},
+        {"a failed pointer block", {0xB2, 0, FlashFaultKind::Refuse, true}, false, true},
+        {"a differing read-back", {0xB2, 0, FlashFaultKind::Silent}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.writeFile(fwfile::demoSpec(6865));
+        rig.device->addFault(c.fault);
+        ASSERT_TRUE(rig.open());
+        ASSERT_TRUE(rig.next());
+        EXPECT_TRUE(UpdateFailed || !rig.window->ProfileRestored);
+        EXPECT_EQ(QFile::exists(rig.backup()), c.kept);
+        EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("1|") + Functions::LoadText(815) + QStringLiteral("|"));
+        if (!c.kept) {
+            // Nothing was loaded: the device is as it was.
+            EXPECT_EQ(rig.device->commits(), 0);
+            EXPECT_EQ(rig.device->memory(), rig.start);
+            EXPECT_TRUE(rig.window->ProfileRestored);
+            EXPECT_TRUE(rig.close());
+            continue;
+        }
+        EXPECT_FALSE(rig.window->ProfileRestored);
+        rig.device->clearFaults();
+        if (c.reconnect)
+            rig.device->reconnect();
+        msgbox::queueAnswer(msgbox::Yes);
+        msgbox::queueAnswer(msgbox::OK);
+        EXPECT_TRUE(rig.close());
+        EXPECT_TRUE(rig.profileAsAtStart());
+        EXPECT_FALSE(QFile::exists(rig.backup()));
+        EXPECT_EQ(msgbox::asked().size(), 2);
+    }
+}
+
+TEST(Faults, CloseWhileWaitingForTheRestartAndTheNextRunPutsTheProfileBack)
+{
+    devsim::FlashConfig cfg;
+    cfg.restartSilentMs = 600000;
+    Rig rig(cfg);
+    rig.writeFile(fwfile::demoSpec(6865));
+    ASSERT_TRUE(rig.open());
+    QTimer::singleShot(2500, rig.window.get(), [&] { rig.window->ui->CloseCmd->click(); });
+    EXPECT_FALSE(rig.next()) << "Close ends the program from inside the wait";
+    EXPECT_EQ(rig.device->commits(), 1);
+    EXPECT_TRUE(QFile::exists(rig.backup()));
+    ASSERT_EQ(sys::started().size(), 1);
+    EXPECT_TRUE(sys::started().first().arguments.isEmpty()) << "an unverified update restarts the caller plain";
+
+    // The next run: the device has restarted with the new firmware, which is
+    // current; the backup left behind is written back.
+    rig.device->clearFaults();
+    devsim::FlashConfig again = cfg;
+    rig.window.reset();
+    rig.device->endRestart();
+    rig.writeFile(fwfile::demoSpec(6865));
+    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(rig.next());
+    EXPECT_TRUE(rig.profileAsAtStart());
+    EXPECT_FALSE(QFile::exists(rig.backup()));
+    EXPECT_TRUE(rig.window->ProfileRestored);
+}
+
+TEST(Faults, RecoveryAnswersNoAndCancelDiscardTheKeptCopy)
+{
+    for (int answer : {msgbox::No, msgbox::Cancel}) {
+        SCOPED_TRACE(answer);
+        Rig rig;
+        rig.writeFile(fwfile::demoSpec(6865));
+        rig.device->addFault({0xB6, 1, FlashFaultKind::BadSum});
+        ASSERT_TRUE(rig.open());
+        ASSERT_TRUE(rig.next());
+        ASSERT_TRUE(QFile::exists(rig.backup()));
+        if (answer == msgbox::Cancel)
+            msgbox::queueAnswer(msgbox::Yes);
+        msgbox::queueAnswer(answer);
+        EXPECT_TRUE(rig.close());
+        EXPECT_FALSE(QFile::exists(rig.backup()));
+    }
+}
+
+TEST(Faults, AQxjDeviceKeepsPageZeroByRowsAndBlock14)
+{
+    devsim::FlashConfig cfg;
+    cfg.idName = "FWQXJ";
+    cfg.pages = 1024;
+    cfg.profileFirstBlock = 0x100;
+    QByteArray memory = devsim::demoFlashMemory(cfg);
+    for (int i = 0; i < 16; ++i)
+        memory[14 * 16 + i] = char(0xC0 + i);
+    Rig rig(cfg, memory);
+    fwfile::Spec s = fwfile::demoSpec(7601);
+    s.modelName = "QXJ";
+    s.idName = "FWQXJ";
+    s.memoryPages = 1024;
+    rig.writeFile(s);
+    rig.device->addFault({0xB6, 1, FlashFaultKind::BadSum});
+    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(rig.next());
+    const QString backup = QDir(FlashwrightFolder()).filePath(QStringLiteral("7601.123456.bin"));
+    ASSERT_TRUE(QFile::exists(backup)) << rig.window->taskRows().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QFile(backup).size(), 266427);
+    msgbox::queueAnswer(msgbox::Yes);
+    msgbox::queueAnswer(msgbox::OK);
+    EXPECT_TRUE(rig.close());
+    EXPECT_TRUE(rig.profileAsAtStart());
+    EXPECT_EQ(rig.device->block(14), memory.mid(14 * 16, 16));
+    EXPECT_FALSE(QFile::exists(backup));
+}
+
+} // namespace
