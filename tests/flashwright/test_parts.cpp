@@ -163,6 +163,25 @@ TEST(MatchModel, IdentificationTexts)
     EXPECT_EQ(ProfileFirstBlock, 0x10);
 }
 
+TEST(Link, LongAndLateRepliesStayWithinTheBuffers)
+{
+    CommModule::Reset();
+    CommModule::CurrentCommand = 0x84;
+    CommModule::BytesExpected = 18;
+    CommModule::OnReceive(QByteArray(5000, 'x'));
+    EXPECT_TRUE(CommModule::ReplyComplete);
+    EXPECT_EQ(CommModule::BytesReceived, CommModule::ReplyBound);
+    EXPECT_EQ(CommModule::ReplyBuffer.size(), CommModule::ReplyBound);
+    // A reply after its command completed is dropped.
+    CommModule::OnReceive(QByteArray(300, 'y'));
+    EXPECT_EQ(CommModule::ReplyBuffer.size(), CommModule::ReplyBound);
+    CommModule::CurrentCommand = 0xB4;
+    CommModule::BytesReceived = 0;
+    CommModule::BytesExpected = 129;
+    CommModule::OnReceive(QByteArray(1, char(0x5A)) + QByteArray(600, 'z'));
+    EXPECT_EQ(CommModule::PageBuffer.size(), CommModule::ReplyBound);
+}
+
 TEST(ClockRecord, BytesForTheGivenTimes)
 {
     EXPECT_EQ(CommModule::ClockRecord(QStringLiteral("12/31/26"), QStringLiteral("23:05:09"), 233),

@@ -297,6 +297,7 @@ TEST(Faults, TheProfileSurvivesEveryFault)
         {"a bad block-end sum", {0xB6, 1, FlashFaultKind::BadSum}, false, true},
         {"a disconnect mid-page in the upload", {0xB5, 2, FlashFaultKind::Disconnect, true}, true, true},
         {"a disconnect mid-page in the backup read", {0xB4, 5, FlashFaultKind::Disconnect}, true, false},
+        {"a failed read of page 0", {0xB4, 1, FlashFaultKind::Disconnect}, true, false},
         {"a disconnect mid-page in the restore", {0xB5, 28, FlashFaultKind::Disconnect, true}, true, true},
         {"a failed pointer block", {0xB2, 0, FlashFaultKind::Refuse, true}, false, true},
         {"a differing read-back", {0xB2, 0, FlashFaultKind::Silent}, false, true},
@@ -312,7 +313,9 @@ TEST(Faults, TheProfileSurvivesEveryFault)
         EXPECT_EQ(QFile::exists(rig.backup()), c.kept);
         EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("1|") + Functions::LoadText(815) + QStringLiteral("|"));
         if (!c.kept) {
-            // Nothing was loaded: the device is as it was.
+            // Nothing was loaded, not even a first page: the device is as it was.
+            EXPECT_FALSE(rig.frames().join(QLatin1Char(',')).contains(QLatin1String("B5")));
+            EXPECT_TRUE(rig.window->taskRows().contains(QStringLiteral("2|") + Functions::LoadText(797) + QStringLiteral("|")));
             EXPECT_EQ(rig.device->commits(), 0);
             EXPECT_EQ(rig.device->memory(), rig.start);
             EXPECT_TRUE(rig.window->ProfileRestored);
@@ -320,6 +323,9 @@ TEST(Faults, TheProfileSurvivesEveryFault)
             continue;
         }
         EXPECT_FALSE(rig.window->ProfileRestored);
+        if (c.fault.command == 0xB2) {
+            EXPECT_TRUE(rig.window->taskRows().contains(QStringLiteral("2|") + Functions::LoadText(816) + QStringLiteral("|")));
+        }
         rig.device->clearFaults();
         if (c.reconnect)
             rig.device->reconnect();
@@ -358,6 +364,48 @@ TEST(Faults, CloseWhileWaitingForTheRestartAndTheNextRunPutsTheProfileBack)
     EXPECT_TRUE(rig.profileAsAtStart());
     EXPECT_FALSE(QFile::exists(rig.backup()));
     EXPECT_TRUE(rig.window->ProfileRestored);
+}
+
+TEST(Faults, APageTheDeviceRefusesIsWrittenBlockByBlockInItsPlace)
+{
+    Rig rig;
+    rig.writeFile(fwfile::demoSpec(6865));
+    // Upload pages are data frames 1 to 4; the restore's first page is refused four times.
+    for (int occurrence = 5; occurrence <= 8; ++occurrence)
+        rig.device->addFault({0xB5, occurrence, FlashFaultKind::Refuse, true});
+    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(rig.next());
+    EXPECT_TRUE(rig.window->ProfileRestored);
+    EXPECT_FALSE(UpdateFailed);
+    EXPECT_TRUE(rig.profileAsAtStart());
+    EXPECT_EQ(ProfileStore::SerialOf(rig.device->memory().left(128)), 123456) << "page 0 untouched";
+    EXPECT_TRUE(rig.frames().contains(QStringLiteral("B2 01 00"))) << rig.frames().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(rig.frames().contains(QStringLiteral("B2 00 08"))) << "no block of the ring lands on page 0";
+    EXPECT_FALSE(QFile::exists(rig.backup()));
+}
+
+TEST(Faults, ABackupReplacingAnotherDevicesFileCarriesThisDevicesDigits)
+{
+    Rig rig;
+    rig.writeFile(fwfile::demoSpec(6865));
+    // A file of the right length at this device's name, with another serial.
+    ResetShared();
+    BackupPath = rig.backup();
+    SerialDigits = ProfileStore::DigitsRecord(999999);
+    PointerBlock = QByteArray::fromHex("0000000000000000001000170000000000");
+    ASSERT_TRUE(ProfileStore::WriteBackup());
+    rig.device->addFault({0xB6, 1, FlashFaultKind::BadSum});
+    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(rig.next());
+    QFile f(rig.backup());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(23).mid(17, 6), QByteArray::fromHex("010203040506"));
+    f.close();
+    msgbox::queueAnswer(msgbox::Yes);
+    msgbox::queueAnswer(msgbox::OK);
+    EXPECT_TRUE(rig.close());
+    EXPECT_TRUE(rig.profileAsAtStart());
+    EXPECT_FALSE(QFile::exists(rig.backup()));
 }
 
 TEST(Faults, RecoveryAnswersNoAndCancelDiscardTheKeptCopy)

@@ -125,14 +125,16 @@ int FlashDevice::commits() const
 const FlashFault* FlashDevice::faultFor(quint8 command, bool data)
 {
     std::lock_guard lock(mutex_);
+    const FlashFault* hit = nullptr;
     for (size_t i = 0; i < faults_.size(); ++i) {
         if (faults_[i].command != command || faults_[i].data != data)
             continue;
+        // Every fault counts the command, so faults on successive occurrences all fire.
         ++seen_[i];
-        if (faults_[i].occurrence == 0 || faults_[i].occurrence == seen_[i])
-            return &faults_[i];
+        if (!hit && (faults_[i].occurrence == 0 || faults_[i].occurrence == seen_[i]))
+            hit = &faults_[i];
     }
-    return nullptr;
+    return hit;
 }
 
 bool FlashDevice::restarting() const
