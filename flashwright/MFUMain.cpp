@@ -794,8 +794,10 @@ bool MFUMain::writePointerBlocks()
             written = !UpdateFailed;
         }
         if (!written) {
+            // The later rows are skipped; without row 4 the device can't be
+            // taken to hold the kept pointers.
             trace(QStringLiteral("E") + QString::number(r));
-            if (r <= 4)
+            if (r == 4)
                 return false;
             break;
         }
