@@ -345,7 +345,15 @@ TEST(Faults, CloseWhileWaitingForTheRestartAndTheNextRunPutsTheProfileBack)
     Rig rig(cfg);
     rig.writeFile(fwfile::demoSpec(6865));
     ASSERT_TRUE(rig.open());
-    QTimer::singleShot(2500, rig.window.get(), [&] { rig.window->ui->CloseCmd->click(); });
+    // Close as soon as the wait for the restart shows in the task list.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (rig.window->taskRows().last().contains(Functions::LoadText(803))) {
+            watch.stop();
+            rig.window->ui->CloseCmd->click();
+        }
+    });
+    watch.start(20);
     EXPECT_FALSE(rig.next()) << "Close ends the program from inside the wait";
     EXPECT_EQ(rig.device->commits(), 1);
     EXPECT_TRUE(QFile::exists(rig.backup()));
@@ -360,8 +368,10 @@ TEST(Faults, CloseWhileWaitingForTheRestartAndTheNextRunPutsTheProfileBack)
     rig.device->endRestart();
     rig.writeFile(fwfile::demoSpec(6865));
     ASSERT_TRUE(rig.open());
+    rig.sim.clearTrace();
     ASSERT_TRUE(rig.next());
-    EXPECT_TRUE(rig.profileAsAtStart());
+    EXPECT_TRUE(rig.profileAsAtStart()) << rig.window->taskRows().join(QLatin1Char('\n')).toStdString() << "\n"
+                                        << rig.frames().join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(QFile::exists(rig.backup()));
     EXPECT_TRUE(rig.window->ProfileRestored);
 }
@@ -404,6 +414,27 @@ TEST(Faults, ABackupReplacingAnotherDevicesFileCarriesThisDevicesDigits)
     msgbox::queueAnswer(msgbox::Yes);
     msgbox::queueAnswer(msgbox::OK);
     EXPECT_TRUE(rig.close());
+    EXPECT_TRUE(rig.profileAsAtStart());
+    EXPECT_FALSE(QFile::exists(rig.backup()));
+}
+
+TEST(Faults, ARecoveryWhosePageZeroReadFailsShowsTheInstructionsAgain)
+{
+    Rig rig;
+    rig.writeFile(fwfile::demoSpec(6865));
+    rig.device->addFault({0xB6, 1, FlashFaultKind::BadSum});
+    // The backup reads page 0 and 24 ring pages; the recovery's first read
+    // of page 0 (five sends) gets no answer.
+    for (int occurrence = 26; occurrence <= 30; ++occurrence)
+        rig.device->addFault({0xB4, occurrence, FlashFaultKind::Silent});
+    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(rig.next());
+    ASSERT_TRUE(QFile::exists(rig.backup()));
+    msgbox::queueAnswer(msgbox::Yes);
+    msgbox::queueAnswer(msgbox::OK);
+    msgbox::queueAnswer(msgbox::OK);
+    EXPECT_TRUE(rig.close());
+    EXPECT_EQ(msgbox::asked().size(), 3) << "nothing deleted or written on a failed read; the instructions again";
     EXPECT_TRUE(rig.profileAsAtStart());
     EXPECT_FALSE(QFile::exists(rig.backup()));
 }
