@@ -32,6 +32,10 @@ QByteArray FlashDevice::memoryOf(const Image& image, int pages)
 
 int FlashDevice::commandLength(const QByteArray& pending)
 {
+    // A host whose acknowledge came late sends the address frame again on its
+    // own; it is not the start of the data.
+    if (expectData_ > 0 && pending == lastAddress_)
+        return int(lastAddress_.size());
     if (expectData_ > 0)
         return expectData_;
     switch (quint8(pending[0])) {
@@ -191,8 +195,13 @@ void FlashDevice::handle(Simulator& sim, const QByteArray& command)
 {
     const quint8 code = quint8(command[0]);
 
+    if (expectData_ > 0 && command == lastAddress_) {
+        reply(sim, code, Ack);
+        return;
+    }
     if (expectData_ > 0) {
         expectData_ = 0;
+        lastAddress_.clear();
         const quint8 forCommand = dataFor_;
         if (dropData_ || restarting())
             return;
@@ -287,8 +296,11 @@ void FlashDevice::handle(Simulator& sim, const QByteArray& command)
         // A refused or unanswered command is sent again whole; its data frame
         // is not taken.
         dropData_ = false;
-        if (f)
+        lastAddress_ = command;
+        if (f) {
             expectData_ = 0;
+            lastAddress_.clear();
+        }
         answer(Ack);
         break;
     case 0xB6:

@@ -101,6 +101,7 @@ private:
     int dataAddress_ = 0;
     bool dropData_ = false;
     int dataFramesLeft_ = 0;  // a refused block is sent again by the host, up to five times in all
+    QByteArray lastAddress_;  // the last address frame acknowledged, while its data is awaited
     QList<QByteArray> staged_;  // address (2 bytes) + 129 bytes
     quint8 stagedFor_ = 0;
 };
