@@ -184,11 +184,26 @@ TEST(DevSim, PacesRepliesAtTheBaudRate)
     Simulator sim(smallLog());
     sim.setBaud(9600);  // 960 bytes a second: 18 + 4 bytes take about 23 ms
     Host host(sim.slavePath());
-    host.ask("84", 18);
+    // The simulator notes a reply once it is written, which can be after the
+    // host already holds its bytes: wait for the note, not for the bytes.
+    auto replyNoted = [&sim] {
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            for (const TraceEntry& e : sim.trace())
+                if (!e.fromHost)
+                    return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return false;
+    };
+    ASSERT_EQ(host.ask("84", 18).size(), 18);
+    ASSERT_TRUE(replyNoted());
     sim.clearTrace();
-    host.ask("B10000", 18);
+    ASSERT_EQ(host.ask("B10000", 18).size(), 18);
+    ASSERT_TRUE(replyNoted());
     const auto trace = sim.trace();
     ASSERT_EQ(trace.size(), 2u);
+    ASSERT_TRUE(trace[0].fromHost);
     EXPECT_GE(trace[1].ms - trace[0].ms, 17);  // the reply's own 18 bytes at least
 }
 
