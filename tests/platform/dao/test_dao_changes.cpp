@@ -4,6 +4,7 @@
 // connection once the recordset moves. Values held between reads keep
 // their stored types.
 #include "platform/dao/Dao.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,9 @@
 #include <limits>
 
 using namespace dao;
+using testsupport::errorOf;
 
 namespace {
-
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DaoError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 const char* kSchema =
     "CREATE TABLE DIVEDATA (DIVEID COUNTER PRIMARY KEY, LIFETIMEDIVENO INT, LOCNAME TEXT(20), NOTES MEMO);"

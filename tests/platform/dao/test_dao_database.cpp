@@ -1,29 +1,17 @@
 // Databases: files, statements, translation of Jet SQL, functions,
 // transactions, the statement hook, the catalogue and error numbers.
 #include "platform/dao/Dao.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 using namespace dao;
+using testsupport::errorOf;
 
 namespace {
-
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DaoError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 const char* kSchema =
     "CREATE TABLE DIVEDATA (DIVEID COUNTER, LIFETIMEDIVENO INT, DIVEDATE TEXT(10), DIVETIME TEXT(5),"

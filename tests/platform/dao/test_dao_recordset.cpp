@@ -1,28 +1,16 @@
 // Recordsets and values: Null kept apart, typed storage, keys from AddNew,
 // Seek on named indexes, dynaset editing and moves, Find.
 #include "platform/dao/Dao.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 using namespace dao;
+using testsupport::errorOf;
 
 namespace {
-
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DaoError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 const char* kSchema =
     "CREATE TABLE DIVEDATA (DIVEID COUNTER, LIFETIMEDIVENO INT, DIVEDATE TEXT(10), DIVETIME TEXT(5),"

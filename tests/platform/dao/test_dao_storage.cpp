@@ -2,6 +2,7 @@
 // a recordset's Update, Execute with parameters, or values written into
 // an INSERT or UPDATE statement.
 #include "platform/dao/Dao.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,9 @@
 #include <cmath>
 
 using namespace dao;
+using testsupport::errorOf;
 
 namespace {
-
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DaoError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 // The value as an SQL literal, or "" when it has none.
 QString literal(const Variant& v)
