@@ -100,7 +100,9 @@ TEST(DaoRowsOnDemand, ALongListGivesTheRowsAndOrderOfItsQuery)
         list->findFirst("DEPTH >= 140");
         snapshot->findFirst("DEPTH >= 140");
         EXPECT_EQ(list->noMatch(), snapshot->noMatch());
-        if (!list->noMatch()) EXPECT_EQ(list->absolutePosition(), snapshot->absolutePosition());
+        if (!list->noMatch()) {
+            EXPECT_EQ(list->absolutePosition(), snapshot->absolutePosition());
+        }
     }
 }
 
