@@ -139,6 +139,9 @@ GridList::~GridList()
 {
     closing_ = true;
     disconnect(tree_, nullptr, this, nullptr);
+    // The tree's teardown still sends events to its viewport, when the tree
+    // is no longer a whole tree to ask for its viewport.
+    tree_->viewport()->removeEventFilter(this);
     delete tree_;
 }
 

@@ -340,13 +340,13 @@ int TableInfo::fieldIndex(const QString& f) const
     return -1;
 }
 
-const IndexInfo* TableInfo::findIndex(const QString& name) const
+const IndexInfo* TableInfo::findIndex(const QString& indexName) const
 {
     // the stored name first, then the name without the table prefix
     for (const IndexInfo& ix : indexes)
-        if (!ix.sqlName.isEmpty() && ix.sqlName.compare(name, Qt::CaseInsensitive) == 0) return &ix;
+        if (!ix.sqlName.isEmpty() && ix.sqlName.compare(indexName, Qt::CaseInsensitive) == 0) return &ix;
     for (const IndexInfo& ix : indexes)
-        if (ix.jetName.compare(name, Qt::CaseInsensitive) == 0) return &ix;
+        if (ix.jetName.compare(indexName, Qt::CaseInsensitive) == 0) return &ix;
     return nullptr;
 }
 
