@@ -3,7 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh"
+# Warnings fail the build here, so none slips into what lands.
+"$root/scripts/build.sh" -DKB_WERROR=ON
 build="${KB_BUILD_DIR:-$root/build}"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"
