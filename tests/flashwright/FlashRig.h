@@ -42,7 +42,7 @@ struct Rig {
     }
     ~Rig() { window.reset(); }
 
-    void writeFile(const fwfile::Spec& s) { ASSERT_TRUE(fwfile::write(fwr, s)); }
+    void writeFile(const fwfile::Recipe& s) { ASSERT_TRUE(fwfile::write(fwr, s)); }
 
     // Starts the window with the command text; false when the program ended.
     bool open(const QString& caller = QStringLiteral("Korvane Keelbook"), const QString& extra = QStringLiteral("|5000|diver@example.org"))

@@ -63,7 +63,7 @@ TEST(StartUp, CommandLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.writeFile(fwfile::demoSpec(6865));
+        rig.writeFile(fwfile::demoRecipe(6865));
         rig.window = std::make_unique<MFUMain>(rig.fwr + c.text);
         bool ended = false;
         try {
@@ -104,7 +104,7 @@ TEST(StartUp, CallerRowsAndRestartLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         Rig rig;
-        rig.writeFile(fwfile::demoSpec(6865));
+        rig.writeFile(fwfile::demoRecipe(6865));
         ASSERT_TRUE(rig.open(QString::fromLatin1(c.title)));
         EXPECT_TRUE(rig.close());
         if (c.program.isEmpty()) {
@@ -119,18 +119,18 @@ TEST(StartUp, CallerRowsAndRestartLines)
 
 TEST(StartUp, AMissingOrBadFileEndsAndRestartsTheCallerPlain)
 {
-    struct Case { const char* name; std::function<void(fwfile::Spec&)> change; const char* message; };
+    struct Case { const char* name; std::function<void(fwfile::Recipe&)> change; const char* message; };
     const Case cases[] = {
         {"missing", nullptr, nullptr},
-        {"no identification name", [](fwfile::Spec& s) { s.idName.clear(); }, "5!"},
-        {"short", [](fwfile::Spec& s) { s.cutTo = 300; }, " !"},
-        {"sum", [](fwfile::Spec& s) { s.block1Sum = 3; }, "Check sum error 1!"},
+        {"no identification name", [](fwfile::Recipe& s) { s.idName.clear(); }, "5!"},
+        {"short", [](fwfile::Recipe& s) { s.cutTo = 300; }, " !"},
+        {"sum", [](fwfile::Recipe& s) { s.block1Sum = 3; }, "Check sum error 1!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         if (c.change) {
-            fwfile::Spec s = fwfile::demoSpec(6865);
+            fwfile::Recipe s = fwfile::demoRecipe(6865);
             c.change(s);
             rig.writeFile(s);
         }
@@ -153,7 +153,7 @@ TEST(StartUp, AMissingOrBadFileEndsAndRestartsTheCallerPlain)
 TEST(StartUp, NoCableAsksUntilCancel)
 {
     Rig rig;
-    rig.writeFile(fwfile::demoSpec(6865));
+    rig.writeFile(fwfile::demoRecipe(6865));
     qputenv("KEELBOOK_PORT", "/dev/null-no-such-port");
     msgbox::queueAnswer(msgbox::OK);
     msgbox::queueAnswer(msgbox::Cancel);
@@ -171,9 +171,9 @@ struct LayoutCase {
 
 TEST(Update, AWholeUpdatePerLayout)
 {
-    const fwfile::Spec b1 = fwfile::demoSpec(6865, Layout::Block1Only);
-    const fwfile::Spec b2 = fwfile::demoSpec(6865, Layout::Block2Only);
-    const fwfile::Spec both = fwfile::demoSpec(6865, Layout::BothBlocks);
+    const fwfile::Recipe b1 = fwfile::demoRecipe(6865, Layout::Block1Only);
+    const fwfile::Recipe b2 = fwfile::demoRecipe(6865, Layout::Block2Only);
+    const fwfile::Recipe both = fwfile::demoRecipe(6865, Layout::BothBlocks);
     const auto word = [](const char* c, quint16 v) {
         return QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(c)).arg(v >> 8, 2, 16, QLatin1Char('0'))
             .arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
@@ -195,7 +195,7 @@ TEST(Update, AWholeUpdatePerLayout)
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.writeFile(fwfile::demoSpec(6865, c.layout));
+        rig.writeFile(fwfile::demoRecipe(6865, c.layout));
         ASSERT_TRUE(rig.open());
         rig.sim.clearTrace();
         ASSERT_TRUE(rig.next());
@@ -267,7 +267,7 @@ TEST(Update, TheDecisionTable)
         cfg.version = c.deviceVersion;
         cfg.newVersion = quint8(c.fwVersion + 1);
         Rig rig(cfg);
-        fwfile::Spec s = fwfile::demoSpec(6865, c.layout);
+        fwfile::Recipe s = fwfile::demoRecipe(6865, c.layout);
         s.readVersion = c.readVersion;
         s.version = c.fwVersion;
         rig.writeFile(s);
@@ -305,7 +305,7 @@ TEST(Faults, TheProfileSurvivesEveryFault)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.writeFile(fwfile::demoSpec(6865));
+        rig.writeFile(fwfile::demoRecipe(6865));
         rig.device->addFault(c.fault);
         ASSERT_TRUE(rig.open());
         ASSERT_TRUE(rig.next());
@@ -343,7 +343,7 @@ TEST(Faults, CloseWhileWaitingForTheRestartAndTheNextRunPutsTheProfileBack)
     devsim::FlashConfig cfg;
     cfg.restartSilentMs = 600000;
     Rig rig(cfg);
-    rig.writeFile(fwfile::demoSpec(6865));
+    rig.writeFile(fwfile::demoRecipe(6865));
     ASSERT_TRUE(rig.open());
     // Close as soon as the wait for the restart shows in the task list.
     QTimer watch;
@@ -366,7 +366,7 @@ TEST(Faults, CloseWhileWaitingForTheRestartAndTheNextRunPutsTheProfileBack)
     devsim::FlashConfig again = cfg;
     rig.window.reset();
     rig.device->endRestart();
-    rig.writeFile(fwfile::demoSpec(6865));
+    rig.writeFile(fwfile::demoRecipe(6865));
     ASSERT_TRUE(rig.open());
     rig.sim.clearTrace();
     ASSERT_TRUE(rig.next());
@@ -379,7 +379,7 @@ TEST(Faults, CloseWhileWaitingForTheRestartAndTheNextRunPutsTheProfileBack)
 TEST(Faults, APageTheDeviceRefusesIsWrittenBlockByBlockInItsPlace)
 {
     Rig rig;
-    rig.writeFile(fwfile::demoSpec(6865));
+    rig.writeFile(fwfile::demoRecipe(6865));
     // Upload pages are data frames 1 to 4; the restore's first page is refused four times.
     for (int occurrence = 5; occurrence <= 8; ++occurrence)
         rig.device->addFault({0xB5, occurrence, FlashFaultKind::Refuse, true});
@@ -397,7 +397,7 @@ TEST(Faults, APageTheDeviceRefusesIsWrittenBlockByBlockInItsPlace)
 TEST(Faults, ABackupReplacingAnotherDevicesFileCarriesThisDevicesDigits)
 {
     Rig rig;
-    rig.writeFile(fwfile::demoSpec(6865));
+    rig.writeFile(fwfile::demoRecipe(6865));
     // A file of the right length at this device's name, with another serial.
     ResetShared();
     BackupPath = rig.backup();
@@ -421,7 +421,7 @@ TEST(Faults, ABackupReplacingAnotherDevicesFileCarriesThisDevicesDigits)
 TEST(Faults, ARecoveryWhosePageZeroReadFailsShowsTheInstructionsAgain)
 {
     Rig rig;
-    rig.writeFile(fwfile::demoSpec(6865));
+    rig.writeFile(fwfile::demoRecipe(6865));
     rig.device->addFault({0xB6, 1, FlashFaultKind::BadSum});
     // The backup reads page 0 and 24 ring pages; the recovery's first read
     // of page 0 (five sends) gets no answer.
@@ -444,7 +444,7 @@ TEST(Faults, RecoveryAnswersNoAndCancelDiscardTheKeptCopy)
     for (int answer : {msgbox::No, msgbox::Cancel}) {
         SCOPED_TRACE(answer);
         Rig rig;
-        rig.writeFile(fwfile::demoSpec(6865));
+        rig.writeFile(fwfile::demoRecipe(6865));
         rig.device->addFault({0xB6, 1, FlashFaultKind::BadSum});
         ASSERT_TRUE(rig.open());
         ASSERT_TRUE(rig.next());
@@ -467,7 +467,7 @@ TEST(Faults, AQxjDeviceKeepsPageZeroByRowsAndBlock14)
     for (int i = 0; i < 16; ++i)
         memory[14 * 16 + i] = char(0xC0 + i);
     Rig rig(cfg, memory);
-    fwfile::Spec s = fwfile::demoSpec(7601);
+    fwfile::Recipe s = fwfile::demoRecipe(7601);
     s.modelName = "QXJ";
     s.idName = "FWQXJ";
     s.memoryPages = 1024;

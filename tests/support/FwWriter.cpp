@@ -46,7 +46,7 @@ quint16 blockSum(const std::vector<Page>& pages)
     return sum;
 }
 
-QByteArray build(const Spec& s)
+QByteArray build(const Recipe& s)
 {
     QByteArray h(RecordBytes, '\0');
     const QByteArray key = s.key.leftJustified(8, '\x55', true);
@@ -120,18 +120,18 @@ QByteArray build(const Spec& s)
     return file;
 }
 
-bool write(const QString& path, const Spec& spec)
+bool write(const QString& path, const Recipe& recipe)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray bytes = build(spec);
+    const QByteArray bytes = build(recipe);
     return f.write(bytes) == bytes.size();
 }
 
-Spec demoSpec(quint16 modelId, Layout layout)
+Recipe demoRecipe(quint16 modelId, Layout layout)
 {
-    Spec s;
+    Recipe s;
     s.modelId = modelId;
     s.layout = layout;
     if (modelId == 6866) {

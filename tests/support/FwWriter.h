@@ -29,7 +29,7 @@ std::vector<Page> makePages(int count, quint16 first, int seed, quint16 step = 8
 // The block sum the header must carry: the 16-bit sum of the mask bytes.
 quint16 blockSum(const std::vector<Page>& pages);
 
-struct Spec {
+struct Recipe {
     quint16 modelId = 6865;
     QByteArray revision = "1B";
     quint16 memoryPages = 512;
@@ -53,10 +53,10 @@ struct Spec {
     int cutTo = -1;                 // file cut to this many bytes
 };
 
-QByteArray build(const Spec& spec);
-bool write(const QString& path, const Spec& spec);
+QByteArray build(const Recipe& recipe);
+bool write(const QString& path, const Recipe& recipe);
 
 // A small good file for a model of the program (6865, 6866, 6978).
-Spec demoSpec(quint16 modelId, Layout layout = Layout::Block1Only);
+Recipe demoRecipe(quint16 modelId, Layout layout = Layout::Block1Only);
 
 } // namespace fwfile

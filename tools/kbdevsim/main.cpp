@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         }
         const devsim::FlashConfig config = devsim::demoFlashConfig(flashModel);
         sim.setMode(std::make_shared<devsim::FlashDevice>(config, devsim::demoFlashMemory(config)));
-        if (!fwrFile.isEmpty() && !fwfile::write(fwrFile, fwfile::demoSpec(quint16(flashModel)))) {
+        if (!fwrFile.isEmpty() && !fwfile::write(fwrFile, fwfile::demoRecipe(quint16(flashModel)))) {
             std::fprintf(stderr, "kbdevsim: %s could not be written\n", qPrintable(fwrFile));
             return 1;
         }

@@ -1,4 +1,4 @@
-// Flashwright's parts without a window: the firmware file reader, the model
+// What Flashwright does without a window: the firmware file reader, the model
 // check, the clock record, the report code and the look-up reply, the ring's
 // extent and the backup file.
 #include "flashwright/CommModule.h"
@@ -22,10 +22,10 @@ namespace {
 class FirmwareFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetShared(); }
-    FirmwareFile::Result read(const fwfile::Spec& spec)
+    FirmwareFile::Result read(const fwfile::Recipe& recipe)
     {
         const QString path = dir.file(QStringLiteral("f.FWR"));
-        EXPECT_TRUE(fwfile::write(path, spec));
+        EXPECT_TRUE(fwfile::write(path, recipe));
         return FirmwareFile::Read(path);
     }
     testsupport::TempDir dir;
@@ -36,7 +36,7 @@ TEST_F(FirmwareFileTest, TheThreeLayoutsGiveTheirFieldsAndPages)
     for (Layout layout : {Layout::Block1Only, Layout::Block2Only, Layout::BothBlocks}) {
         SCOPED_TRACE(int(layout));
         ResetShared();
-        fwfile::Spec s = fwfile::demoSpec(6865, layout);
+        fwfile::Recipe s = fwfile::demoRecipe(6865, layout);
         s.version = 7;
         s.readVersion = 12;
         s.memoryPages = 1024;
@@ -71,12 +71,12 @@ TEST_F(FirmwareFileTest, TheThreeLayoutsGiveTheirFieldsAndPages)
 
 TEST_F(FirmwareFileTest, ASelectorMatchingBothCountsIsBlockOneAndTheMiddleRecordIsSkipped)
 {
-    fwfile::Spec s = fwfile::demoSpec(6865, Layout::BothBlocks);
+    fwfile::Recipe s = fwfile::demoRecipe(6865, Layout::BothBlocks);
     s.between = QByteArray(131, '\xFF');
     EXPECT_EQ(read(s).status, Status::Ok);
     EXPECT_EQ(FileLayout, FileLayoutKind::BothBlocks);
 
-    fwfile::Spec same = fwfile::demoSpec(6865, Layout::BothBlocks);
+    fwfile::Recipe same = fwfile::demoRecipe(6865, Layout::BothBlocks);
     same.block2 = fwfile::makePages(4, 0x400, 3);
     same.selector = 4;
     ResetShared();
@@ -88,31 +88,31 @@ TEST_F(FirmwareFileTest, TheReadersFailures)
 {
     struct Case {
         const char* name;
-        std::function<void(fwfile::Spec&)> change;
+        std::function<void(fwfile::Recipe&)> change;
         Status status;
         int code;
     };
     const Case cases[] = {
-        {"no model name", [](fwfile::Spec& s) { s.modelName.clear(); }, Status::ReadFailed, 4},
-        {"no identification name", [](fwfile::Spec& s) { s.idName.clear(); }, Status::ReadFailed, 5},
-        {"both names empty", [](fwfile::Spec& s) { s.modelName.clear(); s.idName.clear(); }, Status::ReadFailed, 5},
-        {"a name without its end", [](fwfile::Spec& s) { s.unterminatedName = true; }, Status::ReadFailed, 0},
-        {"block sum, one block", [](fwfile::Spec& s) { s.block1Sum = 1; }, Status::SumError1, 0},
+        {"no model name", [](fwfile::Recipe& s) { s.modelName.clear(); }, Status::ReadFailed, 4},
+        {"no identification name", [](fwfile::Recipe& s) { s.idName.clear(); }, Status::ReadFailed, 5},
+        {"both names empty", [](fwfile::Recipe& s) { s.modelName.clear(); s.idName.clear(); }, Status::ReadFailed, 5},
+        {"a name without its end", [](fwfile::Recipe& s) { s.unterminatedName = true; }, Status::ReadFailed, 0},
+        {"block sum, one block", [](fwfile::Recipe& s) { s.block1Sum = 1; }, Status::SumError1, 0},
         {"block sum, block 2 only",
-         [](fwfile::Spec& s) { s = fwfile::demoSpec(6865, Layout::Block2Only); s.block2Sum = 1; }, Status::SumError1, 0},
+         [](fwfile::Recipe& s) { s = fwfile::demoRecipe(6865, Layout::Block2Only); s.block2Sum = 1; }, Status::SumError1, 0},
         {"block 1 of two",
-         [](fwfile::Spec& s) { s = fwfile::demoSpec(6865, Layout::BothBlocks); s.block1Sum = 9; }, Status::SumError2, 0},
+         [](fwfile::Recipe& s) { s = fwfile::demoRecipe(6865, Layout::BothBlocks); s.block1Sum = 9; }, Status::SumError2, 0},
         {"block 2 of two",
-         [](fwfile::Spec& s) { s = fwfile::demoSpec(6865, Layout::BothBlocks); s.block2Sum = 9; }, Status::SumError3, 0},
-        {"short file", [](fwfile::Spec& s) { s.cutTo = 131 * 3 + 40; }, Status::ReadFailed, 0},
-        {"more than 1024 pages", [](fwfile::Spec& s) { s.block1Count = 1025; }, Status::ReadFailed, 0},
+         [](fwfile::Recipe& s) { s = fwfile::demoRecipe(6865, Layout::BothBlocks); s.block2Sum = 9; }, Status::SumError3, 0},
+        {"short file", [](fwfile::Recipe& s) { s.cutTo = 131 * 3 + 40; }, Status::ReadFailed, 0},
+        {"more than 1024 pages", [](fwfile::Recipe& s) { s.block1Count = 1025; }, Status::ReadFailed, 0},
         {"an address of 0x8000",
-         [](fwfile::Spec& s) { s.block1[2].address = 0x8000; }, Status::ReadFailed, 0},
+         [](fwfile::Recipe& s) { s.block1[2].address = 0x8000; }, Status::ReadFailed, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetShared();
-        fwfile::Spec s = fwfile::demoSpec(6865);
+        fwfile::Recipe s = fwfile::demoRecipe(6865);
         c.change(s);
         const auto r = read(s);
         EXPECT_EQ(r.status, c.status);
@@ -123,7 +123,7 @@ TEST_F(FirmwareFileTest, TheReadersFailures)
 
 TEST_F(FirmwareFileTest, AnEmptyBlockPassesAndMaskByteZeroLeavesBytesAsStored)
 {
-    fwfile::Spec s = fwfile::demoSpec(6865);
+    fwfile::Recipe s = fwfile::demoRecipe(6865);
     s.block1 = fwfile::makePages(1, 0, 5);
     s.block1[0].mask = 0;
     EXPECT_EQ(read(s).status, Status::Ok);
