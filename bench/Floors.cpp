@@ -256,9 +256,13 @@ void readDives(raw::Db& db, const std::vector<long long>& ids, int moves)
     size_t bytes = 0;
     for (int m = 0; m < moves; ++m) {
         const long long id = ids[size_t(m) % ids.size()];
+        db.exec("BEGIN");
         dive.reset().bind(id);
-        if (!dive.step())
+        if (!dive.step()) {
+            dive.reset();
+            db.exec("COMMIT");
             continue;
+        }
         bytes += dive.readRow();
         model.reset().bind(dive.i(modelCol));
         if (model.step())
@@ -272,6 +276,15 @@ void readDives(raw::Db& db, const std::vector<long long>& ids, int moves)
         units.reset().bind(dive.i(typeCol) == 0 ? -1LL : id);
         if (units.step())
             bytes += size_t(units.i(0) + units.i(1));
+        // A move is one click: its reads share one read transaction, which
+        // ends with the click, as it must in a program that other
+        // connections write to between clicks.
+        dive.reset();
+        model.reset();
+        location.reset();
+        site.reset();
+        units.reset();
+        db.exec("COMMIT");
     }
     if (bytes == 0)
         throw std::runtime_error("no dive read");

@@ -24,7 +24,8 @@ long long lastDive(const std::string& log);
 // transaction. Returns the rows written.
 long long renumber(const std::string& log, long long base);
 
-// Next Dive moves over the list: each reads the next dive's row, its model,
+// Next Dive moves over the list: each move, in a read transaction of its own
+// (a click), reads the next dive's row, its model,
 // location and site names and its unit settings.
 void nextDives(const std::string& log, const std::vector<long long>& ids, int moves);
 
