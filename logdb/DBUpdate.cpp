@@ -120,11 +120,13 @@ const char* const kCreateLicenses =
     "CREATE TABLE LICENSES (ID INTEGER PRIMARY KEY AUTOINCREMENT, USERID INT, DATES TEXT(10), "
     "LEVELS TEXT(255), AGENCY TEXT(255), INSTRUCTOR TEXT(255), CERTNO TEXT(20))";
 const char* const kCreateVersionTable = "CREATE TABLE DUMMY (Product TEXT(6), Version TEXT(8))";
-const char* const kCreateImportedModels =
-    "CREATE TABLE DL7_TABLE8 (MODELID INT NOT NULL DEFAULT 0, "
-    "MODELNAME TEXT(50) NOT NULL CHECK (MODELNAME <> ''), "
-    "MANUFACTURING TEXT(50) NOT NULL CHECK (MANUFACTURING <> ''), "
-    "DCRID TEXT(6) NOT NULL CHECK (DCRID <> ''))";
+const char* const kCreateImportedModels = "CREATE TABLE DL7_TABLE8 (MODELID INT NOT NULL DEFAULT 0, "
+                                          "MODELNAME TEXT(50) NOT NULL CHECK (MODELNAME <> ''), "
+                                          "MANUFACTURING TEXT(50) NOT NULL CHECK (MANUFACTURING <> ''), "
+                                          "DCRID TEXT(50) NOT NULL CHECK (DCRID <> ''))";
+// DL7 identifiers of other programs run past six characters ("KorvaneDA");
+// logs that kept them to six get the wider column with their rows.
+constexpr int kImportedIdLength = 50;
 
 // Indexes the workload needs on every per-dive table. Logs made from the
 // template have them; older logs and tables added by the steps get them at
@@ -358,6 +360,32 @@ bool CreateVersionTable(dao::Database& db)
     return inOneTransaction(db, [&] { return createVersionTableNow(db); });
 }
 
+void WidenImportedModelIds(dao::Database& db)
+{
+    int size = 0;
+    for (const dao::FieldDef& f : db.tableDef(QStringLiteral("DL7_TABLE8")).fields) {
+        if (f.name.compare(QStringLiteral("DCRID"), Qt::CaseInsensitive) == 0)
+            size = f.size;
+    }
+    if (size <= 0 || size >= kImportedIdLength)
+        return;
+    try {
+        inOneTransaction(db, [&] {
+            SqlText = QString::fromLatin1(kCreateImportedModels)
+                          .replace(QStringLiteral("TABLE DL7_TABLE8"), QStringLiteral("TABLE DL7_TABLE8_WIDE"));
+            db.execute(SqlText, dao::FailOnError);
+            db.execute(QStringLiteral("INSERT INTO DL7_TABLE8_WIDE (MODELID, MODELNAME, MANUFACTURING, DCRID) "
+                                      "SELECT MODELID, MODELNAME, MANUFACTURING, DCRID FROM DL7_TABLE8"),
+                       dao::FailOnError);
+            db.execute(QStringLiteral("DROP TABLE DL7_TABLE8"), dao::FailOnError);
+            db.execute(QStringLiteral("ALTER TABLE DL7_TABLE8_WIDE RENAME TO DL7_TABLE8"), dao::FailOnError);
+        });
+    } catch (const dao::DaoError& e) {
+        // The narrow table stays as it was; only longer ids are refused.
+        showStepFailure(206, e.number());
+    }
+}
+
 bool CreateImportedModels(dao::Database& db)
 {
     return inOneTransaction(db, [&] { return createImportedModelsNow(db); });
@@ -460,6 +488,8 @@ bool OpenLogSteps(dao::Database& db)
         if (!CreateImportedModels(db))
             return false;
         SchemaUpgraded = true;
+    } else {
+        WidenImportedModelIds(db);
     }
     SyncFromTemplate(db);
     if (!TableExists(QStringLiteral("DUMMY"), db) && !CreateVersionTable(db))

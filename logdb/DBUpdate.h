@@ -60,6 +60,9 @@ bool CreateVersionTable(dao::Database& db);
 // Table DL7_TABLE8, filled from the reference template's IMPORTED_DC
 // (abandon: step 205 when the template can't be read, 15 while copying).
 bool CreateImportedModels(dao::Database& db);
+// DCRID of DL7_TABLE8 to 50 characters when it is narrower, rows kept
+// (report, step 206; the table then stays as it was).
+void WidenImportedModelIds(dao::Database& db);
 
 // Adds the factory settings, models and DL7 ids of the reference template
 // that the log lacks; never changes a row the log has. Skips the DL7 ids when

@@ -79,19 +79,6 @@ bool isPlainFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A new log's name must name a file in the Logs folder and nowhere else, and
-// be one a file system can store and a diver can read back.
-bool isPlainLogName(const QString& name)
-{
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
-        return false;
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 // Every file named after a log must fit a file name's 255 bytes. The longest
 // is the temporary copy of a backup: the name, "_yyyymmddhhmm.bak" and ".part";
 // the log's journal (".kbk-journal") and the unfinished new log with its
@@ -385,7 +372,7 @@ void MDI_MainFrm::CreateNewDiveLog()
     const QString name = msgbox::InputBox(GetText(263), GetText(166), QString());
     if (name.isEmpty())
         return;
-    if (!isPlainLogName(name)) {
+    if (!Global_Functions::IsPlainLogName(name)) {
         msgbox::MsgBox(GetText(9101), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
         return;
     }

@@ -100,6 +100,17 @@ QString GetWindowsVersion()
     return WindowsVersionName(2, 10, 0);
 }
 
+bool IsPlainLogName(const QString& name)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 bool FileExists(const QString& path)
 {
     if (path.isEmpty())

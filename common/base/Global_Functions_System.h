@@ -47,6 +47,10 @@ QString WindowsVersionName(int platformId, int major, int minor);
 
 // True when the path names at least one ordinary, not hidden file (wildcards match).
 bool FileExists(const QString& path);
+// True when a log name typed by the diver names a file in the Logs folder and
+// nowhere else, and one a file system can store and a diver can read back:
+// no "/", "\\", ".." or control characters.
+bool IsPlainLogName(const QString& name);
 // The text before the last path separator; a path without one is an error (5).
 QString GetFolder(const QString& path);
 // The text before the last separator; when absent the whole text (flag 0) or "".

@@ -169,9 +169,9 @@ TEST_F(TemplateLog, ColumnsWithAFixedTypeHaveIt)
     // Text widths that the program's values are cut to or checked against.
     struct Width { const char* table; const char* column; int size; };
     const Width widths[] = {
-        {"DIVEDATA", "DIVEDATE", 10}, {"DIVEDATA", "DIVETIME", 5}, {"DIVEDATA", "FIRMWAREREV", 2},
-        {"DL7_TABLE8", "DCRID", 6},   {"DL7_TABLE8", "MODELNAME", 50}, {"DUMMY", "Product", 6},
-        {"DUMMY", "Version", 8},      {"LICENSES", "CERTNO", 20},      {"LICENSES", "DATES", 10},
+        {"DIVEDATA", "DIVEDATE", 10},    {"DIVEDATA", "DIVETIME", 5},     {"DIVEDATA", "FIRMWAREREV", 2},
+        {"DL7_TABLE8", "DCRID", 50},     {"DL7_TABLE8", "MODELNAME", 50}, {"DUMMY", "Product", 6},
+        {"DUMMY", "Version", 8},         {"LICENSES", "CERTNO", 20},      {"LICENSES", "DATES", 10},
         {"USERINFO", "DEFAULTGEAR", 50},
     };
     for (const Width& w : widths) {

@@ -1,0 +1,218 @@
+#include "import/DL7Import.h"
+
+#include "common/base/Global_Functions_Texts.h"
+#include "platform/msgbox/MsgBox.h"
+
+#include <QFile>
+
+#include <map>
+#include <tuple>
+
+using Global_Functions::GetText;
+
+namespace {
+
+constexpr int32_t kFirstImportedModel = 2000;
+constexpr int32_t kLastImportedModel = 5999;
+constexpr int kNameLength = 50;
+
+// A reply to the name prompts as stored: at most 50 characters, upper case,
+// "N/A" for nothing.
+QString modelNameReply(int prompt)
+{
+    QString reply = msgbox::InputBox(GetText(prompt), GetText(348), QStringLiteral("N/A"));
+    reply = reply.left(kNameLength);
+    if (reply.isEmpty())
+        reply = QStringLiteral("N/A");
+    return reply.toUpper();
+}
+
+void showMappingFailure()
+{
+    msgbox::MsgBox(GetText(291) + QStringLiteral(" 1."), msgbox::OKOnly | msgbox::Critical, GetText(280));
+}
+
+} // namespace
+
+bool DL7Import::AddImportedDCToDB(dao::Database& db, const QString& identifier)
+{
+    try {
+        auto rs = db.openRecordset(QStringLiteral("Select * from DL7_TABLE8"));
+        const QString wanted = identifier.toUpper();
+        for (; !rs->eof(); rs->moveNext()) {
+            if (rs->value(QStringLiteral("DCRID")).toStringOr(QString()).toUpper() == wanted) {
+                modelId_ = static_cast<int32_t>(rs->value(QStringLiteral("MODELID")).toLongLongOr(0));
+                maker_ = rs->value(QStringLiteral("MANUFACTURING")).toStringOr(QString());
+                modelName_ = rs->value(QStringLiteral("MODELNAME")).toStringOr(QString());
+                return true;
+            }
+        }
+        rs.reset();
+        const dao::Variant maxId = db.scalar(
+            QStringLiteral("Select MAX(MODELID) as MAXID from DL7_TABLE8 where MODELID>=2000 and MODELID<6000"));
+        const int32_t newId = maxId.isNull() ? kFirstImportedModel : static_cast<int32_t>(maxId.toLongLong()) + 1;
+        // Ids above 5999 belong to no range the log keeps for these devices.
+        if (newId > kLastImportedModel) {
+            showMappingFailure();
+            return false;
+        }
+        const QString name = modelNameReply(788);
+        const QString maker = modelNameReply(789);
+        auto table = db.openTable(QStringLiteral("DL7_TABLE8"));
+        table->addNew();
+        table->setValue(QStringLiteral("DCRID"), identifier);
+        table->setValue(QStringLiteral("MODELID"), newId);
+        table->setValue(QStringLiteral("MODELNAME"), name);
+        table->setValue(QStringLiteral("MANUFACTURING"), maker);
+        table->update();
+        modelId_ = newId;
+        modelName_ = name;
+        maker_ = maker;
+        return true;
+    } catch (const dao::DaoError&) {
+        showMappingFailure();
+        return false;
+    }
+}
+
+void DL7Import::deviceRows(const DL7::Recorder& recorder)
+{
+    dao::Transaction tx(db_);
+    auto settings = db_.openRecordset(QStringLiteral("Select * from DC_SETTINGS where DCID=? and DCSERIALNO=?"),
+                                      {modelId_, recorder.serial});
+    if (settings->eof()) {
+        settings->addNew();
+        settings->setValue(QStringLiteral("DCID"), modelId_);
+        settings->setValue(QStringLiteral("DCSERIALNO"), recorder.serial);
+    } else {
+        settings->edit();
+    }
+    settings->setValue(QStringLiteral("UNITS"), recorder.feet() ? 0 : 1);
+    settings->update();
+    settings.reset();
+
+    auto model = db_.openRecordset(QStringLiteral("Select * from DC_PROPERTIES where MODELID=?"), {modelId_});
+    if (model->eof()) {
+        model->addNew();
+        model->setValue(QStringLiteral("MODELID"), modelId_);
+        model->setValue(QStringLiteral("MODELNAME"), modelName_);
+        model->setValue(QStringLiteral("MANUFACTURING"), maker_);
+        model->setValue(QStringLiteral("MAXDEPTH"), 660);
+        model->setValue(QStringLiteral("MAXVARI"), 0);
+        model->setValue(QStringLiteral("MAXTLBG"), 0);
+        model->setValue(QStringLiteral("MAXO2BG"), 0);
+        model->setValue(QStringLiteral("MAXATRBG"), 0);
+        model->update();
+    }
+    model.reset();
+    tx.commit();
+}
+
+bool DL7Import::isHeld(const DL7::Recorder& recorder, const DL7::Dive& dive)
+{
+    // A row without a lifetime number is no dive of the log's yet.
+    const dao::Variant n = db_.scalar(
+        QStringLiteral("Select COUNT(*) from DIVEDATA where MODELID=? and MODELSERNO=? and DIVEDATE=? and DIVETIME=? "
+                       "and DIVENO=? and LIFETIMEDIVENO is not Null"),
+        {modelId_, recorder.serial, dive.date, dive.time, dive.diveNo});
+    return n.toLongLongOr(0) > 0;
+}
+
+void DL7Import::writeDive(const DL7::Recorder& recorder, const DL7::Dive& dive, long long lifetimeNo)
+{
+    dao::Transaction tx(db_);
+    auto diveRs = db_.openTable(QStringLiteral("DIVEDATA"));
+    diveRs->addNew();
+    diveRs->setValue(QStringLiteral("LIFETIMEDIVENO"), lifetimeNo);
+    diveRs->setValue(QStringLiteral("MODELID"), modelId_);
+    diveRs->setValue(QStringLiteral("MODELSERNO"), recorder.serial);
+    for (const auto& [column, value] : dive.header)
+        diveRs->setValue(column, value);
+    // The row is found again by the key its insert returned.
+    const long long diveId = diveRs->update();
+    diveRs.reset();
+
+    db_.execute(QStringLiteral("INSERT INTO DIVE_DC_SETTINGS (DIVEID, UNITS) VALUES (?, ?)"),
+                {diveId, recorder.feet() ? 0 : 1});
+
+    // One statement per set of columns, so the layer prepares each once.
+    std::map<QString, QString> statements;
+    std::vector<dao::Variant> params;
+    for (const DL7::Row& row : dive.samples) {
+        QString columns = QStringLiteral("DIVEID");
+        for (const auto& cell : row)
+            columns += QLatin1Char(',') + cell.first;
+        QString& sql = statements[columns];
+        if (sql.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO DIVEDETAILS (") + columns + QStringLiteral(") VALUES (?")
+                + QStringLiteral(",?").repeated(qsizetype(row.size())) + QLatin1Char(')');
+        }
+        params.clear();
+        params.push_back(diveId);
+        for (const auto& cell : row)
+            params.push_back(cell.second);
+        db_.execute(sql, params);
+    }
+    tx.commit();
+}
+
+DL7Import::Outcome DL7Import::run(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Outcome::Failed;
+    return run(file.readAll());
+}
+
+DL7Import::Outcome DL7Import::run(const QByteArray& bytes)
+{
+    added_ = 0;
+    DL7::File file;
+    switch (DL7::read(bytes, file)) {
+    case DL7::ReadResult::Read: break;
+    case DL7::ReadResult::IntervalRefused:
+        msgbox::MsgBox(GetText(790), msgbox::OKOnly | msgbox::Critical, GetText(348));
+        return Outcome::Failed;
+    case DL7::ReadResult::Malformed: return Outcome::Failed;
+    }
+    if (file.dives.empty())
+        return Outcome::NoDive;
+
+    // Every dive computer that has dives is mapped before any dive is
+    // written, so the diver names new ones first and a failed mapping
+    // writes no dive.
+    std::map<int, std::tuple<int32_t, QString, QString>> mapped;
+    for (const DL7::Dive& dive : file.dives) {
+        if (mapped.count(dive.recorder))
+            continue;
+        if (!AddImportedDCToDB(db_, file.recorders.at(size_t(dive.recorder)).identifier))
+            return Outcome::Failed;
+        mapped[dive.recorder] = {modelId_, modelName_, maker_};
+    }
+
+    long long lifetimeNo = 0;
+    bool duplicateShown = false;
+    try {
+        const dao::Variant maxNo = db_.scalar(QStringLiteral("Select MAX(LIFETIMEDIVENO) as MAXLTD from DIVEDATA"));
+        lifetimeNo = maxNo.isNull() || maxNo.toLongLong() <= 0 ? 0 : maxNo.toLongLong();
+        for (const DL7::Dive& dive : file.dives) {
+            const DL7::Recorder& recorder = file.recorders.at(size_t(dive.recorder));
+            std::tie(modelId_, modelName_, maker_) = mapped.at(dive.recorder);
+            if (isHeld(recorder, dive)) {
+                if (!duplicateShown) {
+                    msgbox::MsgBox(GetText(792), msgbox::OKOnly | msgbox::Exclamation, GetText(348));
+                    duplicateShown = true;
+                }
+                continue;
+            }
+            deviceRows(recorder);
+            // The provisional number keeps the new dives after the others
+            // until the renumbering puts every dive in date order.
+            writeDive(recorder, dive, ++lifetimeNo);
+            ++added_;
+        }
+    } catch (const dao::DaoError&) {
+        return Outcome::Failed;
+    }
+    return added_ > 0 ? Outcome::Imported : Outcome::Failed;
+}

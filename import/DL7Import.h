@@ -1,0 +1,61 @@
+#pragma once
+// Brings the dives of a DAN DL7 file into a log. The file is read whole
+// first (import/DL7Reader.h); a malformed file, or one without a dive, writes
+// nothing. Then the file's dive computers are mapped to model ids of the log
+// (asking the diver for the names of one met for the first time), and each
+// dive is written in one transaction of its own with its samples and
+// settings row: a dive is never half-written, and a dive that fails leaves
+// the complete ones before it. Dives the log holds already are passed over.
+#include "import/DL7Reader.h"
+#include "platform/dao/Dao.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class DL7Import {
+public:
+    // The outcome that the caller reports (the messages of the dives
+    // themselves, text 790 and 792, are shown on the way).
+    enum class Outcome {
+        Imported, // at least one dive added and none failed: text 365
+        Failed, // a malformed file, a failed mapping or a failed dive: text 358
+        NoDive, // the file holds no dive: text 9103
+    };
+
+    explicit DL7Import(dao::Database& db) : db_(db) { }
+
+    // Reads the file at path and writes its dives. Shows text 790 for a
+    // refused interval and text 792 once when dives were passed over as
+    // already held; the caller shows the closing message of the outcome.
+    Outcome run(const QString& path);
+    Outcome run(const QByteArray& bytes);
+    // Dives written by the last run.
+    int added() const { return added_; }
+
+    // Maps a DL7 identifier to the log's model id (DL7_TABLE8, letter case
+    // ignored), registering an unknown one under the next free id from 2000
+    // with the model name and maker the diver gives (texts 788, 789; Cancel
+    // or nothing gives "N/A"). False, with text 291 + " 1." shown, when the
+    // row can't be stored or no id up to 5999 is free; the current dive
+    // computer then is not set.
+    bool AddImportedDCToDB(dao::Database& db, const QString& identifier);
+
+    // The dive computer of the latest mapping.
+    int32_t currentModelId() const { return modelId_; }
+    QString currentModelName() const { return modelName_; }
+    QString currentMaker() const { return maker_; }
+
+private:
+    // The settings row of the device and the model row; errors raised.
+    void deviceRows(const DL7::Recorder& recorder);
+    bool isHeld(const DL7::Recorder& recorder, const DL7::Dive& dive);
+    // Writes one dive in its own transaction; errors raised, nothing kept.
+    void writeDive(const DL7::Recorder& recorder, const DL7::Dive& dive, long long lifetimeNo);
+
+    dao::Database& db_;
+    int32_t modelId_ = 0;
+    QString modelName_;
+    QString maker_;
+    int added_ = 0;
+};

@@ -1,0 +1,404 @@
+// DL7 files: the layout's pieces, files of every shape read through the real
+// dialog into a real log, the values a dive gets, duplicates, and dives that
+// fail after others were written.
+#include "common/DL7Layout.h"
+#include "import/DL7Import.h"
+#include "tests/import/ImportFixture.h"
+
+#include <QStringList>
+
+using namespace importtest;
+
+namespace {
+
+QByteArray dl7(const QStringList& lines, const char* eol = "\r\n")
+{
+    return (lines.join(QString::fromLatin1(eol)) + QString::fromLatin1(eol)).toLatin1();
+}
+
+const QString kFsh = "FSH|^~<>{}|KCI101^^|ZXU|20040512093015|";
+const QString kZrhMetric = "ZRH|^~<>{}|XY123|4711|MSWG|ThM|C|bar|L||";
+const QString kZrhFeet = "ZRH|^~<>{}|XY123|4711|FSWG|ThFt|F|PSIA|CF||";
+
+// One dive of four samples in metres, Celsius and bar.
+QStringList oneDive(const QString& diveNo = "7", const QString& start = "200405120930")
+{
+    return {"ZDH|1|" + diveNo + "|I|Q30S|" + start + "|22||",
+            "ZDP{",
+            "|0.00|0|2.32|||||||||",
+            "|0.50|10.0||1.40||||22||200|",
+            "|1.00|20.5|||T|T|3.0|21||190|",
+            "|1.50|5.0||||||||150|",
+            "ZDP}",
+            "ZDT|1|" + diveNo + "|20.5|200405120940|21||"};
+}
+
+QStringList file(QStringList body, const QString& zrh = kZrhMetric)
+{
+    body.prepend("ZAR{Keelbook 1.0}");
+    body.prepend(zrh);
+    body.prepend(kFsh);
+    return body;
+}
+
+// The boxes shown, input boxes left out, as text numbers where they match.
+QStringList messages()
+{
+    QStringList out;
+    for (const auto& a : msgbox::asked()) {
+        if (a.input)
+            continue;
+        QString shown = a.prompt;
+        for (int n : {291, 358, 365, 790, 792, 9103}) {
+            if (a.prompt == Global_Functions::GetText(n))
+                shown = QString::number(n);
+        }
+        if (a.prompt == Global_Functions::GetText(291) + " 1.")
+            shown = "291 1.";
+        out << shown;
+    }
+    return out;
+}
+
+class DL7Test : public ImportTest {
+protected:
+    // Imports the bytes through the real dialog; the dialog must have closed.
+    void importFile(const QByteArray& bytes)
+    {
+        const QString path = writeFile("dive.ZXU", bytes);
+        auto frm = openDialog(path);
+        EXPECT_TRUE(frm->unloaded());
+    }
+    long long dives() { return count(*LogDatabase, "Select COUNT(*) from DIVEDATA"); }
+    long long samples() { return count(*LogDatabase, "Select COUNT(*) from DIVEDETAILS"); }
+    long long diveSettings() { return count(*LogDatabase, "Select COUNT(*) from DIVE_DC_SETTINGS where DIVEID > 0"); }
+    dao::Variant dive(const QString& column, const QString& where = "DIVENO = 7")
+    {
+        return LogDatabase->scalar("Select " + column + " from DIVEDATA where " + where);
+    }
+};
+
+TEST(DL7Layout, LinesEndAtCrLfOrBoth)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"LF only", "a\nb\n", {"a", "b"}},
+        {"CR only", "a\rb\r", {"a", "b"}},
+        {"mixed, last line open", "a\n\r\nb\rc", {"a", "", "b", "c"}},
+        {"empty lines kept as empty", "\r\n\r\n", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DL7::splitLines(c.bytes), c.lines);
+    }
+    EXPECT_EQ(DL7::splitFields("ZDT|1|2|"), QStringList({"ZDT", "1", "2", ""}));
+}
+
+TEST(DL7Layout, NumbersIntervalsGasesAndDates)
+{
+    EXPECT_EQ(DL7::readNumber("12.5xyz"), 12.5);
+    EXPECT_EQ(DL7::readNumber(""), 0);
+    EXPECT_EQ(DL7::readNumber("abc"), 0);
+    EXPECT_EQ(DL7::readNumber(" -3.25"), -3.25);
+
+    struct Interval {
+        const char* text;
+        bool ok;
+    } intervals[] = {{"Q30S", true},  {"q30S", true},    {"Q30s", false},    {"Q601M", false}, {"Q600M", true},
+                     {"Q11H", false}, {"Q36000S", true}, {"Q36001S", false}, {"30S", true},    {"", true},
+                     {"Q", false},    {"D2f", true},     {"QS", true}};
+    for (const Interval& i : intervals) {
+        SCOPED_TRACE(i.text);
+        EXPECT_EQ(DL7::InSampleRange(i.text), i.ok);
+    }
+
+    struct Gas {
+        double code;
+        int percent;
+    } gases[] = {{1, 0}, {0, 0}, {2.21, 21}, {2.2, 100}, {3, 100}, {2.32, 32}, {2.1, 100}};
+    for (const Gas& g : gases) {
+        SCOPED_TRACE(g.code);
+        EXPECT_EQ(DL7::gasPercent(g.code), g.percent);
+    }
+    // What the writer puts down reads back as the same gas.
+    for (int percent : {0, 21, 32, 50, 99, 100}) {
+        SCOPED_TRACE(percent);
+        EXPECT_EQ(DL7::gasPercent(DL7::readNumber(DL7::gasCode(percent))), percent);
+    }
+
+    QString date, time;
+    ASSERT_TRUE(DL7::splitDateTime("20040512093015", date, time));
+    EXPECT_EQ(date, "2004/05/12");
+    EXPECT_EQ(time, "09:30");
+    EXPECT_FALSE(DL7::splitDateTime("20040512093", date, time));
+    EXPECT_EQ(DL7::dateTimeField("2004/05/12", "09:30"), "200405120930");
+}
+
+TEST_F(DL7Test, FilesOfEveryShape)
+{
+    QStringList noSamples = {"ZDH|1|7|M|Q30S|200405120930|22||", "ZDT|1|7|18|200405120945|20||"};
+    QStringList twoDives = oneDive("7");
+    twoDives += oneDive("8", "200405121400");
+    QStringList shortRecord = file(oneDive(), "ZRH|^~<>{}|XY123|4711|FSWG|ThFt|C");
+    QStringList unknown = file(oneDive());
+    unknown.insert(3, "ZPD|x|y");
+    unknown.insert(3, "ZXY|1|2");
+    unknown.insert(3, "zdh|1|9|I|Q30S|200405120930|22||");
+    unknown.insert(3, "");
+    QStringList cutShort = file(oneDive());
+    cutShort.removeLast();
+    cutShort.removeLast();
+    QStringList noTrailer = file(oneDive());
+    noTrailer.removeLast();
+    QStringList beforeZrh = oneDive();
+    beforeZrh.prepend(kFsh);
+    QStringList badDepth = file(oneDive(), "ZRH|^~<>{}|XY123|4711|XSWG|ThM|C|bar|L||");
+    QStringList badTemperature = file(oneDive(), "ZRH|^~<>{}|XY123|4711|MSWG|ThM|Q|bar|L||");
+    QStringList badInterval = file(oneDive());
+    badInterval[3].replace("Q30S", "Q30s");
+    QStringList shortInterval = file(oneDive());
+    shortInterval[3].replace("Q30S", "Q");
+    QStringList emptyInterval = file(oneDive());
+    emptyInterval[3].replace("Q30S", "");
+    QStringList shortDate = file(oneDive());
+    shortDate[3].replace("200405120930", "20040512093");
+    QStringList fourthGas = file({"ZDH|1|7|I|Q30S|200405120930|22||", "ZDP{", "|0|0|2.32|", "|1|10|2.40|",
+                                  "|2|10|2.50|", "|3|10|1|", "ZDP}", "ZDT|1|7|10|200405120940|21||"});
+    QStringList tenHours = file(
+        {"ZDH|1|7|I|Q30S|200405120930|22||", "ZDP{", "|0|0|1|", "|600.00|3|", "ZDP}", "ZDT|1|7|3|200405121930|21||"});
+    QStringList pastTenHours = tenHours;
+    pastTenHours[5] = "|600.01|3|";
+    QByteArray binary = dl7(file(oneDive()));
+    binary.insert(40, QByteArray("\0\x01\xff", 3));
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int dives;
+        int samples;
+        QStringList messages;
+    } cases[] = {
+        {"CR LF", dl7(file(oneDive())), 1, 4, {"365"}},
+        {"LF only", dl7(file(oneDive()), "\n"), 1, 4, {"365"}},
+        {"no sample block (type M)", dl7(file(noSamples)), 1, 0, {"365"}},
+        {"several dives", dl7(file(twoDives)), 2, 8, {"365"}},
+        {"ZRH of 7 fields", dl7(shortRecord), 1, 4, {"365"}},
+        {"unknown segments passed over", dl7(unknown), 1, 4, {"365"}},
+        {"empty interval", dl7(emptyInterval), 1, 4, {"365"}},
+        {"ten hours exactly", dl7(tenHours), 1, 2, {"365"}},
+        {"binary", binary, 0, 0, {"358"}},
+        {"bad depth unit", dl7(badDepth), 0, 0, {"358"}},
+        {"bad temperature unit", dl7(badTemperature), 0, 0, {"358"}},
+        {"cut off in the samples", dl7(cutShort), 0, 0, {"358"}},
+        {"cut off before the trailer", dl7(noTrailer), 0, 0, {"358"}},
+        {"dive header before any record header", dl7(beforeZrh), 0, 0, {"358"}},
+        {"interval of a lower-case unit", dl7(badInterval), 0, 0, {"790", "358"}},
+        {"interval of one character", dl7(shortInterval), 0, 0, {"790", "358"}},
+        {"date field too short", dl7(shortDate), 0, 0, {"358"}},
+        {"a fourth gas", dl7(fourthGas), 0, 0, {"358"}},
+        {"a sample past ten hours", dl7(pastTenHours), 0, 0, {"358"}},
+        {"no dive", dl7({kFsh, kZrhMetric}), 0, 0, {"9103"}},
+        {"empty file", QByteArray(), 0, 0, {"9103"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        importFile(c.bytes);
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_EQ(dives(), c.dives);
+        EXPECT_EQ(samples(), c.samples);
+        EXPECT_EQ(diveSettings(), c.dives);
+        // A refused file registers no dive computer either.
+        EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DL7_TABLE8 where DCRID = 'XY123'"), c.dives ? 1 : 0);
+    }
+}
+
+TEST_F(DL7Test, ADiveInTheLogsUnits)
+{
+    importFile(dl7(file(oneDive())));
+    ASSERT_EQ(dives(), 1);
+    EXPECT_EQ(dive("DATATYPE").toInt(), 8);
+    EXPECT_EQ(dive("FIRMWAREREV").toString(), "XX");
+    EXPECT_EQ(dive("CUSTDATA5").toInt(), 10);
+    EXPECT_EQ(dive("DIVEDATE").toString(), "2004/05/12");
+    EXPECT_EQ(dive("DIVETIME").toString(), "09:30");
+    EXPECT_EQ(dive("MODELID").toInt(), 2000);
+    EXPECT_EQ(dive("MODELSERNO").toInt(), 4711);
+    EXPECT_EQ(dive("PSIGROUPIN").toString(), "Q");
+    EXPECT_EQ(dive("PSIGROUPOUT").toString(), "S");
+    EXPECT_EQ(dive("N1").toInt(), 30);
+    // 20.5 m is 67.25 ft: whole feet and sixteenths.
+    EXPECT_EQ(dive("MDEPTH").toInt(), 67);
+    EXPECT_EQ(dive("TDEPTH").toInt(), 4);
+    EXPECT_EQ(dive("BTIME").toInt(), 1);
+    EXPECT_EQ(dive("BTIME1").toInt(), 90);
+    EXPECT_EQ(dive("TEMP").toInt(), 69);
+    EXPECT_EQ(dive("AIR").toInt(), 69);
+    EXPECT_EQ(dive("FO2").toInt(), 32);
+    EXPECT_TRUE(dive("FO2GAS2").isNull());
+    EXPECT_EQ(dive("SPSI").toInt(), 2900);
+    EXPECT_EQ(dive("EPSI").toInt(), 2180);
+    EXPECT_NEAR(dive("AVGDEPTH").toDouble(), (0 + 32.8 + 67.25 + 16.4) / 4, 0.01);
+    EXPECT_EQ(dive("LIFETIMEDIVENO").toInt(), 1);
+    const long long id = dive("DIVEID").toLongLong();
+    EXPECT_EQ(count(*LogDatabase, "Select UNITS from DIVE_DC_SETTINGS where DIVEID = ?", {id}), 1);
+    EXPECT_EQ(count(*LogDatabase, "Select UNITS from DC_SETTINGS where DCID = 2000 and DCSERIALNO = 4711"), 1);
+    EXPECT_EQ(LogDatabase->scalar("Select MAXDEPTH from DC_PROPERTIES where MODELID = 2000").toInt(), 660);
+
+    auto rs = LogDatabase->openRecordset("Select * from DIVEDETAILS where DIVEID = ? order by ORDNO", {id});
+    struct Sample {
+        int btime;
+        double depth;
+        int temp, psi, vari, vstatus;
+    } expected[] = {
+        {0, 0, 0, 0, 0, 0}, {30, 32.8, 71, 2900, 0, 0}, {60, 67.25, 69, 2760, 15, 255}, {90, 16.4, 69, 2180, 0, 0}};
+    for (const Sample& s : expected) {
+        ASSERT_FALSE(rs->eof());
+        SCOPED_TRACE(s.btime);
+        EXPECT_EQ(rs->value("BTIME").toInt(), s.btime);
+        EXPECT_NEAR(rs->value("DEPTH").toDouble(), s.depth, 0.001);
+        EXPECT_EQ(rs->value("TEMP").toInt(), s.temp);
+        EXPECT_EQ(rs->value("NEWSPSI").toInt(), s.psi);
+        EXPECT_EQ(rs->value("VARI").toLongLongOr(0), s.vari);
+        EXPECT_EQ(rs->value("VSTATUS").toLongLongOr(0), s.vstatus);
+        EXPECT_EQ(rs->value("TANKNO").toInt(), 1);
+        rs->moveNext();
+    }
+}
+
+TEST_F(DL7Test, ShortRowsTrailersWithoutSamplesAndGasSwitches)
+{
+    // A 3-field sample keeps its time and depth; a 7-field ZRH reads its
+    // temperature unit; a dive without samples takes its time from the
+    // header and trailer and has no mean depth.
+    QStringList body = {"ZDH|1|7|I|Q30S|200405120930|22||",
+                        "ZDP{",
+                        "|0|0|2.32|",
+                        "|10|30",
+                        "|20.5|60|2.50|",
+                        "|30|20|",
+                        "ZDP}",
+                        "ZDT|1|7|60.5|200405121010|70||",
+                        "ZDH|1|8|M||200405121400|22||",
+                        "ZDT|1|8|33|200405121445|||"};
+    importFile(dl7(file(body, "ZRH|^~<>{}|XY123|4711|FSWG|ThFt|F")));
+    ASSERT_EQ(dives(), 2);
+    const long long id = dive("DIVEID").toLongLong();
+    auto rs = LogDatabase->openRecordset("Select * from DIVEDETAILS where DIVEID = ? order by ORDNO", {id});
+    ASSERT_EQ(rs->recordCount(), 4);
+    rs->moveNext();
+    EXPECT_EQ(rs->value("BTIME").toInt(), 600);
+    EXPECT_EQ(rs->value("DEPTH").toDouble(), 30);
+    rs->moveNext();
+    EXPECT_TRUE(rs->value("SWITCHED").toBool());
+    EXPECT_EQ(rs->value("TANKNO").toInt(), 2);
+    EXPECT_EQ(rs->value("NEWSPSI").toInt(), 0);
+    EXPECT_EQ(dive("BTIME1").toInt(), 600);
+    EXPECT_EQ(dive("FO2").toInt(), 32);
+    EXPECT_EQ(dive("FO2GAS2").toInt(), 50);
+    EXPECT_EQ(dive("MDEPTH").toInt(), 60);
+    EXPECT_EQ(dive("TDEPTH").toInt(), 8);
+    EXPECT_EQ(dive("TEMP").toInt(), 70);
+
+    EXPECT_EQ(dive("BTIME", "DIVENO = 8").toInt(), 45);
+    EXPECT_TRUE(dive("AVGDEPTH", "DIVENO = 8").isNull());
+    EXPECT_TRUE(dive("TEMP", "DIVENO = 8").isNull());
+    EXPECT_TRUE(dive("PSIGROUPIN", "DIVENO = 8").toStringOr("").isEmpty());
+}
+
+TEST_F(DL7Test, DivesAlreadyHeldArePassedOver)
+{
+    importFile(dl7(file(oneDive())));
+    ASSERT_EQ(dives(), 1);
+    msgbox::clear();
+    importFile(dl7(file(oneDive())));
+    EXPECT_EQ(messages(), QStringList({"792", "358"}));
+    EXPECT_EQ(dives(), 1);
+    EXPECT_EQ(samples(), 4);
+
+    // With new dives beside held ones the new ones come in, and 792 is shown once.
+    msgbox::clear();
+    QStringList body = oneDive("7");
+    body += oneDive("8", "200405121400");
+    body += oneDive("7");
+    importFile(dl7(file(body)));
+    EXPECT_EQ(messages(), QStringList({"792", "365"}));
+    EXPECT_EQ(dives(), 2);
+    EXPECT_EQ(samples(), 8);
+
+    // A row without a lifetime number is no dive of the log's.
+    LogDatabase->execute("UPDATE DIVEDATA SET LIFETIMEDIVENO = Null WHERE DIVENO = 8");
+    msgbox::clear();
+    importFile(dl7(file(oneDive("8", "200405121400"))));
+    EXPECT_EQ(messages(), QStringList({"365"}));
+    EXPECT_EQ(dives(), 3);
+}
+
+TEST_F(DL7Test, ADiveThatFailsLeavesTheCompleteOnesBefore)
+{
+    int settingsRows = 0;
+    LogDatabase->setStatementHook([&](const QString& sql) {
+        if (sql.contains("INSERT INTO DIVEDETAILS") && ++settingsRows == 6)
+            throw dao::DaoError(3043, "made to fail");
+    });
+    QStringList body = oneDive("7");
+    body += oneDive("8", "200405121400");
+    importFile(dl7(file(body)));
+    LogDatabase->setStatementHook({});
+    EXPECT_EQ(messages(), QStringList({"358"}));
+    EXPECT_EQ(dives(), 1);
+    EXPECT_EQ(samples(), 4);
+    EXPECT_EQ(diveSettings(), 1);
+    EXPECT_EQ(dive("LIFETIMEDIVENO").toInt(), 1);
+    EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DIVEDATA where DIVENO = 8"), 0);
+}
+
+TEST_F(DL7Test, DiveComputersAreRegisteredOnce)
+{
+    dao::Database& log = *LogDatabase;
+    log.execute("DELETE FROM DL7_TABLE8");
+    log.execute(
+        "INSERT INTO DL7_TABLE8 (MODELID, MODELNAME, MANUFACTURING, DCRID) VALUES (2003, 'X1', 'ACME', 'XY123')");
+    DL7Import import(log);
+
+    // Letter case ignored, nothing asked.
+    ASSERT_TRUE(import.AddImportedDCToDB(log, "xy123"));
+    EXPECT_EQ(import.currentModelId(), 2003);
+    EXPECT_EQ(import.currentModelName(), "X1");
+    EXPECT_TRUE(msgbox::asked().isEmpty());
+
+    // The next id, with the names typed: cut to 50 and upper case.
+    msgbox::queueInput(QString(60, 'a'));
+    msgbox::queueInput("");
+    ASSERT_TRUE(import.AddImportedDCToDB(log, "KorvaneDA"));
+    EXPECT_EQ(import.currentModelId(), 2004);
+    EXPECT_EQ(log.scalar("Select MODELNAME from DL7_TABLE8 where MODELID = 2004").toString(), QString(50, 'A'));
+    EXPECT_EQ(log.scalar("Select MANUFACTURING from DL7_TABLE8 where MODELID = 2004").toString(), "N/A");
+    EXPECT_EQ(log.scalar("Select DCRID from DL7_TABLE8 where MODELID = 2004").toString(), "KorvaneDA");
+
+    // Past 5999 no id is handed out twice: the mapping fails the file.
+    log.execute("INSERT INTO DL7_TABLE8 (MODELID, MODELNAME, MANUFACTURING, DCRID) VALUES (5999, 'L', 'L', 'LAST')");
+    msgbox::clear();
+    importFile(dl7(file(oneDive(), "ZRH|^~<>{}|NEW1|1|MSWG|ThM|C|bar|L||")));
+    EXPECT_EQ(messages(), QStringList({"291 1.", "358"}));
+    EXPECT_EQ(dives(), 0);
+    EXPECT_EQ(count(log, "Select COUNT(*) from DL7_TABLE8 where MODELID > 5999"), 0);
+}
+
+TEST_F(DL7Test, AnEmptyLogGetsItsFirstIdAndTheDialogClosesAfterTheImport)
+{
+    LogDatabase->execute("DELETE FROM DL7_TABLE8");
+    importFile(dl7(file(oneDive())));
+    EXPECT_EQ(dive("MODELID").toInt(), 2000);
+    EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DL7_TABLE8"), 1);
+    // The dives list was reloaded with the new dive.
+    ASSERT_TRUE(DiveListRs);
+    EXPECT_FALSE(DiveListRs->eof());
+}
+
+} // namespace
