@@ -132,12 +132,6 @@ void Dl7Import(benchmark::State& state)
     QTemporaryDir dir;
     double seconds = 0, floorSeconds = 0;
     for (auto _ : state) {
-        const QString floorPath = freshLog(dir, "floor.kbk");
-        QElapsedTimer floorTimer;
-        floorTimer.start();
-        floorImport(bytes, floorPath.toStdString());
-        floorSeconds = floorTimer.nsecsElapsed() / 1e9;
-
         resetLogState();
         LogDatabase = dao::Database::open(freshLog(dir, "log.kbk"));
         BaseLTDN = 1;
@@ -153,6 +147,16 @@ void Dl7Import(benchmark::State& state)
             return;
         }
         resetLogState();
+        // The floor twice, the faster run counting, so that it does not pay
+        // alone for a cold cache or a busy moment of the machine.
+        for (int run = 0; run < 2; ++run) {
+            const QString floorPath = freshLog(dir, QString("floor%1.kbk").arg(run));
+            QElapsedTimer floorTimer;
+            floorTimer.start();
+            floorImport(bytes, floorPath.toStdString());
+            const double s = floorTimer.nsecsElapsed() / 1e9;
+            floorSeconds = run == 0 ? s : std::min(floorSeconds, s);
+        }
     }
     state.counters["floor_s"] = floorSeconds;
     state.counters["ratio"] = seconds / floorSeconds;

@@ -34,6 +34,15 @@ struct DiveState {
     std::array<double, 3> endPressure {};
 };
 
+// A date and time field as a moment of no time zone, so that no change of
+// clocks falls between the two ends of a dive.
+QDateTime fileMoment(const QString& field)
+{
+    const QDate date = QDate::fromString(field.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(field.mid(8, 4), QStringLiteral("HHmm"));
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
 long long roundedWhole(double v)
 {
     return std::llround(v);
@@ -264,8 +273,8 @@ private:
         } else {
             // Without samples the bottom time is the span from leaving the
             // surface to leaving the water.
-            const QDateTime in = QDateTime::fromString(startField_.left(12), QStringLiteral("yyyyMMddHHmm"));
-            const QDateTime out = QDateTime::fromString(f.at(4).left(12), QStringLiteral("yyyyMMddHHmm"));
+            const QDateTime in = fileMoment(startField_);
+            const QDateTime out = fileMoment(f.at(4));
             if (in.isValid() && out.isValid() && out >= in)
                 h.emplace_back(QStringLiteral("BTIME"), in.secsTo(out) / 60);
         }

@@ -311,6 +311,30 @@ TEST_F(DL7Test, ShortRowsTrailersWithoutSamplesAndGasSwitches)
     EXPECT_TRUE(dive("PSIGROUPIN", "DIVENO = 8").toStringOr("").isEmpty());
 }
 
+TEST_F(DL7Test, TheLastUnitOfAShortRecordHeaderIsReadWhenListed)
+{
+    struct Case {
+        const char* name;
+        QString zrh;
+        int temp;
+        int endPressure;
+    } cases[] = {
+        {"8 fields: pressure read", "ZRH|^~<>{}|XY123|4711|MSWG|ThM|C|bar", 69, 2180},
+        {"8 fields: an unlisted last unit is no unit", "ZRH|^~<>{}|XY123|4711|MSWG|ThM|C|xx", 69, 0},
+        {"7 fields: temperature read", "ZRH|^~<>{}|XY123|4711|MSWG|ThM|C", 69, 0},
+        {"7 fields: an unlisted last unit is no unit", "ZRH|^~<>{}|XY123|4711|MSWG|ThM|", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        importFile(dl7(file(oneDive(), c.zrh)));
+        ASSERT_EQ(dives(), 1);
+        EXPECT_EQ(dive("TEMP").toLongLongOr(0), c.temp);
+        EXPECT_EQ(dive("EPSI").toInt(), c.endPressure);
+    }
+}
+
 TEST_F(DL7Test, DivesAlreadyHeldArePassedOver)
 {
     importFile(dl7(file(oneDive())));
@@ -394,6 +418,8 @@ TEST_F(DL7Test, AnEmptyLogGetsItsFirstIdAndTheDialogClosesAfterTheImport)
 {
     LogDatabase->execute("DELETE FROM DL7_TABLE8");
     importFile(dl7(file(oneDive())));
+    ASSERT_EQ(dialogs::asked().size(), 1);
+    EXPECT_EQ(dialogs::asked().at(0).request.folder, paths::dataHome());
     EXPECT_EQ(dive("MODELID").toInt(), 2000);
     EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DL7_TABLE8"), 1);
     // The dives list was reloaded with the new dive.
