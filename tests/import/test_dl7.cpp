@@ -3,6 +3,7 @@
 // fail after others were written.
 #include "common/DL7Layout.h"
 #include "import/DL7Import.h"
+#include "logdb/DBUpdate.h"
 #include "tests/import/ImportFixture.h"
 
 #include <QStringList>
@@ -412,6 +413,13 @@ TEST_F(DL7Test, DiveComputersAreRegisteredOnce)
     EXPECT_EQ(messages(), QStringList({"291 1.", "358"}));
     EXPECT_EQ(dives(), 0);
     EXPECT_EQ(count(log, "Select COUNT(*) from DL7_TABLE8 where MODELID > 5999"), 0);
+
+    // An identifier the table can't keep fails the file the same way.
+    log.execute("DELETE FROM DL7_TABLE8 where MODELID = 5999");
+    msgbox::clear();
+    importFile(dl7(file(oneDive(), "ZRH|^~<>{}||1|MSWG|ThM|C|bar|L||")));
+    EXPECT_EQ(messages(), QStringList({"291 1.", "358"}));
+    EXPECT_EQ(dives(), 0);
 }
 
 TEST_F(DL7Test, AnEmptyLogGetsItsFirstIdAndTheDialogClosesAfterTheImport)
@@ -425,6 +433,21 @@ TEST_F(DL7Test, AnEmptyLogGetsItsFirstIdAndTheDialogClosesAfterTheImport)
     // The dives list was reloaded with the new dive.
     ASSERT_TRUE(DiveListRs);
     EXPECT_FALSE(DiveListRs->eof());
+}
+
+TEST_F(DL7Test, OlderLogsKeepTheirDl7IdsWhenTheColumnIsWidened)
+{
+    // An older log kept its ids to six characters.
+    dao::Database& log = *LogDatabase;
+    log.execute("DROP TABLE DL7_TABLE8");
+    log.execute("CREATE TABLE DL7_TABLE8 (MODELID INT NOT NULL DEFAULT 0, MODELNAME TEXT(50) NOT NULL, "
+                "MANUFACTURING TEXT(50) NOT NULL, DCRID TEXT(6) NOT NULL)");
+    log.execute("INSERT INTO DL7_TABLE8 VALUES (2001, 'A', 'B', 'ABC123')");
+    DBUpdate::WidenImportedModelIds(log);
+    EXPECT_EQ(log.scalar("Select DCRID from DL7_TABLE8 where MODELID = 2001").toString(), "ABC123");
+    log.execute("INSERT INTO DL7_TABLE8 VALUES (2002, 'C', 'D', 'KorvaneDA')");
+    EXPECT_EQ(count(log, "Select COUNT(*) from DL7_TABLE8"), 2);
+    EXPECT_TRUE(msgbox::asked().isEmpty());
 }
 
 } // namespace

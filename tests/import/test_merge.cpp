@@ -2,7 +2,6 @@
 // their samples and per-dive rows, links that point at the log's own people,
 // types and places, a second merge that adds nothing, a picked file that is
 // only read, differing columns, and a failure that leaves the log as it was.
-#include "logdb/DBUpdate.h"
 #include "tests/import/ImportFixture.h"
 #include "ui_ImportDataFrm.h"
 
@@ -181,21 +180,6 @@ TEST_F(MergeTest, AFileThatIsNoLogIsRefused)
         EXPECT_FALSE(ImportDatabase);
         EXPECT_EQ(dives(), 0);
     }
-}
-
-TEST_F(MergeTest, OlderLogsKeepTheirDl7IdsWhenTheColumnIsWidened)
-{
-    // Kept apart from the merge: an older log with six-character ids.
-    dao::Database& log = *LogDatabase;
-    log.execute("DROP TABLE DL7_TABLE8");
-    log.execute("CREATE TABLE DL7_TABLE8 (MODELID INT NOT NULL DEFAULT 0, MODELNAME TEXT(50) NOT NULL, "
-                "MANUFACTURING TEXT(50) NOT NULL, DCRID TEXT(6) NOT NULL)");
-    log.execute("INSERT INTO DL7_TABLE8 VALUES (2001, 'A', 'B', 'ABC123')");
-    DBUpdate::WidenImportedModelIds(log);
-    EXPECT_EQ(log.scalar("Select DCRID from DL7_TABLE8 where MODELID = 2001").toString(), "ABC123");
-    log.execute("INSERT INTO DL7_TABLE8 VALUES (2002, 'C', 'D', 'KorvaneDA')");
-    EXPECT_EQ(count(log, "Select COUNT(*) from DL7_TABLE8"), 2);
-    EXPECT_TRUE(msgbox::asked().isEmpty());
 }
 
 } // namespace
