@@ -203,27 +203,36 @@ QString CylinderText(int32_t diveId, int tank, int kind)
     }
 }
 
-void CopyDiveCylinders(int32_t lifetimeDiveNo)
+namespace {
+
+// DIVEID of the first dive with this lifetime number; 0 when there is none.
+int32_t diveWithLifetimeNo(dao::Database& db, int32_t lifetimeDiveNo)
 {
-    dao::Database& db = openLog();
     SqlText = QStringLiteral("Select * from DIVEDATA where LifeTimeDiveNo=") + QString::number(lifetimeDiveNo);
-    int32_t diveId = 0;
-    {
-        const dao::RecordsetPtr dive = db.openRecordset(SqlText, dao::RecordsetType::Dynaset);
-        if (dive->eof())
-            return;
-        const dao::Variant v = dive->value(QStringLiteral("DIVEID"));
-        if (v.isNull())
-            return;
-        diveId = static_cast<int32_t>(v.toLongLong());
-    }
-    writeDiveCylinders(db, diveId, [](dao::Recordset& rs) {
+    const dao::RecordsetPtr dive = db.openRecordset(SqlText, dao::RecordsetType::Dynaset);
+    if (dive->eof())
+        return 0;
+    return choiceOf(dive->value(QStringLiteral("DIVEID")));
+}
+
+} // namespace
+
+void copyDiveCylindersById(int32_t diveId, int32_t cylinderId)
+{
+    writeDiveCylinders(openLog(), diveId, [cylinderId](dao::Recordset& rs) {
         for (const QString& column : kChoiceColumns)
-            rs.setValue(column, DefaultCylinderID);
+            rs.setValue(column, cylinderId);
     });
 }
 
-void ApplyDefaultGear(int32_t lifetimeDiveNo)
+void CopyDiveCylinders(int32_t lifetimeDiveNo)
+{
+    const int32_t diveId = diveWithLifetimeNo(openLog(), lifetimeDiveNo);
+    if (diveId != 0)
+        copyDiveCylindersById(diveId, DefaultCylinderID);
+}
+
+void applyDefaultGearById(int32_t diveId)
 {
     dao::Database& db = openLog();
     SqlText = QStringLiteral("Select * from USERINFO where USERTYPE=1");
@@ -245,8 +254,8 @@ void ApplyDefaultGear(int32_t lifetimeDiveNo)
     if (setName.isNull() || setName.toString() == QLatin1String("NONE"))
         return;
 
-    SqlText = QStringLiteral("Select * from DIVEDATA where LIFETIMEDIVENO=") + QString::number(lifetimeDiveNo);
-    const dao::RecordsetPtr dive = db.openRecordset(SqlText, dao::RecordsetType::Dynaset);
+    SqlText = QStringLiteral("Select * from DIVEDATA where DIVEID=?");
+    const dao::RecordsetPtr dive = db.openRecordset(SqlText, {dao::Variant(diveId)}, dao::RecordsetType::Dynaset);
     if (dive->eof())
         return;
     dive->moveFirst();
@@ -260,6 +269,13 @@ void ApplyDefaultGear(int32_t lifetimeDiveNo)
         dive->setValue(name, gear->value(name));
     }
     dive->update();
+}
+
+void ApplyDefaultGear(int32_t lifetimeDiveNo)
+{
+    const int32_t diveId = diveWithLifetimeNo(openLog(), lifetimeDiveNo);
+    if (diveId != 0)
+        applyDefaultGearById(diveId);
 }
 
 } // namespace Global_Functions

@@ -33,14 +33,21 @@ void SetDiveCylinder(int32_t diveId, int32_t cylinderId, int tankIndex);
 QString CylinderText(int32_t diveId, int tank, int kind);
 
 // Gives all three tanks of the dive with this lifetime number the owner's
-// default cylinder (DefaultCylinderID).
+// default cylinder (DefaultCylinderID). Lifetime numbers may repeat: the
+// first dive with the number is the one changed; a new dive is better
+// reached by its key through copyDiveCylindersById.
 void CopyDiveCylinders(int32_t lifetimeDiveNo);
+// Gives all three tanks of the dive with this DIVEID the cylinder, adding
+// the dive's DIVE_CYLINDERS row when it has none.
+void copyDiveCylindersById(int32_t diveId, int32_t cylinderId);
 
 // Copies the owner's default gear set (USERINFO.DEFAULTGEAR of the owner row)
 // into the dive with this lifetime number: the set's name into GEAR and its
 // items and weights into the dive's columns of the same names. Nothing
 // happens when the owner has no default set, the set no longer exists or is
-// the "NONE" set.
+// the "NONE" set. The first dive with the lifetime number is the one changed.
 void ApplyDefaultGear(int32_t lifetimeDiveNo);
+// The same for the dive with this DIVEID.
+void applyDefaultGearById(int32_t diveId);
 
 } // namespace Global_Functions

@@ -31,14 +31,6 @@ const QString InQueue = QStringLiteral("Status: In queue.");
 const QColor StatusGreen(0, 128, 0);
 } // namespace
 
-// Counts a running step for as long as it lives, so Close and the timers can
-// wait for it however it returns.
-struct CommFrm::Step {
-    explicit Step(CommFrm& f) : frm(f) { ++frm.steps_; }
-    ~Step() { --frm.steps_; }
-    CommFrm& frm;
-};
-
 CommFrm::CommFrm(QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::CommFrm>())

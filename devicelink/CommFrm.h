@@ -22,6 +22,9 @@
 namespace Ui {
 class CommFrm;
 }
+namespace decoders {
+struct DecodedDive;
+}
 namespace commandbar {
 class MenuBar;
 class ToolBar;
@@ -64,7 +67,11 @@ public:
     void SetProgressVisible(bool visible) override;
     void OpenHelpTopic(int topic) override;
     void Watch_SaveSettings() override;
-    void SaveData() override {}
+    // Archives the device image, its identity and the dives index in a
+    // scrambled file of the Data folder. Reports its own failures (297, 156,
+    // 163) and always returns; the working copies (*.dec) go after a
+    // complete archive.
+    void SaveData() override;
 
     // Download and dives list.
     void Download();
@@ -78,7 +85,25 @@ public:
     void mnuAllDives_Click();
     void mnuNewDives_Click();
     void mnuUnSelect_Click();
-    void mnuSaveDives_Click() {}
+    // Saves the ticked dives of the list, each through the decoder of
+    // ModelCode, then archives the image and renumbers the log. Each dive is
+    // stored whole or not at all; its status row tells which.
+    void mnuSaveDives_Click();
+    // The decoders of the save loop: n is the dive's index in Entries. Each
+    // stores the dive with LifetimeCounter and writes its result into the
+    // status row StatusRowKey.
+    void LCWatch_ConvertData(int16_t& n);
+    // Decoders whose models come with their own work; they store nothing yet.
+    void SELLIX_Watch_ConvertData(int16_t& n);
+    void U_ConvertData(int16_t& n);
+    void Watch_ConvertData(int16_t& n);
+    void MASK_ConvertData(int16_t& n);
+    void FDW_ConvertData(int16_t& n);
+    // Stores a decoded dive in one transaction and shows its result: 542
+    // once committed (DivesAdded set), otherwise the refusal's or the
+    // failure's message (281 appending, 302 inserting) under 280 and 543.
+    // The dive's row is disabled either way.
+    void storeDecodedDive(const decoders::DecodedDive& dive);
     void Comm_LoadDivesList() {}
     void U_Comm_LoadDivesList() {}
     // Settings read and write.
@@ -120,6 +145,11 @@ public:
     int LastLine = Comm_Functions::LastLine;
     QString InstructionsTitle;
     dao::RecordsetPtr DiveTableRs;
+    // The save loop's lifetime counter and the status row of the dive it saves.
+    int32_t LifetimeCounter = 0;
+    int16_t StatusRowKey = 0;
+    // The archive last written (or attempted).
+    QString ArchivePath;
     bool stepRunning() const { return steps_ > 0; }
 
     void reject() override;          // Esc does nothing
@@ -129,12 +159,22 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Step;
+    // Counts a running step for as long as it lives, so Close and the timers
+    // can wait for it however it returns.
+    struct Step {
+        explicit Step(CommFrm& f) : frm(f) { ++frm.steps_; }
+        ~Step() { --frm.steps_; }
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+        CommFrm& frm;
+    };
     void presetEntries();
     void addStatusRow(const QString& diveKey);
     void removeStatusRow(const QString& diveKey);
     void untickAll();
     void tick(const QString& key);
+    void setDiveResult(int text);
+    void showSaveCommands(bool visible);
 
     std::unique_ptr<Ui::CommFrm> ui;
     std::unique_ptr<Comm_Functions::CommLink> link_;

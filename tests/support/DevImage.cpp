@@ -1,6 +1,7 @@
 #include "tests/support/DevImage.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace devsim {
 
@@ -87,6 +88,203 @@ QByteArray encodeEntry(const DiveEntry& e, Group group)
     return b;
 }
 
+namespace {
+
+void putTwelveBit(QByteArray& b, int at, int v)
+{
+    b[at] = char((v & 15) << 4);
+    b[at + 1] = char((v >> 4) & 0xFF);
+}
+
+void putSixteenBit(QByteArray& b, int at, int v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char((v >> 8) & 0xFF);
+}
+
+QByteArray headerCommon(const HeaderValues& v)
+{
+    QByteArray b(16, '\0');
+    b[8] = char((v.hour24 & 1) | (v.audibleAlarm & 1) << 1 | (v.receiver & 1) << 2 | (v.metric ? 8 : 0)
+                | (v.fo2 & 1) << 4 | (v.bit5 & 1) << 5 | (v.conserve & 1) << 6 | (v.water & 1) << 7);
+    b[9] = char(v.maxNiBG & 15);
+    b[10] = char(bcd(v.dtr));
+    b[11] = char(v.po2);
+    b[12] = char(v.backlight);
+    b[13] = char((v.safetyDepthCode & 15) << 4 | (v.safetyTime & 15));
+    b[15] = char(v.sampleCode);
+    return b;
+}
+
+// Whole part and hundredths as a byte pair the decoder reads back exactly.
+void putTissue(QByteArray& b, int at, double n)
+{
+    const int whole = int(n);
+    const int hundredths = int((n - whole) * 100 + 0.5);
+    b[at] = char(whole);
+    b[at + 1] = char((hundredths * 256 + 99) / 100);
+}
+
+} // namespace
+
+QByteArray normalHeader(const HeaderValues& v)
+{
+    QByteArray b = headerCommon(v);
+    putTwelveBit(b, 0, v.maxDepth);
+    b[2] = char(bcd(v.edt % 100));
+    b[3] = char((v.edt / 100) & 15);
+    if (v.metric) {
+        putTwelveBit(b, 4, v.turnPsi);
+        putTwelveBit(b, 6, v.endPsi);
+    } else {
+        putSixteenBit(b, 4, v.turnPsi);
+        putSixteenBit(b, 6, v.endPsi);
+    }
+    b[14] = char((v.dates ? 0x20 : 0) | (v.tmt23 ? 1 : 0));
+    return b;
+}
+
+QByteArray freeHeader(const HeaderValues& v)
+{
+    QByteArray b = headerCommon(v);
+    const int depths[3] = {v.maxDepth, v.maxDepth2, v.maxDepth3};
+    for (int n = 0; n < 3; ++n) {
+        if (v.metric)
+            putSixteenBit(b, 2 * n, depths[n]);
+        else
+            putTwelveBit(b, 2 * n, depths[n]);
+    }
+    b[14] = char((v.depthAlarm[0] ? 2 : 0) | (v.depthAlarm[1] ? 4 : 0) | (v.depthAlarm[2] ? 8 : 0));
+    return b;
+}
+
+QByteArray tissueLine1(const TissueValues& v)
+{
+    QByteArray b(16, '\0');
+    for (int n = 0; n < 8; ++n)
+        putTissue(b, 2 * n, v.n[n]);
+    return b;
+}
+
+QByteArray tissueLine2(const TissueValues& v)
+{
+    QByteArray b(16, '\0');
+    putTissue(b, 0, v.n[8]);
+    putTissue(b, 2, v.n[9]);
+    b[4] = char(v.otud % 16);
+    b[5] = char(v.otud / 16);
+    b[6] = char(v.otus % 16);
+    b[7] = char(v.otus / 16);
+    b[8] = char(bcd(v.siMinutes));
+    b[9] = char(bcd(v.siHours));
+    b[12] = char(v.fo2);
+    b[15] = char(v.startTemp);
+    return b;
+}
+
+QByteArray ordinarySlot(const SampleValues& v)
+{
+    QByteArray b(8, '\0');
+    b[0] = char((v.o2bg & 7) << 4 | (v.tlbg & 15));
+    b[1] = char(v.vari & 15);
+    b[2] = char((v.depth & 15) << 4 | (v.sixteenths & 15));
+    b[3] = char((v.depth >> 4) & 31);
+    b[4] = char(v.ntime & 0xFF);
+    b[5] = char(((v.sdepth / 10) & 7) << 4 | ((v.ntime >> 8) & 15));
+    b[6] = char(v.temp);
+    b[7] = char(v.vstatus);
+    return b;
+}
+
+QByteArray switchSlot(int tank, int gasPercent, int depth)
+{
+    QByteArray b(8, '\0');
+    b[0] = char(0xAA);
+    b[1] = char(tank & 3);
+    b[6] = char(((depth >> 8) & 1) << 7 | (gasPercent & 127));
+    b[7] = char(depth & 0xFF);
+    return b;
+}
+
+QByteArray freeSlot(int depth, int sixteenths, int ntime, int tlbg)
+{
+    QByteArray b(4, '\0');
+    b[0] = char((depth & 15) << 4 | (sixteenths & 15));
+    b[1] = char((depth >> 4) & 0xFF);
+    b[2] = char(ntime & 0xFF);
+    b[3] = char((tlbg & 15) << 4 | ((ntime >> 8) & 3));
+    return b;
+}
+
+QByteArray endRecord(const EndValues& v)
+{
+    QByteArray b(16, '\0');
+    b[0] = char(bcd(v.minutes % 60));
+    b[1] = char((v.violation ? 0x80 : 0) | ((v.minutes / 60) & 15));
+    b[2] = char(bcd(v.seconds));
+    b[4] = char((v.maxDepth & 15) << 4 | (v.tdepth & 15));
+    b[5] = char((v.maxDepth >> 4) & 0xFF);
+    b[6] = char(v.temp);
+    b[7] = char((v.vari & 15) << 4);
+    b[8] = char(v.custData1);
+    b[9] = char(v.custData2);
+    b[10] = char(v.decompression ? 0x80 : 0);
+    return b;
+}
+
+DiveLines plainDive(int mode, int samples, int maxDepth)
+{
+    const bool freeDive = mode == 2;
+    HeaderValues h;
+    h.maxDepth = 130;
+    h.edt = 100;
+    h.turnPsi = 1000;
+    h.endPsi = 500;
+    h.maxNiBG = 4;
+    h.dtr = 20;
+    h.po2 = 140;
+    h.backlight = 2;
+    h.safetyTime = 1;
+    h.sampleCode = 0;
+    TissueValues t;
+    for (int n = 0; n < 10; ++n)
+        t.n[n] = n + 0.25;
+    t.siHours = 1;
+    t.siMinutes = 30;
+    t.fo2 = 32;
+    t.startTemp = 80;
+    DiveLines lines;
+    lines.header = freeDive ? freeHeader(h) : normalHeader(h);
+    lines.line1 = tissueLine1(t);
+    lines.line2 = tissueLine2(t);
+    const int half = std::max(1, samples / 2);
+    for (int i = 0; i < samples; ++i) {
+        const int depth = std::max(1, maxDepth * std::min(i + 1, samples - i) / half);
+        if (freeDive) {
+            lines.samples.push_back(freeSlot(std::min(depth, maxDepth), i % 16, i % 1000, 1));
+        } else {
+            SampleValues v;
+            v.depth = std::min(depth, maxDepth);
+            v.sixteenths = i % 16;
+            v.tlbg = i % 4;
+            v.o2bg = 1;
+            v.vari = i % 3;
+            v.ntime = 99 - i % 90;
+            v.temp = 78 - i % 3;
+            lines.samples.push_back(ordinarySlot(v));
+        }
+    }
+    const int seconds = samples * (freeDive ? 1 : 2);
+    EndValues e;
+    e.minutes = seconds / 60;
+    e.seconds = seconds % 60;
+    e.maxDepth = maxDepth;
+    e.temp = 76;
+    e.vari = 1;
+    lines.end = endRecord(e);
+    return lines;
+}
+
 ImageBuilder::ImageBuilder(Group group)
     : group_(group)
 {
@@ -170,6 +368,33 @@ DiveEntry ImageBuilder::addDive(DiveEntry e, int sampleLines)
     return e;
 }
 
+DiveEntry ImageBuilder::addDive(DiveEntry e, const DiveLines& lines)
+{
+    QByteArray samples;
+    for (const QByteArray& slot : lines.samples)
+        samples += slot;
+    const int sampleLines = (int(samples.size()) + 15) / 16;
+    samples = samples.leftJustified(sampleLines * 16, '\0');
+    const int total = 4 + sampleLines + 1;
+    e.sa = nextLine_;
+    e.ea = wrapLine(nextLine_ + total - 1);
+    line(wrapLine(e.sa), lines.header);
+    line(wrapLine(e.sa + 1), lines.line1);
+    line(wrapLine(e.sa + 2), lines.line2);
+    line(wrapLine(e.sa + 3), QByteArray());
+    for (int i = 0; i < sampleLines; ++i)
+        line(wrapLine(e.sa + 4 + i), samples.mid(i * 16, 16));
+    line(e.ea, lines.end);
+    nextLine_ = wrapLine(e.ea + 1);
+    const int slot = nextSlot_ % 256;
+    indexEntry(slot, encodeEntry(e, group_));
+    nextSlot_ = slot + 1;
+    dives_.push_back(e);
+    slots_.push_back(slot);
+    updatePointers();
+    return e;
+}
+
 void ImageBuilder::setSum(int n)
 {
     image_.memory[n * 17 + 16] = char(lineSum(image_.memory.mid(n * 17, 16)));
@@ -196,16 +421,16 @@ Image demoImage()
     e.date = QDate(2009, 12, 5);
     e.time = QTime(9, 30);
     e.number = 1;
-    b.addDive(e, 40);
+    b.addDive(e, plainDive(0, 80, 66));
     e.time = QTime(14, 5);
     e.number = 2;
     e.mode = 1;
-    b.addDive(e, 30);
+    b.addDive(e, plainDive(1, 60, 40));
     e.date = QDate(2009, 12, 6);
     e.time = QTime(10, 0);
     e.number = 3;
     e.mode = 2;
-    b.addDive(e, 10);
+    b.addDive(e, plainDive(2, 40, 30));
     return b.build();
 }
 

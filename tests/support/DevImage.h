@@ -48,6 +48,73 @@ struct DiveEntry {
 
 QByteArray encodeEntry(const DiveEntry& e, Group group);
 
+// The lines of one dive of the models 6865 and 6787, stated as values and
+// encoded as the device writes them. Each encoder gives the bytes of one
+// line (16) or one sample slot (8, free dives 4); a test may still change
+// single bytes of the result to state what no value gives.
+struct HeaderValues {
+    bool metric = false;          // byte 8 bit 3
+    int hour24 = 0, audibleAlarm = 0, receiver = 0, fo2 = 0;   // byte 8 bits 0, 1, 2, 4
+    int bit5 = 0;                 // deep stop (normal) or gauge (free dive)
+    int conserve = 0, water = 0;  // byte 8 bits 6, 7
+    int maxDepth = 0;             // normal: 12-bit; free: depth alarm 1
+    int maxDepth2 = 0, maxDepth3 = 0;   // free dive: depth alarms 2, 3
+    int edt = 0;                  // hours x 100 + minutes
+    int turnPsi = 0, endPsi = 0;  // 16-bit imperial, 12-bit metric
+    int maxNiBG = 0, dtr = 0, po2 = 0, backlight = 0;
+    int safetyTime = 0, safetyDepthCode = 0;   // byte 13 low and high nibble
+    bool dates = false, tmt23 = false;         // byte 14 bits 5, 0
+    bool depthAlarm[3] = {false, false, false};   // byte 14 bits 1..3 (free dive)
+    int sampleCode = 0;           // byte 15
+};
+QByteArray normalHeader(const HeaderValues& v);
+QByteArray freeHeader(const HeaderValues& v);
+
+// Lines b+1 and b+2: tissue values N1..N10 (whole part and hundredths),
+// oxygen-toxicity counts, surface interval, gas 1 and the start temperature.
+struct TissueValues {
+    double n[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int otud = 0, otus = 0;       // 16 x high byte + low byte
+    int siHours = 0, siMinutes = 0;
+    int fo2 = 21;
+    int startTemp = 0;
+};
+QByteArray tissueLine1(const TissueValues& v);
+QByteArray tissueLine2(const TissueValues& v);
+
+struct SampleValues {
+    int depth = 0, sixteenths = 0;
+    int tlbg = 0, o2bg = 0, vari = 0;
+    int ntime = 0, sdepth = 0;    // sdepth in feet, a multiple of 10 up to 70
+    int temp = 0, vstatus = 0;
+};
+QByteArray ordinarySlot(const SampleValues& v);
+QByteArray switchSlot(int tank, int gasPercent, int depth);
+QByteArray freeSlot(int depth, int sixteenths, int ntime, int tlbg);
+
+struct EndValues {
+    int minutes = 0, seconds = 0;
+    bool violation = false;
+    int maxDepth = 0, tdepth = 0;
+    int temp = 0;
+    int vari = 0;                 // normal and gauge
+    bool decompression = false;   // normal and gauge
+    int custData1 = 0, custData2 = 0;   // free dive
+};
+QByteArray endRecord(const EndValues& v);
+
+struct DiveLines {
+    QByteArray header;
+    QByteArray line1;
+    QByteArray line2;
+    std::vector<QByteArray> samples;   // packed into lines from b+4; a part-filled last line ends in zeros
+    QByteArray end;
+};
+
+// A plain dive: `samples` samples (2 s apart, free dives 1 s) down to
+// maxDepth feet and back, an imperial header and an end record that matches.
+DiveLines plainDive(int mode, int samples, int maxDepth);
+
 class ImageBuilder {
 public:
     explicit ImageBuilder(Group group = Group::A);
@@ -67,6 +134,8 @@ public:
     // next slot (wrapping from line 163 to 36). The pointers of line 4 are
     // set to the oldest and newest dive placed. Returns the entry written.
     DiveEntry addDive(DiveEntry e, int sampleLines);
+    // The same with the dive's lines as given.
+    DiveEntry addDive(DiveEntry e, const DiveLines& lines);
     // Where the next dive starts, for tests that place dives across the ring end.
     ImageBuilder& startRingAt(int line) { nextLine_ = line; return *this; }
     ImageBuilder& startIndexAt(int slot) { nextSlot_ = slot; firstSlot_ = slot; return *this; }

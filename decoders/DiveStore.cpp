@@ -1,0 +1,101 @@
+#include "decoders/DiveStore.h"
+
+#include "common/Global_Functions_Cylinders.h"
+#include "common/logstate/LogState.h"
+
+namespace decoders {
+
+namespace {
+
+const std::array<QString, DetailCount> kDetailNames = {
+    QStringLiteral("ORDNO"),   QStringLiteral("BTIME"),   QStringLiteral("DEPTH"),    QStringLiteral("FO2"),
+    QStringLiteral("SWITCHED"), QStringLiteral("TANKNO"), QStringLiteral("NEWSPSI"),  QStringLiteral("OLDEPSI"),
+    QStringLiteral("TEMP"),    QStringLiteral("ATRM"),    QStringLiteral("TLBG"),     QStringLiteral("O2BG"),
+    QStringLiteral("VARI"),    QStringLiteral("VSTATUS"), QStringLiteral("NTIME"),    QStringLiteral("SDEPTH"),
+    QStringLiteral("LOSTLINK"),
+};
+
+void putColumns(dao::Recordset& rs, const Columns& columns)
+{
+    for (const auto& [name, value] : columns)
+        rs.setValue(name, value);
+}
+
+} // namespace
+
+QString detailName(Detail column) { return kDetailNames[size_t(column)]; }
+
+dao::Variant DiveRows::diveValue(const QString& column) const
+{
+    for (const auto& [name, value] : dive)
+        if (name.compare(column, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+void DiveRows::setDive(const QString& column, const dao::Variant& value)
+{
+    for (auto& [name, held] : dive) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0) {
+            held = value;
+            return;
+        }
+    }
+    dive.emplace_back(column, value);
+}
+
+int32_t storeDive(const DiveRows& rows, const Placement& placement)
+{
+    dao::Database& db = openLog();
+    dao::Transaction transaction(db);
+    if (placement.shift) {
+        SqlText = QStringLiteral("Update DIVEDATA Set LIFETIMEDIVENO = LIFETIMEDIVENO + 1 Where LIFETIMEDIVENO >= ?");
+        db.execute(SqlText, {dao::Variant(placement.lifetimeNo)});
+    }
+
+    int32_t diveId = 0;
+    {
+        const dao::RecordsetPtr dive = db.openTable(QStringLiteral("DIVEDATA"));
+        dive->addNew();
+        dive->setValue(QStringLiteral("LIFETIMEDIVENO"), placement.lifetimeNo);
+        putColumns(*dive, rows.dive);
+        // The key the insert returned: the lifetime number may repeat.
+        diveId = int32_t(dive->update());
+    }
+
+    {
+        SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS Where DIVEID = ?");
+        const dao::RecordsetPtr settings = db.openRecordset(SqlText, {dao::Variant(diveId)});
+        if (settings->eof()) {
+            settings->addNew();
+            settings->setValue(QStringLiteral("DIVEID"), diveId);
+        } else {
+            settings->edit();
+        }
+        putColumns(*settings, rows.settings);
+        settings->update();
+    }
+
+    if (!rows.samples.empty()) {
+        const dao::RecordsetPtr details = db.openTable(QStringLiteral("DIVEDETAILS"));
+        const QString diveIdName = QStringLiteral("DIVEID");
+        for (const SampleRow& sample : rows.samples) {
+            details->addNew();
+            details->setValue(diveIdName, diveId);
+            for (int c = 0; c < DetailCount; ++c) {
+                const dao::Variant& value = sample.values[size_t(c)];
+                if (!value.isNull())
+                    details->setValue(kDetailNames[size_t(c)], value);
+            }
+            details->update();
+        }
+    }
+
+    if (placement.defaultCylinderId > 0)
+        Global_Functions::copyDiveCylindersById(diveId, placement.defaultCylinderId);
+    Global_Functions::applyDefaultGearById(diveId);
+    transaction.commit();
+    return diveId;
+}
+
+} // namespace decoders
