@@ -71,7 +71,7 @@ std::vector<Built> buildImages()
     std::vector<Built> out;
     for (int i = 0; i < kDives / 2; ++i) {
         devsim::ImageBuilder b(devsim::Group::A);
-        b.startRingAt(164 + (i * 37) % 200);
+        b.startRingAt(164 + (i * 613) % 3900);
         for (int k = 0; k < 2; ++k) {
             devsim::DiveLines lines = devsim::plainDive(0, kSlots, 40 + (i + k) % 90);
             for (int s = 600; s < kSlots; s += 900)

@@ -29,6 +29,10 @@ void CommFrm::showSaveCommands(bool visible)
     Cmd().item(QStringLiteral("SaveDives")).setVisible(visible);
     Cmd().item(QStringLiteral("SelectOpt")).setVisible(visible);
     menu().item(QStringLiteral("mnuSelect")).setVisible(visible);
+    // Once Close was given the close timer owns the link: no keep-awake
+    // command may come between its end-of-session bytes.
+    if (visible && !link_->CancelRequested)
+        SetAwakeTimer.start();
 }
 
 void CommFrm::mnuSaveDives_Click()
@@ -45,7 +49,6 @@ void CommFrm::mnuSaveDives_Click()
     if (!anyTicked) {
         msgbox::MsgBox(GetText(428), msgbox::OKOnly | msgbox::Exclamation, GetText(512));
         showSaveCommands(true);
-        SetAwakeTimer.start();
         return;
     }
     ShowStatus(GetText(516));
@@ -107,7 +110,6 @@ void CommFrm::mnuSaveDives_Click()
         msgbox::MsgBox(e.description(), msgbox::OKOnly | msgbox::Critical, GetText(280));
     }
     showSaveCommands(true);
-    SetAwakeTimer.start();
 }
 
 void CommFrm::LCWatch_ConvertData(int16_t& n)

@@ -185,6 +185,51 @@ TEST_F(DiveStoreTest, AFailureAtAnyStageLeavesTheLogAsItWasAndTheNextDiveStillSt
     }
 }
 
+TEST_F(DiveStoreTest, DeviceValuesPastTheirColumnsAreKeptInRangeAndTheDiveIsStored)
+{
+    // Pressures and depth alarms of 16 bits above 32,767 and BCD bytes above
+    // 0x99 in the surface interval would each fail the store.
+    devsim::ImageBuilder b(devsim::Group::A);
+    const struct {
+        int mode;
+        QTime time;
+    } dives[] = {{0, QTime(9, 0)}, {2, QTime(10, 0)}};
+    std::vector<devsim::DiveEntry> placed;
+    for (const auto& d : dives) {
+        devsim::DiveLines lines = devsim::plainDive(d.mode, 4, 30);
+        devsim::HeaderValues h;
+        h.metric = d.mode == 2;
+        h.turnPsi = 0xFFFF;
+        h.endPsi = 0x9000;
+        h.maxDepth = 0xF000;
+        lines.header = d.mode == 2 ? devsim::freeHeader(h) : devsim::normalHeader(h);
+        lines.line2[9] = char(0xF9);
+        lines.line2[8] = char(0xA0);
+        devsim::DiveEntry e;
+        e.date = QDate(2012, 3, 19);
+        e.time = d.time;
+        e.mode = d.mode;
+        placed.push_back(b.addDive(e, lines));
+    }
+    const devsim::Image image = b.build();
+    for (const devsim::DiveEntry& e : placed) {
+        SCOPED_TRACE(e.mode);
+        DeviceDive d;
+        d.entry.SA = int16_t(e.sa);
+        d.entry.EA = int16_t(e.ea);
+        d.entry.DiveMode = uint8_t(e.mode);
+        const DecodedDive decoded = LCWatch_ConvertData(image.memory, d);
+        ASSERT_EQ(decoded.refusal, 0);
+        Placement p;
+        p.lifetimeNo = e.mode + 1;
+        long long id = 0;
+        EXPECT_EQ(testsupport::errorOf([&] { id = storeDive(decoded.rows, p); }), 0);
+        EXPECT_EQ(testsupport::diveValue(*LogDatabase, id, "STIME").toString(), "159:1");
+        const QString column = e.mode == 2 ? "MAXDEPTH1_M" : "TURNPSI";
+        EXPECT_EQ(LogDatabase->scalar("Select " + column + " from DIVE_DC_SETTINGS where DIVEID = ?", {id}).toInt(), 32767);
+    }
+}
+
 TEST_F(DiveStoreTest, ByKeyHelpersChangeOnlyTheDiveNamed)
 {
     // Two dives share a lifetime number; the lifetime forms reach the first,

@@ -2,6 +2,8 @@
 // a real pseudo-terminal: a download from start to close, its dives list,
 // the faults that end it and Close during every wait.
 #include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
+#include "common/base/StringResources.h"
 #include "common/logstate/LogState.h"
 #include "devicelink/CommFrm.h"
 #include "people/AddDiveOption.h"
@@ -69,6 +71,9 @@ protected:
         Global_Functions::OpenLanguageDB();
         testsupport::clearRecords();
         LogDatabase = testsupport::makeLog(dir.file("log.kbk"));
+        // A complete read archives the image with the program's key.
+        ScrambleKey = StringResources::LoadResString(9999);
+        DbPassword = StringResources::LoadResString(10000);
         BaseLTDN = 1;
         CommMode = 3;
         ModelName = QStringLiteral("PAVO");
@@ -80,6 +85,8 @@ protected:
     {
         frm.reset();
         resetLogState();
+        ScrambleKey.clear();
+        DbPassword.clear();
         qunsetenv("KEELBOOK_PORT");
     }
     void open(const Image& image)

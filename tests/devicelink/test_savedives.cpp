@@ -24,7 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -487,6 +487,36 @@ TEST_F(SaveDivesTest, AMissingArchiveTemplateIsReportedAndTheSaveGoesOn)
     EXPECT_EQ(statusOf(3), GetText(542));
     EXPECT_EQ(frm->Cmd().item("Message").caption(), GetText(515));
     EXPECT_EQ(count("Select count(*) from DIVEDATA"), 1);
+}
+
+TEST_F(SaveDivesTest, CloseDuringASaveStopsBeforeTheNextDiveAndTheClosingDialogRenumbers)
+{
+    testsupport::addDive(*LogDatabase, {{"DIVEDATE", QString("2013/01/01")}, {"DIVETIME", QString("10:00")},
+                                        {"LIFETIMEDIVENO", 1}});
+    NewLTDN = 2;
+    download(Pavo, fourDives(Pavo, 4062));
+    // The read's archive goes, so an archive of this save would show.
+    ASSERT_TRUE(QFile::remove(frm->ArchivePath));
+    tick({1, 2});
+    bool posted = false;
+    // The diver presses Close while the first dive is being stored.
+    LogDatabase->setStatementHook([&](const QString& sql) {
+        if (!posted && sql.contains("DIVEDETAILS", Qt::CaseInsensitive)) {
+            posted = true;
+            QTimer::singleShot(0, frm.get(), [&] { frm->Cmd_ItemClick("Close"); });
+        }
+    });
+    frm->mnuSaveDives_Click();
+    LogDatabase->setStatementHook({});
+    EXPECT_EQ(statusOf(1), GetText(542));
+    EXPECT_EQ(statusOf(2), "Status: In queue.");
+    EXPECT_TRUE(frm->DivesList().item("2").isEnabled());
+    EXPECT_EQ(frm->Cmd().item("Message").caption(), GetText(516));
+    EXPECT_TRUE(archives().isEmpty());
+    EXPECT_EQ(count("Select count(*) from DIVEDATA"), 2);
+    EXPECT_EQ(count("Select LIFETIMEDIVENO from DIVEDATA where DIVETIME = '09:05'"), 2);
+    ASSERT_TRUE(waitFor([&] { return !frm->isVisible(); }));
+    EXPECT_EQ(count("Select LIFETIMEDIVENO from DIVEDATA where DIVETIME = '09:05'"), 1);
 }
 
 TEST_F(SaveDivesTest, ADiverDownloadsFromKbdevsimAndFindsTheDivesInTheLog)
