@@ -4,7 +4,7 @@
 // order than the dates. "--older" leaves out what the open adds to a log of an
 // earlier release and marks the downloaded dives for the stored-dive upgrade.
 //
-//   kb_genlog <out.kbk> [--dives N] [--samples N] [--seed N] [--older]
+//   kb_genlog <out.kbk> [--dives N] [--samples N] [--seed N] [--years N] [--older]
 #include "common/base/Global_Functions_Scrambler.h"
 #include "common/base/StringResources.h"
 #include "platform/paths/Paths.h"
@@ -149,12 +149,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2)
-        die("usage: kb_genlog <out.kbk> [--dives N] [--samples N] [--seed N] [--older]");
+        die("usage: kb_genlog <out.kbk> [--dives N] [--samples N] [--seed N] [--years N] [--older]");
     const QString out = args[1];
     int diveCount = 10000;
     int samplesPerDive = 525;  // about 5 M samples over 10,000 dives
     unsigned seed = 1;
     bool older = false;
+    int years = 10;   // the dives' dates end with 2024
     for (int i = 2; i < args.size(); ++i) {
         const QString& a = args[i];
         auto next = [&] { return i + 1 < args.size() ? args[++i].toInt() : 0; };
@@ -164,6 +165,8 @@ int main(int argc, char** argv)
             samplesPerDive = next();
         else if (a == QLatin1String("--seed"))
             seed = unsigned(next());
+        else if (a == QLatin1String("--years"))
+            years = std::max(1, next());
         else if (a == QLatin1String("--older"))
             older = true;
         else
@@ -212,10 +215,10 @@ int main(int argc, char** argv)
                  "'Split', 16, 0, 2)");
     }
 
-    // Dive days over ten years, one to four dives a day; now and then two
-    // computers on one dive, which share date, time and dive number.
+    // Dive days over ten years (or --years), one to four dives a day; now and
+    // then two computers on one dive, which share date, time and dive number.
     std::vector<Dive> dives;
-    const QDate first(2015, 1, 1);
+    const QDate first(2024 - years + 1, 1, 1);
     const int days = first.daysTo(QDate(2024, 12, 31)) + 1;
     while (int(dives.size()) < diveCount) {
         const QDate day = first.addDays(pick(0, days - 1));
