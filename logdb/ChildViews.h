@@ -158,4 +158,49 @@ void unregisterView(const Services<V>* view)
         detail::registered[V] = nullptr;
 }
 
+// The entry points the module and the main window call on the registered
+// views; each does nothing (or answers "no change") while its view is not
+// loaded.
+inline void savePersonal()
+{
+    if (auto* v = registered<View::Personal>())
+        v->SaveInfo();
+}
+
+inline void saveBuddies()
+{
+    if (auto* v = registered<View::Buddies>())
+        v->SaveInfo();
+}
+
+inline void saveLocation()
+{
+    if (auto* v = registered<View::Location>())
+        v->LOCATION_Update_LocationData();
+}
+
+inline void saveGear()
+{
+    if (auto* v = registered<View::Gear>())
+        v->UpdateGearInfo();
+}
+
+inline bool diveChanged()
+{
+    auto* v = registered<View::Dive>();
+    return v && v->Dive_IsAnyChange();
+}
+
+inline void saveDive()
+{
+    if (auto* v = registered<View::Dive>())
+        v->DIVE_Update_DiveData();
+}
+
+inline void initQueriesUnit()
+{
+    if (auto* v = registered<View::Queries>())
+        v->InitUnit();
+}
+
 } // namespace ChildViews

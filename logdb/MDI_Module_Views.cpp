@@ -15,6 +15,15 @@ namespace MDI_Module {
 
 namespace {
 
+// The views' entry points, shared with the module.
+using ChildViews::diveChanged;
+using ChildViews::initQueriesUnit;
+using ChildViews::saveBuddies;
+using ChildViews::saveDive;
+using ChildViews::saveGear;
+using ChildViews::saveLocation;
+using ChildViews::savePersonal;
+
 const char* const kDiveTools[] = {"LTD", "Sort", "AddDive", "DeleteDive", "DeleteAllDives", "FirstDive",
                                   "LastDive", "PrevDive", "NextDive", "Blank1", "Blank2"};
 
@@ -78,49 +87,6 @@ bool leaveDiveView(MainWindowServices& w)
     }
     sys::attempt([&] { w.CloseForm(View::Dive); });
     return true;
-}
-
-// The entry points of the registered views; nothing while a view is not loaded.
-void savePersonal()
-{
-    if (auto* v = ChildViews::registered<View::Personal>())
-        v->SaveInfo();
-}
-
-void saveBuddies()
-{
-    if (auto* v = ChildViews::registered<View::Buddies>())
-        v->SaveInfo();
-}
-
-void saveLocation()
-{
-    if (auto* v = ChildViews::registered<View::Location>())
-        v->LOCATION_Update_LocationData();
-}
-
-void saveGear()
-{
-    if (auto* v = ChildViews::registered<View::Gear>())
-        v->UpdateGearInfo();
-}
-
-bool diveChanged()
-{
-    auto* v = ChildViews::registered<View::Dive>();
-    return v && v->Dive_IsAnyChange();
-}
-
-void saveDive()
-{
-    if (auto* v = ChildViews::registered<View::Dive>())
-        v->DIVE_Update_DiveData();
-}
-
-void initQueriesUnit()
-{
-    if (auto* v = ChildViews::registered<View::Queries>())
-        v->InitUnit();
 }
 
 } // namespace

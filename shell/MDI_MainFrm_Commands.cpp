@@ -37,22 +37,17 @@ using MDI_Module::diveListAtEnd;
 
 namespace {
 
+// The views' entry points, shared with the module.
+using ChildViews::diveChanged;
+using ChildViews::initQueriesUnit;
+using ChildViews::saveBuddies;
+using ChildViews::saveDive;
+using ChildViews::saveGear;
+using ChildViews::saveLocation;
+
 // The navigation bar's item of each view, by view number from 1.
 const char* const kNavigationKeys[] = {"Personal", "DiveComputer", "Dive",    "Buddies", "Location",
                                        "Details",  "Gear",         "History", "Queries"};
-
-// The entry points of the registered views; nothing while a view is not loaded.
-bool diveChanged()
-{
-    auto* v = ChildViews::registered<View::Dive>();
-    return v && v->Dive_IsAnyChange();
-}
-
-void saveDive()
-{
-    if (auto* v = ChildViews::registered<View::Dive>())
-        v->DIVE_Update_DiveData();
-}
 
 // A text for the bar that can't be looked up shows blank.
 template <class F>
@@ -61,30 +56,6 @@ QString textOr(F&& read)
     QString out;
     sys::attempt([&] { out = read(); });
     return out;
-}
-
-void saveLocation()
-{
-    if (auto* v = ChildViews::registered<View::Location>())
-        v->LOCATION_Update_LocationData();
-}
-
-void saveGear()
-{
-    if (auto* v = ChildViews::registered<View::Gear>())
-        v->UpdateGearInfo();
-}
-
-void saveBuddies()
-{
-    if (auto* v = ChildViews::registered<View::Buddies>())
-        v->SaveInfo();
-}
-
-void initQueriesUnit()
-{
-    if (auto* v = ChildViews::registered<View::Queries>())
-        v->InitUnit();
 }
 
 // Commands that work on the open log do nothing without one.
