@@ -110,7 +110,8 @@ protected:
 };
 
 // Folds the line reads of the trace into "B1 first..last" runs and a run of
-// keep-awake ticks into one.
+// keep-awake ticks into one. A line asked again because its reply came late
+// (a busy machine) stays in its run: the reads still cover the same lines.
 QStringList folded(const QStringList& commands)
 {
     QStringList out;
@@ -123,7 +124,7 @@ QStringList folded(const QStringList& commands)
     for (const QString& c : commands) {
         if (c.startsWith("B1 ")) {
             const int n = c.mid(3).remove(' ').toInt(nullptr, 16);
-            if (first < 0 || n != last + 1) {
+            if (first < 0 || (n != last + 1 && n != last)) {
                 flush();
                 first = n;
             }

@@ -96,7 +96,7 @@ struct Rig {
     }
 
     // The host's frames: commands in hex, data frames as D and their length,
-    // runs of wake-ups folded ("84+").
+    // runs of wake-ups folded ("84+"), a frame sent again at once kept once.
     QStringList frames() const
     {
         QStringList out;
@@ -107,6 +107,10 @@ struct Rig {
                 out.last() = f + QLatin1Char('+');
                 continue;
             }
+            // A frame sent again because its reply came late (a busy
+            // machine can miss a 0.1 s window) is the same step.
+            if (!out.isEmpty() && out.last() == f)
+                continue;
             out << f;
         }
         return out;

@@ -206,7 +206,7 @@ TEST(Update, AWholeUpdatePerLayout)
         expected += pageWrites("B5", 24, 8);
         expected += {QStringLiteral("B2 00 04"), QStringLiteral("D17"), QStringLiteral("B2 00 04"), QStringLiteral("D17"),
                      QStringLiteral("B4 00 00"), QStringLiteral("97"), QStringLiteral("D9"), QStringLiteral("A8 99")};
-        EXPECT_EQ(rig.frames(), expected);
+        EXPECT_EQ(rig.frames(), expected) << "sent: " << rig.frames().join(QLatin1Char(',')).toStdString();
 
         EXPECT_TRUE(rig.profileAsAtStart());
         EXPECT_FALSE(QFile::exists(rig.backup())) << "a finished restore deletes the backup";
