@@ -8,7 +8,9 @@
 #include "tests/logdb/LogdbTestSupport.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -410,7 +412,13 @@ TEST_F(Upgrade, AnUpgradeEndedAtAnyStatementIsCompletedByTheNextOpen)
         db->close();
     }
     auto current = testsupport::makeLog(dir.file("current.kbk"));
-    const QString log = dir.file("log.kbk");
+    // Hundreds of upgrades each wait for their syncs; a kill needs none of
+    // them, so the copies that are ended live in memory where there is one.
+    auto memory = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/kb-upgrade-XXXXXX"));
+    if (!memory->isValid())
+        memory = std::make_unique<QTemporaryDir>(dir.file(QStringLiteral("ended-XXXXXX")));
+    ASSERT_TRUE(memory->isValid());
+    const QString log = memory->filePath(QStringLiteral("log.kbk"));
 
     int ended = 0;
     for (int endAt = 1;; ++endAt) {
