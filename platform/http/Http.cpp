@@ -1,5 +1,6 @@
 #include "platform/http/Http.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -10,13 +11,32 @@ namespace http {
 QString resolve(const QString& address)
 {
     const QString server = qEnvironmentVariable("KEELBOOK_SERVER");
-    const QString base = QString::fromLatin1(UpdateServer);
-    if (server.isEmpty() || !address.startsWith(base, Qt::CaseInsensitive))
+    if (server.isEmpty())
         return address;
-    QString replaced = server;
-    while (replaced.endsWith(QLatin1Char('/')))
-        replaced.chop(1);
-    return replaced + address.mid(base.size());
+    for (const char* known : {UpdateServer, SecureUpdateServer}) {
+        const QString base = QString::fromLatin1(known);
+        if (!address.startsWith(base, Qt::CaseInsensitive))
+            continue;
+        // The host alone is no match: "…example.evil" is another server.
+        const QStringView rest = QStringView(address).mid(base.size());
+        if (!rest.isEmpty() && rest.front() != QLatin1Char('/') && rest.front() != QLatin1Char('?'))
+            continue;
+        QString replaced = server;
+        while (replaced.endsWith(QLatin1Char('/')))
+            replaced.chop(1);
+        return replaced + rest.toString();
+    }
+    return address;
+}
+
+bool isTrustedSource(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QHostAddress host(url.host());
+    return !host.isNull() && host.isLoopback();
 }
 
 QString encodeQueryValue(const QString& value)
@@ -53,13 +73,22 @@ void Download::abort()
 void Download::start(const QString& address)
 {
     abort();
+    statusText_.clear();
+    contentLength_ = -1;
     // The address is taken as written: what the caller encoded stays encoded.
-    QNetworkRequest request(QUrl::fromEncoded(resolve(address).toUtf8(), QUrl::TolerantMode));
+    const QUrl url = QUrl::fromEncoded(resolve(address).toUtf8(), QUrl::TolerantMode);
+    finalUrl_ = url;
+    QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Unpacked bodies would make the announced length count other bytes
+    // than those received.
+    request.setRawHeader("Accept-Encoding", "identity");
     reply_ = manager_->get(request);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &Download::takeHeaders);
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         stall_->start(stallMs_);
+        takeHeaders();
         emit progress(received, total);
     });
     connect(reply_, &QNetworkReply::finished, this, &Download::finish);
@@ -72,6 +101,7 @@ void Download::finish()
     QNetworkReply* r = reply_;
     if (!r)
         return;
+    takeHeaders();
     reply_ = nullptr;
     r->deleteLater();
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -84,6 +114,17 @@ void Download::finish()
         return;
     }
     emit completed(r->readAll());
+}
+
+void Download::takeHeaders()
+{
+    if (!reply_)
+        return;
+    statusText_ = QString::fromLatin1(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    contentLength_ = length.isValid() ? length.toLongLong() : -1;
+    if (reply_->url().isValid())
+        finalUrl_ = reply_->url();
 }
 
 void Download::stalled()

@@ -1,9 +1,9 @@
 #pragma once
 // Downloads an address into memory, reporting progress, an error or the
 // received bytes through signals on the thread that started it. The update
-// server's scheme and host in an address ("http://updates.korvane.example")
-// are replaced by KEELBOOK_SERVER when that is set, so tests and staging
-// servers need no other build.
+// server's scheme and host in an address ("http://updates.korvane.example"
+// or its "https://" form) are replaced by KEELBOOK_SERVER when that is set,
+// so tests and staging servers need no other build.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -15,12 +15,20 @@ class QTimer;
 
 namespace http {
 
-// The update server every address resource starts with.
+// The update server every address resource starts with, plainly and over
+// TLS (what a program fetched to be run comes from).
 inline constexpr const char* UpdateServer = "http://updates.korvane.example";
+inline constexpr const char* SecureUpdateServer = "https://updates.korvane.example";
 
-// The address with the update server replaced by KEELBOOK_SERVER (scheme,
-// host and port, e.g. "http://127.0.0.1:40123"); other addresses unchanged.
+// The address with the update server (either form) replaced by
+// KEELBOOK_SERVER (scheme, host and port, e.g. "http://127.0.0.1:40123");
+// other addresses unchanged.
 QString resolve(const QString& address);
+
+// Whether what came from this address can be trusted not to have been
+// replaced on the way: it came over TLS, or from this machine (a loopback
+// address, as the tests' local server is).
+bool isTrustedSource(const QUrl& url);
 
 // Percent-encodes a text for use as one query value ("&", "+", "=", "#", "%",
 // blanks and every byte outside the unreserved set), as UTF-8.
@@ -43,6 +51,15 @@ public:
     // A transfer that receives nothing for this long fails (default 30 s).
     void setStallTimeout(int ms) { stallMs_ = ms; }
 
+    // Of the current or last transfer: the server's status text ("OK",
+    // "Not Found"; "" before the headers), the length it announced (-1 when
+    // it sent none; requests ask for identity encoding, so it counts the
+    // bytes received) and the address the bytes finally came from, after
+    // any redirect.
+    QString statusText() const { return statusText_; }
+    qint64 contentLength() const { return contentLength_; }
+    QUrl finalUrl() const { return finalUrl_; }
+
 signals:
     void progress(qint64 received, qint64 total);  // total -1 when unknown
     // A connection failure, a stall past the time-out, or any reply outside 2xx.
@@ -52,11 +69,15 @@ signals:
 private:
     void finish();
     void stalled();
+    void takeHeaders();
 
     QNetworkAccessManager* manager_;
     QNetworkReply* reply_ = nullptr;
     QTimer* stall_;
     int stallMs_ = 30000;
+    QString statusText_;
+    qint64 contentLength_ = -1;
+    QUrl finalUrl_;
 };
 
 } // namespace http

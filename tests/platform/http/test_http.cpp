@@ -118,3 +118,48 @@ TEST_F(HttpTest, ARouteWithItsQueryWinsOverThePath)
 }
 
 } // namespace
+
+TEST_F(HttpTest, TheSecureServerIsReplacedTooButNotALookalikeHost)
+{
+    EXPECT_EQ(http::resolve(QStringLiteral("https://updates.korvane.example/software/KCI101beta.ini")),
+              server.base() + QStringLiteral("/software/KCI101beta.ini"));
+    EXPECT_EQ(http::resolve(QStringLiteral("https://updates.korvane.example.evil/x")),
+              QStringLiteral("https://updates.korvane.example.evil/x"));
+    EXPECT_EQ(http::resolve(QStringLiteral("http://updates.korvane.example:81/x")),
+              QStringLiteral("http://updates.korvane.example:81/x"));
+}
+
+TEST_F(HttpTest, TrustedSourcesAreTlsOrThisMachine)
+{
+    struct Case { const char* url; bool trusted; };
+    const Case cases[] = {
+        {"https://updates.korvane.example/a", true}, {"HTTPS://elsewhere.example/a", true},
+        {"http://127.0.0.1:4000/a", true},           {"http://127.9.9.9/a", true},
+        {"http://[::1]/a", true},                    {"http://updates.korvane.example/a", false},
+        {"http://localhost/a", false},               {"http://10.0.0.1/a", false},
+        {"ftp://127.0.0.1/a", false},                {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(http::isTrustedSource(QUrl(QString::fromLatin1(c.url))), c.trusted);
+    }
+}
+
+TEST_F(HttpTest, StatusTextLengthAndSourceOfATransfer)
+{
+    server.route(QStringLiteral("/file.bin"), HttpResponse{200, QByteArray(5000, 'k')});
+    http::Download d;
+    QStringList statuses;
+    QObject::connect(&d, &http::Download::progress, [&](qint64, qint64) { statuses << d.statusText(); });
+    const Outcome o = fetch(d, QStringLiteral("https://updates.korvane.example/file.bin"));
+    ASSERT_TRUE(o.completed);
+    EXPECT_EQ(d.statusText(), QStringLiteral("OK"));
+    EXPECT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.last(), QStringLiteral("OK"));
+    EXPECT_EQ(d.contentLength(), 5000);
+    EXPECT_EQ(d.finalUrl().toString(), server.base() + QStringLiteral("/file.bin"));
+
+    server.route(QStringLiteral("/gone"), HttpResponse{404, "no"});
+    EXPECT_TRUE(fetch(d, QStringLiteral("http://updates.korvane.example/gone")).failed);
+    EXPECT_EQ(d.statusText(), QStringLiteral("Not Found"));
+}

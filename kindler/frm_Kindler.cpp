@@ -1,0 +1,646 @@
+#include "kindler/frm_Kindler.h"
+
+#include "flashwright/Functions.h"
+#include "kindler/HandOver.h"
+#include "kindler/KindlerModule.h"
+#include "kindler/PopupFrm.h"
+#include "kindler/PrnFrm.h"
+#include "kindler/Resources.h"
+#include "kindler/UpdateCheck.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/http/Http.h"
+#include "platform/msgbox/MsgBox.h"
+#include "platform/paths/Paths.h"
+#include "platform/printer/Backends.h"
+#include "platform/printer/Printer.h"
+#include "platform/system/System.h"
+
+#include "ui_PopupFrm.h"
+#include "ui_PrnFrm.h"
+#include "ui_frm_Kindler.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QNetworkInformation>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+QString T(int id)
+{
+    return KindlerModule::LoadText(id);
+}
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QColor toColor(uint32_t bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QString downloadsFolder()
+{
+    return paths::downloadsFolder(QStringLiteral("kindler"));
+}
+
+// Widgets show line breaks as LF.
+QString shown(QString text)
+{
+    return text.replace(CrLf, QStringLiteral("\n"));
+}
+
+} // namespace
+
+frm_Kindler::frm_Kindler(const QString& commandText, QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::frm_Kindler>())
+    , commandText_(commandText)
+    , downloader_(new http::Download(this))
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::FramelessWindowHint);
+    PopupAnswer = false;
+    downloader_->setStallTimeout(StallMs);
+
+    for (QWidget* w : {static_cast<QWidget*>(ui->lstProduct), static_cast<QWidget*>(ui->lbProgress),
+                       static_cast<QWidget*>(ui->pBar), static_cast<QWidget*>(ui->cmdNote),
+                       static_cast<QWidget*>(ui->cmdDownload), static_cast<QWidget*>(ui->EUAFrame),
+                       static_cast<QWidget*>(ui->DetailsTxt), static_cast<QWidget*>(ui->AgreementTxt),
+                       static_cast<QWidget*>(ui->ReadPrevCmd), static_cast<QWidget*>(ui->ReadNextCmd),
+                       static_cast<QWidget*>(ui->PrintCmd), static_cast<QWidget*>(ui->AgreeCmd),
+                       static_cast<QWidget*>(ui->DisagreeCmd), static_cast<QWidget*>(ui->lbNote),
+                       static_cast<QWidget*>(ui->lbNote2)})
+        w->hide();
+    ui->cmdNote->setEnabled(false);
+    ui->cmdDownload->setEnabled(false);
+    ui->cmdBack->setEnabled(false);
+
+    auto on = [this](QPushButton* button, void (frm_Kindler::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    on(ui->cmdNext, &frm_Kindler::cmdNext_Click);
+    on(ui->cmdEnd, &frm_Kindler::cmdEnd_Click);
+    on(ui->cmdDownload, &frm_Kindler::cmdDownload_Click);
+    on(ui->cmdNote, &frm_Kindler::cmdNote_Click);
+    on(ui->ReadNextCmd, &frm_Kindler::ReadNextCmd_Click);
+    on(ui->ReadPrevCmd, &frm_Kindler::ReadPrevCmd_Click);
+    on(ui->AgreeCmd, &frm_Kindler::AgreeCmd_Click);
+    on(ui->DisagreeCmd, &frm_Kindler::DisagreeCmd_Click);
+    on(ui->PrintCmd, &frm_Kindler::PrintCmd_Click);
+    connect(ui->lstProduct, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([&] { cmdNote_Click(); }); });
+    connect(downloader_, &http::Download::progress, this,
+            [this](qint64 received, qint64 total) { guarded([&] { pBar_Progress(received, total); }); });
+    connect(downloader_, &http::Download::failed, this, [this] { guarded([&] { pBar_Error(); }); });
+    connect(downloader_, &http::Download::completed, this,
+            [this](const QByteArray& bytes) { guarded([&] { pBar_Complete(bytes); }); });
+}
+
+frm_Kindler::~frm_Kindler()
+{
+    if (SysTray)
+        SysTray->hide();
+}
+
+template <class Step>
+void frm_Kindler::guarded(Step&& step)
+{
+    if (ended_)
+        return;
+    try {
+        step();
+    } catch (const sys::ProgramEnded& end) {
+        // Only a test's end comes back here; a real one has exited.
+        ended_ = end.code;
+        hide();
+        if (agreementWait_)
+            agreementWait_->quit();
+    }
+}
+
+void frm_Kindler::rethrowIfEnded() const
+{
+    if (ended_)
+        throw sys::ProgramEnded{*ended_};
+}
+
+void frm_Kindler::endKindler()
+{
+    popup_.reset();
+    if (SysTray) {
+        SysTray->hide();
+        SysTray->deleteLater();
+        SysTray = nullptr;
+    }
+    downloader_->abort();
+    hide();
+    sys::endProgram(0);
+}
+
+void frm_Kindler::closeThroughTitleBar()
+{
+    closedByTitleBar_ = true;
+    hide();
+}
+
+void frm_Kindler::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    guarded([&] { cmdEnd_Click(); });
+}
+
+bool frm_Kindler::online()
+{
+    if (OnlineOverride)
+        return *OnlineOverride;
+    // Without a backend there is nothing to ask: the download itself tells.
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return true;
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+}
+
+QString frm_Kindler::ToLanguage(qint32 languageId)
+{
+    return UpdateCheck::ToLanguage(languageId);
+}
+
+// --- Start-up ---
+
+void frm_Kindler::Form_Load()
+{
+    hide();
+    const UpdateCheck::Command command = UpdateCheck::parseCommand(commandText_);
+    if (!command.usable)
+        sys::endProgram(0);
+    ProductCode = command.ProductCode;
+    InstalledVersion = command.InstalledVersion;
+    Mode = command.Mode;
+    LanguageId = command.LanguageId;
+    Kind = command.Kind;
+    CallerTitle = command.CallerTitle;
+    OwnerEMail = command.OwnerEMail;
+
+    Functions::LanguageIndex = UpdateCheck::languageIndex(LanguageId);
+    KindlerModule::OpenLanguageDB();
+
+    // A failure before the check starts is met once more in English.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool done = sys::attempt([&] {
+            InitContents();
+            ui->ReadNextCmd->setToolTip(T(38));
+            ui->ReadPrevCmd->setToolTip(T(37));
+            if (Mode == 1) {
+                if (const QScreen* screen = this->screen())
+                    move(screen->availableGeometry().center() - rect().center());
+                show();
+                return;
+            }
+            if (online()) {
+                ui->pBar->show();
+                ui->lbProgress->show();
+                RetryCount = 0;
+                startBackgroundCheck();
+                return;
+            }
+            ParseRelease(false);
+            msgbox::MsgBox(T(6), msgbox::OKOnly | msgbox::Critical, ProductName + T(7));
+            endKindler();
+        });
+        if (done)
+            return;
+        LanguageId = 5000;
+    }
+    endKindler();
+}
+
+void frm_Kindler::InitContents()
+{
+    const bool firmware = Kind != 0;
+    if (!firmware) {
+        DetailsShown = false;
+    } else {
+        DetailsShown = true;
+        ui->ReadNextCmd->show();
+        ui->ReadPrevCmd->show();
+        ui->ReadPrevCmd->setEnabled(false);
+        ui->ReadNextCmd->setEnabled(true);
+        ui->PrintCmd->show();
+        ui->EUAFrame->setTitle(T(37));
+        ReadmeUrl = UpdateCheck::readmeUrl(ProductCode, LanguageId);
+    }
+    ReleaseIniUrl = UpdateCheck::releaseIniUrl(ProductCode, firmware, LanguageId);
+    const int row = UpdateCheck::productRow(ProductCode, firmware);
+    if (row == 0)
+        sys::endProgram(0);
+    ProductName = KindlerResources::LoadResString(row + 1000);
+
+    const QString caption = ProductName + QLatin1Char(' ') + T(firmware ? 35 : 1);
+    ui->PlaxonForm1->setText(caption);
+    setWindowTitle(caption);
+    ui->Label1->setText(ProductName);
+    ui->Label2->setText(T(26));
+    ui->lbNote->setText(T(28));
+    ui->lbNote2->setText(T(27));
+    ui->PrintCmd->setText(T(36));
+    ui->PrintCmd->setToolTip(T(36));
+    ui->AgreeCmd->setText(T(39));
+    ui->DisagreeCmd->setText(T(40));
+    ui->cmdNote->setText(T(19));
+    ui->cmdDownload->setText(T(30));
+    ui->cmdBack->setText(T(16));
+    ui->cmdNext->setText(T(18));
+    ui->cmdEnd->setText(T(17));
+
+    ui->lstProduct->clear();
+    ui->lstProduct->setColumnCount(5);
+    ui->lstProduct->setHeaderLabels({T(3), T(12), T(20), T(21), T(19)});
+    const int widths[] = {200, 60, 60, 120, 100};
+    for (int c = 0; c < 5; ++c)
+        ui->lstProduct->setColumnWidth(c, widths[c]);
+
+    if (!firmware)
+        ui->lbWelcome->setText(T(2) + QLatin1Char(' ') + T(25));
+    else
+        ui->lbWelcome->setText(T(31) + T(45) + ProductName + QStringLiteral(". ") + T(25));
+}
+
+void frm_Kindler::startDownload(const QString& url)
+{
+    CurrentUrl = url;
+    DownloadDone = false;
+    downloader_->setStallTimeout(StallMs);
+    downloader_->start(url);
+}
+
+void frm_Kindler::startBackgroundCheck()
+{
+    if (Kind == 1) {
+        AgreementPending = true;
+        startDownload(ReadmeUrl);
+        QEventLoop wait;
+        agreementWait_ = &wait;
+        if (AgreementPending && !ended_)
+            wait.exec();
+        agreementWait_ = nullptr;
+        rethrowIfEnded();
+    } else {
+        AgreementPending = false;
+    }
+    // The retries left are shared with the agreement's download.
+    startDownload(ReleaseIniUrl);
+}
+
+void frm_Kindler::cmdNext_Click()
+{
+    ui->cmdNext->setEnabled(false);
+    if (!online())
+        endKindler();
+    ui->pBar->show();
+    ui->lbProgress->show();
+    RetryCount = 0;
+    startDownload(ReleaseIniUrl);
+}
+
+// --- Downloads ---
+
+void frm_Kindler::pBar_Progress(qint64 received, qint64 total)
+{
+    ui->lbProgress->setText(downloader_->statusText());
+    if (total > 0) {
+        ui->pBar->setMaximum(100);
+        ui->pBar->setValue(int(received * 100 / total));
+    }
+    if (!FileDownload)
+        return;
+    QTreeWidgetItem* row = ui->lstProduct->topLevelItem(0);
+    if (!row)
+        return;
+    row->setText(1, HandOver::percentText(received, ExpectedBytes, row->text(1)));
+    sizeColour_ = HandOver::colourFor(row->text(1), sizeColour_);
+    row->setForeground(2, toColor(sizeColour_));
+    row->setText(2, HandOver::sizeText(ExpectedBytes));
+}
+
+void frm_Kindler::pBar_Error()
+{
+    if (RetryCount < 5) {
+        ++RetryCount;
+        startDownload(CurrentUrl);
+        return;
+    }
+    if (!FileDownload)
+        ParseRelease(false);
+    msgbox::MsgBox(T(9), msgbox::OKOnly | msgbox::Critical, T(10));
+    const bool agreement = AgreementPending;
+    AgreementPending = false;
+    if (agreementWait_)
+        agreementWait_->quit();
+    // A background check that failed for good has nothing left to do and
+    // nobody to end it.
+    if (Mode != 1 && (agreement || !FileDownload))
+        endKindler();
+}
+
+void frm_Kindler::pBar_Complete(const QByteArray& bytes)
+{
+    DownloadDone = true;
+    if (AgreementPending) {
+        agreementArrived(bytes);
+        return;
+    }
+    if (FileDownload) {
+        releaseArrived(bytes);
+        return;
+    }
+    ReceivedText = UpdateCheck::decodeDescription(bytes);
+    descriptionArrived();
+}
+
+void frm_Kindler::agreementArrived(const QByteArray& bytes)
+{
+    AgreementPending = false;
+    if (agreementWait_)
+        agreementWait_->quit();
+    agreementText_ = Functions::MyStrConv(bytes).replace(QStringLiteral("\r\n\r\n"), CrLf);
+    ui->AgreementTxt->setPlainText(shown(agreementText_));
+    ReceivedText.clear();
+    showAgreementFrame();
+}
+
+void frm_Kindler::showAgreementFrame()
+{
+    ui->EUAFrame->show();
+    ui->AgreeCmd->show();
+    ui->DisagreeCmd->show();
+    ui->cmdBack->hide();
+    ui->cmdNext->hide();
+    ui->cmdEnd->hide();
+}
+
+void frm_Kindler::descriptionArrived()
+{
+    ParseRelease(true);
+    if (Mode != 0 && Mode != 1) {
+        // Without a question: a newer release shows the list page, anything
+        // else ends here.
+        if (NoUpdate)
+            endKindler();
+        show();
+        return;
+    }
+    if (Mode == 0 && !PopupPrepared && !PopupAnswer)
+        endKindler();
+    if (!PopupPrepared)
+        return;
+    if (PopupAnswer) {
+        NoUpdate = false;
+    } else {
+        NoUpdate = true;
+        popup_->ui->OkCmd->setEnabled(false);
+    }
+    popup_->exec();
+    rethrowIfEnded();
+    if (!NoUpdate && PopupAnswer) {
+        popup_.reset();
+        show();
+        return;
+    }
+    endKindler();
+}
+
+void frm_Kindler::createTray()
+{
+    if (SysTray || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    SysTray = new QSystemTrayIcon(windowIcon(), this);
+    SysTray->setToolTip(ProductName + QLatin1Char(' ') + T(Kind != 0 ? 35 : 1));
+    SysTray->show();
+    trayCreated_ = true;
+}
+
+void frm_Kindler::listMessage(const QString& text)
+{
+    ui->lstProduct->clear();
+    auto* row = new QTreeWidgetItem(ui->lstProduct);
+    row->setText(0, shown(text));
+    row->setFirstColumnSpanned(true);
+}
+
+QStringList frm_Kindler::listRows() const
+{
+    QStringList rows;
+    for (int i = 0; i < ui->lstProduct->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = ui->lstProduct->topLevelItem(i);
+        QStringList cells;
+        for (int c = 0; c < ui->lstProduct->columnCount(); ++c)
+            cells << row->text(c);
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        rows << cells.join(QLatin1Char('\t'));
+    }
+    return rows;
+}
+
+void frm_Kindler::ParseRelease(bool parse)
+{
+    const bool firmware = Kind != 0;
+    ui->cmdNext->setEnabled(false);
+    ui->lbWelcome->hide();
+    UpdateCheck::Release release;
+    if (parse)
+        release = UpdateCheck::parseRelease(ReceivedText);
+    QString popupTitle, popupText;
+    if (!parse || !release.usable) {
+        listMessage(T(14));
+    } else if (UpdateCheck::isNewer(InstalledVersion, release.version())) {
+        ui->lbNote->show();
+        ui->lbNote2->show();
+        NoUpdate = false;
+        ui->lstProduct->clear();
+        auto* row = new QTreeWidgetItem(ui->lstProduct);
+        row->setText(0, ProductName);
+        row->setToolTip(0, ProductName);
+        row->setText(1, InstalledVersion);
+        row->setText(2, release.version());
+        row->setText(3, release.date());
+        row->setText(4, T(29));
+        if (const qint64 bytes = UpdateCheck::expectedBytes(release); bytes >= 0)
+            ExpectedBytes = qint32(std::clamp<qint64>(bytes, 0, std::numeric_limits<qint32>::max()));
+        const QString folder = downloadsFolder();
+        NotesPath = UpdateCheck::notesPath(folder, ProductName, release.version());
+        DownloadUrl = UpdateCheck::downloadUrl(ProductCode, release, firmware);
+        DownloadPath = UpdateCheck::downloadPath(folder, ProductName, release.version(), firmware);
+        const QString notes = UpdateCheck::releaseNotes(release, firmware);
+        HandOver::writeWhole(NotesPath, notes.toUtf8());
+        if (firmware) {
+            ui->DetailsTxt->setPlainText(shown(notes));
+            ui->DetailsTxt->show();
+        }
+        ui->cmdNote->setEnabled(true);
+        ui->cmdDownload->setEnabled(true);
+        if (Mode == 0) {
+            createTray();
+            const UpdateCheck::Question q = UpdateCheck::newerReleaseQuestion(LanguageId, firmware, ProductName);
+            popupTitle = q.title;
+            popupText = q.text;
+            PopupPrepared = true;
+            PopupAnswer = true;
+        }
+    } else {
+        NoUpdate = true;
+        QFont font(QStringLiteral("Courier New"));
+        font.setPointSize(8);
+        font.setBold(true);
+        ui->lstProduct->setFont(font);
+        listMessage(QLatin1Char(' ') + T(11) + CrLf + QLatin1Char(' ') + T(12) + QStringLiteral(": ") + InstalledVersion
+                    + CrLf);
+        if (Mode != 1) {
+            createTray();
+            if (!firmware) {
+                PopupPrepared = false;
+                PopupAnswer = false;
+                return;
+            }
+            popupTitle = T(35);
+            popupText = T(11);
+            PopupPrepared = true;
+            PopupAnswer = false;
+        }
+    }
+
+    ui->lstProduct->show();
+    ui->cmdEnd->setText(QStringLiteral("&") + T(15));
+    ui->cmdNote->show();
+    ui->cmdDownload->show();
+    if (PopupPrepared) {
+        if (!popup_)
+            popup_ = std::make_unique<PopupFrm>(this);
+        popup_->setTitle(popupTitle);
+        popup_->ui->Lbl->setText(shown(popupText));
+        popup_->ui->OkCmd->setText(T(18));
+        popup_->ui->CancelCmd->setText(T(NoUpdate ? 46 : 17));
+    }
+}
+
+// --- Download and hand-over ---
+
+void frm_Kindler::cmdDownload_Click()
+{
+    QTreeWidget* list = ui->lstProduct;
+    list->clear();
+    list->setColumnCount(3);
+    list->setHeaderLabels({T(3), T(4), T(5)});
+    const int widths[] = {150, 100, 80};
+    for (int c = 0; c < 3; ++c)
+        list->setColumnWidth(c, widths[c]);
+    sizeColour_ = HandOver::Red;
+    auto* row = new QTreeWidgetItem(list);
+    row->setIcon(0, ui->cmdDownload->icon());
+    row->setText(0, ProductName);
+    row->setToolTip(0, ProductName);
+    row->setText(1, QStringLiteral("0"));
+    row->setForeground(2, toColor(sizeColour_));
+    FileDownload = true;
+    RetryCount = 0;
+    startDownload(DownloadUrl);
+    ui->cmdDownload->setEnabled(false);
+}
+
+void frm_Kindler::releaseArrived(const QByteArray& bytes)
+{
+    const bool firmware = Kind != 0;
+    // Nothing is closed or started unless the file is whole, came from where
+    // it should and is kept as received.
+    refused_ = HandOver::keepRelease(bytes, downloader_->contentLength(), downloader_->finalUrl(), DownloadPath,
+                                     firmware);
+    if (!refused_.isEmpty()) {
+        msgbox::MsgBox(T(9), msgbox::OKOnly | msgbox::Critical, T(10));
+        return;
+    }
+    if (!firmware)
+        msgbox::MsgBox(T(23), msgbox::OKOnly | msgbox::Information, ProductName);
+    closeThroughTitleBar();
+
+    const QString title = HandOver::callerWindowTitle(CallerTitle);
+    if (HandOver::closeCaller(title, CloseWaitMs) == HandOver::CallerClose::StillRunning) {
+        // Its Exit was declined or is still asking: nothing is started
+        // beside it.
+        msgbox::MsgBox(T(47), msgbox::OKOnly | msgbox::Exclamation, ProductName);
+        endKindler();
+    }
+    if (!firmware) {
+        sys::startProgram(DownloadPath, {});
+    } else {
+        sys::startProgram(QDir(paths::programFolder()).filePath(QStringLiteral("flashwright")),
+                          {HandOver::flashwrightLine(DownloadPath, KindlerResources::LoadResString(20000), title,
+                                                     LanguageId, OwnerEMail)});
+    }
+    endKindler();
+}
+
+void frm_Kindler::cmdEnd_Click()
+{
+    if (!DetailsShown && ui->cmdEnd->text() != T(17))
+        closeThroughTitleBar();
+    endKindler();
+}
+
+// --- Notes, agreement, printing ---
+
+void frm_Kindler::cmdNote_Click()
+{
+    if (!NotesPath.isEmpty())
+        sys::shellOpen(NotesPath);
+}
+
+void frm_Kindler::ReadNextCmd_Click()
+{
+    if (!DetailsShown)
+        return;
+    DetailsShown = false;
+    ui->ReadNextCmd->setEnabled(false);
+    ui->ReadPrevCmd->setEnabled(true);
+    ui->DetailsTxt->hide();
+    ui->AgreementTxt->show();
+    ui->EUAFrame->setTitle(T(38));
+}
+
+void frm_Kindler::ReadPrevCmd_Click()
+{
+    if (DetailsShown)
+        return;
+    DetailsShown = true;
+    ui->DetailsTxt->show();
+    ui->ReadPrevCmd->setEnabled(false);
+    ui->ReadNextCmd->setEnabled(true);
+    ui->AgreementTxt->hide();
+    ui->EUAFrame->setTitle(T(37));
+}
+
+void frm_Kindler::AgreeCmd_Click()
+{
+    cmdDownload_Click();
+}
+
+void frm_Kindler::DisagreeCmd_Click()
+{
+    closeThroughTitleBar();
+    endKindler();
+}
+
+void frm_Kindler::PrintCmd_Click()
+{
+    printer::Surface& surface = printer::Printer();
+    auto* system = surface.backendAs<printer::PrinterBackend>();
+    if (!dialogs::printer(this, system ? &system->qprinter() : nullptr))
+        return;   // cancelled: nothing printed
+    PrnFrm page(this);
+    page.ui->Text1->setPlainText(!ui->DetailsTxt->isHidden() ? ui->DetailsTxt->toPlainText()
+                                                             : ui->AgreementTxt->toPlainText());
+    // A printer that fails reports nothing of its own here.
+    sys::attempt([&] { page.PrintMe(surface); });
+}

@@ -1,0 +1,165 @@
+#pragma once
+// Kindler's window against the local HTTP server, which stands in for the
+// update server: the release descriptions, the firmware agreement and the
+// downloads are served on the paths the program asks for. Every program end
+// met in a handler is kept by the window; the rig waits for it.
+#include "kindler/KindlerModule.h"
+#include "kindler/PopupFrm.h"
+#include "kindler/frm_Kindler.h"
+#include "platform/msgbox/MsgBox.h"
+#include "platform/system/System.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include "ui_PopupFrm.h"
+#include "ui_frm_Kindler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kindlerrig {
+
+inline const QString SoftwareIni = QStringLiteral("/software/KCI101beta.ini");
+inline const QString FirmwareIni = QStringLiteral("/firmware/KorvaneDA_GE_Released.ini");
+inline const QString FirmwareReadme = QStringLiteral("/firmware/KorvaneDA_GE_Released.Readme");
+
+// Keelbook's own lines: the update command (mode 1) and the schedule (mode 0).
+inline QString softwareLine(int mode, const QString& title = QStringLiteral("Korvane+Keelbook"))
+{
+    return QStringLiteral("KCI101beta 1.0.9.beta.0.1 %1 5000 0 %2").arg(mode).arg(title);
+}
+// The settings editor's firmware check, in German, with or without an e-mail.
+inline QString firmwareLine(int mode = 0, const QString& email = QStringLiteral("diver@example.org"),
+                            const QString& title = QStringLiteral("Korvane+Keelbook"))
+{
+    return QStringLiteral("KorvaneDA 1A.05 %1 6000 1 %2 %3").arg(mode).arg(title, email);
+}
+
+inline QString T(int id)
+{
+    return KindlerModule::LoadText(id);
+}
+
+struct Rig {
+    Rig()
+    {
+        testsupport::clearRecords();
+        qputenv("KEELBOOK_SERVER", server.base().toUtf8());
+        frm_Kindler::OnlineOverride = true;
+        frm_Kindler::StallMs = 30000;
+        frm_Kindler::CloseWaitMs = 60000;
+    }
+    ~Rig()
+    {
+        window.reset();
+        frm_Kindler::OnlineOverride.reset();
+        qunsetenv("KEELBOOK_SERVER");
+    }
+
+    // Starts Kindler with the command text; false when it ended during the
+    // start-up.
+    bool open(const QString& commandText)
+    {
+        window = std::make_unique<frm_Kindler>(commandText);
+        try {
+            window->Form_Load();
+        } catch (const sys::ProgramEnded&) {
+            return false;
+        }
+        return true;
+    }
+    // Runs a handler as a click would; false when the program ended in it.
+    template <class Step> bool click(Step&& step)
+    {
+        try {
+            step();
+        } catch (const sys::ProgramEnded&) {
+            return false;
+        }
+        return !window->ended();
+    }
+    // Waits until the program ends; false when it did not.
+    bool waitEnded() { return QTest::qWaitFor([&] { return window->ended().has_value(); }, 60000); }
+    // Waits until the list page is laid out (the check has answered).
+    bool waitListPage()
+    {
+        return QTest::qWaitFor([&] { return window->ended() || !window->ui->lstProduct->isHidden(); }, 60000)
+            && !window->ended();
+    }
+    QStringList targets() const
+    {
+        QStringList out;
+        for (const auto& r : server.requests())
+            out << QString::fromLatin1(r.target);
+        return out;
+    }
+    // Boxes asked as "title|prompt".
+    static QStringList boxes()
+    {
+        QStringList out;
+        for (const auto& a : msgbox::asked())
+            out << a.title + QLatin1Char('|') + a.prompt;
+        return out;
+    }
+
+    testsupport::HttpServer server;
+    std::unique_ptr<frm_Kindler> window;
+};
+
+// Answers the question window with OK (true) or Cancel once it shows, and
+// keeps what it showed.
+struct Answer {
+    QString title, text, ok, cancel;
+    bool okEnabled = false;
+    bool seen = false;
+    explicit Answer(bool ok_)
+    {
+        testsupport::whenModal([this, ok_](QWidget* w) {
+            auto* popup = qobject_cast<PopupFrm*>(w);
+            if (!popup)
+                return;
+            seen = true;
+            title = popup->ui->XPFrm->text();
+            text = popup->ui->Lbl->text();
+            ok = popup->ui->OkCmd->text();
+            cancel = popup->ui->CancelCmd->text();
+            okEnabled = popup->ui->OkCmd->isEnabled();
+            if (ok_ && okEnabled)
+                popup->ui->OkCmd->click();
+            else
+                popup->ui->CancelCmd->click();
+        });
+    }
+};
+
+// A program listening for close requests under a title of this test's own.
+struct Caller {
+    explicit Caller(bool stay = false)
+        : title(QStringLiteral("Korvane Keelbook ") + QUuid::createUuid().toString(QUuid::Id128).left(12))
+    {
+        process.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kindler_test_caller")),
+                      {title, stay ? QStringLiteral("stay") : QStringLiteral("close")});
+        listening = process.waitForReadyRead(30000) && process.readAll().contains("listening");
+    }
+    ~Caller()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    // The title as Keelbook writes it on Kindler's command line.
+    QString plusTitle() const { return QString(title).replace(QLatin1Char(' '), QLatin1Char('+')); }
+    bool running() { return process.state() != QProcess::NotRunning && !process.waitForFinished(200); }
+
+    QString title;
+    QProcess process;
+    bool listening = false;
+};
+
+} // namespace kindlerrig
