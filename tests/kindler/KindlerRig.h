@@ -14,10 +14,12 @@
 #include "ui_PopupFrm.h"
 #include "ui_frm_Kindler.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
@@ -112,17 +114,20 @@ struct Rig {
 };
 
 // Answers the question window with OK (true) or Cancel once it shows, and
-// keeps what it showed.
+// keeps what it showed. The watch ends with the object, so a question that
+// never came is not answered in another test.
 struct Answer {
     QString title, text, ok, cancel;
     bool okEnabled = false;
     bool seen = false;
     explicit Answer(bool ok_)
     {
-        testsupport::whenModal([this, ok_](QWidget* w) {
-            auto* popup = qobject_cast<PopupFrm*>(w);
-            if (!popup)
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [this, ok_] {
+            auto* popup = qobject_cast<PopupFrm*>(QApplication::activeModalWidget());
+            if (!popup || !popup->isVisible())
                 return;
+            watch.stop();
             seen = true;
             title = popup->ui->XPFrm->text();
             text = popup->ui->Lbl->text();
@@ -134,7 +139,9 @@ struct Answer {
             else
                 popup->ui->CancelCmd->click();
         });
+        watch.start();
     }
+    QTimer watch;
 };
 
 // A program listening for close requests under a title of this test's own.
