@@ -3,6 +3,7 @@
 // update server: the release descriptions, the firmware agreement and the
 // downloads are served on the paths the program asks for. Every program end
 // met in a handler is kept by the window; the rig waits for it.
+#include "flashwright/Functions.h"
 #include "kindler/KindlerModule.h"
 #include "kindler/PopupFrm.h"
 #include "kindler/frm_Kindler.h"
@@ -55,6 +56,9 @@ struct Rig {
         frm_Kindler::OnlineOverride = true;
         frm_Kindler::StallMs = 30000;
         frm_Kindler::CloseWaitMs = 60000;
+        // Expected texts can be read before Kindler opens the file itself.
+        Functions::LanguageIndex = 1;
+        KindlerModule::OpenLanguageDB();
     }
     ~Rig()
     {
