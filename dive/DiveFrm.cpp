@@ -1,17 +1,58 @@
+// The dive editor's form: its controls by name and index, what it prepares
+// when it loads, the clearing before a fill, and the registry values it
+// writes when it closes.
 #include "dive/DiveFrm.h"
 
+#include "common/base/Global_Functions_System.h"
 #include "common/base/Global_Functions_Texts.h"
+#include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "logdb/MainWindowServices.h"
+#include "platform/commandbar/PropertyGrid.h"
+#include "platform/commandbar/ToolBar.h"
+#include "platform/system/System.h"
+#include "shell/ShellState.h"
 
 #include "ui_DiveFrm.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTimer>
+
+using Global_Functions::GetText;
+
+namespace {
+
+void setRegValue(const char* name, const QString& value)
+{
+    Global_Functions::SetRegValue(Global_Functions::HKEY_LOCAL_MACHINE, Global_Functions::KeelbookKey,
+                                  QString::fromLatin1(name), Global_Functions::REG_SZ, value);
+}
+
+} // namespace
 
 DiveFrm::DiveFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::DiveFrm>())
 {
     ui->setupUi(this);
+    setObjectName(QStringLiteral("DiveFrm"));
+    bindControls();
+    SlideTimer = new QTimer(this);
+    SlideTimer->setObjectName(QStringLiteral("SlideTimer"));
+    SlideTimer->setInterval(3000);
+    thumbs_.push_back(ui->Photos_0);
+    using commandbar::ItemType;
+    for (const char* key : {"First", "Prev", "Next", "Last", "Add", "Delete"})
+        ui->Cmd->add(QString::fromLatin1(key), ItemType::Button, QString::fromLatin1(key));
+    ui->Cmd->add(QStringLiteral("Panel"), ItemType::Label);
+    ui->Image1->hide();
+    ui->BG->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->Text3_8, ui->Units_Opt_5, ui->Combo1_1, ui->Check4_0,
+                                                     ui->Check4_1, ui->NewLabel3_4, ui->NewLabel3_16,
+                                                     ui->NewLabel3_35, ui->FO2Cbo, ui->Newlbl_10, ui->DataType_Check_3})
+        w->hide();
     ChildViews::registerView<View::Dive>(this);
-    ui->TitleLbl->setText(Global_Functions::GetText(196));
+    connectHandlers();
 }
 
 DiveFrm::~DiveFrm()
@@ -19,49 +60,209 @@ DiveFrm::~DiveFrm()
     ChildViews::unregisterView<View::Dive>(this);
 }
 
+void DiveFrm::bindControls()
+{
+    const auto find = [this]<class T>(T*, const QString& name) {
+        T* w = findChild<T*>(name);
+        Q_ASSERT(w);
+        return w;
+    };
+    for (int i = 0; i < 35; ++i)
+        Text3_[size_t(i)] = findChild<QLineEdit*>(QStringLiteral("Text3_%1").arg(i));
+    for (int i = 0; i < 3; ++i) {
+        Masked1_[size_t(i)] = find(static_cast<QLineEdit*>(nullptr), QStringLiteral("Masked1_%1").arg(i));
+        TIDTxt_[size_t(i)] = find(static_cast<QLineEdit*>(nullptr), QStringLiteral("TIDTxt_%1").arg(i));
+        NewCylList_[size_t(i)] = find(static_cast<QComboBox*>(nullptr), QStringLiteral("NewCylList_%1").arg(i));
+        for (int b = 0; b < 2; ++b)
+            TankCheck_[size_t(i)][size_t(b)] =
+                find(static_cast<QCheckBox*>(nullptr), QStringLiteral("Check%1_%2").arg(i + 1).arg(b));
+    }
+    for (int i = 0; i < 4; ++i) {
+        Combo1_[size_t(i)] = find(static_cast<QComboBox*>(nullptr), QStringLiteral("Combo1_%1").arg(i));
+        DataType_Check_[size_t(i)] = find(static_cast<QCheckBox*>(nullptr), QStringLiteral("DataType_Check_%1").arg(i));
+    }
+    for (int i = 0; i < 14; ++i)
+        Units_Opt_[size_t(i)] = find(static_cast<QComboBox*>(nullptr), QStringLiteral("Units_Opt_%1").arg(i));
+    for (int i = 0; i < 2; ++i)
+        AMPM_Opt_[size_t(i)] = find(static_cast<QComboBox*>(nullptr), QStringLiteral("AMPM_Opt_%1").arg(i));
+    for (int i = 0; i < 36; ++i)
+        NewLabel3_[size_t(i)] = findChild<QLabel*>(QStringLiteral("NewLabel3_%1").arg(i));
+}
+
+QCheckBox* DiveFrm::Normal_Check() const { return ui->Normal_Check; }
+QCheckBox* DiveFrm::Gauge_Check() const { return ui->Gauge_Check; }
+QCheckBox* DiveFrm::Free_Check() const { return ui->Free_Check; }
+QCheckBox* DiveFrm::NoDeco_Check() const { return ui->NoDeco_Check; }
+QCheckBox* DiveFrm::Deco_Check() const { return ui->Deco_Check; }
+QCheckBox* DiveFrm::Viol_Check() const { return ui->Viol_Check; }
+QComboBox* DiveFrm::FO2Cbo() const { return ui->FO2Cbo; }
+QComboBox* DiveFrm::SiteCbo() const { return ui->SiteCbo; }
+QComboBox* DiveFrm::LocationCbo() const { return ui->LocationCbo; }
+QTabWidget* DiveFrm::SmartTab1() const { return ui->SmartTab1; }
+QTabWidget* DiveFrm::SmartTab2() const { return ui->SmartTab2; }
+QTabWidget* DiveFrm::SmartTab3() const { return ui->SmartTab3; }
+QFrame* DiveFrm::Frame1() const { return ui->Frame1; }
+QPlainTextEdit* DiveFrm::MemoTxt() const { return ui->MemoTxt; }
+QLineEdit* DiveFrm::CapTxt() const { return ui->CapTxt; }
+QLineEdit* DiveFrm::PathTxt() const { return ui->PathTxt; }
+QToolButton* DiveFrm::CylOptCmd() const { return ui->CylOptCmd; }
+QToolButton* DiveFrm::DefaultCmd() const { return ui->DefaultCmd; }
+commandbar::ToolBar* DiveFrm::Cmd() const { return ui->Cmd; }
+commandbar::PropertyGrid* DiveFrm::Properties() const { return ui->Properties; }
+QLabel* DiveFrm::NewLabel3(int i) const { return NewLabel3_.at(size_t(i)); }
+
+// --- Loading and closing ---
+
 void DiveFrm::Form_Load()
 {
+    if (MainWindowServices* w = MainWindow())
+        sys::attempt([w] { w->SetToolVisible(QStringLiteral("Save"), true); });
+    MDI_Module::EnableDiveTools();
     CurrentView = View::Dive;
     ShownFormID = View::Dive;
     if (MainWindowServices* w = MainWindow())
-        w->SetToolVisible(QStringLiteral("Save"), true);
-    MDI_Module::EnableDiveTools();
+        sys::attempt([w] { w->SetToolVisible(QStringLiteral("Units"), true); });
     MDI_Module::HideStatusBar();
+    LastPhotoIndex = -1;
+    setCaptions();
+    // The page remembered in DiveT1 (1 to 3); any other value keeps page 1.
+    if (DiveEditorTab >= 1 && DiveEditorTab <= 3)
+        ui->SmartTab1->setCurrentIndex(DiveEditorTab - 1);
+    // No context menu on the lists whose right button opens the pop-up.
+    for (QWidget* list : {static_cast<QWidget*>(ui->SiteCbo), static_cast<QWidget*>(ui->LocationCbo),
+                          static_cast<QWidget*>(NewCylList(0)), static_cast<QWidget*>(NewCylList(1)),
+                          static_cast<QWidget*>(NewCylList(2))})
+        Global_Functions::NoContextMenuProc(list);
+    sys::attempt([this] { LOCATION_Load_Site(); });
+    sys::attempt([this] { LOCATION_Load_Location(); });
+    DIVE_InitAll();
 }
 
 void DiveFrm::Form_Unload()
 {
     ChildViews::unregisterView<View::Dive>();
+    DiveEditorTab = uint8_t(ui->SmartTab1->currentIndex() + 1);
+    setRegValue("DiveT1", QString::number(DiveEditorTab));
+    setRegValue("LastPhotoPath", LastPhotoPath);
+    // The editor never changes these two; the close writes back what the
+    // start-up read.
+    if (LastLocation != QLatin1String("0"))
+        setRegValue("LastLocation", LastLocation);
+    if (LastDiveSite != QLatin1String("0"))
+        setRegValue("LastDiveSite", LastDiveSite);
     // Closing saves no edits: whoever closes the editor has offered that.
     if (MainWindowServices* w = MainWindow()) {
-        w->SetToolVisible(QStringLiteral("Save"), false);
-        w->SetNavSelected(QStringLiteral("Dive"), false);
+        sys::attempt([w] { w->SetToolVisible(QStringLiteral("Save"), false); });
+        sys::attempt([w] { w->SetNavSelected(QStringLiteral("Dive"), false); });
     }
     ShownFormID = 0;
     CurrentView = 0;
 }
 
-void DiveFrm::DIVE_Update_DiveData()
+void DiveFrm::setCaptions()
 {
-    NewDivePending = false;
-    PendingDiveID = -1;
-    DiveFormState = 0;
+    const auto colon = [](int n) { return GetText(n) + QStringLiteral(":"); };
+    ui->NewLabel1_0->setText(GetText(217));
+    ui->NewLabel1_1->setText(GetText(382));
+    ui->NoPhoto_0->setText(GetText(433));
+    ui->NoPhoto_1->setText(GetText(434));
+    ui->NewLabel3_17->setText(GetText(196).toUpper());
+    const std::pair<int, int> labels[] = {{0, 375}, {2, 172}, {1, 452}, {18, 453}, {20, 456}, {3, 578}, {6, 579},
+                                          {7, 667}, {8, 478},  {9, 397}, {26, 407}, {10, 125}, {22, 137}};
+    for (const auto& [i, n] : labels)
+        NewLabel3(i)->setText(colon(n));
+    const std::pair<QLabel*, int> tankLabels[] = {{ui->Newlbl_1, 699}, {ui->Newlbl_0, 628}, {ui->Newlbl_6, 536},
+                                                  {ui->Newlbl_8, 249}, {ui->Newlbl_3, 610}, {ui->Newlbl_2, 171},
+                                                  {ui->Newlbl_5, 125}, {ui->Newlbl_4, 625}, {ui->Newlbl_9, 506}};
+    for (const auto& [label, n] : tankLabels)
+        label->setText(colon(n));
+    ui->SmartTab3->setTabText(0, GetText(203));
+    ui->SmartTab3->setTabText(1, GetText(212));
+    ui->SmartTab3->setTabText(2, GetText(218));
+    const std::pair<QCheckBox*, int> boxes[] = {
+        {DataType_Check(0), 390}, {DataType_Check(1), 451}, {DataType_Check(2), 454}, {DataType_Check(3), 791},
+        {ui->Normal_Check, 631},  {ui->Gauge_Check, 330},   {ui->Free_Check, 688},    {ui->NoDeco_Check, 424},
+        {ui->Deco_Check, 178},    {ui->Viol_Check, 601}};
+    for (const auto& [box, n] : boxes)
+        box->setText(GetText(n));
+    for (int t = 0; t < 3; ++t)
+        ui->SmartTab2->setTabText(t, GetText(560) + QStringLiteral(" %1").arg(t + 1));
+    ui->SmartTab1->setTabText(0, GetText(596));
+    ui->SmartTab1->setTabText(1, GetText(460));
+    ui->SmartTab1->setTabText(2, GetText(402));
+    for (int t = 1; t <= 3; ++t) {
+        TankCheck(t, 0)->setText(GetText(441));
+        TankCheck(t, 1)->setText(GetText(439));
+    }
+    const std::pair<const char*, int> tips[] = {{"First", 319}, {"Prev", 474}, {"Next", 421},
+                                                {"Last", 372},  {"Add", 639},  {"Delete", 182}};
+    for (const auto& [key, n] : tips)
+        sys::attempt([&] { ui->Cmd->item(QString::fromLatin1(key)).setToolTip(GetText(n)); });
+    ui->CylOptCmd->setToolTip(GetText(738));
+    ui->DefaultCmd->setToolTip(GetText(761));
+    ui->SiteCbo->setToolTip(GetText(581));
+    ui->LocationCbo->setToolTip(GetText(581));
 }
 
-bool DiveFrm::Dive_IsAnyChange()
+void DiveFrm::DIVE_InitAll()
 {
-    return false;
+    DIVE_ClearInfo();
+    DIVE_InitBreathingGas();
+    DIVE_InitVARI();
+    sys::attempt([this] { DIVE_InitCylinder(); });
+    DIVE_InitDiveInfo();
 }
 
-void DiveFrm::DIVE_InitDiveInfo()
+void DiveFrm::DIVE_ClearInfo()
 {
-    DiveFormState = 0;
+    const QSignalBlocker block(this);
+    loading_ = true;
+    Masked1(0)->setText(QStringLiteral("01/01/") + QString::number(QDate::currentDate().year()));
+    Masked1(1)->setText(QStringLiteral("00:00"));
+    Masked1(2)->setText(QStringLiteral("00:00"));
+    for (int i = 0; i <= 8; ++i)
+        Text3(i)->clear();
+    ui->MemoTxt->clear();
+    for (int i = 0; i < 3; ++i)
+        TIDTxt(i)->setText(QStringLiteral("0"));
+    for (int t = 1; t <= 3; ++t) {
+        TankCheck(t, 0)->setChecked(false);
+        TankCheck(t, 1)->setChecked(true);
+    }
+    ui->Check4_0->setChecked(false);
+    ui->Check4_1->setChecked(true);
+    CurrentDive.TID1 = CurrentDive.TID2 = CurrentDive.TID3 = 0;
+    CurrentDive.TANK1ON = CurrentDive.TANK2ON = CurrentDive.TANK3ON = CurrentDive.RECVON = false;
+    CurrentDive.IsGaugeDive = false;
+    loading_ = false;
 }
 
-void DiveFrm::mnuAdd()
+void DiveFrm::DIVE_InitBreathingGas()
 {
+    const QString air = GetText(627);
+    for (int i : {0, 2, 3})
+        Combo1(i)->clear();
+    ui->FO2Cbo->clear();
+    for (QComboBox* list : {Combo1(0), Combo1(2), Combo1(3), ui->FO2Cbo})
+        list->addItem(air);
+    for (int p = 21; p <= 50; ++p) {
+        Combo1(0)->addItem(QStringLiteral("%1%").arg(p));
+        ui->FO2Cbo->addItem(QStringLiteral("%1%").arg(p));
+    }
+    for (int p = 21; p <= 100; ++p) {
+        Combo1(2)->addItem(QStringLiteral("%1%").arg(p));
+        Combo1(3)->addItem(QStringLiteral("%1%").arg(p));
+    }
+    for (QComboBox* list : {Combo1(0), Combo1(2), Combo1(3), ui->FO2Cbo})
+        list->setCurrentIndex(-1);
 }
 
-void DiveFrm::mnuDelete()
+void DiveFrm::DIVE_InitVARI()
 {
+    Combo1(1)->clear();
+    if (UnitSystem == 1)
+        Combo1(1)->addItems({"0-20FT/Min", "20-30FT/Min", "30-40FT/Min", "40-50FT/Min", "50-60FT/Min", ">60FT/Min"});
+    else
+        Combo1(1)->addItems({"0-6M/Min", "6-9M/Min", "9-12M/Min", "12-15M/Min", "15-18M/Min", ">18M/Min"});
+    Combo1(1)->setCurrentIndex(-1);
 }

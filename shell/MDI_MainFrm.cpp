@@ -6,6 +6,7 @@
 #include "common/logstate/LogState.h"
 #include "dcsettings/DCFrm.h"
 #include "dive/DiveFrm.h"
+#include "dive/DivesListingFrm.h"
 #include "people/BuddiesFrm.h"
 #include "people/PersonalFrm.h"
 #include "places/GearFrm.h"
@@ -25,6 +26,7 @@
 #include "shell/frmAbout.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -215,6 +217,7 @@ void MDI_MainFrm::buildToolBar()
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     connect(SmartUI1_, &commandbar::ToolBar::itemClicked, this, &MDI_MainFrm::SmartUI1_ItemClick);
+    connect(SmartUI1_, &commandbar::ToolBar::dropDownRequested, this, &MDI_MainFrm::SmartUI1_DropDown);
 }
 
 void MDI_MainFrm::buildNavigationBar()
@@ -491,4 +494,21 @@ void MDI_MainFrm::MDIForm_QueryUnload(bool& cancel)
 {
     cancel = true;
     mnuExit_Click();
+}
+
+void MDI_MainFrm::ShowPopupMenu(bool deleteEnabled)
+{
+    menus_->item(QStringLiteral("PopupMenu_Location_Delete")).setEnabled(deleteEnabled);
+    menus_->popup(QStringLiteral("PopupMenu_Location_AddDelete"), QCursor::pos());
+}
+
+void MDI_MainFrm::SmartUI1_DropDown(const QString& key)
+{
+    if (key != QLatin1String("LTD"))
+        return;
+    // A fresh list at every opening: it never offers a dive that has gone.
+    auto* list = new DivesListingFrm();
+    runCommand([list] { list->Form_Load(); });
+    SmartUI1_->showDropDownPanel(list);
+    connect(list, &DivesListingFrm::picked, SmartUI1_, &commandbar::ToolBar::closeDropDown, Qt::QueuedConnection);
 }

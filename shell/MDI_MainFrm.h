@@ -140,6 +140,9 @@ public:
     void CloseForm(int view) override;
     void HideForm(int view) override;
     void UpdateMDIInfo(bool askToSave) override;
+    void ShowPopupMenu(bool deleteEnabled) override;
+    // The tool bar's drop-down of a text item: the dives list for LTD.
+    void SmartUI1_DropDown(const QString& key);
 
     // Controls, for the commands and for tests.
     commandbar::MenuBar* menus() const { return menus_; }

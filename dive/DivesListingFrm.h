@@ -1,0 +1,35 @@
+#pragma once
+// The dives list of the tool bar's LTD drop-down: one row per dive of the
+// current dives list (DiveListSql), in its order. A click on a row makes that
+// dive current, after the dive editor's edits were offered for saving.
+//
+// Filling it repairs, in the log, the dive number 31 of normal-mode
+// downloaded dives (DATATYPE 1 or 3) to 1. A pick of a dive that is no longer
+// in the dives list changes nothing; a pick while the editor refuses a value
+// (DiveFormState 3) changes nothing either. Either way the list closes.
+#include <QWidget>
+
+namespace commandbar {
+class GridList;
+}
+
+class DivesListingFrm : public QWidget {
+    Q_OBJECT
+public:
+    explicit DivesListingFrm(QWidget* parent = nullptr);
+    ~DivesListingFrm() override;
+
+    // Fills the header and the rows. Database errors reach the caller.
+    void Form_Load();
+    // The pick of the selected row.
+    void NewGrid_Click();
+
+    commandbar::GridList* NewGrid() const { return NewGrid_; }
+
+signals:
+    // A row was clicked: the drop-down closes.
+    void picked();
+
+private:
+    commandbar::GridList* NewGrid_;
+};
