@@ -110,6 +110,8 @@ QToolButton* DiveFrm::DefaultCmd() const { return ui->DefaultCmd; }
 commandbar::ToolBar* DiveFrm::Cmd() const { return ui->Cmd; }
 commandbar::PropertyGrid* DiveFrm::Properties() const { return ui->Properties; }
 QLabel* DiveFrm::NewLabel3(int i) const { return NewLabel3_.at(size_t(i)); }
+QLabel* DiveFrm::PreviewImage() const { return ui->PreviewImage; }
+QFrame* DiveFrm::BG() const { return ui->BG; }
 
 // --- Loading and closing ---
 
@@ -124,6 +126,12 @@ void DiveFrm::Form_Load()
         sys::attempt([w] { w->SetToolVisible(QStringLiteral("Units"), true); });
     MDI_Module::HideStatusBar();
     LastPhotoIndex = -1;
+    ThumbLeft = ui->Photos_0->x();
+    ThumbWidth = ui->Photos_0->width();
+    ThumbHeight = ui->Photos_0->height();
+    PreviewWidth = ui->PreviewImage->maximumWidth();
+    PreviewHeight = ui->PreviewImage->maximumHeight();
+    ui->BorderLay->setAlignment(ui->PreviewImage, Qt::AlignCenter);
     setCaptions();
     // The page remembered in DiveT1 (1 to 3); any other value keeps page 1.
     if (DiveEditorTab >= 1 && DiveEditorTab <= 3)
@@ -141,6 +149,11 @@ void DiveFrm::Form_Load()
 void DiveFrm::Form_Unload()
 {
     ChildViews::unregisterView<View::Dive>();
+    Form_QueryUnload();
+}
+
+void DiveFrm::Form_QueryUnload()
+{
     DiveEditorTab = uint8_t(ui->SmartTab1->currentIndex() + 1);
     setRegValue("DiveT1", QString::number(DiveEditorTab));
     setRegValue("LastPhotoPath", LastPhotoPath);

@@ -83,6 +83,8 @@ public:
 
     // --- The form's own procedures ---
 
+    // The close: the registry values of the form, the bars; it saves nothing.
+    void Form_QueryUnload();
     void DIVE_InitAll();
     void DIVE_ClearInfo();
     void DIVE_InitBreathingGas();
@@ -187,6 +189,12 @@ public:
     int LastPhotoIndex = -1;
     QString PreviewCaption;
     int PopupListKind = 0;
+    // The thumbnail Photos(0) and the preview as laid out in the form.
+    double ThumbLeft = 0, ThumbWidth = 0, ThumbHeight = 0;
+    double PreviewWidth = 0, PreviewHeight = 0;
+    QLabel* Photos(int i) const { return thumbs_.at(size_t(i)); }
+    QLabel* PreviewImage() const;
+    QFrame* BG() const;
 
     // The cylinder catalogue, shown by the catalogue button. Until the
     // catalogue is registered the button only reloads the editor.

@@ -208,8 +208,8 @@ bool DiveFrm::Dive_IsAnyChange()
         if (!boxUntouched(Text3(9))) {
             QString name = Text3(9)->text().toUpper();
             name = Global_Functions::NormalizeModelName(name).toUpper();
-            if (name != ModelName) {
-                ModelName = name;
+            if (name != ModelNameShown_) {
+                ModelNameShown_ = name;
                 UpdateDCTable(name);
                 changed = true;
             }

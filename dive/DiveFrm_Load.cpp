@@ -116,6 +116,11 @@ void DiveFrm::DIVE_InitDiveInfo()
     rememberAll();
     loadedRow_ = rowValues();
     loading_ = false;
+    // A new manual dive not saved yet is shown as edited: leaving it asks.
+    if (NewDivePending && PendingDiveID > 0 && CurrentDiveID == PendingDiveID) {
+        DiveFormState = 2;
+        uncheckedEdits_ = true;
+    }
 }
 
 void DiveFrm::loadDive()
@@ -356,8 +361,9 @@ void DiveFrm::loadDive()
 
     // Model and serial number.
     step([&] {
+        // The editor keeps the name it shows; the shared ModelName stays the
+        // transfer's.
         ModelNameShown_ = Global_Functions::GetModelName(dao::Variant(CurrentDive.CurrentModelID));
-        ModelName = ModelNameShown_;
         setBox(9, ModelNameShown_);
     });
     step([&] {

@@ -142,12 +142,108 @@ void DiveFrm::LocationCbo_MouseButton(Qt::MouseButton button)
     }
 }
 
+namespace {
+
+// The two lists the pop-up menu serves: what differs between them.
+struct PlaceList {
+    int prompt, title, tooLong, exists, confirm, confirmTitle, failed;
+    const char* table;
+    const char* nameColumn;
+    const char* idColumn;
+};
+const PlaceList kSites{254, 104, 532, 219, 120, 186, 290, "DIVESITES", "DIVESITE", "SITEID"};
+const PlaceList kLocations{255, 108, 384, 383, 121, 188, 288, "LOCATIONS", "LOCATIONNAME", "LOCID"};
+
+} // namespace
+
 void DiveFrm::mnuAdd()
 {
+    if (PopupListKind != 1 && PopupListKind != 2)
+        return;
+    const bool site = PopupListKind == 1;
+    const PlaceList& p = site ? kSites : kLocations;
+    const QString name = msgbox::InputBox(GetText(p.prompt), GetText(p.title), QString());
+    if (name.size() > 50) {
+        msgbox::MsgBox(GetText(p.tooLong), msgbox::OKOnly | msgbox::Critical, GetText(605));
+        return;
+    }
+    if (name.isEmpty())
+        return;
+    dao::Variant& current = site ? CurrentDive.SITEID : CurrentDive.LOCID;
+    long long id = 0;
+    try {
+        dao::Database& db = openLog();
+        // Names compare without regard to case, as the log's indexes do.
+        const QString table = QString::fromLatin1(p.table);
+        const QString nameColumn = QString::fromLatin1(p.nameColumn);
+        if (db.scalar(QStringLiteral("Select count(*) from %1 where %2 = ?").arg(table, nameColumn), {name}).toLongLong() > 0) {
+            msgbox::MsgBox(GetText(p.exists), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
+            return;
+        }
+        // The new entry and the dive's choice of it go in together.
+        dao::Transaction tx(db);
+        if (site)
+            db.execute(QStringLiteral("Insert into DIVESITES (DIVESITE) values (?)"), {name});
+        else
+            db.execute(QStringLiteral("Insert into LOCATIONS (LOCATIONNAME, CITY, PROVINCE, COUNTRY) values (?, '', '', '')"),
+                       {name});
+        id = db.lastInsertRowId();
+        SqlText = QStringLiteral("UPDATE DIVEDATA SET %1 = ? Where DIVEID = ? ;").arg(QString::fromLatin1(p.idColumn));
+        db.execute(SqlText, {id, CurrentDiveID});
+        tx.commit();
+    } catch (const std::exception&) {
+        reportDatabase(280);
+        return;
+    }
+    current = id;
+    sys::runReporting(
+        [&] {
+            if (site)
+                LOCATION_Load_Site();
+            else
+                LOCATION_Load_Location();
+            LoadDiveSite(CurrentDive.SITEID, CurrentDive.LOCID);
+        },
+        [](const std::exception&) { reportDatabase(280); });
 }
 
 void DiveFrm::mnuDelete()
 {
+    if (PopupListKind != 1 && PopupListKind != 2)
+        return;
+    const bool site = PopupListKind == 1;
+    const PlaceList& p = site ? kSites : kLocations;
+    QComboBox* list = site ? ui->SiteCbo : ui->LocationCbo;
+    const long long id = list->currentData().toLongLong();
+    const QString text = list->currentText();
+    if (id == 0 || text.isEmpty())
+        return;
+    if (msgbox::MsgBox(GetText(p.confirm) + QStringLiteral(" '") + text + QStringLiteral("' ?"),
+                       msgbox::YesNo | msgbox::Critical, GetText(p.confirmTitle)) != msgbox::Yes)
+        return;
+    // The entry, the current dive's choice and every other dive's reference
+    // go together, or none of them does.
+    try {
+        dao::Database& db = openLog();
+        dao::Transaction tx(db);
+        const QString idColumn = QString::fromLatin1(p.idColumn);
+        db.execute(QStringLiteral("Delete from %1 where %2 = ?").arg(QString::fromLatin1(p.table), idColumn), {id});
+        db.execute(QStringLiteral("Update DIVEDATA Set %1 = 0 where %1 = ? or DIVEID = ?").arg(idColumn), {id, CurrentDiveID});
+        tx.commit();
+    } catch (const std::exception&) {
+        msgbox::MsgBox(GetText(p.failed), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        return;
+    }
+    (site ? CurrentDive.SITEID : CurrentDive.LOCID) = 0;
+    sys::runReporting(
+        [&] {
+            if (site)
+                LOCATION_Load_Site();
+            else
+                LOCATION_Load_Location();
+            LoadDiveSite(CurrentDive.SITEID, CurrentDive.LOCID);
+        },
+        [](const std::exception&) { reportDatabase(280); });
 }
 
 // --- Settings page ---
@@ -300,6 +396,23 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
             value = Global_Functions::LitersToCuFt(double(Global_Functions::CalcSACMetric(s, e, wp, size, minutes, m)));
         }
     }
+    // Stored at once, and only when it differs from what the row holds; a
+    // failed store leaves the row, the box and the working copy as they were.
+    const QString column = QString::fromLatin1(columns[tank]);
+    const dao::Variant stored = RowValues::typed(*DiveListRs, column);
+    const bool same = (stored.isNumber() && float(stored.toDouble()) == value) || (stored.isNull() && value == 0);
+    if (!same) {
+        dao::Recordset& rs = *DiveListRs;
+        rs.edit();
+        try {
+            rs.setValue(column, value);
+            rs.update();
+        } catch (...) {
+            sys::attempt([&rs] { rs.cancelUpdate(); });
+            throw;
+        }
+        loadedRow_[column] = value;
+    }
     *sac[tank] = value;
     const double shown = UnitSystem == 1 ? double(value) : double(Global_Functions::CuFtToLiters(double(value)));
     // A whole number shows without a decimal separator ("0", not "0.").
@@ -307,24 +420,6 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
     if (text.endsWith(QLocale().decimalPoint()))
         text.chop(QLocale().decimalPoint().size());
     Text3(sacBox[tank])->setText(text);
-    // Stored at once, and only when it differs from what the row holds.
-    const QString column = QString::fromLatin1(columns[tank]);
-    const dao::Variant stored = RowValues::typed(*DiveListRs, column);
-    if (stored.isNumber() && float(stored.toDouble()) == value)
-        return;
-    // No air consumption is stored as none, whether Null or 0.
-    if (stored.isNull() && value == 0)
-        return;
-    dao::Recordset& rs = *DiveListRs;
-    rs.edit();
-    try {
-        rs.setValue(column, value);
-        rs.update();
-    } catch (...) {
-        sys::attempt([&rs] { rs.cancelUpdate(); });
-        throw;
-    }
-    loadedRow_[column] = value;
 }
 
 void DiveFrm::CylOptCmd_Click()
@@ -391,7 +486,7 @@ void DiveFrm::EnDis_ableTankInfo()
     const int starts[3] = {6, 16, 19};
     const int ends[3] = {7, 17, 20};
     for (int t = 0; t < 3; ++t) {
-        TIDTxt(t)->setEnabled(on[t] && TIDTxt(t)->isEnabled());
+        TIDTxt(t)->setEnabled(on[t]);
         drop += boxNumber(starts[t]) - boxNumber(ends[t]);
     }
     Text3(8)->setText(numberText(drop));
@@ -413,11 +508,16 @@ void DiveFrm::Update_DiveDetails_Screen(int index, int /*keyCode*/, int /*shift*
     if ((index == 9 || index == 10) && downloaded)
         return;
     if (index == 9) {
+        // The tank layout of the model named.
         const QString name = Text3(9)->text().toUpper();
         const bool three = name.contains(QLatin1String("SELLIX")) || name.contains(QLatin1String("QUENT ARO"));
         const bool two = !three && name.contains(QLatin1String("MORVO"));
         ui->SmartTab2->setTabVisible(1, three || two);
         ui->SmartTab2->setTabVisible(2, three);
+        if (three || two)
+            for (QWidget* w : std::initializer_list<QWidget*>{TankCheck(1, 0), TankCheck(1, 1), TankCheck(2, 0),
+                                                             TankCheck(2, 1), TIDTxt(0), TIDTxt(1), ui->Newlbl_0})
+                w->setVisible(three);
     }
     if (!Text3(index)->isReadOnly())
         markEdited();
@@ -457,10 +557,13 @@ void DiveFrm::Update_DiveDetails_Screen(int index, int /*keyCode*/, int /*shift*
         break;
     }
     case 33: case 34: {
+        if (Text3(index)->isReadOnly())
+            break;
         const int t = index == 33 ? 1 : 2;
         TankAvgDepth[size_t(t)] = double(Global_Functions::StoreDepth(boxNumber(index)));
         tankBoxesFilled_[size_t(t)] = true;
         remember(Text3(index));
+        tankChanged[t] = true;
         break;
     }
     case 11:
@@ -500,26 +603,32 @@ int DiveFrm::thumbIndex(const QLabel* label) const
 
 void DiveFrm::Unload_Photo()
 {
-    for (size_t i = 1; i < thumbs_.size(); ++i)
-        thumbs_[i]->deleteLater();
-    thumbs_.assign(1, ui->Photos_0);
-    ui->Photos_0->hide();
-    ui->Photos_0->clear();
-    ui->BG->hide();
-    ui->PreviewImage->clear();
-    ui->CapTxt->clear();
-    ui->PathTxt->clear();
-    sys::attempt([this] { ui->Cmd->item(QStringLiteral("Panel")).setCaption(QString()); });
-    PhotoPaths.clear();
-    LastPhotoIndex = -1;
+    try {
+        for (size_t i = 1; i < thumbs_.size(); ++i)
+            thumbs_[i]->deleteLater();
+        thumbs_.assign(1, ui->Photos_0);
+        ui->Photos_0->setGeometry(int(ThumbLeft), ui->Photos_0->y(), int(ThumbWidth), int(ThumbHeight));
+        ui->Photos_0->hide();
+        ui->Photos_0->clear();
+        ui->BG->hide();
+        ui->PreviewImage->hide();
+        ui->PreviewImage->clear();
+        ui->CapTxt->clear();
+        ui->PathTxt->clear();
+        ui->Cmd->item(QStringLiteral("Panel")).setCaption(QString());
+        PhotoPaths.clear();
+        LastPhotoIndex = -1;
+    } catch (const std::exception&) {
+        reportDatabase(695);
+    }
 }
 
 void DiveFrm::Init_Photos()
 {
     Unload_Photo();
     dao::Database& db = openLog();
-    auto rs = db.openRecordset(QStringLiteral("Select PATH from PHOTOS where DIVEID = ? ORDER BY PATH"), {CurrentDiveID},
-                               dao::RecordsetType::Snapshot);
+    SqlText = QStringLiteral("Select PATH from PHOTOS where DIVEID = ? ORDER BY PATH ;");
+    auto rs = db.openRecordset(SqlText, {CurrentDiveID}, dao::RecordsetType::Snapshot);
     QStringList paths;
     for (; !rs->eof(); rs->moveNext())
         paths << rs->value(0).toStringOr(QString());
@@ -532,7 +641,8 @@ void DiveFrm::Init_Photos()
             // The folder is there and the file is not: the photo has gone.
             db.execute(QStringLiteral("Delete from PHOTOS where DIVEID = ? and PATH = ?"), {CurrentDiveID, path});
         }
-        // A folder that can't be reached keeps its rows for another day.
+        // A folder that can't be reached (a share not mounted) keeps its
+        // rows; they are only left out of the strip.
     }
     const bool any = !shown.isEmpty();
     ui->NoPhoto_0->setVisible(!any);
@@ -547,10 +657,22 @@ void DiveFrm::Init_Photos()
     PreviewPhoto(PhotoPaths.at(0));
 }
 
+namespace {
+
+// The picture of a file; null when the file has gone or will not decode.
+QImage readPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
+
+} // namespace
+
 void DiveFrm::Load_Photo()
 {
-    const QRect first = ui->Photos_0->geometry();
-    int left = first.left();
+    const int top = ui->Photos_0->y();
+    double left = ThumbLeft;
     for (int i = 0; i < PhotoPaths.size(); ++i) {
         QLabel* thumb = nullptr;
         if (i < int(thumbs_.size())) {
@@ -563,16 +685,20 @@ void DiveFrm::Load_Photo()
             thumb->installEventFilter(this);
             thumbs_.push_back(thumb);
         }
-        QImageReader reader(PhotoPaths.at(i));
-        reader.setDecideFormatFromContent(true);
-        const QImage image = reader.read();
-        int width = first.width();
-        if (!image.isNull() && image.width() > image.height())
-            width = first.height() * image.width() / image.height();
-        thumb->setGeometry(left, first.top(), width, first.height());
+        const QImage image = readPicture(PhotoPaths.at(i));
+        // Landscape and square pictures keep their proportions at the
+        // thumbnail's height; portrait ones fill the layout box. A file that
+        // will not decode gets an empty thumbnail of the layout size.
+        double width = ThumbWidth;
+        if (!image.isNull() && image.width() >= image.height())
+            width = image.width() * ThumbHeight / image.height();
+        if (i > 0) {
+            const QLabel* before = thumbs_[size_t(i - 1)];
+            left = before->x() + before->width() + 0.1 * ThumbWidth;
+        }
+        thumb->setGeometry(qRound(left), top, qRound(width), int(ThumbHeight));
         thumb->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
         thumb->show();
-        left += width + first.width() / 10;
     }
     LastPhotoIndex = int(PhotoPaths.size()) - 1;
     if (LastPhotoIndex >= 0) {
@@ -583,37 +709,36 @@ void DiveFrm::Load_Photo()
 
 void DiveFrm::PreviewPhoto(const QString& path)
 {
-    if (PhotoIndex >= 0 && PhotoIndex < int(thumbs_.size())) {
-        const QRect r = thumbs_[size_t(PhotoIndex)]->geometry();
-        const int mx = r.width() / 20, my = r.height() / 20;
-        ui->BG->setGeometry(r.adjusted(-mx, -my, mx, my));
-        ui->BG->lower();
-    }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    const QSize area = ui->Border->size() - QSize(8, 8);
+    ui->CapTxt->clear();
+    const QLabel* thumb = thumbs_.at(size_t(PhotoIndex));
+    const int w = thumb->width(), h = thumb->height();
+    ui->BG->setGeometry(qRound(thumb->x() - 0.05 * ThumbWidth), qRound(thumb->y() - 0.05 * ThumbHeight),
+                        qRound(w + 0.1 * ThumbWidth), qRound(h + 0.1 * ThumbHeight));
+    ui->BG->show();
+    ui->BG->lower();
+    // A landscape box for a landscape thumbnail, turned upright otherwise; a
+    // picture smaller than the box in both directions keeps its own size.
+    QSize box = w > h ? QSize(int(PreviewWidth), int(PreviewHeight)) : QSize(int(PreviewHeight), int(PreviewWidth));
+    const QImage image = readPicture(path);
     if (image.isNull())
-        ui->PreviewImage->clear();
-    else if (image.width() > area.width() || image.height() > area.height())
-        ui->PreviewImage->setPixmap(QPixmap::fromImage(image.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    else
-        ui->PreviewImage->setPixmap(QPixmap::fromImage(image));
-    const dao::Variant caption =
-        openLog().scalar(QStringLiteral("Select CAPTION from PHOTOS where PATH = ? and CAPTION is not null"), {path});
+        throw std::runtime_error("The picture can't be read.");
+    if (image.height() < box.height() && image.width() < box.width())
+        box = image.size();
+    ui->PreviewImage->setFixedSize(box);
+    ui->PreviewImage->setPixmap(QPixmap::fromImage(image));
+    ui->PreviewImage->show();
+    SqlText = QStringLiteral("Select CAPTION from PHOTOS where PATH = ? ;");
+    const dao::Variant caption = openLog().scalar(SqlText, {path});
     PreviewCaption = caption.toStringOr(QString());
     ui->CapTxt->setText(PreviewCaption);
     ui->PathTxt->setText(GetText(314) + QStringLiteral(": ") + path);
-    sys::attempt([this] {
-        ui->Cmd->item(QStringLiteral("Panel")).setCaption(QStringLiteral("%1 of %2").arg(PhotoIndex + 1).arg(LastPhotoIndex + 1));
-    });
+    ui->Cmd->item(QStringLiteral("Panel")).setCaption(QStringLiteral("%1 of %2").arg(PhotoIndex + 1).arg(LastPhotoIndex + 1));
 }
 
 void DiveFrm::ShiftPhoto(int distance)
 {
     for (QLabel* thumb : thumbs_)
         thumb->move(thumb->x() + distance, thumb->y());
-    ui->BG->move(ui->BG->x() + distance, ui->BG->y());
 }
 
 void DiveFrm::storeCaption()
@@ -628,7 +753,9 @@ void DiveFrm::storeCaption()
 
 void DiveFrm::Photos_MouseDown(int index)
 {
-    // What was typed for the photo shown goes with it before another is shown.
+    // What was typed for the photo shown goes with it before another is
+    // shown; a file that has gone or will not decode is reported and the
+    // tab stays usable.
     if (!sys::runReporting([this] { storeCaption(); }, [](const std::exception&) { reportDatabase(303); }))
         return;
     PhotoIndex = index;
@@ -649,7 +776,7 @@ void DiveFrm::Cmd_ItemClick(const QString& key)
     const auto bringIntoView = [this] {
         QLabel* thumb = thumbs_.at(size_t(PhotoIndex));
         const int w = thumb->width(), l = thumb->x(), f = ui->Frame3->width();
-        const int m = ui->Photos_0->width() / 10;
+        const int m = qRound(0.1 * ThumbWidth);
         if (l + w + m > f)
             ShiftPhoto(-(l + w - f + m));
         else if (l < 0)

@@ -239,3 +239,23 @@ TEST_F(DiveEditorTest, AMissingTemperatureShowsEmptyAndStaysMissing)
     EXPECT_EQ(Column(ids[0], "TEMP").toDouble(), 68.0);
     EXPECT_EQ(Column(ids[0], "MINIMUM").toDouble(), 68.0);
 }
+
+TEST_F(DiveEditorTest, TheCloseRemembersThePageAndWritesBackThePlaces)
+{
+    SetReg(QStringLiteral("LastLocation"), QStringLiteral("0"));
+    SetReg(QStringLiteral("LastDiveSite"), QStringLiteral("17"));
+    StartWith({{0, 0, {}}});
+    DiveFrm* e = OpenEditor(0);
+    ASSERT_NE(e, nullptr);
+    for (const char* name : {"LastLocation", "LastDiveSite", "DiveT1"})
+        registry::remove(registry::HKEY_LOCAL_MACHINE, Global_Functions::KeelbookKey, QString::fromLatin1(name));
+    e->SmartTab1()->setCurrentIndex(1);
+    Click(QStringLiteral("Personal"));
+    EXPECT_EQ(Reg(QStringLiteral("DiveT1")), QStringLiteral("2"));
+    EXPECT_EQ(Reg(QStringLiteral("LastDiveSite")), QStringLiteral("17"));
+    EXPECT_EQ(Reg(QStringLiteral("LastLocation")), Global_Functions::NotFound);
+    // The next opening starts on the photos page.
+    e = OpenEditor(0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->SmartTab1()->currentIndex(), 1);
+}
