@@ -118,7 +118,12 @@ QString AscentRateText(const dao::Variant& segmentCount, const dao::Variant& seg
 
 QString O2Text(const dao::Variant& status, const dao::Variant& unitFlag)
 {
-    if (!isOwnModel(CurrentDive.CurrentModelID))
+    return O2Text(status, unitFlag, dao::Variant(CurrentDive.CurrentModelID));
+}
+
+QString O2Text(const dao::Variant& status, const dao::Variant& unitFlag, const dao::Variant& modelId)
+{
+    if (modelId.isNull() || !modelId.isNumber() || !isOwnModel(modelId.toDouble()))
         return equals(status, 255) ? GetText(601).toUpper() : QString();
 
     const auto bits = wholeOf(status);

@@ -31,6 +31,9 @@ QString AscentRateText(const dao::Variant& segmentCount, const dao::Variant& seg
 // The status text of a sample's status bits for the screen and the export
 // (the lowest set bit decides); unitFlag 1 gives the feet texts.
 QString O2Text(const dao::Variant& status, const dao::Variant& unitFlag);
+// The same for a sample of a dive of the given model, whatever dive is
+// current: the export writes dives other than the one on screen.
+QString O2Text(const dao::Variant& status, const dao::Variant& unitFlag, const dao::Variant& modelId);
 
 // The status text of a sample for the sample-table printout, by the model
 // group of the current dive; the units follow UnitSystem.
