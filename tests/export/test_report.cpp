@@ -91,7 +91,7 @@ protected:
                 "Tank",
                 feet ? "Pressure(PSI)" : "Pressure(BAR)",
                 "Link",
-                "Alarms"};
+                "Dive status"};
     }
 
     // The cells of the first sample row of a report.
@@ -114,23 +114,23 @@ TEST_F(ReportTest, AnImperialDiveLineByLine)
     const long long id = imperialNitroxDive();
     setDiveUnits(id, 0);
     QStringList expected {
-        "LTD #: 7",
+        "Log no.: 7",
         "Model: " + model(6865),
         "Serial number: 1234",
         "Dive: 3",
-        "Date: 09/05/2011",
+        "Dive date: 09/05/2011",
         "Time: 14:05",
         "Dive Mode: Normal",
         "Surface interval: ",
-        "Maximum depth: 100 FT",
+        "Max. depth: 100 FT",
         "Dive Time: 45 min.",
-        "Water temperature: 78 F",
+        "Temperature: 78 F",
         "",
         "Cylinder size: ",
         "Working pressure: ",
         "Start pressure: 3000 PSI",
         "End pressure: 500 PSI",
-        "SAC: 0.525687 FT³/Min",
+        "Air use: 0.525687 FT³/Min",
         "FO2: 32%",
         "N1: 5.",
         "N2: 0.5",
@@ -156,10 +156,10 @@ TEST_F(ReportTest, AMetricDiveWithCommaAsDecimalSeparator)
     setDiveUnits(id, 1);
     const QStringList lines = report(id);
     for (const char* line :
-         {"Date: 05/09/2011", "Maximum depth: 30,5 M", "Water temperature: 25,5 C", "Start pressure: 206,8 BAR",
+         {"Dive date: 05/09/2011", "Max. depth: 30,5 M", "Temperature: 25,5 C", "Start pressure: 206,8 BAR",
           "End pressure: 34,4 BAR", "Cylinder size: 2265,347 L", "Working pressure: 206,8 BAR", "N2: 0,5", "N1: 5,"})
         EXPECT_TRUE(lines.contains(line)) << line;
-    const auto sac = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("SAC: "); });
+    const auto sac = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("Air use: "); });
     ASSERT_NE(sac, lines.end());
     EXPECT_TRUE(sac->endsWith(" L/Min"));
     EXPECT_TRUE(sac->contains(',')) << sac->toStdString();
@@ -171,7 +171,7 @@ TEST_F(ReportTest, AMetricDiveWithCommaAsDecimalSeparator)
 
     // MDEPTH 1 has no whole metre.
     log().execute("UPDATE DIVEDATA SET MDEPTH = 1 WHERE DIVEID = ?", {id});
-    EXPECT_TRUE(report(id).contains("Maximum depth: ,3 M"));
+    EXPECT_TRUE(report(id).contains("Max. depth: ,3 M"));
 }
 
 TEST_F(ReportTest, GaugeDive)
@@ -264,7 +264,7 @@ TEST_F(ReportTest, ThreeTanks)
     EXPECT_EQ(
         lines.mid(tank2, 10),
         QStringList({"Tank 2", "-------------------", "Cylinder size: ", "Working pressure: ", "Transmitter ID: 4242",
-                     "Start pressure: 3000 PSI", "End pressure: 1000 PSI", "SAC: 0.8888889 FT³/Min", "FO2: 50%", ""}));
+                     "Start pressure: 3000 PSI", "End pressure: 1000 PSI", "Air use: 0.8888889 FT³/Min", "FO2: 50%", ""}));
     EXPECT_TRUE(lines.contains("FO2: " + text(627)));
     QStringList row = firstRow(lines);
     ASSERT_EQ(row.size(), 15);
@@ -331,8 +331,8 @@ TEST_F(ReportTest, NullValuesWriteNothingAndTheReportGoesOn)
                {{{"BTIME", dao::Variant()}, {"DEPTH", 10}, {"TEMP", dao::Variant()}, {"TANKNO", 1}},
                 {{"BTIME", 60}, {"DEPTH", 10}, {"TEMP", 50}, {"TANKNO", 1}}});
     const QStringList lines = report(id);
-    EXPECT_TRUE(lines.contains("Date: "));
-    EXPECT_TRUE(lines.contains("Water temperature:  C"));
+    EXPECT_TRUE(lines.contains("Dive date: "));
+    EXPECT_TRUE(lines.contains("Temperature:  C"));
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.last(), " ");
     const QStringList first = lines.at(lines.size() - 3).split(',');
