@@ -51,6 +51,7 @@ protected:
         OwnerName = "Diver";
         ExportDelimiter.clear();
         ExportFolder.clear();
+        DiveListOrder = "LIFETIMEDIVENO ASC"; // outlives a log
         ModelGraphParams = {};
         SampleByDepth = false;
         LogDatabase = testsupport::makeLog(QDir(paths::logsFolder()).filePath("Open.kbk"));
@@ -66,6 +67,7 @@ protected:
         testsupport::clearRecords();
         OwnerName.clear();
         ExportDelimiter.clear();
+        DiveListOrder = "LIFETIMEDIVENO ASC";
         ModelGraphParams = {};
         QLocale::setDefault(savedLocale_);
         qputenv("KEELBOOK_HOME", savedHome_);
