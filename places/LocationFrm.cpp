@@ -1,17 +1,96 @@
 #include "places/LocationFrm.h"
 
 #include "common/base/Global_Functions_Texts.h"
+#include "common/base/Global_Functions_Units.h"
+#include "common/base/SharedState.h"
+#include "common/base/StringResources.h"
+#include "common/cURL.h"
 #include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "logdb/MainWindowServices.h"
+#include "logdb/ReferenceCountries.h"
+#include "places/LocationLogic.h"
+#include "platform/basic/Basic.h"
+#include "platform/commandbar/CheckList.h"
+#include "platform/msgbox/MsgBox.h"
 
 #include "ui_LocationFrm.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+using Global_Functions::GetText;
+
+namespace {
+
+const char* const kConditionTables[5] = {"CURRENTS", "SURGES", "SWELLS", "SURFS", "TIDES"};
+const char* const kConditionColumns[5] = {"CURRENT", "SURGE", "SWELL", "SURF", "TIDE"};
+const char* const kNameTables[9] = {"", "", "", "", "", "RESORTS", "OPERATORS", "DIVEBOATS", "GPSS"};
+const char* const kNameColumns[9] = {"", "", "", "", "", "RESORT", "OPERATOR", "DIVEBOAT", "GPS"};
+// The boxes 0 to 9: which DIVEDATA column each shows.
+const char* const kTextColumns[10] = {"VISIBILITY", "ALTITUDE", "AIR",      "SURFACE", "MINIMUM",
+                                      "CURRENT_FT", "SURGE_FT", "SWELL_FT", "SURF_FT", "TIDE_FT"};
+
+bool isLength(int i)
+{
+    return i == 0 || i == 1 || (i >= 6 && i <= 9);
+}
+bool isTemperature(int i)
+{
+    return i >= 2 && i <= 4;
+}
+
+QString S(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+dao::Variant diveValue(const char* column)
+{
+    if (!DiveListRs || DiveListRs->eof() || DiveListRs->bof())
+        return {};
+    return DiveListRs->value(S(column));
+}
+
+long long entryId(const QComboBox* box, int index)
+{
+    if (index < 0 || index >= box->count())
+        return 0;
+    return box->itemData(index).toLongLong();
+}
+
+QString lengthText(const dao::Variant& stored)
+{
+    if (UnitSystem == 1)
+        return stored.isNull() ? QString() : basic::Format(stored.toDouble(), QStringLiteral("####0"));
+    return basic::Format(Global_Functions::FeetToMeters(stored), QStringLiteral("###.0"));
+}
+
+QString temperatureText(const dao::Variant& stored)
+{
+    if (stored.isNull() || !(stored.toDouble() > 0))
+        return QStringLiteral("0");
+    if (UnitSystem == 1)
+        return basic::Format(stored.toDouble(), QStringLiteral("###"));
+    return basic::Format(Global_Functions::FahrenheitToCelsius(stored.toFloat()), QStringLiteral("###.0"));
+}
+
+} // namespace
 
 LocationFrm::LocationFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LocationFrm>())
 {
     ui->setupUi(this);
     ChildViews::registerView<View::Location>(this);
-    ui->TitleLbl->setText(Global_Functions::GetText(382));
+    ui->TitleLbl->setText(GetText(382).toUpper());
+    buildControls();
 }
 
 LocationFrm::~LocationFrm()
@@ -19,15 +98,188 @@ LocationFrm::~LocationFrm()
     ChildViews::unregisterView<View::Location>(this);
 }
 
+void LocationFrm::buildControls()
+{
+    auto* grid = new QGridLayout(ui->BodyFra);
+    auto combo = [this](const QString& name) {
+        auto* c = new QComboBox(ui->BodyFra);
+        c->setObjectName(name);
+        // The view's own pop-up is the only menu over its lists.
+        c->setContextMenuPolicy(Qt::NoContextMenu);
+        c->installEventFilter(this);
+        return c;
+    };
+    auto label = [this](const QString& name) {
+        auto* l = new QLabel(ui->BodyFra);
+        l->setObjectName(name);
+        return l;
+    };
+    auto box = [this](const QString& name) {
+        auto* e = new QLineEdit(ui->BodyFra);
+        e->setObjectName(name);
+        return e;
+    };
+    for (int i = 0; i < 12; ++i)
+        NewLabel4[i] = label(QStringLiteral("NewLabel4_%1").arg(i));
+    for (int i = 0; i < 9; ++i)
+        NewComboLbl[i] = label(QStringLiteral("NewComboLbl_%1").arg(i));
+    SiteCbo = combo(QStringLiteral("SiteCbo"));
+    LocationCbo = combo(QStringLiteral("LocationCbo"));
+    CountryCbo = combo(QStringLiteral("CountryCbo"));
+    for (int i = 0; i < 2; ++i)
+        SiteTxt[i] = box(QStringLiteral("SiteTxt_%1").arg(i));
+    for (int i = 0; i < 9; ++i)
+        Combo[i] = combo(QStringLiteral("Combo_%1").arg(i));
+    for (int i = 0; i < 10; ++i)
+        Text4[i] = box(QStringLiteral("Text4_%1").arg(i));
+    for (int i = 0; i < 10; ++i) {
+        Units_Opt[i] = new QComboBox(ui->BodyFra);
+        Units_Opt[i]->setObjectName(QStringLiteral("Units_Opt_%1").arg(i));
+        Units_Opt[i]->setEnabled(false);
+    }
+    SiteTab = new QTabWidget(ui->BodyFra);
+    SiteTab->setObjectName(QStringLiteral("SiteTab"));
+    DiveTypeList = new commandbar::CheckList(SiteTab);
+    DiveTypeList->setObjectName(QStringLiteral("DiveTypeList"));
+    HighlightsTxt = new QPlainTextEdit(SiteTab);
+    HighlightsTxt->setObjectName(QStringLiteral("Text4_10"));
+    DirectionsTxt = new QPlainTextEdit(SiteTab);
+    DirectionsTxt->setObjectName(QStringLiteral("Text4_11"));
+    SiteTab->addTab(DiveTypeList, QString());
+    SiteTab->addTab(HighlightsTxt, QString());
+    SiteTab->addTab(DirectionsTxt, QString());
+
+    // Left column: place and address, temperatures, lengths and conditions.
+    int row = 0;
+    auto line = [&](QLabel* l, QWidget* w, QWidget* w2 = nullptr) {
+        grid->addWidget(l, row, 0);
+        grid->addWidget(w, row, 1);
+        if (w2)
+            grid->addWidget(w2, row, 2);
+        ++row;
+    };
+    line(NewLabel4[0], SiteCbo);
+    line(NewLabel4[6], LocationCbo);
+    line(NewLabel4[9], SiteTxt[0]);
+    line(NewLabel4[10], SiteTxt[1]);
+    line(NewLabel4[11], CountryCbo);
+    grid->addWidget(NewLabel4[8], row++, 0, 1, 3);
+    line(NewLabel4[3], Text4[2], Units_Opt[7]);
+    line(NewLabel4[4], Text4[3], Units_Opt[8]);
+    line(NewLabel4[5], Text4[4], Units_Opt[9]);
+    line(NewLabel4[1], Text4[0], Units_Opt[0]);
+    line(NewLabel4[2], Text4[1], Units_Opt[1]);
+    for (int k = 0; k < 5; ++k) {
+        grid->addWidget(NewComboLbl[k], row++, 0, 1, 3);
+        grid->addWidget(Combo[k], row, 0);
+        grid->addWidget(Text4[5 + k], row, 1);
+        grid->addWidget(Units_Opt[2 + k], row, 2);
+        ++row;
+    }
+    // Right column: dive types and texts, then the four name lists.
+    grid->addWidget(SiteTab, 0, 3, 10, 1);
+    int r = 10;
+    for (int k = 5; k < 9; ++k) {
+        grid->addWidget(NewComboLbl[k], r++, 3);
+        grid->addWidget(Combo[k], r++, 3);
+    }
+    NewLabel4[7]->hide();
+
+    // Handlers listen to what the diver does, never to changes made by code.
+    for (int i = 0; i < 10; ++i)
+        connect(Text4[i], &QLineEdit::textEdited, this, [this, i] { textTouched_[i] = true; });
+    connect(HighlightsTxt, &QPlainTextEdit::textChanged, this, [this] {
+        textTouched_[10] = true;
+        CurrentDive.HIGHLIGHTS = HighlightsTxt->toPlainText();
+    });
+    connect(DirectionsTxt, &QPlainTextEdit::textChanged, this, [this] {
+        textTouched_[11] = true;
+        CurrentDive.DIRECTIONS = DirectionsTxt->toPlainText();
+    });
+    for (int i = 0; i < 9; ++i)
+        connect(Combo[i], &QComboBox::activated, this, [this, i] { comboTouched_[i] = true; });
+    connect(SiteCbo, &QComboBox::activated, this, [this](int index) {
+        siteTouched_ = true;
+        CurrentDive.SITEID = entryId(SiteCbo, index);
+    });
+    connect(LocationCbo, &QComboBox::activated, this, [this](int index) {
+        locationTouched_ = true;
+        const long long id = entryId(LocationCbo, index);
+        CurrentDive.LOCID = id;
+        Load_Location_Info(id);
+    });
+    for (QLineEdit* e : SiteTxt)
+        connect(e, &QLineEdit::textEdited, this, [this] { addressTouched_ = true; });
+    connect(CountryCbo, &QComboBox::activated, this, [this] { addressTouched_ = true; });
+    connect(DiveTypeList, &commandbar::CheckList::itemChecked, this, [this] { DiveTypeList_ItemCheck(); });
+    connect(DiveTypeList, &commandbar::CheckList::mouseMoved, this,
+            [this] { SiteTab->setToolTip(GetText(581)); });
+    connect(DiveTypeList, &commandbar::CheckList::mousePressed, this,
+            [this](Qt::MouseButton button, const QPoint& pos) {
+                if (button != Qt::RightButton)
+                    return;
+                PopupListKind = 3;
+                showPopup(pos, DiveTypeList->count() > 0);
+            });
+    connect(SiteTab, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index != 0)
+            SiteTab->setToolTip(QString());
+    });
+}
+
+bool LocationFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress)
+        return QWidget::eventFilter(watched, event);
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() != Qt::RightButton)
+        return QWidget::eventFilter(watched, event);
+    const QPoint pos = me->globalPosition().toPoint();
+    if (watched == SiteCbo) {
+        PopupListKind = 1;
+        showPopup(pos, SiteCbo->currentText() != QLatin1String("---"));
+        return true;
+    }
+    if (watched == LocationCbo) {
+        PopupListKind = 2;
+        showPopup(pos, LocationCbo->count() > 1);
+        return true;
+    }
+    for (int i = 5; i < 9; ++i) {
+        if (watched == Combo[i]) {
+            PopupListKind = 4;
+            PopupComboIndex = int16_t(i);
+            showPopup(pos, Combo[i]->count() > 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LocationFrm::showPopup(const QPoint& globalPos, bool deleteEnabled)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(GetText(639), this, [this] { mnuAdd(); });
+    QAction* del = menu->addAction(GetText(182), this, [this] { mnuDelete(); });
+    del->setEnabled(deleteEnabled);
+    menu->popup(globalPos);
+}
+
 void LocationFrm::Form_Load()
 {
-    CurrentView = View::Location;
-    ShownFormID = View::Location;
+    PopupListKind = 0;
     if (MainWindowServices* w = MainWindow()) {
         w->SetToolVisible(QStringLiteral("GoogleMaps"), true);
         w->SetToolVisible(QStringLiteral("Save"), true);
+        w->SetToolVisible(QStringLiteral("Units"), true);
     }
+    CurrentView = View::Location;
+    ShownFormID = View::Location;
     MDI_Module::ShowStatusBar();
+    Load_Resource();
+    LoadCountries();
+    LOCATION_Init_AllInfo();
 }
 
 void LocationFrm::Form_Unload()
@@ -36,27 +288,367 @@ void LocationFrm::Form_Unload()
     if (MainWindowServices* w = MainWindow()) {
         w->SetToolVisible(QStringLiteral("GoogleMaps"), false);
         w->SetToolVisible(QStringLiteral("Save"), false);
+        w->SetNavSelected(QStringLiteral("Location"), false);
     }
+    url_.reset();
     ShownFormID = 0;
     CurrentView = 0;
 }
 
-void LocationFrm::LOCATION_Update_LocationData()
+void LocationFrm::Load_Resource()
 {
+    struct Caption {
+        QLabel* label;
+        int text;
+        bool colon;
+    };
+    const Caption captions[] = {
+        {NewLabel4[0], 217, true},   {NewLabel4[6], 382, true},    {NewLabel4[9], 140, true},
+        {NewLabel4[10], 540, true},  {NewLabel4[11], 165, true},   {NewLabel4[8], 566, false},
+        {NewLabel4[3], 627, true},   {NewLabel4[4], 548, true},    {NewLabel4[5], 408, true},
+        {NewLabel4[1], 602, true},   {NewLabel4[2], 117, true},    {NewComboLbl[0], 170, true},
+        {NewComboLbl[1], 551, true}, {NewComboLbl[2], 552, true},  {NewComboLbl[3], 547, true},
+        {NewComboLbl[4], 576, true}, {NewComboLbl[5], 495, true},  {NewComboLbl[6], 445, true},
+        {NewComboLbl[7], 197, true}, {NewComboLbl[8], 337, true},
+    };
+    for (const auto& c : captions)
+        c.label->setText(GetText(c.text) + (c.colon ? QStringLiteral(":") : QString()));
+    NewLabel4[7]->setText(GetText(382).toUpper());
+    SiteTab->setTabText(0, GetText(222));
+    SiteTab->setTabText(1, GetText(341));
+    SiteTab->setTabText(2, GetText(195));
+    for (QComboBox* c : {SiteCbo, LocationCbo, Combo[5], Combo[6], Combo[7], Combo[8]})
+        c->setToolTip(GetText(581));
+    for (int i = 0; i < 10; ++i) {
+        const QSignalBlocker block(Units_Opt[i]);
+        Units_Opt[i]->clear();
+        if (i == 2) {
+            Units_Opt[i]->addItems({QStringLiteral("KNOTS"), QStringLiteral("KNOTS")});
+        } else if (i >= 7) {
+            Units_Opt[i]->addItems({QStringLiteral("C"), QStringLiteral("F")});
+        } else {
+            Units_Opt[i]->addItems({QStringLiteral("M"), QStringLiteral("FT")});
+        }
+    }
+}
+
+void LocationFrm::LoadCountries()
+{
+    const auto names = ReferenceCountries::read();
+    if (!names || names->isEmpty())
+        return;
+    const QSignalBlocker block(CountryCbo);
+    CountryCbo->clear();
+    CountryCbo->addItems(*names);
+    CountryCbo->setCurrentIndex(-1);
+}
+
+void LocationFrm::clearTouched()
+{
+    textTouched_.fill(false);
+    comboTouched_.fill(false);
+    siteTouched_ = false;
+    locationTouched_ = false;
+    addressTouched_ = false;
 }
 
 void LocationFrm::LOCATION_Init_AllInfo()
 {
+    if (CurrentDiveID < 1 || !LogDatabase)
+        return;
+    clearTouched();
+    LOCATION_Init_DiveType();
+    for (int i = 0; i < 5; ++i)
+        fillConditionList(i);
+    fillNameLists();
+    LOCATION_Load_LocationInfo();
+    LOCATION_Load_Site();
+    LOCATION_Load_Location();
+    clearTouched();
 }
 
-void LocationFrm::mnuAdd()
+void LocationFrm::fillConditionList(int index)
 {
+    QComboBox* box = Combo[index];
+    const QSignalBlocker block(box);
+    SqlText = QStringLiteral("Select * from %1 order by ID ;").arg(S(kConditionTables[index]));
+    auto rs = LogDatabase->openRecordset(SqlText);
+    if (rs->eof())
+        return;
+    box->clear();
+    box->addItem(QStringLiteral("---"), 0LL);
+    const dao::Variant dive = diveValue(kConditionColumns[index]);
+    int selected = 0;
+    for (; !rs->eof(); rs->moveNext()) {
+        const dao::Variant text = rs->value(S(kConditionColumns[index]));
+        const dao::Variant id = rs->value(QStringLiteral("ID"));
+        // "NONE" rows are never listed; a dive naming one shows "---".
+        if (text.isNull() || text.toString().toUpper() == QLatin1String("NONE"))
+            continue;
+        box->addItem(text.toString(), id.toLongLongOr(0));
+        if (!dive.isNull() && !id.isNull() && id.toLongLong() == dive.toLongLong())
+            selected = box->count() - 1;
+    }
+    box->setCurrentIndex(selected);
 }
 
-void LocationFrm::mnuDelete()
+void LocationFrm::fillNameLists()
 {
+    for (int index = 5; index < 9; ++index) {
+        QComboBox* box = Combo[index];
+        const QSignalBlocker block(box);
+        const dao::Variant dive = diveValue(kNameColumns[index]);
+        storedName_[index] = dive.toStringOr(QString());
+        SqlText = QStringLiteral("Select DISTINCT(NAME) from %1 order by NAME ;").arg(S(kNameTables[index]));
+        auto rs = LogDatabase->openRecordset(SqlText);
+        if (rs->eof())
+            continue;
+        box->clear();
+        box->addItem(QStringLiteral("---"));
+        int selected = 0;
+        for (; !rs->eof(); rs->moveNext()) {
+            const dao::Variant name = rs->value(QStringLiteral("NAME"));
+            if (name.isNull() || name.toString().toUpper() == QLatin1String("NONE"))
+                continue;
+            box->addItem(name.toString());
+            if (!dive.isNull() && dive.toString().toUpper() == name.toString().toUpper())
+                selected = box->count() - 1;
+        }
+        box->setCurrentIndex(selected);
+    }
+}
+
+void LocationFrm::LOCATION_Load_LocationInfo()
+{
+    for (QLineEdit* e : Text4) {
+        const QSignalBlocker block(e);
+        e->clear();
+    }
+    {
+        const QSignalBlocker b1(HighlightsTxt);
+        const QSignalBlocker b2(DirectionsTxt);
+        HighlightsTxt->setPlainText(diveValue("HIGHLIGHTS").toStringOr(QString()));
+        DirectionsTxt->setPlainText(diveValue("DIRECTIONS").toStringOr(QString()));
+    }
+    for (int i = 0; i < 10; ++i) {
+        const QSignalBlocker block(Text4[i]);
+        const dao::Variant v = diveValue(kTextColumns[i]);
+        if (isLength(i))
+            Text4[i]->setText(lengthText(v));
+        else if (isTemperature(i))
+            Text4[i]->setText(temperatureText(v));
+        else
+            Text4[i]->setText(v.isNull() ? QString()
+                                         : Global_Functions::detail::runtimeNumberText(
+                                               v, QLocale().decimalPoint()));
+    }
+    for (QComboBox* u : Units_Opt) {
+        const QSignalBlocker block(u);
+        u->setCurrentIndex(UnitSystem == 1 ? 1 : 0);
+    }
+}
+
+void LocationFrm::LOCATION_Load_Site()
+{
+    const QSignalBlocker block(SiteCbo);
+    SqlText = QStringLiteral("Select * from DIVESITES order by DiveSite ASC ;");
+    auto rs = LogDatabase->openRecordset(SqlText);
+    SiteCbo->clear();
+    SiteCbo->addItem(QStringLiteral("---"), 0LL);
+    const dao::Variant dive = diveValue("SITEID");
+    int selected = 0;
+    for (; !rs->eof(); rs->moveNext()) {
+        const long long id = rs->value(QStringLiteral("SITEID")).toLongLongOr(0);
+        SiteCbo->addItem(rs->value(QStringLiteral("DIVESITE")).toStringOr(QString()), id);
+        // By id: two sites of one name stay apart.
+        if (!dive.isNull() && id == dive.toLongLong() && id > 0)
+            selected = SiteCbo->count() - 1;
+    }
+    SiteCbo->setCurrentIndex(selected);
+}
+
+void LocationFrm::LOCATION_Load_Location()
+{
+    const QSignalBlocker block(LocationCbo);
+    SqlText = QStringLiteral("Select * from LOCATIONS order by LOCATIONNAME ASC ;");
+    auto rs = LogDatabase->openRecordset(SqlText);
+    LocationCbo->clear();
+    LocationCbo->addItem(QStringLiteral("---"), 0LL);
+    const dao::Variant dive = diveValue("LOCID");
+    int selected = 0;
+    for (; !rs->eof(); rs->moveNext()) {
+        const long long id = rs->value(QStringLiteral("LOCID")).toLongLongOr(0);
+        LocationCbo->addItem(rs->value(QStringLiteral("LOCATIONNAME")).toStringOr(QString()), id);
+        if (!dive.isNull() && id == dive.toLongLong() && id > 0)
+            selected = LocationCbo->count() - 1;
+    }
+    LocationCbo->setCurrentIndex(selected);
+    Load_Location_Info(entryId(LocationCbo, selected));
+}
+
+void LocationFrm::Load_Location_Info(long long locId)
+{
+    const QSignalBlocker b0(SiteTxt[0]);
+    const QSignalBlocker b1(SiteTxt[1]);
+    const QSignalBlocker b2(CountryCbo);
+    SiteTxt[0]->clear();
+    SiteTxt[1]->clear();
+    CountryCbo->setCurrentIndex(-1);
+    CountryCbo->setEditable(false);
+    addressTouched_ = false;
+    const bool enabled = locId > 0;
+    for (QWidget* w : {static_cast<QWidget*>(SiteTxt[0]), static_cast<QWidget*>(SiteTxt[1]),
+                       static_cast<QWidget*>(CountryCbo)})
+        w->setEnabled(enabled);
+    if (!enabled)
+        return;
+    SqlText = QStringLiteral("Select * from LOCATIONS where LOCID=%1; ").arg(locId);
+    auto rs = LogDatabase->openRecordset(SqlText);
+    if (rs->eof())
+        return;
+    const dao::Variant country = rs->value(QStringLiteral("COUNTRY"));
+    if (!country.isNull() && !country.toString().isEmpty()) {
+        int at = CountryCbo->findText(country.toString(), Qt::MatchFixedString);
+        if (at < 0) {
+            // A country the list lacks is shown as it is, so the save keeps it.
+            CountryCbo->addItem(country.toString());
+            at = CountryCbo->count() - 1;
+        }
+        CountryCbo->setCurrentIndex(at);
+    }
+    SiteTxt[0]->setText(rs->value(QStringLiteral("CITY")).toStringOr(QString()));
+    SiteTxt[1]->setText(rs->value(QStringLiteral("PROVINCE")).toStringOr(QString()));
+}
+
+void LocationFrm::LOCATION_Init_DiveType()
+{
+    const QSignalBlocker block(DiveTypeList);
+    DiveTypeList->clear();
+    SqlText = QStringLiteral("Select * from DIVETYPEDATA order by TYPEDATA ;");
+    auto rs = LogDatabase->openRecordset(SqlText);
+    for (; !rs->eof(); rs->moveNext()) {
+        const QString caption = LocationLogic::displayDiveType(
+            rs->value(QStringLiteral("TYPEDATA")).toStringOr(QString()), LanguageIndex);
+        const QString key = QString::number(rs->value(QStringLiteral("ID")).toLongLongOr(0));
+        if (!caption.isEmpty() && !DiveTypeList->contains(key))
+            DiveTypeList->add(key, caption);
+    }
+    LOCATION_Load_DiveType();
+}
+
+void LocationFrm::LOCATION_Load_DiveType()
+{
+    const QSignalBlocker block(DiveTypeList);
+    for (int i = 0; i < DiveTypeList->count(); ++i)
+        DiveTypeList->itemAt(i).setPressed(false);
+    SqlText = QStringLiteral("Select TYPEID from DiveTypes where DIVEID = ?");
+    auto rs = LogDatabase->openRecordset(SqlText, {static_cast<long long>(CurrentDiveID)});
+    for (; !rs->eof(); rs->moveNext()) {
+        const QString key = QString::number(rs->value(QStringLiteral("TYPEID")).toLongLongOr(0));
+        if (DiveTypeList->contains(key))
+            DiveTypeList->item(key).setPressed(true);
+    }
+}
+
+void LocationFrm::DiveTypeList_ItemCheck()
+{
+    LOCATION_Update_DiveType();
+}
+
+void LocationFrm::LOCATION_Update_DiveType()
+{
+    if (CurrentDiveID < 1 || !LogDatabase)
+        return;
+    std::vector<long long> listed;
+    std::vector<long long> ticked;
+    for (int i = 0; i < DiveTypeList->count(); ++i) {
+        const auto& item = DiveTypeList->itemAt(i);
+        const long long id = item.key().toLongLong();
+        listed.push_back(id);
+        if (item.isPressed())
+            ticked.push_back(id);
+    }
+    try {
+        LocationLogic::storeDiveTypes(*LogDatabase, CurrentDiveID, listed, ticked);
+    } catch (const dao::DaoError&) {
+        msgbox::MsgBox(GetText(173), msgbox::Critical, GetText(280));
+        const QSignalBlocker block(DiveTypeList);
+        LOCATION_Load_DiveType();
+    }
+}
+
+void LocationFrm::LOCATION_Update_LocationData()
+{
+    if (CurrentDiveID < 1 || !LogDatabase)
+        return;
+    QStringList sets;
+    std::vector<dao::Variant> params;
+    auto set = [&](const char* column, const dao::Variant& value) {
+        sets << S(column) + QStringLiteral(" = ?");
+        params.push_back(value);
+    };
+    for (int i = 0; i < 5; ++i)
+        if (comboTouched_[i])
+            set(kConditionColumns[i], entryId(Combo[i], Combo[i]->currentIndex()));
+    if (siteTouched_)
+        set("SITEID", CurrentDive.SITEID.isNull() ? dao::Variant(0) : CurrentDive.SITEID);
+    if (locationTouched_)
+        set("LOCID", CurrentDive.LOCID.isNull() ? dao::Variant(0) : CurrentDive.LOCID);
+    for (int i = 0; i < 10; ++i) {
+        if (!textTouched_[i])
+            continue;
+        const QString text = Text4[i]->text();
+        const double typed = Global_Functions::ParseNumber(text);
+        if (isLength(i)) {
+            set(kTextColumns[i], Global_Functions::StoreDepth(typed));
+        } else if (i == 5) {
+            set(kTextColumns[i], static_cast<float>(typed));
+        } else {
+            // An emptied box means no temperature, which the log keeps as 0.
+            const dao::Variant f = text.trimmed().isEmpty() ? dao::Variant(0)
+                                   : UnitSystem == 1        ? dao::Variant(typed)
+                                              : dao::Variant(Global_Functions::CelsiusToFahrenheit(
+                                                    static_cast<float>(typed)));
+            set(kTextColumns[i], f);
+            if (i == 4)
+                set("TEMP", f);
+        }
+    }
+    if (textTouched_[10])
+        set("HIGHLIGHTS", HighlightsTxt->toPlainText());
+    if (textTouched_[11])
+        set("DIRECTIONS", DirectionsTxt->toPlainText());
+    for (int i = 5; i < 9; ++i)
+        if (comboTouched_[i])
+            set(kNameColumns[i], Combo[i]->currentIndex() <= 0 ? QString() : Combo[i]->currentText());
+
+    const long long locId = entryId(LocationCbo, LocationCbo->currentIndex());
+    try {
+        dao::Transaction tx(*LogDatabase);
+        if (addressTouched_ && locId > 0) {
+            SqlText = QStringLiteral("UPDATE LOCATIONS SET City = ?, Province = ?, Country = ? where LOCID = ?");
+            LogDatabase->execute(SqlText, {SiteTxt[0]->text(), SiteTxt[1]->text(), CountryCbo->currentText(), locId});
+        }
+        if (!sets.isEmpty()) {
+            params.push_back(static_cast<long long>(CurrentDiveID));
+            SqlText = QStringLiteral("UPDATE DIVEDATA SET ") + sets.join(QStringLiteral(", ")) +
+                      QStringLiteral(" WHERE DIVEID = ?");
+            LogDatabase->execute(SqlText, params);
+        }
+        tx.commit();
+    } catch (const dao::DaoError&) {
+        msgbox::MsgBox(GetText(173), msgbox::Critical, GetText(280));
+    }
 }
 
 void LocationFrm::GetGoogleMaps()
 {
+    const QString search =
+        LocationLogic::mapSearchText(SiteCbo->currentText(), LocationCbo->currentText(), SiteTxt[0]->text(),
+                                     SiteTxt[1]->text(), CountryCbo->currentText());
+    const QString address = LocationLogic::mapAddress(StringResources::LoadResString(103), search);
+    if (!url_)
+        url_ = std::make_unique<cURL>();
+    url_->fOpen(this, address);
 }
+

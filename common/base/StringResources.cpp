@@ -11,6 +11,9 @@ QString LoadResString(int id)
         // The models whose firmware can be updated: their count, then one
         // model id per resource from 1001 on.
         {102, QStringLiteral("3")},
+        // Host of the web map that the Location view's map look-up opens; it
+        // takes the query keys f, hl, q, ie and t of its /maps path.
+        {103, QStringLiteral("maps.google.com")},
         {1001, QStringLiteral("6865")},
         {1002, QStringLiteral("6866")},
         {1003, QStringLiteral("6978")},

@@ -16,15 +16,16 @@ INSERT INTO CYLINDER_SOURCES VALUES(2,'AL80',11.1,207,0);
 INSERT INTO CYLINDER_SOURCES VALUES(3,'Aluminum Luxfer 40',39.9,3000,1);
 INSERT INTO CYLINDER_SOURCES VALUES(4,'AL40',5.7,207,0);
 
--- Conditions.
+-- Conditions. Row 1 of the first four is "NONE": never listed, and the
+-- logbook page prints only IDs above 1 for them; tides print from ID 1.
 INSERT INTO CURRENTS (ID, CURRENT) VALUES
-    (1, 'Slight'), (2, 'Moderate'), (3, 'Strong'), (4, 'Very strong');
+    (1, 'NONE'), (2, 'Slight'), (3, 'Moderate'), (4, 'Strong'), (5, 'Very strong');
 INSERT INTO SURGES (ID, SURGE) VALUES
-    (1, 'Slight'), (2, 'Moderate'), (3, 'Strong');
+    (1, 'NONE'), (2, 'Slight'), (3, 'Moderate'), (4, 'Strong');
 INSERT INTO SURFS (ID, SURF) VALUES
-    (1, 'Calm'), (2, 'Small'), (3, 'Moderate'), (4, 'Rough');
+    (1, 'NONE'), (2, 'Calm'), (3, 'Small'), (4, 'Moderate'), (5, 'Rough');
 INSERT INTO SWELLS (ID, SWELL) VALUES
-    (1, 'Flat'), (2, 'Small'), (3, 'Moderate'), (4, 'Large');
+    (1, 'NONE'), (2, 'Flat'), (3, 'Small'), (4, 'Moderate'), (5, 'Large');
 INSERT INTO TIDES (ID, TIDE) VALUES
     (1, 'Low'), (2, 'Rising'), (3, 'High'), (4, 'Falling'), (5, 'Slack');
 
