@@ -10,6 +10,12 @@
 
 class PlacesTest : public ShellTest {
 protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        savedLanguage_ = LanguageIndex;
+    }
+
     void TearDown() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -70,5 +76,5 @@ protected:
     }
 
     std::vector<long long> ids_;
-    int16_t savedLanguage_ = LanguageIndex;
+    int16_t savedLanguage_ = 0;
 };

@@ -227,15 +227,15 @@ TEST_F(LocationView, TicksKeepLinksTheListDoesNotShow)
         Exec(db, QStringLiteral("INSERT INTO DIVETYPEDATA (ID, TYPEDATA) VALUES (40, 'Muck')"));
         Exec(db, QStringLiteral("INSERT INTO DIVETYPES (DIVEID, TYPEID) VALUES (1, 5), (1, 999), (1, 1)"));
     });
+    // Language column 2 shows no Cavern; every other column does.
+    EXPECT_TRUE(LocationLogic::displayDiveType(QStringLiteral("CAVERN"), 2).isEmpty());
+    EXPECT_EQ(LocationLogic::displayDiveType(QStringLiteral("cavern"), LanguageIndex), T(734));
+    EXPECT_EQ(LocationLogic::displayDiveType(QStringLiteral("Night dive"), LanguageIndex), QStringLiteral("Night dive"));
+
     LocationFrm* v = Show<LocationFrm>("Location");
     ASSERT_NE(v, nullptr);
-    // Language column 2 hides Cavern.
-    LanguageIndex = 2;
-    v->LOCATION_Init_AllInfo();
-    EXPECT_FALSE(v->DiveTypeList->contains(QStringLiteral("5")));
     ASSERT_TRUE(v->DiveTypeList->contains(QStringLiteral("40")));
-    v->DiveTypeList->item(QStringLiteral("40")).setPressed(true);
-    emit v->DiveTypeList->itemChecked(QStringLiteral("40"));
+    EXPECT_FALSE(v->DiveTypeList->contains(QStringLiteral("999")));
     auto links = [] {
         QList<int> out;
         auto rs = LogDatabase->openRecordset(QStringLiteral("SELECT TYPEID FROM DIVETYPES WHERE DIVEID = 1 ORDER BY TYPEID"));
@@ -243,13 +243,18 @@ TEST_F(LocationView, TicksKeepLinksTheListDoesNotShow)
             out << rs->value(0).toInt();
         return out;
     };
-    EXPECT_EQ(links(), (QList<int>{5, 40, 999}));   // Night (1) is hidden too: no text in column 2
-    LanguageIndex = 0;
+    v->DiveTypeList->item(QStringLiteral("40")).setPressed(true);
+    emit v->DiveTypeList->itemChecked(QStringLiteral("40"));
+    EXPECT_EQ(links(), (QList<int>{1, 5, 40, 999}));
+    // The store as a list without Cavern (language column 2) leaves its link.
+    LocationLogic::storeDiveTypes(*LogDatabase, 1, {1, 40}, {40});
+    EXPECT_EQ(links(), (QList<int>{5, 40, 999}));
     Key("NextDive");
     Key("PrevDive");
+    EXPECT_TRUE(v->DiveTypeList->item(QStringLiteral("5")).isPressed());
     v->DiveTypeList->item(QStringLiteral("40")).setPressed(false);
     emit v->DiveTypeList->itemChecked(QStringLiteral("40"));
-    EXPECT_EQ(links(), (QList<int>{1, 5, 999}));
+    EXPECT_EQ(links(), (QList<int>{5, 999}));
 }
 
 TEST_F(LocationView, AFailingSaveLeavesTheLogAsItWas)
