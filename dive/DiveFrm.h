@@ -220,6 +220,7 @@ private:
     // cubic feet per minute; stored at once when it differs from the row.
     void recomputeSac(int tank, bool typedPressures = false);
     void markEdited();
+    void showModePanels(bool freeDive);
     // The box's text as a number (regional or "." separator).
     double boxNumber(int index) const;
     // Shows a number in the regional form, single-precision digits.

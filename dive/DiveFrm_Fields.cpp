@@ -345,6 +345,17 @@ bool deviceDive()
 }
 } // namespace
 
+// A free dive shows the blank panel with its time unit where the tank tabs
+// stand; the other modes the tank tabs.
+void DiveFrm::showModePanels(bool freeDive)
+{
+    ui->SmartTab2->setVisible(!freeDive);
+    ui->Frame1->setVisible(freeDive);
+    NewLabel3(10)->setVisible(freeDive);
+    Text3(4)->setVisible(freeDive);
+    Units_Opt(1)->setVisible(freeDive);
+}
+
 void DiveFrm::Normal_Check_MouseUp()
 {
     if (deviceDive()) {
@@ -360,11 +371,7 @@ void DiveFrm::Normal_Check_MouseUp()
     CurrentDive.IsFreeDive = false;
     CurrentDive.CurrentDataType = 0;
     markEdited();
-    ui->SmartTab2->setVisible(true);
-    ui->Frame1->setVisible(false);
-    NewLabel3(10)->setVisible(false);
-    Text3(4)->setVisible(false);
-    Units_Opt(1)->setVisible(false);
+    showModePanels(false);
 }
 
 void DiveFrm::Gauge_Check_MouseUp()
@@ -386,12 +393,7 @@ void DiveFrm::Gauge_Check_MouseUp()
     CurrentDive.VIOLATION = 0;
     CurrentDive.CurrentDataType = 16;
     markEdited();
-    // The tank tabs take the tank section, the blank panel goes.
-    ui->SmartTab2->setVisible(true);
-    ui->Frame1->setVisible(false);
-    NewLabel3(10)->setVisible(false);
-    Text3(4)->setVisible(false);
-    Units_Opt(1)->setVisible(false);
+    showModePanels(false);
 }
 
 void DiveFrm::Free_Check_MouseUp()
@@ -410,11 +412,7 @@ void DiveFrm::Free_Check_MouseUp()
     CurrentDive.DECOMDIVE = 0;
     CurrentDive.CurrentDataType = 32;
     markEdited();
-    ui->SmartTab2->setVisible(false);
-    ui->Frame1->setVisible(true);
-    NewLabel3(10)->setVisible(true);
-    Text3(4)->setVisible(true);
-    Units_Opt(1)->setVisible(true);
+    showModePanels(true);
     Text3(12)->setText(QStringLiteral("min."));
 }
 

@@ -15,7 +15,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <set>
@@ -105,11 +104,11 @@ void GearFrm::buildControls()
             UpdateAccessory();
     });
     connect(AccessoryList, &commandbar::CheckList::mousePressed, this,
-            [this](Qt::MouseButton button, const QPoint& pos) {
+            [this](Qt::MouseButton button, const QPoint&) {
                 if (button != Qt::RightButton)
                     return;
                 PopupList = 13;
-                showPopup(pos, AccessoryList->count() > 0);
+                showPopup(AccessoryList->count() > 0);
             });
 
     // Left: set, weights and six items; right: five items and the accessories.
@@ -140,7 +139,7 @@ bool GearFrm::eventFilter(QObject* watched, QEvent* event)
         for (int i = 0; i < 12; ++i) {
             if (watched == Combo1[i] && me->button() == Qt::RightButton) {
                 PopupList = i;
-                showPopup(me->globalPosition().toPoint(), Combo1[i]->currentText() != QLatin1String("---"));
+                showPopup(Combo1[i]->currentText() != QLatin1String("---"));
                 return true;
             }
         }
@@ -148,14 +147,11 @@ bool GearFrm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void GearFrm::showPopup(const QPoint& globalPos, bool deleteEnabled)
+void GearFrm::showPopup(bool deleteEnabled)
 {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(GetText(639), this, [this] { mnuAdd(); });
-    QAction* del = menu->addAction(GetText(182), this, [this] { mnuDelete(); });
-    del->setEnabled(deleteEnabled);
-    menu->popup(globalPos);
+    // The main window's Add/Delete menu relays to this view's mnuAdd/mnuDelete.
+    if (MainWindowServices* w = MainWindow())
+        w->ShowPopupMenu(deleteEnabled);
 }
 
 void GearFrm::Form_Load()

@@ -77,7 +77,7 @@ private:
     void EnableEdit();
     void setEditing(bool on);
     void Combo1_Click(int index);
-    void showPopup(const QPoint& globalPos, bool deleteEnabled);
+    void showPopup(bool deleteEnabled);
     QString storedText(int index) const;
 
     std::unique_ptr<Ui::GearFrm> ui;

@@ -21,7 +21,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -215,11 +214,11 @@ void LocationFrm::buildControls()
     connect(DiveTypeList, &commandbar::CheckList::mouseMoved, this,
             [this] { SiteTab->setToolTip(GetText(581)); });
     connect(DiveTypeList, &commandbar::CheckList::mousePressed, this,
-            [this](Qt::MouseButton button, const QPoint& pos) {
+            [this](Qt::MouseButton button, const QPoint&) {
                 if (button != Qt::RightButton)
                     return;
                 PopupListKind = 3;
-                showPopup(pos, DiveTypeList->count() > 0);
+                showPopup(DiveTypeList->count() > 0);
             });
     connect(SiteTab, &QTabWidget::currentChanged, this, [this](int index) {
         if (index != 0)
@@ -234,36 +233,32 @@ bool LocationFrm::eventFilter(QObject* watched, QEvent* event)
     auto* me = static_cast<QMouseEvent*>(event);
     if (me->button() != Qt::RightButton)
         return QWidget::eventFilter(watched, event);
-    const QPoint pos = me->globalPosition().toPoint();
     if (watched == SiteCbo) {
         PopupListKind = 1;
-        showPopup(pos, SiteCbo->currentText() != QLatin1String("---"));
+        showPopup(SiteCbo->currentText() != QLatin1String("---"));
         return true;
     }
     if (watched == LocationCbo) {
         PopupListKind = 2;
-        showPopup(pos, LocationCbo->count() > 1);
+        showPopup(LocationCbo->count() > 1);
         return true;
     }
     for (int i = 5; i < 9; ++i) {
         if (watched == Combo[i]) {
             PopupListKind = 4;
             PopupComboIndex = int16_t(i);
-            showPopup(pos, Combo[i]->count() > 1);
+            showPopup(Combo[i]->count() > 1);
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void LocationFrm::showPopup(const QPoint& globalPos, bool deleteEnabled)
+void LocationFrm::showPopup(bool deleteEnabled)
 {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(GetText(639), this, [this] { mnuAdd(); });
-    QAction* del = menu->addAction(GetText(182), this, [this] { mnuDelete(); });
-    del->setEnabled(deleteEnabled);
-    menu->popup(globalPos);
+    // The main window's Add/Delete menu relays to this view's mnuAdd/mnuDelete.
+    if (MainWindowServices* w = MainWindow())
+        w->ShowPopupMenu(deleteEnabled);
 }
 
 void LocationFrm::Form_Load()

@@ -87,7 +87,7 @@ private:
     void Load_Location_Info(long long locId);
     void DiveTypeList_ItemCheck();
     void LOCATION_Update_DiveType();
-    void showPopup(const QPoint& globalPos, bool deleteEnabled);
+    void showPopup(bool deleteEnabled);
     void clearTouched();
     QString labelPrefix(int index) const;
     void addSiteOrLocation(bool site);
