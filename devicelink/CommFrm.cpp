@@ -323,8 +323,6 @@ void CommFrm::SetProgressVisible(bool visible) { cmd_->item(QStringLiteral("Prog
 
 void CommFrm::SetAwakeTimer_Timer() { link_->KeepAwake(); }
 
-void CommFrm::Watch_SaveSettings() { ConnectedSerial = serialFromImage(linkState().DeviceImage); }
-
 void CommFrm::Download()
 {
     Step step(*this);

@@ -12,12 +12,14 @@
 // Start and Test interface do nothing.
 #include "devicelink/CommLink.h"
 #include "devicelink/DiveIndex.h"
+#include "devicelink/SettingsLines.h"
 #include "platform/dao/Dao.h"
 
 #include <QDialog>
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class CommFrm;
@@ -77,7 +79,8 @@ public:
     void Download();
     void U_LoadDivesList();
     void Watch_AddToDivesList(int offset, int n);
-    void U_AddToDivesList(int /*offset*/, int /*n*/) {}
+    // A row of the U-layout index entry at `offset` (models 6686 and 6771).
+    void U_AddToDivesList(int offset, int n);
     bool IsDiveExisted(int i);
     QString To_DiveMode(int mode) const;
     bool IsValidDive(int sa, int ea) const;
@@ -106,8 +109,34 @@ public:
     void storeDecodedDive(const decoders::DecodedDive& dive);
     void Comm_LoadDivesList() {}
     void U_Comm_LoadDivesList() {}
-    // Settings read and write.
-    void ReadDCSettings() {}
+    // Settings read (CommMode 1) and write (2): wakes the device, reads its
+    // lines 0 to 10 and stores them as the device's row; in mode 2 then merges
+    // the model's pending row into a copy of that row and writes it. Each
+    // generation's steps are procedures of their own.
+    void ReadDCSettings();
+    // Reads lines 0 to 10 into DeviceImage (every failure of a line, a wrong
+    // sum included, counts toward its 3 resends) and stores the device's row
+    // before anything is said; mode 1 then ends the exchange, shows 588 and
+    // closes. A failed read, a serial number below 1 or a refused store ends
+    // with 501 (or the store's error) and the close: nothing is written.
+    void U_ReadDCSettings();
+    // Merges the columns the settings editor stores from the model's pending
+    // row into a copy of the device's row, MergedRow; the log is not changed.
+    // Without a pending row: its message; a database error: 299. Either way
+    // the dialog closes and MergedRow stays empty.
+    void UpdateSettings();
+    // Builds the lines from MergedRow, writes and verifies them, stores
+    // MergedRow in the device's row once every line is confirmed, sets the
+    // clock when its SYSTEMCLOCK is not 0, shows 613, sets DeviceSerial and
+    // closes. A write that ends early shows 488, 487 or 304 and leaves the
+    // device's row as the read stored it.
+    void Watch_WriteSettings();
+    // The U-layout models' writer of the device's row (lines 5, 7, 9, 10).
+    void U_WriteSettings();
+    // The device's row as the next write sends it; empty until a merge.
+    std::optional<SettingsLines::Row> MergedRow;
+    // The last read-back of a written line differed from what was sent.
+    bool VerifyMismatch = false;
 
     // The earlier generations' procedures, which the generation selector
     // never chooses in this build.
@@ -175,6 +204,13 @@ private:
     void tick(const QString& key);
     void setDiveResult(int text);
     void showSaveCommands(bool visible);
+    // Settings transfer steps (CommFrm_Settings.cpp).
+    enum class LineRead { Ok, NoReply, BadSum, Cancelled };
+    LineRead readSettingsLine(int line, bool retryBadSum);
+    bool storeDeviceSettings();
+    bool storeMergedRow();
+    bool writeSettingsLines(const QByteArray& work, const std::vector<int>& lines);
+    void settingsReadFailed();
 
     std::unique_ptr<Ui::CommFrm> ui;
     std::unique_ptr<Comm_Functions::CommLink> link_;

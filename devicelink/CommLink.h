@@ -106,16 +106,22 @@ signals:
     // Every data event, after the state machine took it.
     void dataReceived();
 
-private:
-    void onBytes(const QByteArray& bytes);
+public:
+    // The building blocks of the procedures above, for the dialog's settings
+    // transfer, which runs its own line reads and writes.
+    // Prepares and sends SendBuffer entries 0..count-1 as command `code`.
     void transmit(int code, int count, int expected);
     // One pass of a wait loop: yields until bytes arrive, cancel() is called
     // or the earliest threshold (seconds after LastSendTime, or after `from`)
     // still ahead is due; then sets ElapsedTime.
     void pass(std::initializer_list<double> thresholds, double from = -1);
+    // SendBuffer entries 0..2: the command and the line number.
     void setLine(int code, int line);
     // Waits for and drops a late second answer to a command that was sent again.
     void drainLateReply(double seconds);
+
+private:
+    void onBytes(const QByteArray& bytes);
     bool readFailed();
     void readDone();
     void growImage();

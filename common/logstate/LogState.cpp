@@ -30,6 +30,7 @@ void resetLogState()
 
     UnitSystem = 1;
     HourFormat = 1;
+    DateFormat = 1;
     SampleDepthUnit = 0;
     DefaultCylinderID = 0;
     MinSac = 0;

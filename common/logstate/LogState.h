@@ -24,6 +24,8 @@ inline int32_t BaseLTDN = 1;
 // (the program's flags run the other way from the devices' codes).
 inline uint8_t UnitSystem = 1;
 inline uint8_t HourFormat = 1;
+// Dates month first (1) or day first (0); a settings read sets it with UnitSystem.
+inline uint8_t DateFormat = 1;
 inline uint8_t SampleDepthUnit = 0;
 // The DIVE_DC_SETTINGS row of the unit settings last loaded or stored.
 inline dao::RecordsetPtr DiveDcSettingsRs;

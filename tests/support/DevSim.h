@@ -25,6 +25,7 @@ enum class FaultKind {
     Split,          // the answer in `value` writes
     WrongIdentity,  // a wake-up answered with another identity
     Disconnect,     // from this command on, nothing is answered
+    Differ,         // a line read whose first data byte differs, with a matching sum
 };
 
 struct Fault {
