@@ -33,20 +33,37 @@ QHash<long long, QString> names(const QString& sql)
     return out;
 }
 
+struct ModeTexts {
+    QString gauge, free, dive, air, nitrox;
+};
+
 QString modeText(const dao::Variant& gauge, const dao::Variant& dataType, const dao::Variant& fo2,
-                 const dao::Variant& gas2, const dao::Variant& gas3)
+                 const dao::Variant& gas2, const dao::Variant& gas3, const ModeTexts& texts)
 {
     if (gauge.isNumber() && gauge.toBool())
-        return GetText(330);
+        return texts.gauge;
     if (dataType.isNumber() && (dataType.toLongLong() & 32))
-        return GetText(323);
-    QString text = GetText(631);
+        return texts.free;
     if (gauge.isNull())
-        return text;
+        return texts.dive;
     const auto below21 = [](const dao::Variant& gas) { return gas.isNumber() && gas.toDouble() < 21; };
     if (below21(fo2) && below21(gas2) && below21(gas3))
-        return text + QStringLiteral(", ") + GetText(627);
-    return text + QStringLiteral(", Nitrox");
+        return texts.air;
+    return texts.nitrox;
+}
+
+// The dives list's own statement reads every column of a dive; the list
+// shows a few, so a plain "Select * from DIVEDATA ..." is narrowed to them
+// (same rows, same order). Any other statement is run as it stands.
+QString listSql(const QString& sql)
+{
+    static const QString all = QStringLiteral("Select * from DIVEDATA");
+    if (!sql.startsWith(all, Qt::CaseInsensitive) ||
+        (sql.size() > all.size() && !sql.at(all.size()).isSpace() && sql.at(all.size()) != u';'))
+        return sql;
+    return QStringLiteral("Select DIVEID, LIFETIMEDIVENO, DIVEDATE, DIVETIME, DIVENO, MODELID, GAUGEDIVE, DATATYPE, "
+                          "FO2, FO2GAS2, FO2GAS3, LOCID, SITEID, MODELSERNO from DIVEDATA") +
+           sql.mid(all.size());
 }
 
 } // namespace
@@ -82,58 +99,82 @@ void DivesListingFrm::Form_Load()
         NewGrid_->setColumnCaption(c + 1, GetText(captions[c]));
 
     dao::Database& db = openLog();
-    auto rs = db.openRecordset(DiveListSql, dao::RecordsetType::Snapshot);
+    // One transaction over the whole read: the rows come in under one lock
+    // rather than one each, and the repair below joins it.
+    dao::Transaction tx(db);
+    auto rs = db.openRecordset(listSql(DiveListSql), dao::RecordsetType::Snapshot);
     if (rs->eof())
         return;
     const QHash<long long, QString> models = names(QStringLiteral("Select MODELID, MODELNAME from DC_PROPERTIES"));
     const QHash<long long, QString> locations = names(QStringLiteral("Select LOCID, LOCATIONNAME from LOCATIONS"));
     const QHash<long long, QString> sites = names(QStringLiteral("Select SITEID, DIVESITE from DIVESITES"));
     const QString noModel = GetText(633);
+    // Each row's mode text is one of four; they are looked up once.
+    const QString gaugeText = GetText(330);
+    const QString freeText = GetText(323);
+    const QString diveText = GetText(631);
+    const QString airText = diveText + QStringLiteral(", ") + GetText(627);
+    const QString nitroxText = diveText + QStringLiteral(", Nitrox");
+
+    // Columns by position, found once for the whole list.
+    QHash<QString, int> at;
+    for (int i = 0; i < rs->fieldCount(); ++i)
+        at.insert(rs->fieldName(i).toUpper(), i);
+    const auto index = [&at](const char* name) {
+        const auto it = at.constFind(QString::fromLatin1(name));
+        if (it == at.cend())
+            throw dao::DaoError(3265, QStringLiteral("Item not found in this collection: ") + QLatin1String(name));
+        return it.value();
+    };
+    const int cDiveId = index("DIVEID"), cDiveNo = index("DIVENO"), cType = index("DATATYPE"),
+              cDate = index("DIVEDATE"), cTime = index("DIVETIME"), cModel = index("MODELID"),
+              cLoc = index("LOCID"), cSite = index("SITEID"), cLtdn = index("LIFETIMEDIVENO"),
+              cGauge = index("GAUGEDIVE"), cFo2 = index("FO2"), cGas2 = index("FO2GAS2"), cGas3 = index("FO2GAS3"),
+              cSerial = index("MODELSERNO");
 
     std::vector<long long> repaired;
-    QStringList rows;
+    QList<QStringList> rows;
+    rows.reserve(rs->recordCount());
     for (; !rs->eof(); rs->moveNext()) {
-        const auto col = [&rs](const char* name) { return RowValues::typed(*rs, QString::fromLatin1(name)); };
-        const dao::Variant id = rs->value(QStringLiteral("DIVEID"));
-        dao::Variant diveNo = col("DIVENO");
-        const dao::Variant type = col("DATATYPE");
+        const auto col = [&rs](int c) { return RowValues::typed(*rs, c); };
+        const dao::Variant id = rs->value(cDiveId);
+        dao::Variant diveNo = col(cDiveNo);
+        const dao::Variant type = col(cType);
         if (diveNo.isNumber() && diveNo.toLongLong() == 31 && type.isNumber() &&
             (type.toLongLong() == 1 || type.toLongLong() == 3)) {
             repaired.push_back(id.toLongLong());
             diveNo = 1;
         }
-        const QString storedDate = col("DIVEDATE").toStringOr(QString());
-        const QString storedTime = col("DIVETIME").toStringOr(QString());
-        const dao::Variant model = col("MODELID");
-        const dao::Variant loc = col("LOCID");
-        const dao::Variant site = col("SITEID");
+        const QString storedDate = col(cDate).toStringOr(QString());
+        const QString storedTime = col(cTime).toStringOr(QString());
+        const dao::Variant model = col(cModel);
+        const dao::Variant loc = col(cLoc);
+        const dao::Variant site = col(cSite);
         const QString modelName = model.isNumber() ? models.value(model.toLongLong(), noModel) : noModel;
         const QString location =
             loc.isNumber() && loc.toDouble() >= 1 ? locations.value(loc.toLongLong()) : QString();
         const QString siteName = site.isNumber() && site.toDouble() != 0 ? sites.value(site.toLongLong()) : QString();
+        const QString mode = modeText(col(cGauge), type, col(cFo2), col(cGas2), col(cGas3),
+                                      {gaugeText, freeText, diveText, airText, nitroxText});
         rows << QStringList{id.toStringOr(QString()),
-                            col("LIFETIMEDIVENO").toStringOr(QString()),
+                            col(cLtdn).toStringOr(QString()),
                             storedDate.isEmpty() ? QString() : Global_Functions::FormatDiveDate(storedDate),
                             storedTime.isEmpty() ? QString() : Global_Functions::FormatDiveTime(storedTime, HourFormat),
                             diveNo.toStringOr(QString()),
                             modelName,
-                            modeText(col("GAUGEDIVE"), type, col("FO2"), col("FO2GAS2"), col("FO2GAS3")),
+                            mode,
                             location,
                             siteName,
-                            col("MODELSERNO").toStringOr(QString()),
-                            storedDate}
-                    .join(u'\t');
+                            col(cSerial).toStringOr(QString()),
+                            storedDate};
     }
-    if (!repaired.empty()) {
-        dao::Transaction tx(db);
-        for (long long diveId : repaired)
-            db.execute(QStringLiteral("UPDATE DIVEDATA SET DIVENO = 1 WHERE DIVEID = ?"), {diveId});
-        tx.commit();
-    }
+    for (long long diveId : repaired)
+        db.execute(QStringLiteral("UPDATE DIVEDATA SET DIVENO = 1 WHERE DIVEID = ?"), {diveId});
+    rs.reset();
+    tx.commit();
     NewGrid_->setUpdating(true);
     NewGrid_->clear();
-    for (const QString& row : rows)
-        NewGrid_->addItem(row);
+    NewGrid_->addRows(rows);
     NewGrid_->setUpdating(false);
 }
 

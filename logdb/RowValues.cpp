@@ -2,7 +2,9 @@
 
 namespace RowValues {
 
-dao::Variant typed(const dao::Recordset& rs, const QString& column)
+namespace {
+template <typename Column>
+dao::Variant typedValue(const dao::Recordset& rs, const Column& column)
 {
     const dao::Variant v = rs.value(column);
     if (v.isNull())
@@ -29,6 +31,10 @@ dao::Variant typed(const dao::Recordset& rs, const QString& column)
     }
     return v.type() == dao::Variant::Type::Blob ? dao::Variant() : v;
 }
+} // namespace
+
+dao::Variant typed(const dao::Recordset& rs, const QString& column) { return typedValue(rs, column); }
+dao::Variant typed(const dao::Recordset& rs, int column) { return typedValue(rs, column); }
 
 QString text(const dao::Recordset& rs, const QString& column)
 {

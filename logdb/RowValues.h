@@ -15,6 +15,8 @@ namespace RowValues {
 // of a query with no type of its own keeps its value unless it is bytes.
 // Raises as Recordset::value does when there is no current row or no such column.
 dao::Variant typed(const dao::Recordset& rs, const QString& column);
+// The same by the column's position (Recordset::fieldName's numbering).
+dao::Variant typed(const dao::Recordset& rs, int column);
 
 // The typed value as text; "" for Null.
 QString text(const dao::Recordset& rs, const QString& column);

@@ -569,8 +569,10 @@ void QueriesFrm::fillGrid(dao::Recordset& rs)
     grid->setUpdating(true);
     grid->clear();
     querybuild::NameCache names;
+    QStringList rows;
     for (; !rs.eof(); rs.moveNext())
-        grid->addItem(querybuild::resultRow(rs, &names));
+        rows.append(querybuild::resultRow(rs, &names));
+    grid->addItems(rows);
     grid->setUpdating(false);
     setApply(true);
 }

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 namespace commandbar {
@@ -291,13 +292,50 @@ QTreeWidgetItem* GridList::rowItem(int row) const
 
 void GridList::addItem(const QString& row)
 {
-    const QStringList fields = row.split(QLatin1Char('\t'));
-    ensureColumns(int(fields.size()));
+    addRows({row.split(QLatin1Char('\t'))});
+}
+
+void GridList::addItems(const QStringList& rows)
+{
+    QList<QStringList> split;
+    split.reserve(rows.size());
+    for (const QString& row : rows)
+        split.append(row.split(QLatin1Char('\t')));
+    addRows(split);
+}
+
+void GridList::addRows(const QList<QStringList>& rows)
+{
+    qsizetype widest = 0;
+    for (const QStringList& fields : rows)
+        widest = std::max(widest, fields.size());
+    ensureColumns(int(widest));
+    const int columns = columnCount();
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    for (int c = 0; c < columns; ++c) {
+        if (kinds_[c] == ColumnKind::Check)
+            flags |= Qt::ItemIsUserCheckable;
+        if (editable_[c])
+            flags |= Qt::ItemIsEditable;
+    }
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    // Each item is filled before it joins the view, so no cell raises a
+    // change of its own; the view then takes them all in one insertion.
+    for (const QStringList& fields : rows) {
+        auto* item = new QTreeWidgetItem;
+        item->setData(0, FieldsRole, fields);
+        for (int c = 0; c < columns; ++c) {
+            if (kinds_[c] == ColumnKind::Check)
+                item->setCheckState(c, fields.value(c) == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+            else if (c < fields.size() && !fields[c].isEmpty())
+                item->setText(c, fields[c]);
+        }
+        item->setFlags(flags);
+        items.append(item);
+    }
     settingRows_ = true;
-    auto* item = new QTreeWidgetItem;
-    item->setData(0, FieldsRole, fields);
-    tree_->addTopLevelItem(item);
-    showRow(item);
+    tree_->addTopLevelItems(items);
     settingRows_ = false;
 }
 

@@ -49,6 +49,11 @@ public:
 
     // Rows
     void addItem(const QString& row);
+    // Many rows at once, as addItem() would add them one after another; the
+    // view takes them in one insertion.
+    void addItems(const QStringList& rows);
+    // The same with each row's fields apart (no tabs joined and split again).
+    void addRows(const QList<QStringList>& rows);
     void removeItem(int row);
     void clear();
     int listCount() const;

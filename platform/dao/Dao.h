@@ -184,6 +184,9 @@ public:
     QString fieldName(int i) const;
     bool hasField(const QString& name) const;
     FieldType fieldType(const QString& name) const;
+    // By position, for readers that look a column up once and read it on
+    // every row; raises as fieldName() does for a position out of range.
+    FieldType fieldType(int index) const;
     // Value of the current row (or of the pending AddNew/Edit buffer).
     Variant value(const QString& field) const;
     Variant value(int index) const;

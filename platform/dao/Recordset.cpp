@@ -43,6 +43,12 @@ QString Recordset::fieldName(int i) const
 
 bool Recordset::hasField(const QString& name) const { d->conn(); return d->col(name) >= 0; }
 FieldType Recordset::fieldType(const QString& name) const { d->conn(); return d->cols()[d->colOrThrow(name)].def.type; }
+FieldType Recordset::fieldType(int index) const
+{
+    d->conn();
+    if (index < 0 || index >= int(d->cols().size())) throw notFound(QString::number(index));
+    return d->cols()[index].def.type;
+}
 Variant Recordset::value(const QString& field) const { d->conn(); return d->value(d->colOrThrow(field)); }
 Variant Recordset::value(int index) const { return d->value(index); }
 
