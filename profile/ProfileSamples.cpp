@@ -1,11 +1,12 @@
 #include "profile/ProfileSamples.h"
 
 #include "common/Global_Functions_Models.h"
+#include "common/Global_Functions_ValueTexts.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
-#include "common/Global_Functions_ValueTexts.h"
 #include "common/base/SharedState.h"
 #include "common/logstate/LogState.h"
+#include "logdb/SampleTimes.h"
 #include "platform/basic/Basic.h"
 
 #include <QLocale>
@@ -171,33 +172,18 @@ std::vector<SampleRow> readSamples(dao::Database& db, int32_t diveId)
 
 bool needsTimeRepair(const DiveInfo& dive, const std::vector<SampleRow>& rows)
 {
-    if (dive.modelId != 6766 || dive.isFree || dive.snapshot <= 3 || rows.size() <= 2)
-        return false;
-    for (size_t i = 3; i < rows.size(); ++i)
-        if (rows[i].BTIME == rows[i - 1].BTIME)
-            return true;
-    return false;
+    std::vector<int32_t> times;
+    times.reserve(rows.size());
+    for (const SampleRow& r : rows)
+        times.push_back(r.BTIME);
+    return SampleTimes::needsRepair(dive.modelId, dive.isFree, dive.snapshot, times);
 }
 
 void repairTimes(dao::Database& db, int32_t diveId, std::vector<SampleRow>& rows)
 {
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].BTIME = int32_t(60 * (i + 1));
-    // Half-rewritten times would be worse than the old ones: all or nothing.
-    dao::Transaction tx(db);
-    SqlText = QStringLiteral("Select BTIME from DIVEDETAILS where DIVEID = ") + QString::number(diveId) +
-              QStringLiteral(" ORDER BY ORDNO ASC;");
-    WorkRs = db.openRecordset(SqlText);
-    dao::Recordset& rs = *WorkRs;
-    int32_t t = 60;
-    while (!rs.eof()) {
-        rs.edit();
-        rs.setValue(QStringLiteral("BTIME"), t);
-        rs.update();
-        t += 60;
-        rs.moveNext();
-    }
-    tx.commit();
+        rows[i].BTIME = SampleTimes::repairedTime(i);
+    SampleTimes::repair(db, diveId);
 }
 
 void ResamplingTime(std::vector<int32_t>& times, int32_t count)

@@ -1,0 +1,82 @@
+#pragma once
+// Small value rules the logbook page's blocks share: Null handling, the
+// run time's number texts and its whole-number division.
+#include "common/base/Global_Functions_Units.h"
+#include "platform/basic/Basic.h"
+#include "platform/dao/Dao.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <cmath>
+#include <optional>
+
+namespace printvalues {
+
+// The number a value holds; none for Null or a text that is no number.
+inline std::optional<double> number(const dao::Variant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    try {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return d;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Null (or no number) counts as 0.
+inline double orZero(const dao::Variant& v)
+{
+    return number(v).value_or(0);
+}
+
+// A comparison with Null is false.
+inline bool above(const dao::Variant& v, double limit)
+{
+    const auto n = number(v);
+    return n && *n > limit;
+}
+
+// A stored value as its shortest text with the regional decimal separator;
+// "" for Null.
+inline QString plain(const dao::Variant& v)
+{
+    return Global_Functions::detail::runtimeNumberText(v, QLocale().decimalPoint());
+}
+inline QString plain(double v)
+{
+    return Global_Functions::detail::runtimeNumberText(v, 15, QLocale().decimalPoint());
+}
+
+// A number with a leading blank for its sign when it is not negative; "" for Null.
+inline QString signedText(const dao::Variant& v)
+{
+    const auto n = number(v);
+    if (!n)
+        return v.isNull() ? QString() : v.toString();
+    return *n < 0 ? plain(v) : QLatin1Char(' ') + plain(v);
+}
+
+inline QString fmt(double value, const char* pattern)
+{
+    return basic::Format(value, QString::fromLatin1(pattern));
+}
+
+// The run time's whole-number division: both sides rounded half to even
+// first, the quotient cut towards zero.
+inline long long intDiv(double a, double b)
+{
+    const auto d = static_cast<long long>(basic::RoundHalfEven(b));
+    return d == 0 ? 0 : static_cast<long long>(basic::RoundHalfEven(a)) / d;
+}
+inline long long intMod(double a, double b)
+{
+    const auto d = static_cast<long long>(basic::RoundHalfEven(b));
+    return d == 0 ? 0 : static_cast<long long>(basic::RoundHalfEven(a)) % d;
+}
+
+} // namespace printvalues

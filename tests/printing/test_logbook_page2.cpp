@@ -1,0 +1,245 @@
+// The second part of the logbook record: notes, people, dive types, site
+// table, highlights and directions, their flows and stop rules, follow-on
+// pages and footers, on the recording backend.
+#include "platform/basic/Basic.h"
+#include "printing/ProductLine.h"
+#include "tests/printing/LogbookFixture.h"
+
+using namespace logbooktest;
+
+namespace {
+
+class LogbookPage2 : public LogbookTest {
+protected:
+    // Texts from x `from` on, one string per printed line, of a page.
+    QStringList lines(int page, double from, double to = 100, double fromY = 0, double toY = 10.45) const
+    {
+        QStringList out;
+        double y = -1;
+        for (const Placed& p : placed(Op::Kind::Text)) {
+            const double x = p.op.at.x();
+            if (p.page != page || x < from - 1e-9 || x >= to || p.op.at.y() < fromY || p.op.at.y() > toY)
+                continue;
+            if (!near(p.op.at.y(), y)) {
+                out << QString();
+                y = p.op.at.y();
+            }
+            out.last() += p.op.text;
+        }
+        return out;
+    }
+    long long manualDive(testsupport::Values extra = {})
+    {
+        const long long id = dive({{"MODELID", 0}, {"DATATYPE", 0}, {"BTIME", 30}, {"MDEPTH", 40}});
+        for (const auto& [column, value] : extra)
+            db().execute(QStringLiteral("UPDATE DIVEDATA SET %1 = ? WHERE DIVEID = ?").arg(column), {value, id});
+        return id;
+    }
+    long long person(const QString& name, int type)
+    {
+        db().execute(QStringLiteral("INSERT INTO USERINFO (NAME, USERTYPE) VALUES (?, ?)"), {name, type});
+        return db().lastInsertRowId();
+    }
+    void footers() const
+    {
+        for (int page = 1; page <= pages(); ++page) {
+            SCOPED_TRACE(page);
+            const auto product = find(kProductLine, 0.375, page);
+            ASSERT_TRUE(product);
+            EXPECT_NEAR(product->op.at.y(), 10.5, 1e-9);
+            EXPECT_EQ(product->op.font.size, 6);
+            EXPECT_TRUE(find(T(448) + QLatin1Char(' ') + QString::number(page), 7.875, page));
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(LogbookPage2, ShortTextsStayOnTheFirstPage)
+{
+    manualDive({{"MEMO", "ab\r\ncd\nef"}, {"HIGHLIGHTS", "Turtles"}, {"DIRECTIONS", "Left at the pier"}});
+    print();
+    EXPECT_EQ(pages(), 1);
+    const auto notes = find(basic::UCase(T(402)), 4.75);
+    ASSERT_TRUE(notes);
+    EXPECT_TRUE(notes->op.font.bold());
+    EXPECT_EQ(lines(1, 4.75, 100, notes->op.at.y() + 0.01, 10.4),
+              QStringList({QStringLiteral("ab"), QStringLiteral("cdef")}))
+        << "a CR LF pair ends one line, a lone LF none";
+    EXPECT_FALSE(find(QStringLiteral("...(") + T(713) + QLatin1Char(')')));
+    EXPECT_EQ(frm.NotesResume, 0);
+    EXPECT_EQ(frm.HighlightsResume, 0);
+    EXPECT_EQ(frm.DirectionsResume, 0);
+    EXPECT_TRUE(find(QStringLiteral("Turtles")) || lines(1, 0.375, 4).contains(QStringLiteral("Turtles")));
+    footers();
+}
+
+TEST_F(LogbookPage2, LongTextsGoOnFollowOnPages)
+{
+    // Notes past y 10.125, highlights past one inch, directions past one
+    // inch: three follow-on pages in the order highlights, directions, notes.
+    QString memo;
+    for (int i = 0; i < 60; ++i)
+        memo += QStringLiteral("Line %1 of the notes\r\n").arg(i);
+    memo += QStringLiteral("LAST");
+    const QString highlights = QString(900, u'h') + QStringLiteral("HEND");
+    const QString directions = QString(500, u'd') + QStringLiteral("DEND");
+    const long long id = dive({{"MODELID", 6865},
+                               {"DATATYPE", 1},
+                               {"BTIME", 30},
+                               {"MDEPTH", 40},
+                               {"MEMO", memo},
+                               {"HIGHLIGHTS", highlights},
+                               {"DIRECTIONS", directions}});
+    settings(id, {{"UNITS", 0}});
+    print();
+    ASSERT_EQ(pages(), 5);
+    const QString marker = QStringLiteral("...(") + T(713) + QLatin1Char(')');
+    int markers = 0;
+    for (const Placed& p : placed(Op::Kind::Text))
+        if (p.op.text == marker) {
+            ++markers;
+            EXPECT_TRUE(p.op.font.italic);
+            EXPECT_EQ(p.page, 2);
+        }
+    EXPECT_EQ(markers, 3);
+    const QString labels[] = {T(341) + QLatin1Char(':'), QStringLiteral("Directions:"), T(402) + QLatin1Char(':')};
+    const QString ends[] = {QStringLiteral("HEND"), QStringLiteral("DEND"), QStringLiteral("LAST")};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const int page = 3 + i;
+        const auto label = find(labels[i], 0.375, page);
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(label->op.font.underline);
+        EXPECT_NEAR(label->op.at.y(), 0.375, 1e-9);
+        const auto cont = find(T(714), 0.375, page);
+        ASSERT_TRUE(cont);
+        EXPECT_TRUE(cont->op.font.italic);
+        EXPECT_TRUE(lines(page, 0.375).join(QString()).contains(ends[i]));
+    }
+    // Follow-on pages run to x 8.0.
+    EXPECT_GT(lines(3, 0.375)[2].size(), 100);
+    // The notes' first part stopped past y 10.125, its rest is on page 5.
+    EXPECT_FALSE(lines(2, 4.75).join(QString()).contains(QStringLiteral("LAST")));
+    footers();
+    EXPECT_EQ(frm.PageNo, 5);
+
+    // A later printout starts again at page 1 with empty resume positions.
+    rec->clear();
+    const long long small = dive({{"MODELID", 6776}, {"DATATYPE", 1}, {"BTIME", 30}, {"MDEPTH", 40}});
+    Q_UNUSED(small);
+    frm.PrintNORM();
+    EXPECT_EQ(frm.PageNo, 1);
+    EXPECT_EQ(frm.NotesResume + frm.HighlightsResume + frm.DirectionsResume, 0);
+    EXPECT_EQ(pages(), 1);
+}
+
+TEST_F(LogbookPage2, PeopleAndDiveTypes)
+{
+    const long long id = manualDive();
+    const long long zoe = person(QStringLiteral("Zoe"), 4);
+    const long long bob = person(QStringLiteral("Bob"), 4);
+    const long long cap = person(QStringLiteral("Cpt. Nemo"), 2);
+    for (long long b : {zoe, bob, bob})
+        db().execute(QStringLiteral("INSERT INTO BUDDIES (DIVEID, BUDDYID) VALUES (?, ?)"), {id, b});
+    db().execute(QStringLiteral("INSERT INTO CAPTAIN (DIVEID, CAPID) VALUES (?, ?)"), {id, cap});
+    db().execute(QStringLiteral("INSERT INTO DIVETYPEDATA (TYPEDATA) VALUES ('Wreck')"));
+    db().execute(QStringLiteral("INSERT INTO DIVETYPES (DIVEID, TYPEID) VALUES (?, ?)"), {id, db().lastInsertRowId()});
+    print();
+    const auto buddies = find(T(555) + QLatin1Char(':'), 0.375);
+    const auto crew = find(T(168) + QLatin1Char(':'), 0.375);
+    const auto captain = find(QStringLiteral("Captain:"), 0.375);
+    ASSERT_TRUE(buddies && crew && captain);
+    EXPECT_TRUE(buddies->op.font.underline);
+    EXPECT_EQ(lines(1, 0.375, 4.5, buddies->op.at.y() + 0.01, buddies->op.at.y() + 0.2),
+              QStringList({QStringLiteral("Bob, Zoe")}));
+    // An empty list: the label, then two empty lines.
+    EXPECT_NEAR(captain->op.at.y() - crew->op.at.y(), 3 * line8(), 1e-9);
+    EXPECT_EQ(lines(1, 0.375, 4.5, captain->op.at.y() + 0.01, captain->op.at.y() + 0.2),
+              QStringList({QStringLiteral("Cpt. Nemo")}));
+    const auto types = find(T(222) + QLatin1Char(':'), 0.375);
+    ASSERT_TRUE(types);
+    EXPECT_EQ(lines(1, 0.375, 4.5, types->op.at.y() + 0.01, types->op.at.y() + 0.2),
+              QStringList({QStringLiteral("Wreck")}));
+}
+
+TEST_F(LogbookPage2, SiteTable)
+{
+    db().execute(QStringLiteral("INSERT INTO TIDES (ID, TIDE) VALUES (901, 'High')"));
+    struct Case {
+        bool metric;
+        QStringList values; // lines 1 to 17
+    };
+    const std::vector<Case> cases = {
+        {false,
+         {"10 FT", "", "", "80 F", "32 F", "", "", "", "", "", "", "High, 3 FT", "", "", "Blue Ops", "", "12N 45W"}},
+        {true,
+         {"3.0 M", "", "", "26.6 C", "", "", "", "", "", "", "", "High, 0.9 M", "", "", "Blue Ops", "", "12N 45W"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.metric);
+        rec->clear();
+        UnitSystem = c.metric ? 0 : 1;
+        manualDive({{"VISIBILITY", 10},
+                    {"ALTITUDE", 0},
+                    {"AIR", 80},
+                    {"SURFACE", 32},
+                    {"CURRENT", 1},
+                    {"CURRENT_FT", 2},
+                    {"TIDE", 901},
+                    {"TIDE_FT", 3},
+                    {"RESORT", "None"},
+                    {"OPERATOR", "Blue Ops"},
+                    {"GPS", "12N 45W"}});
+        print();
+        const auto top = find(T(602) + QLatin1Char(':'), 0.375);
+        ASSERT_TRUE(top);
+        EXPECT_TRUE(find(QStringLiteral("GPS:"), 0.375));
+        QStringList values;
+        for (int i = 0; i < 17; ++i) {
+            QString v;
+            for (const Placed& p : placed(Op::Kind::Text))
+                if (p.page == 1 && near(p.op.at.x(), 1.625) && near(p.op.at.y(), top->op.at.y() + i * line8()))
+                    v += p.op.text;
+            values << v;
+        }
+        EXPECT_EQ(values, c.values);
+        const auto highlights = find(T(341) + QLatin1Char(':'), 0.375);
+        ASSERT_TRUE(highlights);
+        EXPECT_NEAR(highlights->op.at.y(), top->op.at.y() + 18 * line8(), 1e-9);
+    }
+}
+
+TEST_F(LogbookPage2, LeftBlockNeverRunsIntoTheFooter)
+{
+    // A dive continued on page 1: people and dive types long enough to push
+    // the site table past the page end.
+    const long long id = manualDive({{"HIGHLIGHTS", QString(300, u'x')}, {"DIRECTIONS", "Go north"}});
+    dao::Transaction tx(db());
+    for (int i = 0; i < 80; ++i) {
+        const long long b = person(QStringLiteral("Buddy number %1").arg(i, 3, 10, QLatin1Char('0')), 4);
+        db().execute(QStringLiteral("INSERT INTO BUDDIES (DIVEID, BUDDYID) VALUES (?, ?)"), {id, b});
+        const long long c = person(QStringLiteral("Crew member %1").arg(i, 3, 10, QLatin1Char('0')), 3);
+        db().execute(QStringLiteral("INSERT INTO CREWS (DIVEID, CREWID) VALUES (?, ?)"), {id, c});
+        db().execute(QStringLiteral("INSERT INTO DIVETYPEDATA (TYPEDATA) VALUES (?)"),
+                     {QStringLiteral("Type %1").arg(i, 3, 10, QLatin1Char('0'))});
+        db().execute(QStringLiteral("INSERT INTO DIVETYPES (DIVEID, TYPEID) VALUES (?, ?)"),
+                     {id, db().lastInsertRowId()});
+    }
+    tx.commit();
+    print();
+    ASSERT_GE(pages(), 2);
+    for (const Placed& p : placed(Op::Kind::Text)) {
+        if (p.op.at.x() < 4.5 && p.op.text != kProductLine && !p.op.text.startsWith(T(448))) {
+            EXPECT_LE(p.op.at.y() + line8(), 10.375 + 1e-9) << p.op.text.toStdString() << " on page " << p.page;
+        }
+    }
+    // The site table stands whole on one page, each value beside its label.
+    const auto top = find(T(602) + QLatin1Char(':'), 0.375);
+    const auto gps = find(QStringLiteral("GPS:"), 0.375);
+    ASSERT_TRUE(top && gps);
+    EXPECT_EQ(top->page, gps->page);
+    EXPECT_EQ(top->page, 2);
+    EXPECT_NEAR(gps->op.at.y() - top->op.at.y(), 16 * line8(), 1e-9);
+    footers();
+}
