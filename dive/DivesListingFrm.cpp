@@ -238,4 +238,7 @@ void DivesListingFrm::NewGrid_Click()
     CurrentDiveID = int32_t(id);
     if (MainWindowServices* w = MainWindow())
         w->UpdateMDIInfo(false);
+    if (CurrentView == View::Details)
+        if (DetailsViewServices* details = ChildViews::registered<View::Details>())
+            details->focusGrid();
 }

@@ -61,6 +61,9 @@ public:
 class DetailsViewServices : public ChildView {
 public:
     virtual void Detail_Initinfo() = 0;
+    // Puts the keyboard focus on the sample grid, so the arrow keys walk the
+    // samples of a dive just picked.
+    virtual void focusGrid() = 0;
 };
 
 class GearViewServices : public ChildView {

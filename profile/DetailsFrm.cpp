@@ -111,6 +111,7 @@ DetailsFrm::~DetailsFrm()
 PictureBox* DetailsFrm::Graph() const { return ui->Graph; }
 PictureBox* DetailsFrm::tmpPic() const { return ui->tmpPic; }
 commandbar::GridList* DetailsFrm::Grid() const { return ui->Grid; }
+void DetailsFrm::focusGrid() { ui->Grid->setFocus(); }
 commandbar::ToolBar* DetailsFrm::GraphControl() const { return ui->GraphControl; }
 QFrame* DetailsFrm::Frame1() const { return ui->Frame1; }
 QLabel* DetailsFrm::Label4() const { return ui->Label4; }

@@ -48,6 +48,7 @@ public:
 
     // The entry for the current dive, and the load it runs.
     void Detail_Initinfo() override;
+    void focusGrid() override;
     void Detail_InitArr();
     void Detail_ClearLabels();
     void Detail_InitGraph();

@@ -98,6 +98,8 @@ GridList::GridList(QWidget* parent) : QWidget(parent), tree_(new GridListTree(th
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tree_);
+    // Focus given to the grid goes to its rows, where the arrow keys walk.
+    setFocusProxy(tree_);
 
     tree_->setRootIsDecorated(false);
     tree_->setUniformRowHeights(true);

@@ -1,6 +1,7 @@
 // The LTD drop-down: its rows, the repair of dive number 31, and picks that
 // offer the editor's edits first (Yes, No, a refused value), of a dive that
 // has gone, and the date on the tool bar and status bar.
+#include "profile/DetailsFrm.h"
 #include "tests/dive/DiveTestSupport.h"
 
 using namespace divetest;
@@ -117,4 +118,22 @@ TEST_F(DiveEditorTest, APickOfADiveThatHasGoneChangesNothing)
     EXPECT_EQ(DiveListRs->value(QStringLiteral("DIVEID")).toLongLong(), ids[1]);
     EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), ltd);
     EXPECT_EQ(e->Text3(0)->text(), QStringLiteral("2"));
+}
+
+TEST_F(DiveEditorTest, APickWhileTheProfileShowsPutsTheFocusOnItsSamples)
+{
+    const auto ids = StartWith({{6865, 1, {}, 1}, {6865, 1, {}, 1}});
+    window->show();
+    ShowDive(0);
+    Click(QStringLiteral("Details"));
+    auto* details = qobject_cast<DetailsFrm*>(window->viewForm(View::Details));
+    ASSERT_NE(details, nullptr);
+    window->setFocus();
+    ASSERT_NE(window->focusWidget(), details->Grid()->focusProxy());
+    DivesListingFrm list;
+    list.Form_Load();
+    list.NewGrid()->setListIndex(RowOfDive(list.NewGrid(), ids[1]));
+    list.NewGrid_Click();
+    EXPECT_EQ(CurrentDiveID, ids[1]);
+    EXPECT_EQ(window->focusWidget(), details->Grid()->focusProxy());
 }

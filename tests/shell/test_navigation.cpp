@@ -86,6 +86,7 @@ private:
     struct Details : StandIn<DetailsViewServices> {
         using StandIn::StandIn;
         void Detail_Initinfo() override { real->Detail_Initinfo(); }
+        void focusGrid() override { real->focusGrid(); }
     };
     struct Queries : StandIn<QueriesViewServices> {
         using StandIn::StandIn;
