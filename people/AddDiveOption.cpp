@@ -89,6 +89,11 @@ void AddDiveOption::InitInfo()
     // case counts), else the first in alphabetical order.
     const int remembered = names.indexOf(LastModelData);
     DCList_->setCurrentIndex(remembered >= 0 ? remembered : (names.isEmpty() ? -1 : 0));
+    // Without a listed model there is nothing to download from.
+    download_->setEnabled(!names.isEmpty());
+    DCList_->setEnabled(!names.isEmpty());
+    if (names.isEmpty())
+        manual_->setChecked(true);
 }
 
 void AddDiveOption::OkCmd_Click()
@@ -106,7 +111,7 @@ void AddDiveOption::accept()
         NewLTDN = LastLTDN + 1;
         AddDiveChoice = 7;
     }
-    if (download_->isChecked()) {
+    if (download_->isChecked() && download_->isEnabled() && DCList_->currentIndex() >= 0) {
         SelectedModel = DCList_->currentText();
         ModelName = SelectedModel;
         LastModelData = SelectedModel;

@@ -5,7 +5,8 @@
 // The result is left in AddDiveChoice (1 or 7 by hand, 9 or 15 a download,
 // 99 cancelled, the close box and Esc included), NewLTDN, FirstLTDN,
 // LastLTDN and, for a download, ModelName and LastModelData (also stored in
-// the registry). Nothing is written to the log.
+// the registry). Nothing is written to the log. Without a listed model the
+// download option is disabled and entry by hand is selected.
 #include <QDialog>
 
 class QComboBox;

@@ -3,6 +3,8 @@
 // state of the log file, the remembered values read from the registry at
 // start-up, and a few start values. Header-only, so that the views can read
 // them without linking the shell.
+#include "people/PeopleState.h"
+
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -18,10 +20,6 @@ inline bool LogOpen = false;
 // The log file the shell opens next or has open (kept after it closes, for
 // the backup offered at the end).
 inline QString LogPath;
-// Base lifetime dive number as found when the log was opened.
-inline int32_t BaseLTDNSaved = 1;
-// The owner's name typed for a new log.
-inline QString OwnerName;
 // The profile view's second curve: 2 tank pressure.
 inline uint8_t GraphMode = 2;
 // The help pages' contents page.

@@ -27,6 +27,7 @@ void resetLogState()
     CurrentDiveID = 0;
     LtdComboText.clear();
     BaseLTDN = 1;
+    BaseLTDNSaved = 1;
 
     UnitSystem = 1;
     HourFormat = 1;

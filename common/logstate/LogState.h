@@ -18,7 +18,10 @@ inline QString DiveListOrder = QStringLiteral("LIFETIMEDIVENO ASC");
 inline QString DiveListSql = QStringLiteral("Select * from DIVEDATA ORDER by LIFETIMEDIVENO ASC");
 inline int32_t CurrentDiveID = 0;    // -1: no current dive; below 1: none picked yet
 inline QString LtdComboText;
+// The base lifetime dive number being edited, and the base the stored
+// numbers follow (both the log's smallest number when it was opened).
 inline int32_t BaseLTDN = 1;
+inline int32_t BaseLTDNSaved = 1;
 
 // Display settings: UnitSystem 1 imperial, 0 metric; HourFormat 1 12-hour, 0 24-hour
 // (the program's flags run the other way from the devices' codes).

@@ -51,8 +51,12 @@ public:
         if (grid_->closing_ || column < 0 || column >= grid_->editable_.size() || !grid_->editable_[column])
             return nullptr;
         switch (grid_->kinds_[column]) {
-        case GridList::ColumnKind::Text:
-            return new QLineEdit(parent);
+        case GridList::ColumnKind::Text: {
+            auto* editor = new QLineEdit(parent);
+            if (const int limit = grid_->maxLengths_.value(column); limit > 0)
+                editor->setMaxLength(limit);
+            return editor;
+        }
         case GridList::ColumnKind::Date: {
             auto* editor = new QDateEdit(parent);
             editor->setDisplayFormat(grid_->qtDateFormat());
@@ -158,6 +162,7 @@ void GridList::setColumns(const QStringList& captions)
     tree_->setHeaderHidden(false);
     kinds_ = QList<ColumnKind>(captions.size(), ColumnKind::Text);
     editable_ = QList<bool>(captions.size(), false);
+    maxLengths_ = QList<int>(captions.size(), 0);
     widths_.clear();
     for (int c = 0; c < captions.size(); ++c) {
         tree_->setColumnHidden(c, false);
@@ -176,6 +181,7 @@ void GridList::ensureColumns(int count)
     for (int c = before; c < count; ++c) {
         kinds_.append(ColumnKind::Text);
         editable_.append(false);
+        maxLengths_.append(0);
         widths_.append(tree_->columnWidth(c));
     }
     for (int i = 0; i < tree_->topLevelItemCount(); ++i)
@@ -244,6 +250,12 @@ void GridList::setColumnEditable(int column, bool editable)
     editable_[column] = editable;
     for (int i = 0; i < tree_->topLevelItemCount(); ++i)
         showRow(tree_->topLevelItem(i));
+}
+
+void GridList::setColumnMaxLength(int column, int length)
+{
+    checkColumn(column, columnCount());
+    maxLengths_[column] = qMax(0, length);
 }
 
 void GridList::setDatePattern(const QString& pattern)

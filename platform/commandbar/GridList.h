@@ -42,6 +42,9 @@ public:
     ColumnKind columnKind(int column) const;
     void setColumnKind(int column, ColumnKind kind);
     void setColumnEditable(int column, bool editable);
+    // The most characters the in-place editor of a Text column takes; 0 (the
+    // start value) for no limit.
+    void setColumnMaxLength(int column, int length);
     // The order of day, month and year in Date cells, as the program writes
     // it: "mm/dd/yyyy" or "dd/mm/yyyy" (m is the month).
     void setDatePattern(const QString& pattern);
@@ -90,6 +93,7 @@ private:
     bool declared_ = false;
     QList<ColumnKind> kinds_;
     QList<bool> editable_;
+    QList<int> maxLengths_;
     QList<int> widths_;        // the width a hidden column comes back with
     QString datePattern_ = QStringLiteral("mm/dd/yyyy");
     bool settingRows_ = false;

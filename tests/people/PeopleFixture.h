@@ -1,0 +1,67 @@
+#pragma once
+// The main window offscreen on a log made from the template, with the owner,
+// the persons and the links a test sets up, and a snapshot of the tables the
+// people views may write.
+#include "people/BuddiesFrm.h"
+#include "people/LicensesFrm.h"
+#include "people/PeopleState.h"
+#include "people/PersonalFrm.h"
+#include "platform/commandbar/CheckList.h"
+#include "platform/commandbar/GridList.h"
+#include "platform/commandbar/PropertyGrid.h"
+#include "tests/shell/ShellFixture.h"
+
+class PeopleTest : public ShellTest {
+protected:
+    // Makes a log of n dives, lets `fill` write into it, and starts.
+    template <class Fill> std::vector<long long> StartWith(int dives, Fill&& fill)
+    {
+        const QString path = LogFile(QStringLiteral("Diver.kbk"));
+        ids_ = MakeLog(path, dives);
+        {
+            auto db = dao::Database::open(path);
+            fill(*db);
+            db->close();
+        }
+        SetReg(QStringLiteral("LastDiveLog"), path);
+        EXPECT_TRUE(Start());
+        return ids_;
+    }
+
+    static void Exec(dao::Database& db, const QString& sql) { db.execute(sql); }
+    static void Exec(const QString& sql) { LogDatabase->execute(sql); }
+    static long long Count(const QString& sql) { return LogDatabase->scalar(sql).toLongLong(); }
+    static QString Text(const QString& sql) { return LogDatabase->scalar(sql).toStringOr(QStringLiteral("<null>")); }
+
+    void Key(const char* key) { window->SmartUI1_ItemClick(QString::fromLatin1(key)); }
+
+    template <class Frm> Frm* Show(const char* navKey)
+    {
+        Click(QString::fromLatin1(navKey));
+        return dynamic_cast<Frm*>(window->visibleForm());
+    }
+    PersonalFrm* Personal() { return dynamic_cast<PersonalFrm*>(window->viewForm(View::Personal)); }
+
+    // Every row of the tables, as text, in key order.
+    static QString Snapshot(const QStringList& tables)
+    {
+        QString out;
+        for (const QString& t : tables) {
+            auto rs =
+                LogDatabase->openRecordset(QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" ORDER BY rowid"));
+            for (; !rs->eof(); rs->moveNext()) {
+                out += t + QLatin1Char(':');
+                for (int i = 0; i < rs->fieldCount(); ++i)
+                    out +=
+                        QLatin1Char('|') + (rs->value(i).isNull() ? QStringLiteral("<null>") : rs->value(i).toString());
+                out += QLatin1Char('\n');
+            }
+        }
+        return out;
+    }
+
+    // The prompts of the boxes asked since the last clear.
+    static QStringList Asked() { return Prompts(); }
+
+    std::vector<long long> ids_;
+};
