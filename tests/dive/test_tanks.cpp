@@ -175,3 +175,57 @@ TEST_F(DiveEditorTest, SiteAndLocationPicksAreStoredAtOnceAndAFailureIsReported)
     EXPECT_EQ(e->SiteCbo()->currentText(), QStringLiteral("Blue Hole"));
     EXPECT_EQ(Column(ids[0], "SITEID"), dao::Variant(site));
 }
+
+TEST_F(DiveEditorTest, PanelEditsSurviveMovingAwayAndBack)
+{
+    const struct {
+        const char* name;
+        int model, type, units;
+        const char* start;
+        const char* end;
+        // Pressures are kept in psi to 10 psi and shown in bar cut to 0.1.
+        const char* startBack;
+        const char* endBack;
+    } cases[] = {
+        {"downloaded, imperial", 6865, 1, 0, "2900", "700", "2900", "700"},
+        {"downloaded, metric", 6865, 1, 1, "200", "50", "199.9", "50.3"},
+        {"by hand", 0, 0, -1, "2900", "700", "2900", "700"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const auto ids = StartWith({{c.model, c.type, {{"BTIME", 40}, {"AVGDEPTH", 33}, {"SPSI", 3000}, {"EPSI", 500}}, c.units},
+                                    {0, 0, {}}});
+        const long long al80 = AddCylinder("AL80", 80, 3000, 1);
+        LogDatabase->execute(QStringLiteral("Insert into DIVESITES (DIVESITE) values ('Blue Hole')"));
+        LogDatabase->execute(QStringLiteral("Insert into LOCATIONS (LOCATIONNAME) values ('Dahab')"));
+        DiveFrm* e = OpenEditor(0);
+        ASSERT_NE(e, nullptr);
+        e->NewCylList(0)->setCurrentIndex(Entry(e->NewCylList(0), al80));
+        e->NewCylList_Click(0);
+        Type(e->Text3(6), c.start);
+        Type(e->Text3(7), c.end);
+        e->SiteCbo()->setCurrentIndex(e->SiteCbo()->findText("Blue Hole"));
+        e->SiteCbo_Click();
+        e->LocationCbo()->setCurrentIndex(e->LocationCbo()->findText("Dahab"));
+        e->LocationCbo_Click();
+        const QString sac = e->Text3(21)->text();
+        ASSERT_FALSE(sac.isEmpty());
+
+        msgbox::queueAnswer(msgbox::Yes);
+        window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+        ASSERT_EQ(CurrentDiveID, ids[1]);
+        const double stored = Column(ids[0], "AIRCONSUMP").toDouble();
+        window->SmartUI1_ItemClick(QStringLiteral("PrevDive"));
+        ASSERT_EQ(CurrentDiveID, ids[0]);
+        e = qobject_cast<DiveFrm*>(window->viewForm(View::Dive));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Text3(6)->text(), QString::fromLatin1(c.startBack));
+        EXPECT_EQ(e->Text3(7)->text(), QString::fromLatin1(c.endBack));
+        EXPECT_EQ(e->NewCylList(0)->currentIndex(), Entry(e->NewCylList(0), al80));
+        EXPECT_EQ(e->Text3(21)->text(), sac);
+        EXPECT_NEAR(Column(ids[0], "AIRCONSUMP").toDouble(), stored, 1e-6);
+        EXPECT_EQ(e->SiteCbo()->currentText(), QStringLiteral("Blue Hole"));
+        EXPECT_EQ(e->LocationCbo()->currentText(), QStringLiteral("Dahab"));
+    }
+}
