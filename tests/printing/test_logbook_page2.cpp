@@ -243,3 +243,50 @@ TEST_F(LogbookPage2, LeftBlockNeverRunsIntoTheFooter)
     EXPECT_NEAR(gps->op.at.y() - top->op.at.y(), 16 * line8(), 1e-9);
     footers();
 }
+
+TEST_F(LogbookPage2, ListsStopSilentlyAnInchDown)
+{
+    // Page 2 of an offered model: nothing else stands beside the lists.
+    const long long id = dive({{"MODELID", 6865}, {"DATATYPE", 1}, {"BTIME", 30}, {"MDEPTH", 40}});
+    settings(id, {{"UNITS", 0}});
+    dao::Transaction tx(db());
+    for (int i = 0; i < 150; ++i) {
+        const long long b = person(QStringLiteral("Buddy %1").arg(i, 3, 10, QLatin1Char('0')), 4);
+        db().execute(QStringLiteral("INSERT INTO BUDDIES (DIVEID, BUDDYID) VALUES (?, ?)"), {id, b});
+    }
+    tx.commit();
+    print();
+    const auto buddies = find(T(555) + QLatin1Char(':'), 0.375, 2);
+    const auto crew = find(T(168) + QLatin1Char(':'), 0.375, 2);
+    ASSERT_TRUE(buddies && crew);
+    const QStringList list = lines(2, 0.375, 100, buddies->op.at.y() + 0.01, crew->op.at.y() - 0.01);
+    // Lines run to x 8.0, across the notes' column; the list stops at the
+    // first line below one inch, with no marker.
+    ASSERT_EQ(list.size(), 7);
+    EXPECT_TRUE(list.first().startsWith(QStringLiteral("Buddy 000, Buddy 001")));
+    EXPECT_GT(list.first().size(), 120);
+    EXPECT_FALSE(list.join(QString()).contains(QStringLiteral("Buddy 149")));
+    EXPECT_FALSE(find(QStringLiteral("...(") + T(713) + QLatin1Char(')')));
+    EXPECT_NEAR(crew->op.at.y(), buddies->op.at.y() + (1 + 7 + 2) * line8(), 1e-9);
+}
+
+TEST_F(LogbookPage2, SmallRoutines)
+{
+    EXPECT_EQ(PrintFrm::TankONOFF(dao::Variant()), T(439));
+    EXPECT_EQ(PrintFrm::TankONOFF(0), T(439));
+    EXPECT_EQ(PrintFrm::TankONOFF(-1), T(441));
+    EXPECT_EQ(PrintFrm::TankONOFF(1), T(441));
+
+    printer::Surface& p = printer::Printer();
+    p.scale(0, 0, 8.5, 11);
+    p.setFontSize(8);
+    PrintFrm f;
+    f.PText(2, 3, QString());
+    EXPECT_EQ(p.currentX(), 0);
+    EXPECT_NEAR(p.currentY(), 3 + line8(), 1e-9);
+    f.PageNo = 3;
+    f.PrintFooter();
+    EXPECT_TRUE(find(T(448) + QStringLiteral(" 3"), 7.875));
+    EXPECT_EQ(p.font().size, 6);
+    p.endDoc();
+}
