@@ -53,6 +53,7 @@ protected:
     void SetUp() override
     {
         resetLogState();
+        savedLanguage_ = LanguageIndex;
         Global_Functions::OpenLanguageDB();
         ASSERT_FALSE(Global_Functions::GetText(633).isEmpty()) << "KCI.lng was not built";
         savedFont_ = QGuiApplication::font();
@@ -76,9 +77,10 @@ protected:
         ModelGraphParams = savedParams_;
         OwnerName.clear();
         GraphMode = 2;
+        LanguageIndex = savedLanguage_;
         PrintCopies = 0;
         resetLogState();
-        Global_Functions::CloseLanguageDB();
+        // The texts stay open: the other printouts' tests open them once.
         QGuiApplication::setFont(savedFont_);
     }
 
@@ -179,6 +181,7 @@ protected:
 private:
     QFont savedFont_;
     std::array<uint8_t, 16> savedParams_ {};
+    int16_t savedLanguage_ = 0;
 };
 
 } // namespace logbooktest
