@@ -3,6 +3,7 @@
 // and deleting persons with their links, and writes the log refuses.
 #include "tests/people/PeopleFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -339,6 +340,37 @@ TEST_F(Buddies, ABuddyAddedAndTickedStaysTickedAcrossMovesAndVisits)
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->BuddyList()->item(id).isPressed());
     EXPECT_EQ(Links("BUDDIES", ids_[0]), QStringLiteral("5,") + id);
+}
+
+} // namespace
+
+namespace {
+
+class BuddiesMenu : public PeopleTest { };
+
+TEST_F(BuddiesMenu, TheRightButtonShowsAddAndDeleteForTheListPressed)
+{
+    StartWith(1, [](dao::Database& db) {
+        Exec(db, QStringLiteral("INSERT INTO USERINFO (USERID, NAME, USERTYPE) VALUES (5, 'Bea', 4)"));
+    });
+    auto* v = Show<BuddiesFrm>("Buddies");
+    ASSERT_NE(v, nullptr);
+    struct Case {
+        commandbar::CheckList* list;
+        bool deleteEnabled;
+        const char* typeName;
+    };
+    const Case cases[] = {{v->CrewList(), false, "CREW"}, {v->BuddyList(), true, "BUDDY"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typeName);
+        QWidget* viewport = c.list->listWidget()->viewport();
+        QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(viewport->width() / 2, viewport->height() - 3));
+        EXPECT_EQ(PersonTypeName, QString::fromLatin1(c.typeName));
+        EXPECT_EQ(window->menus()->item(QStringLiteral("PopupMenu_Location_Delete")).isEnabled(), c.deleteEnabled);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        popup->close();
+    }
 }
 
 } // namespace

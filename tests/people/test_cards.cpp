@@ -4,6 +4,7 @@
 #include "common/base/Global_Functions_Dates.h"
 #include "tests/people/PeopleFixture.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QLineEdit>
 #include <QTest>
@@ -220,6 +221,32 @@ TEST_F(Cards, LeavingTheViewWithThePanelOpenWritesTheCards)
     Click(QStringLiteral("Personal"));
     EXPECT_EQ(Personal()->PInfo()->item(QStringLiteral("LICENSES")).text(),
               Global_Functions::FormatDiveDate(QStringLiteral("2009/03/04")) + QStringLiteral(".Open Water.AA.11"));
+}
+
+} // namespace
+
+namespace {
+
+class CardsMenu : public Cards { };
+
+TEST_F(CardsMenu, TheRightButtonOverTheListShowsAddAndDelete)
+{
+    PersonalFrm* v = StartCards();
+    ASSERT_NE(v, nullptr);
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty);
+        if (empty)
+            Exec(QStringLiteral("DELETE FROM LICENSES WHERE USERID = 0"));
+        LicensesFrm* p = Open(v);
+        ASSERT_NE(p, nullptr);
+        QWidget* viewport = p->LicensesLst->treeWidget()->viewport();
+        QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(viewport->width() / 2, viewport->height() - 3));
+        EXPECT_EQ(window->menus()->item(QStringLiteral("PopupMenu_Location_Delete")).isEnabled(), !empty);
+        EXPECT_EQ(p->LicensesLst->toolTip(), T(581));
+        if (QWidget* menu = QApplication::activePopupWidget(); menu && menu != p->window())
+            menu->close();
+        v->PInfo()->closeDropDown();
+    }
 }
 
 } // namespace
