@@ -161,7 +161,7 @@ TEST_F(ShellTest, SwitchingViewsSavesWhatEachViewHolds)
         {"Queries", 9, "QueriesFrm", {}, false, false, false, true},
         {"History", 8, "HistoryFrm", {}, false, false, false, true},
         {"Queries", 9, "QueriesFrm", {}, false, false, false, true},
-        {"DiveComputer", 2, "DCFrm", {}, false, false, false, true},
+        {"DiveComputer", 2, "DCFrm", {}, false, false, false, false},
         {"Personal", 1, "PersonalFrm", {}, false, false, false, false},
         {"Personal", 1, "PersonalFrm", {}, false, false, false, false},
     };
