@@ -229,6 +229,24 @@ TEST_F(Details, PagesChangeAfterTheRowThatPassesEightInches)
     }
     EXPECT_EQ(rows, 120);
     EXPECT_EQ(rec().texts().count(T(226) + ":"), 1) << "the summary only on page 1";
+
+    // When the last sample fills page 1, a page of titles and footer follows.
+    int firstPageRows = 0;
+    for (const Op& op : p[0])
+        if (!op.font.bold() && near(op.at.x(), DetailsColX[0]) && op.text.contains(':') && op.at.y() > 0.5)
+            ++firstPageRows;
+    log().execute("DELETE FROM DIVEDETAILS");
+    samples.resize(size_t(firstPageRows));
+    addSamples(id, samples);
+    record();
+    PrintDetails();
+    const auto again = pages();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(rec().count(Kind::EndDoc), 1);
+    for (const Op& op : again[1])
+        EXPECT_TRUE(op.font.bold() || op.text == T(205) || op.text == kProductLine ||
+                    op.text == T(448) + " 2")
+            << op.text.toStdString();
 }
 
 TEST_F(Details, PdfPagesAndFailures)

@@ -189,6 +189,20 @@ TEST_F(DivesList, PagesChangeAfterTheRowThatPassesEightInches)
             footer |= op.text == kProductLine;
         EXPECT_TRUE(footer) << "page " << i + 1;
     }
+
+    // When the last row ends the page, a page of header and footer follows.
+    static const QRegularExpression number(QStringLiteral("^ \\d+$"));
+    int firstPageRows = 0;
+    for (const Op& op : p[0])
+        firstPageRows += number.match(op.text).hasMatch() && op.font.size == 6 && op.at.x() < 0.2;
+    log().execute("DELETE FROM DIVEDATA WHERE LIFETIMEDIVENO > ?", {firstPageRows});
+    record();
+    PrintDivesList();
+    const auto again = pages();
+    ASSERT_EQ(again.size(), 2u);
+    for (const Op& op : again[1])
+        EXPECT_FALSE(number.match(op.text).hasMatch() && op.at.x() < 0.2) << op.text.toStdString();
+    EXPECT_EQ(rec().count(Kind::EndDoc), 1);
 }
 
 TEST_F(DivesList, EveryDiveOnceInOrderAsPdfWhateverTheMainListShows)
