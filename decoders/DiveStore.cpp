@@ -63,7 +63,7 @@ int32_t storeDive(const DiveRows& rows, const Placement& placement)
         diveId = int32_t(dive->update());
     }
 
-    {
+    if (rows.withSettings) {
         SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS Where DIVEID = ?");
         const dao::RecordsetPtr settings = db.openRecordset(SqlText, {dao::Variant(diveId)});
         if (settings->eof()) {

@@ -45,6 +45,9 @@ struct DiveRows {
     // What the decoder leaves in CurrentDive once the dive is stored.
     uint8_t snapshot = 0;
     dao::Variant temp;
+    // False for the dives of devices that keep no settings per dive: no
+    // DIVE_DC_SETTINGS row is written for them.
+    bool withSettings = true;
 
     // The value given to a column of `dive`, Null when it has none.
     dao::Variant diveValue(const QString& column) const;

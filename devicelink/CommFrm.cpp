@@ -40,6 +40,12 @@ CommFrm::CommFrm(QWidget* parent)
     // A fixed dialog without a close box: it ends only through Close.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     link_ = std::make_unique<CommLink>(*this);
+    link_->OtherGenerationData = [this](const QByteArray& bytes) {
+        if (ProtocolGeneration == 1)
+            ShowData(bytes);
+        else
+            ShowKovData(bytes);
+    };
 
     menu_ = new commandbar::MenuBar(this);
     menu_->addMenu(QStringLiteral("mnuFile"), QStringLiteral("&File"));
@@ -204,6 +210,10 @@ void CommFrm::TestInterface()
 {
     if (stepRunning() || closing_)
         return;
+    if (ProtocolGeneration == 1 || ProtocolGeneration == 2) {
+        legacyTestInterface();
+        return;
+    }
     link_->TestInterface();
 }
 
@@ -263,6 +273,8 @@ void CommFrm::CloseTimer_Timer()
     CloseTimer.stop();
     if (link_->PortFound && ProtocolGeneration == 3)
         link_->U_Sleep();
+    else if (link_->PortFound && (ProtocolGeneration == 1 || ProtocolGeneration == 2))
+        link_->SleepByGeneration();
     if (CommMode == 3 && LogDatabase) {
         try {
             MDI_Module::RenumberLTDN();
@@ -325,6 +337,10 @@ void CommFrm::SetAwakeTimer_Timer() { link_->KeepAwake(); }
 
 void CommFrm::Download()
 {
+    if (ProtocolGeneration == 1 || ProtocolGeneration == 2) {
+        legacyDownload();
+        return;
+    }
     Step step(*this);
     linkState().ClearPackage();
     SetAwakeTimer.stop();
@@ -473,7 +489,7 @@ QString CommFrm::To_DiveMode(int mode) const
     }
 }
 
-bool CommFrm::IsValidDive(int, int) const { return ProtocolGeneration == 3; }
+bool CommFrm::IsValidDive(int sa, int ea) const { return ProtocolGeneration == 3 || legacyValidDive(sa, ea); }
 
 void CommFrm::addStatusRow(const QString& diveKey)
 {

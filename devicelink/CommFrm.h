@@ -13,6 +13,7 @@
 #include "devicelink/CommLink.h"
 #include "devicelink/DiveIndex.h"
 #include "devicelink/SettingsLines.h"
+#include "devicelink/legacy/LegacyCodec.h"
 #include "platform/dao/Dao.h"
 
 #include <QDialog>
@@ -138,27 +139,52 @@ public:
     // The last read-back of a written line differed from what was sent.
     bool VerifyMismatch = false;
 
-    // The earlier generations' procedures, which the generation selector
-    // never chooses in this build.
-    void ShowData(const QByteArray&) {}
-    void ShowKovData(const QByteArray&) {}
-    bool WakeUpRead() { return false; }
-    bool Kov_WakeUpRead() { return false; }
-    void AutoCalibrate() {}
-    void ReadLog() {}
-    void SaveSettings() {}
-    void Decoding() {}
-    void ReadDivesIndex() {}
-    void LoadDivesList() {}
-    void Kov_ReadLog() {}
-    void Kov_Decoding() {}
-    void Kov_ReadDivesIndex() {}
-    void Kov_LoadDivesList() {}
-    void WriteDCSettings() {}
-    void Kov_WriteDCSettings() {}
-    void ConvertData(int16_t&) {}
-    void Kov_ConvertData(int16_t&) {}
-    void U_SaveSettings() {}
+    // The earlier generations' procedures (devicelink/legacy), which the
+    // generation selector never chooses in this build.
+    void ShowData(const QByteArray& bytes);
+    void ShowKovData(const QByteArray& bytes);
+    bool WakeUpRead();
+    bool Kov_WakeUpRead();
+    bool RUThere();
+    void AutoCalibrate();
+    bool IsValidData() const;
+    void ShowDiveDownloadStatus(long n, long m);
+    // The header reads record in Legacy.GoodLines which lines arrived with a
+    // good sum; what needs a line that did not arrive does nothing.
+    void ReadLog();
+    void ReadYear(int line);
+    void Decoding();
+    void ReadDivesIndex();
+    void ReadProfile(int16_t first, int16_t last);
+    void LoadDivesList();
+    void AddToDivesList(int position, int n);
+    void ReadPage(int page);
+    void Kov_ReadLog();
+    bool Kov_IsNewPDC();
+    void Kov_Decoding();
+    void Kov_ReadDivesIndex();
+    void Kov_ReadProfile(int16_t firstLine, int16_t lastLine);
+    void Kov_LoadDivesList();
+    void Kov_AddToDivesList(int offset, int n);
+    void Kov_Comm_LoadDivesList() {}
+    // The settings writers need the device's settings row and header lines
+    // 0 and 5; without them nothing is sent.
+    void WriteDCSettings();
+    void SetDateTime();
+    uint8_t wrData(int index) const;
+    void Write256Ram(int address, int value);
+    void WriteEEP256(int page);
+    void WriteClock();
+    void WriteEEProm(int) {}
+    void Kov_WriteDCSettings();
+    void Kov_SetDateTime();
+    // The settings decoders: the device's DC_SETTINGS row from the image.
+    void SaveSettings();
+    void U_SaveSettings();
+    // The converters: the dive of entry n, stored whole or not at all.
+    void ConvertData(int16_t n, int16_t sa, int16_t ea);
+    void Kov_ConvertData(int16_t n, int16_t sa, int16_t ea);
+    legacy::LinkFields Legacy;
 
     Comm_Functions::CommLink& link() { return *link_; }
     Comm_Functions::LinkState& linkState() { return link_->state(); }
@@ -211,6 +237,20 @@ private:
     bool storeMergedRow();
     bool writeSettingsLines(const QByteArray& work, const std::vector<int>& lines);
     void settingsReadFailed();
+    // The earlier generations' parts of the dialog's procedures.
+    void legacyTestInterface();
+    void legacyDownload();
+    // Reads, tests and converts one ticked dive; false when the save loop is to stop.
+    bool legacySaveDive(int16_t n);
+    bool legacyValidDive(int sa, int ea) const;
+    // One turn of a wait: yields until bytes arrive, Close is given or
+    // `seconds` (on the link's time scale) have passed since `from`.
+    void legacyPass(double from, double seconds);
+    double legacyElapsed(double from) const;
+    // A line read of either generation with its resends; true when a reply came.
+    bool legacyRequestLine(int line, double timeout);
+    void storeLine(int line);
+    void legacyDelay(double seconds);
 
     std::unique_ptr<Ui::CommFrm> ui;
     std::unique_ptr<Comm_Functions::CommLink> link_;

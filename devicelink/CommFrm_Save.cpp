@@ -77,6 +77,13 @@ void CommFrm::mnuSaveDives_Click()
         int16_t n = int16_t(rowIndex - 1);
         if (Entries[size_t(n)].SA == 0)
             continue;
+        if (ProtocolGeneration == 1 || ProtocolGeneration == 2) {
+            if (!legacySaveDive(n)) {
+                link_->TransferBusy = false;
+                return;
+            }
+            continue;
+        }
         ++LifetimeCounter;
         switch (ModelCode) {
         case 6865: case 6787:

@@ -74,6 +74,8 @@ void CommLink::onBytes(const QByteArray& bytes)
 {
     if (ProtocolGeneration == 3)
         UShowData(st_, bytes);
+    else if (OtherGenerationData)
+        OtherGenerationData(bytes);
     if (waitLoop_)
         waitLoop_->quit();
     emit dataReceived();

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QEventLoop;
 
@@ -79,6 +80,8 @@ public:
 
     // Ends every wait at its next pass.
     void cancel();
+    // Takes the data events while the link speaks an earlier generation.
+    std::function<void(const QByteArray&)> OtherGenerationData;
 
     // Link fields of the dialog.
     QString PortName;          // stands in for the port number; empty when none

@@ -46,6 +46,16 @@ void Port::close()
     emit closed();
 }
 
+bool Port::setControlLine(bool on)
+{
+    if (!port_->isOpen())
+        return false;
+    const bool ok = port_->setDataTerminalReady(on);
+    if (!ok)
+        port_->clearError();
+    return ok;
+}
+
 bool Port::isOpen() const { return port_->isOpen(); }
 
 QString Port::name() const { return port_->portName(); }

@@ -40,6 +40,9 @@ public:
     // Drops whatever has arrived but not been handed on yet, in the driver
     // and in the port's own buffer.
     void discardInput();
+    // Sets the data-terminal-ready line. Best effort: a port without modem
+    // lines (a pseudo-terminal) answers false and stays usable.
+    bool setControlLine(bool on);
 
 signals:
     void bytesArrived(const QByteArray& bytes);
