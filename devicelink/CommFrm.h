@@ -243,6 +243,10 @@ private:
     // Reads, tests and converts one ticked dive; false when the save loop is to stop.
     bool legacySaveDive(int16_t n);
     bool legacyValidDive(int sa, int ea) const;
+    // The settings a writer of these generations sends; false when there are none.
+    bool legacyWriteValues(legacy::SettingsValues& v);
+    // Stores the merged row of a confirmed write as the device now holds it.
+    void legacyStoreSent(const QByteArray& line5);
     // One turn of a wait: yields until bytes arrive, Close is given or
     // `seconds` (on the link's time scale) have passed since `from`.
     void legacyPass(double from, double seconds);

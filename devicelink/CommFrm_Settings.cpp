@@ -72,6 +72,10 @@ void CommFrm::ReadDCSettings()
     }
     if (CommMode != 2)
         return;
+    // The device's own row first, so the columns the merge leaves out hold
+    // this device's values.
+    if (ProtocolGeneration != 3)
+        SaveSettings();
     UpdateSettings();
     if (link_->CancelRequested)
         return;

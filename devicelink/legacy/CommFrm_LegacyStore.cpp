@@ -23,35 +23,35 @@ dao::RecordsetPtr deviceRow(int32_t serial)
     return LogDatabase->openRecordset(SqlText, {dao::Variant(ModelCode), dao::Variant(serial)});
 }
 
-int intOf(const dao::RecordsetPtr& rs, const char* column)
+// The values a writer sends, read by column name from a row or a recordset.
+template <class Get>
+legacy::SettingsValues valuesOf(Get get)
 {
-    const dao::Variant v = rs->value(QString::fromLatin1(column));
-    return v.isNull() ? 0 : v.toInt();
-}
-
-legacy::SettingsValues valuesOf(const dao::RecordsetPtr& rs)
-{
+    const auto i = [&](const char* column) {
+        const dao::Variant v = get(QString::fromLatin1(column));
+        return v.isNull() ? 0 : v.toInt();
+    };
     legacy::SettingsValues v;
-    v.MAXDEPTH = intOf(rs, "MAXDEPTH");
-    v.EDT = intOf(rs, "EDT");
-    v.TURNPSI = intOf(rs, "TURNPSI");
-    v.ENDPSI = intOf(rs, "ENDPSI");
-    v.HOUR = intOf(rs, "HOUR");
-    v.AUDIBLEALARM = intOf(rs, "AUDIBLEALARM");
-    v.RECEIVER = intOf(rs, "RECEIVER");
-    v.UNITS = intOf(rs, "UNITS");
-    v.FO2 = intOf(rs, "FO2");
-    v.GAUGE = intOf(rs, "GAUGE");
-    v.CONSERVE = intOf(rs, "CONSERVE");
-    v.WATER = intOf(rs, "WATER");
-    v.MAXNIBG = intOf(rs, "MAXNIBG");
-    v.DTR = intOf(rs, "DTR");
-    v.PO2 = intOf(rs, "PO2");
-    v.BACKLIGHT = intOf(rs, "BACKLIGHT");
-    v.SAFETYTIME = intOf(rs, "SAFETYTIME");
-    v.SAFETYDEPTH = intOf(rs, "SAFETYDEPTH");
-    v.DIVESAMPLE = intOf(rs, "DIVESAMPLE");
-    v.SYSTEMCLOCK = intOf(rs, "SYSTEMCLOCK");
+    v.MAXDEPTH = i("MAXDEPTH");
+    v.EDT = i("EDT");
+    v.TURNPSI = i("TURNPSI");
+    v.ENDPSI = i("ENDPSI");
+    v.HOUR = i("HOUR");
+    v.AUDIBLEALARM = i("AUDIBLEALARM");
+    v.RECEIVER = i("RECEIVER");
+    v.UNITS = i("UNITS");
+    v.FO2 = i("FO2");
+    v.GAUGE = i("GAUGE");
+    v.CONSERVE = i("CONSERVE");
+    v.WATER = i("WATER");
+    v.MAXNIBG = i("MAXNIBG");
+    v.DTR = i("DTR");
+    v.PO2 = i("PO2");
+    v.BACKLIGHT = i("BACKLIGHT");
+    v.SAFETYTIME = i("SAFETYTIME");
+    v.SAFETYDEPTH = i("SAFETYDEPTH");
+    v.DIVESAMPLE = i("DIVESAMPLE");
+    v.SYSTEMCLOCK = i("SYSTEMCLOCK");
     return v;
 }
 
@@ -112,6 +112,45 @@ void CommFrm::U_SaveSettings()
 }
 
 // ---- generation-1 writers ------------------------------------------------
+
+void CommFrm::legacyStoreSent(const QByteArray& line5)
+{
+    // The row keeps what the device holds now: the line as sent, read the
+    // way a settings read reads it (the bytes the writer leaves alone and the
+    // switches it sends back as they were included).
+    if (!MergedRow)
+        return;
+    QByteArray image = linkState().DeviceImage.left(6 * 17);
+    image.replace(5 * 17, 16, line5.left(16));
+    for (const auto& [name, value] : legacy::decodeSettings(image, ModelCode, FirmwareRev, barGraphMax()))
+        if (MergedRow->count(name))
+            (*MergedRow)[name] = value;
+    storeMergedRow();
+}
+
+bool CommFrm::legacyWriteValues(legacy::SettingsValues& v)
+{
+    // A settings write sends the row the merge prepared; a write of its own
+    // sends the device's stored row. Without either nothing is sent.
+    if (MergedRow) {
+        const SettingsLines::Row& row = *MergedRow;
+        v = valuesOf([&](const QString& column) {
+            const auto it = row.find(column);
+            return it == row.end() ? dao::Variant() : it->second;
+        });
+        return true;
+    }
+    try {
+        dao::RecordsetPtr rs = deviceRow(ConnectedSerial);
+        if (rs->eof())
+            return false;
+        v = valuesOf([&](const QString& column) { return rs->value(column); });
+        return true;
+    } catch (const dao::DaoError& e) {
+        msgbox::MsgBox(e.description(), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        return false;
+    }
+}
 
 uint8_t CommFrm::wrData(int index) const { return legacy::wrData(index, ClockDateText, ClockTimeText); }
 
@@ -214,17 +253,8 @@ void CommFrm::WriteDCSettings()
     if (!Legacy.GoodLines.test(0) || !Legacy.GoodLines.test(5) || !LogDatabase)
         return;
     legacy::SettingsValues v;
-    try {
-        dao::RecordsetPtr rs = deviceRow(ConnectedSerial);
-        if (rs->eof()) {
-            ShowStatus(GetText(615));
-            return;
-        }
-        v = valuesOf(rs);
-    } catch (const dao::DaoError& e) {
-        msgbox::MsgBox(e.description(), msgbox::OKOnly | msgbox::Critical, GetText(280));
+    if (!legacyWriteValues(v))
         return;
-    }
     uint8_t line5[16];
     for (int k = 0; k < 16; ++k)
         line5[k] = uint8_t(linkState().DeviceImage[5 * 17 + k]);
@@ -272,6 +302,13 @@ void CommFrm::WriteDCSettings()
         legacyDelay(0.5);
         while (!Legacy.AckReceived && legacyElapsed(from) <= 3.0 && !l.CancelRequested)
             legacyPass(from, 3.0);
+        // The device holds the merged settings now: so does its row.
+        if (Legacy.AckReceived) {
+            QByteArray sent(16, '\0');
+            for (int n = 0; n < 32; ++n)
+                sent[n / 2] = char(quint8(sent[n / 2]) | (n % 2 ? nibbles[size_t(n)] << 4 : nibbles[size_t(n)]));
+            legacyStoreSent(sent);
+        }
         ShowStatus(GetText(Legacy.AckReceived ? 613 : 615));
     }
     DeviceSerial = ConnectedSerial;
@@ -299,17 +336,8 @@ void CommFrm::Kov_WriteDCSettings()
     if (!Legacy.GoodLines.test(0) || !Legacy.GoodLines.test(5) || !LogDatabase)
         return;
     legacy::SettingsValues v;
-    try {
-        dao::RecordsetPtr rs = deviceRow(ConnectedSerial);
-        if (rs->eof()) {
-            ShowStatus(GetText(615));
-            return;
-        }
-        v = valuesOf(rs);
-    } catch (const dao::DaoError& e) {
-        msgbox::MsgBox(e.description(), msgbox::OKOnly | msgbox::Critical, GetText(280));
+    if (!legacyWriteValues(v))
         return;
-    }
     uint8_t line5[16];
     for (int k = 0; k < 16; ++k)
         line5[k] = uint8_t(st.DeviceImage[5 * 17 + k]);
@@ -355,6 +383,7 @@ void CommFrm::Kov_WriteDCSettings()
         return;
     }
     l.TransferBusy = false;
+    legacyStoreSent(line);
     if (v.SYSTEMCLOCK == 1)
         Kov_SetDateTime();
     ShowStatus(GetText(613));

@@ -436,3 +436,61 @@ TEST_F(LegacyTransferTest, AFailedStoreLeavesTheLogAsItWasWithStatus543)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LegacyTransferTest, StartReadsAndWritesSettingsThroughTheMergedRow)
+{
+    for (const LegacyModel* m : {&Models[1], &Models[6]}) {
+        SCOPED_TRACE(m->name);
+        testsupport::clearRecords();
+        LogDatabase->execute("Delete from DC_SETTINGS where DCSERIALNO <> 0");
+        const LegacyImage image = threeDives(*m);
+
+        // Mode 1: the device's row is stored and the dialog closes.
+        open(*m, image, 1);
+        frm->mnuStart_Click();
+        EXPECT_TRUE(frm->link().CancelRequested);
+        const QStringList read = settingsRow(m->code, m->serial);
+        ASSERT_FALSE(read.isEmpty());
+        frm.reset();
+        sim.reset();
+
+        // Mode 2: the editor's pending row merged into the device's; the
+        // columns the editor does not keep (the safety stop, the gauge switch)
+        // go back as the device had them.
+        LogDatabase->execute("Insert into DC_SETTINGS (DCID, DCSERIALNO, MAXDEPTH, EDT, TURNPSI, ENDPSI, HOUR, "
+                             "AUDIBLEALARM, UNITS, FO2, WATER, MAXNIBG, DTR, PO2, BACKLIGHT, DIVESAMPLE, SYSTEMCLOCK, "
+                             "SAFETYTIME, SAFETYDEPTH, GAUGE) values (?, -1, 200, 130, 2000, 600, 0, 0, 1, 0, 0, 0, "
+                             "30, 16, 1, 2, 0, 9, 9, 0)",
+                             {m->code});
+        open(*m, image, 2);
+        frm->mnuStart_Click();
+        EXPECT_EQ(frm->Cmd().item("Message").caption(), GetText(613)) << prompts().join(" / ").toStdString();
+        if (m->generation == 2) {
+            EXPECT_EQ(sim->commands().mid(sim->commands().indexOf("55"), 2), (QStringList {"55", "95"}));
+        }
+        QStringList written = settingsRow(m->code, m->serial);
+        // Generation 2's line carries its pressures back as the device had them.
+        const bool g1 = m->generation == 1;
+        const QStringList expected {"MAXDEPTH=200", "EDT=130", g1 ? "TURNPSI=2000" : "TURNPSI=1500",
+                                    g1 ? "ENDPSI=600" : "ENDPSI=500", "HOUR=0",
+                                    "AUDIBLEALARM=0", QString("RECEIVER=%1").arg(m->generation == 1 ? 1 : 0),
+                                    "UNITS=1", "FO2=0", QString("GAUGE=%1").arg(m->generation == 1 ? 1 : 0),
+                                    QString("CONSERVE=%1").arg(m->generation == 1 ? 1 : 0), "WATER=0", "MAXNIBG=0"};
+        EXPECT_EQ(written.mid(0, 13), expected);
+        EXPECT_EQ(written.mid(14), QStringList({"DTR=30", "PO2=16", "BACKLIGHT=1", "SAFETYTIME=3", "SAFETYDEPTH=2",
+                                                "DIVESAMPLE=2", written.last()}));
+        // The device took it: a new read gives the same row.
+        frm.reset();
+        sim.reset();
+        open(*m, device->image(), 1);
+        frm->mnuStart_Click();
+        EXPECT_EQ(settingsRow(m->code, m->serial), written);
+        frm.reset();
+        sim.reset();
+        LogDatabase->execute("Delete from DC_SETTINGS where DCSERIALNO = -1");
+    }
+}
+
+} // namespace

@@ -109,6 +109,12 @@ void LegacyDevice::reply(Simulator& sim, quint8 command, QByteArray bytes, int l
         case FaultKind::Disconnect:
             disconnected_ = true;
             return;
+        case FaultKind::Differ:
+            if (bytes.size() >= 18) {
+                bytes[1] = char(quint8(bytes[1]) ^ 0x01);
+                bytes[17] = char(lineSum(bytes.mid(1, 16)));
+            }
+            break;
         }
     }
     const qsizetype step = (bytes.size() + parts - 1) / parts;
