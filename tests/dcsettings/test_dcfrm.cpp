@@ -476,3 +476,18 @@ TEST_F(DCFrmTest, FirmwareCheckStartsKindlerWithItsFields)
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
               "KorvaneDA|1A.00|0|5000|1|" + QString(ApplicationTitle).replace(' ', '+') + "|diver@example.org|");
 }
+
+TEST_F(DCFrmTest, APendingRowTheLogRefusesIsReportedAndNotWritten)
+{
+    open();
+    pickModel("PAVO");
+    LogDatabase->setStatementHook([](const QString& sql) {
+        if (sql.contains("DCSERIALNO = -1") || sql.startsWith("INSERT", Qt::CaseInsensitive))
+            throw dao::DaoError(3043, "made to fail");
+    });
+    EXPECT_FALSE(frm->SaveSettings());
+    LogDatabase->setStatementHook({});
+    ASSERT_EQ(msgbox::asked().size(), 1);
+    EXPECT_EQ(msgbox::asked()[0].title, GetText(280));
+    EXPECT_TRUE(pending("DCID").isNull());
+}

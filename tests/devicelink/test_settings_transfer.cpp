@@ -7,6 +7,7 @@
 #include "devicelink/CommFrm.h"
 #include "devicelink/SettingsLines.h"
 #include "people/AddDiveOption.h"
+#include "platform/commandbar/CheckList.h"
 #include "platform/commandbar/ToolBar.h"
 #include "platform/msgbox/MsgBox.h"
 #include "tests/support/DevImage.h"
@@ -396,4 +397,66 @@ TEST_F(SettingsTransferTest, TransfersThatEndBeforeTheWrite)
     EXPECT_EQ(frm->linkState().DeviceImage.mid(85, 17), sim->image().memory.mid(85, 17));
     EXPECT_EQ(deviceValue("MAXDEPTH").toInt(), 100);
     frm.reset();
+}
+
+TEST_F(SettingsTransferTest, ULayoutWriterAndDivesListRows)
+{
+    // The U-layout procedures have no caller among the offered models: the
+    // test wakes a PAVO and then stands in for a 6771 and a 6686.
+    useModel(models[0]);
+    Image image = settingsDevice(models[0]);
+    const quint8 entry[8] = { 0x15, 0x12, 0x03, 0x25, 0x94, 0x10, 0x20, 0x30 };
+    image.memory.replace(40 * 17, 8, QByteArray(reinterpret_cast<const char*>(entry), 8));
+    sim = std::make_unique<Simulator>(image);
+    ASSERT_TRUE(sim->isValid());
+    qputenv("KEELBOOK_PORT", sim->slavePath().toUtf8());
+    CommMode = 2;
+    frm = std::make_unique<CommFrm>();
+    QObject::connect(frm.get(), &QDialog::finished, [this](int) { ++unloads; });
+    frm->show();
+    frm->link().PauseScale = 0.05;
+    ASSERT_TRUE(frm->link().U_WakeUpRead());
+    frm->linkState().DeviceImage.replace(0, image.memory.size(), image.memory);
+
+    ModelCode = 6686;
+    HourFormat = 1;
+    frm->U_AddToDivesList(40 * 17, 1);
+    ASSERT_TRUE(frm->DivesList().contains("1"));
+    EXPECT_EQ(frm->Entries[0].DiveTime, "00:15");
+    EXPECT_EQ(frm->Entries[0].DiveDate, "2020/09/05");
+
+    ModelCode = 6771;
+    frm->ConnectedSerial = 4711;
+    LogDatabase->execute("INSERT INTO DC_SETTINGS (DCID, DCSERIALNO, MAXDEPTH, EDT, SYSTEMCLOCK, MAXDEPTH1) "
+                         "VALUES (6771, 4711, 100, 145, 1, 30)");
+    sim->clearTrace();
+    frm->U_WriteSettings();
+    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    QStringList expected;
+    for (int line : { 5, 7, 9 })
+        expected << QString("B2 00 %1").arg(line, 2, 10, QLatin1Char('0')) << "data" << QString("B1 %1..%1").arg(line);
+    expected << "97" << "clock" << "A8 99";
+    EXPECT_EQ(folded(sim->commands()), expected);
+    EXPECT_EQ(sim->image().line(5).left(4).toHex(' '), QByteArray("40 06 45 01"));
+    EXPECT_EQ(sim->image().line(7).mid(4, 2).toHex(' '), QByteArray("e0 01"));
+    EXPECT_EQ(DeviceSerial, 4711);
+}
+
+TEST_F(SettingsTransferTest, AMergeTheLogRefusesWritesNothing)
+{
+    const Model& pavo = models[0];
+    useModel(pavo);
+    editedPendingRow();
+    LogDatabase->setStatementHook([](const QString& sql) {
+        if (sql.contains("DCSERIALNO = -1"))
+            throw dao::DaoError(3043, "made to fail");
+    });
+    start(2, settingsDevice(pavo));
+    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    LogDatabase->setStatementHook({});
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts()[0].startsWith(GetText(299)));
+    EXPECT_FALSE(sim->commands().join(' ').contains("B2"));
+    EXPECT_EQ(deviceValue("MAXDEPTH").toInt(), 100);
+    EXPECT_EQ(DeviceSerial, 0);
 }
