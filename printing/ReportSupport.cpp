@@ -3,7 +3,7 @@
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 #include "platform/basic/Basic.h"
-#include "shell/ShellState.h"
+#include "people/PeopleState.h"
 
 #include <QApplication>
 #include <QFont>
@@ -28,7 +28,9 @@ QString OwnerName()
 
 QString FontName()
 {
-    return QApplication::font().family();
+    // The Personal view leaves its font here when it loads; before that the
+    // program's own font is the one its forms show.
+    return PrintFontName.isEmpty() ? QApplication::font().family() : PrintFontName;
 }
 
 dao::RecordsetPtr Query(const QString& sql, const std::vector<dao::Variant>& params)

@@ -17,7 +17,8 @@ dao::RecordsetPtr OwnerRow();
 // NAME of the owner's row, unchanged; the name typed for a new log when the
 // row is missing or its name is Null.
 QString OwnerName();
-// The font every report prints in: the font of the program's forms.
+// The font every report prints in: PrintFontName, the Personal view's font,
+// or the program's own font before that view has loaded.
 QString FontName();
 
 // Opens a query on the open log, its text left in SqlText.

@@ -87,6 +87,7 @@ protected:
         printer::Printer().reset();
         resetLogState();
         OwnerName.clear();
+        PrintFontName.clear();
         DiveListOrder = "LIFETIMEDIVENO ASC";
         ModelGraphParams = {};
         UnitSystem = 1;

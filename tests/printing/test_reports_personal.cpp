@@ -36,7 +36,10 @@ TEST_F(Personal, OwnerDataAndCardsInDateOrder)
     card("2001/02/03", "Open Water");
     card("2003/01/01", "Buddy card", 5);
     card(dao::Variant(), "Undated");
+    PrintFontName = "Personal View Font";
     PrintPersonal();
+    PrintFontName.clear();
+    EXPECT_EQ(textOp(T(458))->font.name, "Personal View Font");
     EXPECT_EQ(rec().count(Kind::EndDoc), 1);
     EXPECT_EQ(rec().ops(Kind::StartDoc)[0].orientation, printer::Portrait);
 
