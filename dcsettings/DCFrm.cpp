@@ -950,17 +950,55 @@ bool DCFrm::SaveSettings()
         Time_Opt->isChecked(), ui->DateSel->date(), TimeTxt->displayText(), Hour_Opt[0]->isChecked(),
         AMPM_Opt->currentText(), QDateTime::currentDateTime());
 
-    const bool imp = imperial();
-    for (int k = 0; k < 3; ++k) {
-        const double v = DCValueLists::leadingNumber(FreeMaxDepth[size_t(k)]->currentText());
-        if (imp)
-            FreeDepths.feet[size_t(k)] = v;
-        else
-            FreeDepths.metres[size_t(k)] = int(std::lrint(v));
+    DCValueLists::EditorState st;
+    st.model = ModelCode;
+    st.altTime = ui->ALTTime_Opt->value();
+    st.check1 = Check1->isChecked();
+    const std::pair<const char*, Pair*> pairs[] = {
+        { "DeepStop_Opt", &DeepStop_Opt }, { "Hour_Opt", &Hour_Opt }, { "Audible_Opt", &Audible_Opt },
+        { "FO2_Opt", &FO2_Opt }, { "Water_Opt", &Water_Opt }, { "Receiver_Opt", &Receiver_Opt },
+        { "Unit_Opt", &Unit_Opt }, { "Gauge_Opt", &Gauge_Opt }, { "Conserve_Opt", &Conserve_Opt },
+        { "Date_Opt", &Date_Opt }, { "SafetyStopONOFF_Opt", &SafetyStopONOFF_Opt }, { "Tank1_Opt", &Tank1_Opt },
+        { "Tank2_Opt", &Tank2_Opt }, { "Tank3_Opt", &Tank3_Opt }, { "EDTALARM_Opt", &EDTALARM_Opt },
+        { "Depth1_Opt", &Depth1_Opt }, { "Depth2_Opt", &Depth2_Opt }, { "Depth3_Opt", &Depth3_Opt },
+        { "Default_Opt", &Default_Opt }, { "DUAL_Opt", &DUAL_Opt },
+    };
+    for (const auto& [name, pair] : pairs)
+        st.pairs[QString::fromLatin1(name)] = { (*pair)[0]->isChecked(), (*pair)[1]->isChecked() };
+    const std::pair<QString, QWidget*> texts[] = {
+        { "MaxDepthOpt", MaxDepthOpt }, { "EDTOpt(0)", EDTOpt[0] }, { "EDTOpt(1)", EDTOpt[1] },
+        { "NiBGOpt", NiBGOpt }, { "DTROpt", DTROpt }, { "MaxPO2Opt", MaxPO2Opt },
+        { "FreeMaxDepth(0)", FreeMaxDepth[0] }, { "FreeMaxDepth(1)", FreeMaxDepth[1] },
+        { "FreeMaxDepth(2)", FreeMaxDepth[2] }, { "TIDTxt(0)", TIDTxt[0] }, { "TIDTxt(1)", TIDTxt[1] },
+        { "TIDTxt(2)", TIDTxt[2] },
+    };
+    for (const auto& [name, w] : texts) {
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            st.texts[name] = combo->currentText();
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            st.texts[name] = edit->text();
     }
-    const int depth = int(std::lrint(DCValueLists::leadingNumber(MaxDepthOpt->currentText())));
-    (imp ? MaxDepthFeet : MaxDepthMetres) = depth;
-    if (!storePending(clock))
+    for (const auto& [name, combo] : { std::pair<const char*, QComboBox*> { "TurnPSIOpt", TurnPSIOpt },
+                                       { "EndPSIOpt", EndPSIOpt }, { "BackLiteOpt", BackLiteOpt },
+                                       { "SampleRateOpt", SampleRateOpt } })
+        st.positions[QString::fromLatin1(name)] = combo->currentIndex();
+    st.maxDepthFeet = MaxDepthFeet;
+    st.maxDepthMetres = MaxDepthMetres;
+    st.turnPsi = TurnPressurePsi;
+    st.turnBar = TurnPressureBar;
+    st.endPsi = EndPressurePsi;
+    st.endBar = EndPressureBar;
+    st.freeDepths = FreeDepths;
+    const auto values = DCValueLists::pendingRow(st);
+    // The working values keep what the save made of them.
+    MaxDepthFeet = st.maxDepthFeet;
+    MaxDepthMetres = st.maxDepthMetres;
+    TurnPressurePsi = st.turnPsi;
+    TurnPressureBar = st.turnBar;
+    EndPressurePsi = st.endPsi;
+    EndPressureBar = st.endBar;
+    FreeDepths = st.freeDepths;
+    if (!storePending(values))
         return false;
     SetClockRequested = clock.setClockRequested;
     if (typedTime || clock.setClockRequested) {
@@ -970,75 +1008,8 @@ bool DCFrm::SaveSettings()
     return true;
 }
 
-bool DCFrm::storePending(const DCValueLists::ClockRequest&)
+bool DCFrm::storePending(const std::vector<std::pair<QString, dao::Variant>>& values)
 {
-    auto number = [](QComboBox* box) { return DCValueLists::leadingNumber(box->currentText()); };
-    auto box = [](QCheckBox* b) { return b->isChecked() ? 1 : 0; };
-    const bool morvo = ModelCode == 6978;
-    const bool sellix = ModelCode == 6866;
-
-    if (TurnPSIOpt->currentIndex() == 0) {
-        TurnPressurePsi = 0;
-        TurnPressureBar = 0;
-    } else {
-        if (TurnPressurePsi > 3000 || TurnPressurePsi < 0)
-            TurnPressurePsi = 0;
-        if (TurnPressureBar > 205 || TurnPressureBar < 0)
-            TurnPressureBar = 0;
-    }
-    if (EndPSIOpt->currentIndex() == 0) {
-        EndPressurePsi = 300;
-        EndPressureBar = 20;
-    } else {
-        if (EndPressurePsi > 1500 || EndPressurePsi < 300)
-            EndPressurePsi = 300;
-        if (EndPressureBar > 105 || EndPressureBar < 20)
-            EndPressureBar = 20;
-    }
-    std::vector<std::pair<QString, dao::Variant>> v {
-        { "ALTTIME", DCValueLists::altTimeToByte(ui->ALTTime_Opt->value()) },
-        { "DEEPSTOP", box(DeepStop_Opt[0]) },
-        { "HOUR", box(Hour_Opt[1]) },
-        { "AUDIBLEALARM", box(Audible_Opt[1]) },
-        { "FO2", box(morvo ? FO2_Opt[0] : FO2_Opt[1]) },
-        { "WATER", box(sellix ? Water_Opt[1] : Water_Opt[0]) },
-        { "RECEIVER", box(Receiver_Opt[1]) },
-        { "UNITS", box(Unit_Opt[1]) },
-        { "GAUGE", box(Gauge_Opt[1]) },
-        { "CONSERVE", box(Conserve_Opt[0]) },
-        { "MAXDEPTH", MaxDepthFeet },
-        { "EDT", int(100 * number(EDTOpt[0]) + number(EDTOpt[1])) },
-        { "TURNPSI", TurnPressurePsi },
-        { "TURNPSI_M", TurnPressureBar },
-        { "ENDPSI", EndPressurePsi },
-        { "ENDPSI_M", EndPressureBar },
-        { "MAXNIBG", int(number(NiBGOpt)) },
-        { "DTR", int(number(DTROpt)) },
-        { "PO2", int(std::lrint(100 * number(MaxPO2Opt))) },
-        { "BACKLIGHT", BackLiteOpt->currentIndex() },
-        { "DATES", box(Date_Opt[1]) + 16 * box(SafetyStopONOFF_Opt[0]) },
-        { "DIVESAMPLE", SampleRateOpt->currentIndex() },
-        { "TANK1ON", sellix ? box(Tank1_Opt[1]) : 0 },
-        { "TANK2ON", sellix ? box(Tank2_Opt[1]) : 0 },
-        { "TANK3ON", sellix ? box(Tank3_Opt[1]) : 0 },
-        { "TID1", sellix ? int(DCValueLists::leadingNumber(TIDTxt[0]->text())) : 0 },
-        { "TID2", sellix ? int(DCValueLists::leadingNumber(TIDTxt[1]->text())) : 0 },
-        { "TID3", sellix ? int(DCValueLists::leadingNumber(TIDTxt[2]->text())) : 0 },
-        { "SYSTEMCLOCK", box(Check1) },
-        { "MAXDEPTH_M", MaxDepthMetres },
-        { "EDTALARM", box(EDTALARM_Opt[0]) },
-        { "MAXDEPTH1", FreeDepths.feet[0] },
-        { "MAXDEPTH2", FreeDepths.feet[1] },
-        { "MAXDEPTH3", FreeDepths.feet[2] },
-        { "MAXDEPTH1_M", FreeDepths.metres[0] },
-        { "MAXDEPTH2_M", FreeDepths.metres[1] },
-        { "MAXDEPTH3_M", FreeDepths.metres[2] },
-        { "DEPTH1ALARM", box(Depth1_Opt[0]) },
-        { "DEPTH2ALARM", box(Depth2_Opt[0]) },
-        { "DEPTH3ALARM", box(Depth3_Opt[0]) },
-    };
-    if (morvo)
-        v.push_back({ "RESERVED3", box(Default_Opt[1]) + 8 * box(DUAL_Opt[1]) });
     try {
         dao::Transaction t(*LogDatabase);
         SqlText = settingsSql(-1);
@@ -1053,7 +1024,7 @@ bool DCFrm::storePending(const DCValueLists::ClockRequest&)
                 return false;
         }
         SettingsRs->edit();
-        for (const auto& [column, value] : v)
+        for (const auto& [column, value] : values)
             SettingsRs->setValue(column, value);
         SettingsRs->update();
         t.commit();

@@ -131,7 +131,7 @@ private:
     void firmwareItems();
     void setToolVisible(bool visible);
     bool imperial() const;
-    bool storePending(const DCValueLists::ClockRequest& clock);
+    bool storePending(const std::vector<std::pair<QString, dao::Variant>>& values);
     void applyFreeDepthLists(const std::array<DCValueLists::List, 3>& lists);
 
     std::unique_ptr<Ui::DCFrm> ui;

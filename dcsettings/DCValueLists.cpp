@@ -266,6 +266,99 @@ ClockRequest clockRequest(bool useComputerClock, const QDate& picker, const QStr
     return r;
 }
 
+std::vector<std::pair<QString, dao::Variant>> pendingRow(EditorState& st)
+{
+    auto box = [&](const char* pair, int i) {
+        const auto it = st.pairs.find(QString::fromLatin1(pair));
+        return it != st.pairs.end() && it->second[size_t(i)] ? 1 : 0;
+    };
+    auto text = [&](const QString& name) {
+        const auto it = st.texts.find(name);
+        return it == st.texts.end() ? QString() : it->second;
+    };
+    auto number = [&](const QString& name) { return leadingNumber(text(name)); };
+    auto position = [&](const char* name) {
+        const auto it = st.positions.find(QString::fromLatin1(name));
+        return it == st.positions.end() ? -1 : it->second;
+    };
+    const bool morvo = st.model == 6978;
+    const bool sellix = st.model == 6866;
+    const bool imperial = box("Unit_Opt", 0) == 1;
+
+    for (int k = 0; k < 3; ++k) {
+        const double v = number(QStringLiteral("FreeMaxDepth(%1)").arg(k));
+        if (imperial)
+            st.freeDepths.feet[size_t(k)] = v;
+        else
+            st.freeDepths.metres[size_t(k)] = int(std::lrint(v));
+    }
+    (imperial ? st.maxDepthFeet : st.maxDepthMetres) = int(std::lrint(number(QStringLiteral("MaxDepthOpt"))));
+    if (position("TurnPSIOpt") == 0) {
+        st.turnPsi = 0;
+        st.turnBar = 0;
+    } else {
+        if (st.turnPsi > 3000 || st.turnPsi < 0)
+            st.turnPsi = 0;
+        if (st.turnBar > 205 || st.turnBar < 0)
+            st.turnBar = 0;
+    }
+    if (position("EndPSIOpt") == 0) {
+        st.endPsi = 300;
+        st.endBar = 20;
+    } else {
+        if (st.endPsi > 1500 || st.endPsi < 300)
+            st.endPsi = 300;
+        if (st.endBar > 105 || st.endBar < 20)
+            st.endBar = 20;
+    }
+    auto tid = [&](int i) { return sellix ? int(number(QStringLiteral("TIDTxt(%1)").arg(i))) : 0; };
+    std::vector<std::pair<QString, dao::Variant>> v {
+        { "ALTTIME", altTimeToByte(st.altTime) },
+        { "DEEPSTOP", box("DeepStop_Opt", 0) },
+        { "HOUR", box("Hour_Opt", 1) },
+        { "AUDIBLEALARM", box("Audible_Opt", 1) },
+        { "FO2", box("FO2_Opt", morvo ? 0 : 1) },
+        { "WATER", box("Water_Opt", sellix ? 1 : 0) },
+        { "RECEIVER", box("Receiver_Opt", 1) },
+        { "UNITS", box("Unit_Opt", 1) },
+        { "GAUGE", box("Gauge_Opt", 1) },
+        { "CONSERVE", box("Conserve_Opt", 0) },
+        { "MAXDEPTH", st.maxDepthFeet },
+        { "EDT", int(100 * number(QStringLiteral("EDTOpt(0)")) + number(QStringLiteral("EDTOpt(1)"))) },
+        { "TURNPSI", st.turnPsi },
+        { "TURNPSI_M", st.turnBar },
+        { "ENDPSI", st.endPsi },
+        { "ENDPSI_M", st.endBar },
+        { "MAXNIBG", int(number(QStringLiteral("NiBGOpt"))) },
+        { "DTR", int(number(QStringLiteral("DTROpt"))) },
+        { "PO2", int(std::lrint(100 * number(QStringLiteral("MaxPO2Opt")))) },
+        { "BACKLIGHT", position("BackLiteOpt") },
+        { "DATES", box("Date_Opt", 1) + 16 * box("SafetyStopONOFF_Opt", 0) },
+        { "DIVESAMPLE", position("SampleRateOpt") },
+        { "TANK1ON", sellix ? box("Tank1_Opt", 1) : 0 },
+        { "TANK2ON", sellix ? box("Tank2_Opt", 1) : 0 },
+        { "TANK3ON", sellix ? box("Tank3_Opt", 1) : 0 },
+        { "TID1", tid(0) },
+        { "TID2", tid(1) },
+        { "TID3", tid(2) },
+        { "SYSTEMCLOCK", st.check1 ? 1 : 0 },
+        { "MAXDEPTH_M", st.maxDepthMetres },
+        { "EDTALARM", box("EDTALARM_Opt", 0) },
+        { "MAXDEPTH1", st.freeDepths.feet[0] },
+        { "MAXDEPTH2", st.freeDepths.feet[1] },
+        { "MAXDEPTH3", st.freeDepths.feet[2] },
+        { "MAXDEPTH1_M", st.freeDepths.metres[0] },
+        { "MAXDEPTH2_M", st.freeDepths.metres[1] },
+        { "MAXDEPTH3_M", st.freeDepths.metres[2] },
+        { "DEPTH1ALARM", box("Depth1_Opt", 0) },
+        { "DEPTH2ALARM", box("Depth2_Opt", 0) },
+        { "DEPTH3ALARM", box("Depth3_Opt", 0) },
+    };
+    if (morvo)
+        v.push_back({ QStringLiteral("RESERVED3"), box("Default_Opt", 1) + 8 * box("DUAL_Opt", 1) });
+    return v;
+}
+
 QString firmwareCode(int model)
 {
     return QStringLiteral("Korvane") + QChar(model / 100) + QChar(model % 100);

@@ -6,11 +6,16 @@
 // A working value that no entry covers selects the entry nearest to it, so
 // every list shows an entry and the save never stores a position of -1; the
 // nitrogen bar graph of 0 alone selects nothing.
+#include "platform/dao/Dao.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace DCValueLists {
 
@@ -75,6 +80,27 @@ struct ClockRequest {
 };
 ClockRequest clockRequest(bool useComputerClock, const QDate& picker, const QString& typedTime, bool twelveHour,
                           const QString& amPm, const QDateTime& now);
+
+// What the save reads of the editor: the value of box 0 and box 1 of each
+// pair by its name ("Unit_Opt"), the text of each list and id box by its name
+// ("EDTOpt(0)", "TIDTxt(1)"), the selected position of the lists stored by
+// position, and the working values of both units.
+struct EditorState {
+    int model = 0;
+    int altTime = 0;
+    bool check1 = false;
+    std::map<QString, std::array<bool, 2>> pairs;
+    std::map<QString, QString> texts;
+    std::map<QString, int> positions;
+    int maxDepthFeet = 0, maxDepthMetres = 0;
+    int turnPsi = 0, turnBar = 0, endPsi = 0, endBar = 0;
+    FreeDepths freeDepths;
+};
+// The pending row's columns and values, in the order they are written. The
+// depth alarms of the unit shown come from their lists' texts; the turn and
+// end pressures are held to their ranges (the held working values are left
+// in the state, as the editor keeps them).
+std::vector<std::pair<QString, dao::Variant>> pendingRow(EditorState& state);
 
 // "Korvane" and two characters from the model id.
 QString firmwareCode(int model);

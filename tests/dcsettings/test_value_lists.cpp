@@ -206,3 +206,84 @@ TEST(ValueLists, FirmwareCheckCommandLine)
               "KorvaneDA 1A.00 0 5000 1 Korvane+Keelbook a@b.org");
     EXPECT_EQ(kindlerCommandLine("KorvaneDB", "2B.03", 2, "Keelbook", ""), "KorvaneDB 2B.03 0 6000 1 Keelbook ");
 }
+
+TEST(ValueLists, PendingRowOfEachModel)
+{
+    auto value = [](const std::vector<std::pair<QString, dao::Variant>>& row, const char* column) {
+        for (const auto& [c, v] : row)
+            if (c == column)
+                return v.toLongLongOr(-1);
+        return -999LL;
+    };
+    const struct {
+        int model;
+        bool metric;
+        long long fo2, water, tank2, tid2, reserved3, maxDepth, maxDepthM, free1, free1M;
+    } cases[] = {
+        { 6865, false, 1, 0, 0, 0, -999, 120, 7, 40, 0 },
+        { 6787, true, 1, 0, 0, 0, -999, 99, 35, 0, 12 },
+        { 6866, false, 1, 1, 1, 4321, -999, 120, 7, 40, 0 },
+        { 6978, false, 0, 0, 0, 0, 9, 120, 7, 40, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        EditorState st;
+        st.model = c.model;
+        st.altTime = -23;
+        st.check1 = true;
+        st.pairs["Unit_Opt"] = { !c.metric, c.metric };
+        st.pairs["FO2_Opt"] = { false, true };
+        st.pairs["Water_Opt"] = { false, true };
+        st.pairs["Tank2_Opt"] = { false, true };
+        st.pairs["Date_Opt"] = { false, true };
+        st.pairs["SafetyStopONOFF_Opt"] = { true, false };
+        st.pairs["Default_Opt"] = { false, true };
+        st.pairs["DUAL_Opt"] = { false, true };
+        st.pairs["Hour_Opt"] = { true, false };
+        st.texts["MaxDepthOpt"] = c.metric ? "35 M" : "120 FT";
+        st.texts["EDTOpt(0)"] = "1";
+        st.texts["EDTOpt(1)"] = "30";
+        st.texts["MaxPO2Opt"] = "1.45";
+        st.texts["NiBGOpt"] = "4 (Caution)";
+        st.texts["DTROpt"] = "07";
+        st.texts["FreeMaxDepth(0)"] = c.metric ? "12 M" : "40 FT";
+        st.texts["TIDTxt(1)"] = "004321";
+        st.positions["TurnPSIOpt"] = 2;
+        st.positions["EndPSIOpt"] = 0;
+        st.positions["BackLiteOpt"] = 1;
+        st.positions["SampleRateOpt"] = 3;
+        st.maxDepthFeet = 99;
+        st.maxDepthMetres = 7;
+        st.turnPsi = 3200;
+        st.turnBar = 150;
+        const auto row = pendingRow(st);
+        EXPECT_EQ(value(row, "ALTTIME"), 233);
+        EXPECT_EQ(value(row, "HOUR"), 0);
+        EXPECT_EQ(value(row, "UNITS"), c.metric ? 1 : 0);
+        EXPECT_EQ(value(row, "FO2"), c.fo2);
+        EXPECT_EQ(value(row, "WATER"), c.water);
+        EXPECT_EQ(value(row, "TANK2ON"), c.tank2);
+        EXPECT_EQ(value(row, "TID2"), c.tid2);
+        EXPECT_EQ(value(row, "RESERVED3"), c.reserved3);
+        // The unit shown comes from its list; the other keeps its working value.
+        EXPECT_EQ(value(row, "MAXDEPTH"), c.maxDepth);
+        EXPECT_EQ(value(row, "MAXDEPTH_M"), c.maxDepthM);
+        EXPECT_EQ(value(row, "MAXDEPTH1"), c.free1);
+        EXPECT_EQ(value(row, "MAXDEPTH1_M"), c.free1M);
+        EXPECT_EQ(value(row, "EDT"), 130);
+        EXPECT_EQ(value(row, "PO2"), 145);
+        EXPECT_EQ(value(row, "MAXNIBG"), 4);
+        EXPECT_EQ(value(row, "DTR"), 7);
+        EXPECT_EQ(value(row, "TURNPSI"), 0);     // 3200 psi is held to 0
+        EXPECT_EQ(st.turnPsi, 0);
+        EXPECT_EQ(value(row, "TURNPSI_M"), 150);
+        EXPECT_EQ(value(row, "ENDPSI"), 300);    // the first entry
+        EXPECT_EQ(value(row, "ENDPSI_M"), 20);
+        EXPECT_EQ(value(row, "DATES"), 17);
+        EXPECT_EQ(value(row, "BACKLIGHT"), 1);
+        EXPECT_EQ(value(row, "DIVESAMPLE"), 3);
+        EXPECT_EQ(value(row, "SYSTEMCLOCK"), 1);
+        EXPECT_EQ(value(row, "NDL"), -999);      // never stored by the editor
+        EXPECT_EQ(value(row, "BUDTID1"), -999);
+    }
+}

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace devsim;
@@ -459,4 +460,37 @@ TEST_F(SettingsTransferTest, AMergeTheLogRefusesWritesNothing)
     EXPECT_FALSE(sim->commands().join(' ').contains("B2"));
     EXPECT_EQ(deviceValue("MAXDEPTH").toInt(), 100);
     EXPECT_EQ(DeviceSerial, 0);
+}
+
+TEST_F(SettingsTransferTest, ADiverWritesSettingsToTheStandAloneSimulatorAndReadsThemBack)
+{
+    QProcess devsimProcess;
+    devsimProcess.start(QStringLiteral(KB_KBDEVSIM), {});
+    ASSERT_TRUE(devsimProcess.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return devsimProcess.canReadLine(); }));
+    qputenv("KEELBOOK_PORT", QString::fromUtf8(devsimProcess.readLine()).trimmed().toUtf8());
+    useModel(models[0]);
+    editedPendingRow(0);
+    for (int mode : { 2, 1 }) {
+        SCOPED_TRACE(mode);
+        unloads = 0;
+        CommMode = uint8_t(mode);
+        frm = std::make_unique<CommFrm>();
+        QObject::connect(frm.get(), &QDialog::finished, [this](int) { ++unloads; });
+        frm->show();
+        frm->Cmd_ItemClick("Start");
+        ASSERT_TRUE(waitFor([&] { return closed(); }));
+        frm.reset();
+        if (mode == 2) {
+            EXPECT_EQ(DeviceSerial, 123456);
+            // Forget what the write stored: only the device can tell now.
+            LogDatabase->execute("Delete from DC_SETTINGS where DCSERIALNO > 0");
+        }
+    }
+    EXPECT_EQ(prompts(), QStringList { GetText(588) });
+    EXPECT_EQ(deviceValue("MAXDEPTH", 123456).toInt(), 150);
+    EXPECT_EQ(deviceValue("EDT", 123456).toInt(), 130);
+    EXPECT_EQ(deviceValue("PO2", 123456).toInt(), 140);
+    devsimProcess.closeWriteChannel();
+    EXPECT_TRUE(devsimProcess.waitForFinished());
 }
