@@ -108,7 +108,13 @@ void CommFrm::U_SaveSettings()
     ConnectedSerial = serial;
     if (serial <= 0 || !LogDatabase)
         return;
-    storeSettingsRow(serial, legacy::decodeUSettings(image, ModelCode, FirmwareRev, barGraphMax()));
+    // Its callers have no handler of their own: a failure is reported here
+    // and leaves the row unstored.
+    try {
+        storeSettingsRow(serial, legacy::decodeUSettings(image, ModelCode, FirmwareRev, barGraphMax()));
+    } catch (const dao::DaoError& e) {
+        msgbox::MsgBox(e.description(), msgbox::OKOnly | msgbox::Critical, GetText(280));
+    }
 }
 
 // ---- generation-1 writers ------------------------------------------------

@@ -512,3 +512,48 @@ TEST(LegacyConvert, Generation2SamplesAndEndRecord)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LegacySettings, ModelsOfTheULayoutDecodeLinesZeroToTen)
+{
+    QByteArray img = image();
+    putBytes(img, 0, 10, hex("000123"));
+    putBytes(img, 4, 15, hex("07"));
+    putLine(img, 5, hex("2c014501ffff0a00f81f251003d21f04"));
+    putLine(img, 7, hex("1234560000010000020c1234561a0000"));
+    putLine(img, 9, hex("50010000102700000000000000300000"));
+    putLine(img, 10, hex("1000200030006400c800f40100000000"));
+    EXPECT_EQ(g1Serial(img), 123);
+    const struct {
+        int model;
+        std::vector<std::pair<const char*, int>> expect;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {6686,
+         {{"ALTTIME", 7}, {"MAXDEPTH", 18}, {"EDT", 145}, {"TURNPSI", 32767}, {"ENDPSI", 10}, {"HOUR", 0},
+          {"UNITS", 1}, {"WATER", 1}, {"GAUGE", 1}, {"MAXNIBG", 0}, {"BACKLIGHT", 3}, {"DTR", 25}, {"PO2", 16},
+          {"SAFETYTIME", 2}, {"SAFETYDEPTH", 13}, {"TMT23USE", 1}, {"EDTALARM", 1}, {"DIVESAMPLE", 4},
+          {"TID1", 123456}, {"TID2", 1}, {"TID3", 2}, {"TANK1ON", 0}, {"TANK2ON", 1}, {"TANK3ON", 1},
+          {"BUDTID1", 1123456}, {"BUDTID2", 1000000 + 200000}, {"MAXDEPTH_M", 336}, {"TURNPSI_M", 10000},
+          {"SAFETYDEPTH_M", 3}, {"MAXDEPTH1", 1}, {"MAXDEPTH2", 2}, {"MAXDEPTH1_M", 100}},
+         {"RESERVED1", "MAXATRBG"}},
+        {6771,
+         {{"RESERVED1", 3}, {"BACKLIGHT", 1}, {"TANK1ON", 0}, {"TID2", 0}, {"BUDTID1", 0}, {"MAXDEPTH1", 16},
+          {"MAXDEPTH2", 0}, {"MAXDEPTH3", 192}, {"MAXDEPTH1_M", 0x3412}},
+         {"MAXATRBG"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const decoders::Columns cols = decodeUSettings(img, c.model, "1A", 0);
+        for (const auto& [name, value] : c.expect)
+            EXPECT_EQ(column(cols, name).toInt(), value) << name;
+        for (const char* name : c.absent)
+            EXPECT_TRUE(column(cols, name).isNull()) << name;
+    }
+    // Nibbles past 9 in a BCD field are taken as they are.
+    putBytes(img, 5, 10, hex("1a"));
+    EXPECT_EQ(column(decodeUSettings(img, 6686, "1A", 0), "DTR").toInt(), 20);
+}
+
+} // namespace

@@ -21,6 +21,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -490,6 +491,49 @@ TEST_F(LegacyTransferTest, StartReadsAndWritesSettingsThroughTheMergedRow)
         frm.reset();
         sim.reset();
         LogDatabase->execute("Delete from DC_SETTINGS where DCSERIALNO = -1");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LegacyTransferTest, ADiverDownloadsFromTheStandAloneSimulatorOfEitherGeneration)
+{
+    for (const LegacyModel* m : {&Models[1], &Models[3]}) {
+        SCOPED_TRACE(m->name);
+        LogDatabase->execute("Delete from DIVEDATA");
+        LogDatabase->execute("Delete from DIVEDETAILS");
+        QProcess devsimProcess;
+        devsimProcess.start(QStringLiteral(KB_KBDEVSIM), {"--generation", QString::number(m->generation), "--demo"});
+        ASSERT_TRUE(devsimProcess.waitForStarted());
+        QDeadlineTimer deadline(20000);
+        while (!devsimProcess.canReadLine() && !deadline.hasExpired())
+            devsimProcess.waitForReadyRead(100);
+        const QString port = QString::fromUtf8(devsimProcess.readLine()).trimmed();
+        qputenv("KEELBOOK_PORT", port.toUtf8());
+        CommMode = 3;
+        NewLTDN = 1;
+        frm = std::make_unique<CommFrm>();
+        frm->show();
+        frm->link().PauseScale = 0.05;
+        ProtocolGeneration = m->generation;
+        SelectedModel = m->name;
+        ModelCode = m->code;
+        frm->TestInterface();
+        QDeadlineTimer answered(5000);
+        while (frm->Legacy.InterfaceTestText.size() < 10 && !answered.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        frm->mnuStart_Click();
+        ASSERT_EQ(frm->DivesList().keys().size(), 2) << prompts().join(" / ").toStdString();
+        frm->mnuAllDives_Click();
+        frm->mnuSaveDives_Click();
+        EXPECT_EQ(count(QString("Select count(*) from DIVEDATA where MODELSERNO = 12345 and MODELID = %1").arg(m->code)),
+                  2);
+        EXPECT_EQ(count("Select count(*) from DIVEDETAILS"), 20 + 30);
+        frm.reset();
+        devsimProcess.closeWriteChannel();
+        EXPECT_TRUE(devsimProcess.waitForFinished());
     }
 }
 

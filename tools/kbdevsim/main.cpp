@@ -4,12 +4,16 @@
 //
 //   kbdevsim [--baud N] [--trace] [IMAGE-FILE]
 //   kbdevsim --flash MODEL [--write-fwr FILE] [--baud N] [--trace]
+//   kbdevsim --generation 1|2 --demo [--baud N] [--trace]
 //
 // Without a file it serves a small demo log. --flash serves the firmware
 // loader of model 6865, 6866 or 6978 for Flashwright; --write-fwr also writes
-// a firmware file for it. It runs until its standard input
+// a firmware file for it. --generation 1 or 2 serves the earlier command sets
+// at 9600 baud (unless --baud says otherwise) from a demo log of two dives of
+// model 6590 or 6674. It runs until its standard input
 // ends (Ctrl-D) or it is interrupted.
 #include "tests/support/DevFlash.h"
+#include "tests/support/DevSimLegacy.h"
 #include "tests/support/DevSim.h"
 #include "tests/support/FwWriter.h"
 
@@ -29,7 +33,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int baud = 38400;
+    int baud = 0;
+    int generation = 3;
+    bool demo = false;
     bool showTrace = false;
     QString file;
     int flashModel = 0;
@@ -41,15 +47,27 @@ int main(int argc, char** argv)
             flashModel = args[++i].toInt();
         else if (args[i] == QLatin1String("--write-fwr") && i + 1 < args.size())
             fwrFile = args[++i];
+        else if (args[i] == QLatin1String("--generation") && i + 1 < args.size())
+            generation = args[++i].toInt();
+        else if (args[i] == QLatin1String("--demo"))
+            demo = true;
         else if (args[i] == QLatin1String("--trace"))
             showTrace = true;
         else if (args[i].startsWith(QLatin1Char('-'))) {
             std::fprintf(stderr, "usage: kbdevsim [--baud N] [--trace] [IMAGE-FILE]\n"
-                                 "       kbdevsim --flash MODEL [--write-fwr FILE] [--baud N] [--trace]\n");
+                                 "       kbdevsim --flash MODEL [--write-fwr FILE] [--baud N] [--trace]\n"
+                                 "       kbdevsim --generation 1|2 --demo [--baud N] [--trace]\n");
             return 2;
         } else
             file = args[i];
     }
+    if (generation < 1 || generation > 3
+        || (generation != 3 && (!demo || !file.isEmpty() || flashModel != 0))) {
+        std::fprintf(stderr, "kbdevsim: --generation takes 1, 2 or 3; generations 1 and 2 serve --demo only\n");
+        return 2;
+    }
+    if (baud == 0)
+        baud = generation == 3 ? 38400 : 9600;
     devsim::Image image = devsim::demoImage();
     if (!file.isEmpty() && !image.load(file)) {
         std::fprintf(stderr, "kbdevsim: %s is not a memory image (16 identity bytes and 4096 lines of 17)\n",
@@ -62,6 +80,8 @@ int main(int argc, char** argv)
         return 1;
     }
     sim.setBaud(baud);
+    if (generation != 3)
+        sim.setMode(std::make_shared<devsim::LegacyDevice>(generation, devsim::legacyDemoImage(generation)));
     if (flashModel != 0) {
         if (flashModel != 6865 && flashModel != 6866 && flashModel != 6978) {
             std::fprintf(stderr, "kbdevsim: --flash takes 6865, 6866 or 6978\n");
