@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
+#
+# The tests build on their own, in build-test/, with AddressSanitizer and
+# UndefinedBehaviorSanitizer and warnings as errors, so a memory error, any
+# undefined behaviour or a new warning fails the run; every test program
+# also runs once whole in a shuffled order, where a test that leans on
+# another's leftovers fails. run.sh's build/ stays an ordinary build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-# Warnings fail the build here, so none slips into what lands.
-"$root/scripts/build.sh" -DKB_WERROR=ON
-build="${KB_BUILD_DIR:-$root/build}"
+build="${KB_TEST_BUILD_DIR:-$root/build-test}"
+KB_BUILD_DIR="$build" "$root/scripts/build.sh" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" \
+  -DKB_SANITIZE=ON -DKB_WERROR=ON -DKB_SHUFFLE_SEEDS=1
 cd "$build"
+# fontconfig keeps a cache it never frees when a program ends through exit();
+# that is the library's, not ours, and is the only leak let through.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"
