@@ -127,7 +127,11 @@ bool WriteBackup()
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    // The commit syncs the bytes before the rename; the folder keeps the name.
+    if (!f.commit())
+        return false;
+    paths::syncFolderOf(BackupPath);
+    return true;
 }
 
 bool ReadBackup()

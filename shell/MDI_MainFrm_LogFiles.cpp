@@ -33,8 +33,9 @@ namespace {
 
 const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// Copies a whole file, replacing the target only once the copy is complete,
-// so a failed copy never leaves a half-written log or backup behind.
+// Copies a whole file, replacing the target only once the copy is complete
+// and on the disk, so neither a failed copy nor a crash or power cut leaves a
+// half-written log or backup behind.
 bool copyWholeFile(const QString& source, const QString& target)
 {
     const QString part = target + QStringLiteral(".part");
@@ -42,10 +43,12 @@ bool copyWholeFile(const QString& source, const QString& target)
     if (!QFile::copy(source, part))
         return false;
     QFile::setPermissions(part, OwnerOnly);
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (!paths::syncFile(part) ||
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(part);
         return false;
     }
+    paths::syncFolderOf(target);
     return true;
 }
 
@@ -439,6 +442,7 @@ void MDI_MainFrm::CreateNewDiveLog()
         msgbox::MsgBox(GetText(213), msgbox::OKOnly | msgbox::Exclamation, GetText(605));
         return;
     }
+    paths::syncFolderOf(path);
     LogPath = path;
     LogOpenFailed = false;
     LoadDatabase();

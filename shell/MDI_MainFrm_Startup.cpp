@@ -105,7 +105,7 @@ void installSampleLog(const QString& target)
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     if (QFile::copy(sample, part) &&
-        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner) && paths::syncFile(part)) {
         // A hard link fails where the name is taken, where a rename would
         // replace; a rename is the way left on a file system without links.
         const QByteArray from = QFile::encodeName(part);
@@ -114,6 +114,7 @@ void installSampleLog(const QString& target)
             std::rename(from.constData(), to.constData());
     }
     QFile::remove(part);
+    paths::syncFolderOf(target);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/base/Global_Functions_System.h"
 #include "platform/basic/Basic.h"
+#include "platform/paths/Paths.h"
 #include "platform/system/System.h"
 
 #include <QFile>
@@ -66,7 +67,12 @@ int16_t ScrambleFile(const QString& sourcePath, const QString& targetPath, const
         target.cancelWriting();
         return 0;
     }
-    return target.commit() ? 1 : 0;
+    // The commit syncs the bytes before the rename; the name is on the disk
+    // once the folder is synced too.
+    if (!target.commit())
+        return 0;
+    paths::syncFolderOf(targetPath);
+    return 1;
 }
 
 } // namespace Global_Functions

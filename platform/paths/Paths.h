@@ -27,4 +27,11 @@ QString helpFolder();        // <program>/help
 // Creates the folder (and its parents) when missing; returns the path.
 QString ensure(const QString& folder);
 
+// A file written whole and renamed into place counts as written only once its
+// bytes are on the disk (syncFile, before the rename) and then its name
+// (syncFolderOf, after it): a power cut in between leaves the old file or
+// none, never a name without its bytes. False when the file system refused.
+bool syncFile(const QString& path);
+bool syncFolderOf(const QString& path);
+
 } // namespace paths
