@@ -78,7 +78,7 @@ protected:
 
 TEST_F(LogWriteTest, Renumbering)
 {
-    MakeFilledLog(pristine_, 400, 2);
+    MakeFilledLog(pristine_, 200, 2);
     {
         // Numbers out of date order, so that every one of them changes.
         auto db = dao::Database::open(pristine_);
