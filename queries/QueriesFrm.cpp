@@ -649,6 +649,9 @@ void QueriesFrm::Run()
     QuerySql = querybuild::kSelectAll;
     sys::runReporting(
         [&] {
+            // One read transaction for the search, its extremes and the
+            // names of every row, rather than a lock taken per statement.
+            dao::Transaction tx(openLog());
             const querybuild::Query q = querybuild::build(
                 criteria(), openLog(), [this](const QString& where) { return InitExtremeData(where); });
             if (!q.runs)
@@ -663,6 +666,7 @@ void QueriesFrm::Run()
             rs->moveFirst();
             fillGrid(*rs);
             ResultRs = std::move(rs);
+            tx.commit();
         },
         queryviews::reportDbError);
 }
