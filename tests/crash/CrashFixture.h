@@ -392,3 +392,64 @@ protected:
     QString pristine_;
     QString log_;
 };
+
+// A write that runs on the log straight, without the main window.
+class LogWriteTest : public CrashTest {
+protected:
+    // Runs the loop over write, which gets the log open as LogDatabase.
+    void KillOnLog(const std::function<void()>& write, bool whole)
+    {
+        crash::LogShot before, after;
+        ASSERT_NO_FATAL_FAILURE(RestoreLog());
+        before = crash::Shoot(log_);
+        crash::KillLoop loop;
+        loop.prepare = [&] { RestoreLog(); };
+        loop.folders = {paths::logsFolder()};
+        loop.write = [&] {
+            resetLogState();
+            LogDatabase = dao::Database::open(log_);
+            write();
+            LogDatabase->close();
+        };
+        loop.afterCompleted = [&] {
+            after = crash::Shoot(log_);
+            ASSERT_FALSE(after == before) << "the write changed nothing";
+        };
+        loop.check = [&](crash::Ended) {
+            crash::ExpectBeforeOrAfter(crash::Shoot(log_), before, after, whole);
+            ExpectStartsWithoutAQuestion();
+        };
+        loop.run();
+    }
+};
+
+// A write the main window runs on its open log.
+class WindowWriteTest : public CrashTest {
+protected:
+    void KillInWindow(const std::function<void()>& queue, const std::function<void()>& write,
+                      const std::function<void()>& afterCompleted, const std::function<void(crash::Ended)>& check)
+    {
+        crash::KillLoop loop;
+        loop.prepare = [&] {
+            RestoreLog();
+            ASSERT_TRUE(Start());
+            msgbox::clear();
+            dialogs::clear();
+            queue();
+        };
+        loop.write = write;
+        loop.folders = {paths::logsFolder(), paths::backupFolder()};
+        loop.afterCompleted = [&] {
+            window.reset();
+            ResetShared();
+            afterCompleted();
+        };
+        loop.check = [&](crash::Ended ended) {
+            window.reset();
+            ResetShared();
+            check(ended);
+            ExpectStartsWithoutAQuestion();
+        };
+        loop.run();
+    }
+};
