@@ -9,20 +9,21 @@ namespace decoders {
 
 namespace {
 
-constexpr int kUnusable = 436;
+using core::bit;
+using core::kUnusable;
+
+// Samples from b+4; b to d must hold the three header lines after b.
+constexpr core::FrameRules kFrame {4, true};
 
 // The dive's header lines and end record as the image holds them.
 struct Lines {
-    int b = 0;   // header
-    int d = 0;   // end record
-    int ringEnd = 4063;
-    const QByteArray* image = nullptr;
-    uint8_t at(int line, int k) const { return byteAt(*image, line, k); }
-    uint8_t header(int k) const { return at(b, k); }
-    uint8_t end(int k) const { return at(d, k); }
+    const core::ImageReader* reader = nullptr;
+    core::Frame frame;
+    uint8_t at(int line, int k) const { return reader->at(line, k); }
+    uint8_t header(int k) const { return at(frame.b, k); }
+    uint8_t end(int k) const { return at(frame.d, k); }
 };
 
-int bit(uint8_t value, int n) { return (value >> n) & 1; }
 int twelveBit(uint8_t lo, uint8_t hi) { return hi * 16 + (lo >> 4); }
 int sixteenBit(uint8_t lo, uint8_t hi) { return hi * 256 + lo; }
 
@@ -107,53 +108,37 @@ Columns freeSnapshot(const Lines& l, int32_t modelCode)
     return s;
 }
 
+int detail(const SampleRow& row, Detail column) { return row.get(column).toInt(); }
+
 // The walk over the profile samples and what it carries from slot to slot.
 struct Walk {
-    int interval = 2;
     int mode = 0;
     int32_t modelCode = 6865;
     int maxDepth = 0;          // MDEPTH of the dive row, capped
     int startTemp = 0;
     int tlbgMax = 5;
 
-    int elapsed = 0;
-    int counter = 0;
-    int tank = 1;
+    core::Profile profile;
     int previousTank = 1;
     int lastTLBG = 0, lastO2BG = 0, lastVARI = 0, lastNTIME = 0, lastSDEPTH = 0;
-    double depthSum = 0;
-    double depthMaximum = 0;
     int gas2 = 0;
     bool violation = false;
 
     int depthOf(int raw) const { return std::min(capDepth(raw, modelCode, mode), maxDepth); }
 
-    void ordinary(const uint8_t* b, std::vector<SampleRow>& rows)
+    void ordinary(const core::Slot& b, std::vector<SampleRow>& rows)
     {
-        if (std::all_of(b, b + 8, [](uint8_t x) { return x == 0; }))
-            return;
-        SampleRow r;
-        elapsed += interval;
-        r.set(Detail::ORDNO, counter + 1);
-        r.set(Detail::SWITCHED, false);
+        SampleRow r = profile.sampleRow(false);
         const int tlbg = std::min(b[0] & 15, tlbgMax);
         const int o2bg = std::min((b[0] >> 4) & 7, 5);
         const int vari = std::min(b[1] & 15, 5);
         r.set(Detail::TLBG, tlbg);
         r.set(Detail::O2BG, o2bg);
-        r.set(Detail::BTIME, elapsed);
         r.set(Detail::VARI, vari);
         const int depth = depthOf(16 * (b[3] & 31) + (b[2] >> 4));
         r.set(Detail::DEPTH, depth);
-        depthSum += depth;
-        int fo2 = b[2] & 15;
-        if (depth + fo2 / 16.0 > depthMaximum)
-            depthMaximum = depth + fo2 / 16.0;
-        // Once the deepest point passes the dive's maximum, the sixteenths
-        // would read deeper than the dive went.
-        if (depthMaximum > maxDepth)
-            fo2 = 0;
-        r.set(Detail::FO2, fo2);
+        profile.countDepth(depth, false);
+        r.set(Detail::FO2, profile.fraction(depth, b[2] & 15, maxDepth));
         const int ntime = 256 * (b[5] & 15) + b[4];
         const int sdepth = 10 * ((b[5] >> 4) & 7);
         r.set(Detail::NTIME, ntime);
@@ -165,32 +150,28 @@ struct Walk {
         lastVARI = vari;
         lastNTIME = ntime;
         lastSDEPTH = sdepth;
-        ++counter;
+        profile.keepSample();
         rows.push_back(std::move(r));
     }
 
-    void tankSwitch(const uint8_t* b, std::vector<SampleRow>& rows)
+    void tankSwitch(const core::Slot& b, std::vector<SampleRow>& rows)
     {
         SampleRow r;
-        if (counter > 0)
-            ++counter;
-        r.set(Detail::ORDNO, counter);
+        r.set(Detail::ORDNO, profile.beginSwitch());
+        int& tank = profile.tank;
         const int t = b[1] & 3;
         if (t >= 1)
             tank = t;
         const bool switched = tank != previousTank;
         r.set(Detail::SWITCHED, switched);
         r.set(Detail::TANKNO, tank);
-        r.set(Detail::BTIME, elapsed);
+        r.set(Detail::BTIME, int32_t(profile.elapsed));
         r.set(Detail::OLDEPSI, 0);
         r.set(Detail::NEWSPSI, 0);
-        // A record that keeps the tank in use is no gas switch: its gas
-        // percentage in FO2 would read as sixteenths of a foot.
         const int gas = b[6] & 127;
-        r.set(Detail::FO2, switched ? gas : 0);
+        r.set(Detail::FO2, core::Profile::switchGas(switched, gas));
         const int depth = depthOf(256 * (b[6] >> 7) + b[7]);
-        if (depthMaximum < depth)
-            depthMaximum = depth;
+        profile.noteDepth(depth);
         if (switched && tank == 2)
             gas2 = gas;
         r.set(Detail::DEPTH, depth);
@@ -204,38 +185,12 @@ struct Walk {
         rows.push_back(std::move(r));
     }
 
-    void freeSample(const uint8_t* b, std::vector<SampleRow>& rows)
+    void freeSample(const core::Slot& b, std::vector<SampleRow>& rows)
     {
-        if (std::all_of(b, b + 4, [](uint8_t x) { return x == 0; }))
-            return;
-        SampleRow r;
-        elapsed += interval;
-        r.set(Detail::ORDNO, counter + 1);
-        r.set(Detail::SWITCHED, false);
-        r.set(Detail::TANKNO, 0);
-        r.set(Detail::BTIME, elapsed);
-        const int tlbg = std::min(b[3] >> 4, 5);
-        r.set(Detail::TLBG, tlbg);
-        if (tlbg == 5) {
-            r.set(Detail::VSTATUS, 1);
-            r.set(Detail::O2BG, 5);
-            violation = true;
-        } else {
-            r.set(Detail::VSTATUS, 0);
-            r.set(Detail::O2BG, 0);
-        }
-        r.set(Detail::NEWSPSI, 0);
-        r.set(Detail::VARI, 0);
         const int depth = depthOf(16 * b[1] + (b[0] >> 4));
-        r.set(Detail::DEPTH, depth);
-        r.set(Detail::FO2, b[0] & 15);
-        depthSum += depth;
-        r.set(Detail::NTIME, 256 * (b[3] & 3) + b[2]);
-        r.set(Detail::SDEPTH, 0);
-        r.set(Detail::LOSTLINK, false);
-        r.set(Detail::ATRM, 0);
-        r.set(Detail::TEMP, startTemp);
-        ++counter;
+        SampleRow r = profile.freeSample(b, depth, b[0] & 15, startTemp);
+        violation = violation || detail(r, Detail::VSTATUS) == 1;
+        profile.keepSample();
         rows.push_back(std::move(r));
     }
 };
@@ -265,16 +220,10 @@ DecodedDive LCWatch_ConvertData(const QByteArray& image, const DeviceDive& dive)
 {
     DecodedDive out;
     const DiveIndexEntry& e = dive.entry;
+    const core::ImageReader reader(image);
     Lines l;
-    l.b = e.SA;
-    l.d = e.EA;
-    l.ringEnd = dive.ringEnd;
-    l.image = &image;
-    // Both lines in the ring, and room between them for the three header
-    // lines after b: otherwise the lines would be read from above the ring
-    // and the walk could take the whole ring as this dive.
-    if (!inRing(l.b, l.ringEnd) || !inRing(l.d, l.ringEnd) || image.size() < (l.ringEnd + 1) * 17
-        || ringDistance(l.b, l.d, l.ringEnd) < 4) {
+    l.reader = &reader;
+    if (core::checkFrame(e, dive.ringEnd, reader, kFrame, l.frame) != 0) {
         out.refusal = kUnusable;
         return out;
     }
@@ -328,8 +277,8 @@ DecodedDive LCWatch_ConvertData(const QByteArray& image, const DeviceDive& dive)
     }
 
     // Lines b+1 and b+2, in ring order.
-    const int b1 = ringAdd(l.b, 1, l.ringEnd);
-    const int b2 = ringAdd(l.b, 2, l.ringEnd);
+    const int b1 = l.frame.line(1);
+    const int b2 = l.frame.line(2);
     for (int n = 0; n < 8; ++n)
         rows.setDive(QStringLiteral("N%1").arg(n + 1), tissueValue(l.at(b1, 2 * n), l.at(b1, 2 * n + 1)));
     rows.setDive(QStringLiteral("N9"), tissueValue(l.at(b2, 0), l.at(b2, 1)));
@@ -341,48 +290,42 @@ DecodedDive LCWatch_ConvertData(const QByteArray& image, const DeviceDive& dive)
 
     // The samples: lines b+4 up to the end record, in ring order.
     Walk w;
-    w.interval = sampleInterval(code, freeDive);
+    w.profile.interval = sampleInterval(code, freeDive);
     w.mode = mode;
     w.modelCode = dive.modelCode;
     w.maxDepth = maxDepth;
     w.startTemp = l.at(b2, 15);
     w.tlbgMax = barGraphMax(dive.modelCode);
-    const int sampleLines = ringDistance(l.b, l.d, l.ringEnd) - 4;
-    rows.samples.reserve(size_t(sampleLines) * (freeDive ? 4 : 2));
-    uint8_t slot[8];
-    for (int k = 0; k < sampleLines; ++k) {
-        const int line = ringAdd(l.b, 4 + k, l.ringEnd);
-        if (freeDive) {
-            for (int at = 0; at < 16; at += 4) {
-                for (int i = 0; i < 4; ++i)
-                    slot[i] = l.at(line, at + i);
-                w.freeSample(slot, rows.samples);
-            }
-        } else {
-            for (int at = 0; at < 16; at += 8) {
-                for (int i = 0; i < 8; ++i)
-                    slot[i] = l.at(line, at + i);
-                if (slot[0] == 0xAA)
-                    w.tankSwitch(slot, rows.samples);
-                else
-                    w.ordinary(slot, rows.samples);
-            }
-        }
+    const core::SampleWalk walk(reader, l.frame, freeDive ? 4 : 8);
+    rows.samples.reserve(size_t(walk.count()));
+    for (int i = 0; i < walk.count(); ++i) {
+        if (walk.isEmpty(i, core::EmptyRule::Alone))
+            continue;
+        const core::Slot slot = walk.at(i);
+        if (freeDive)
+            w.freeSample(slot, rows.samples);
+        else if (slot[0] == 0xAA)
+            w.tankSwitch(slot, rows.samples);
+        else
+            w.ordinary(slot, rows.samples);
+    }
+    if (w.profile.tooManyRows || reader.strayed()) {
+        out = DecodedDive {};
+        out.refusal = kUnusable;
+        return out;
     }
 
     // Summary. The divisor is the last ORDNO written, which counts the
     // switch rows after the first sample too.
-    if (w.elapsed > 0 && w.counter > 0)
-        rows.setDive(QStringLiteral("AVGDEPTH"), w.depthSum / w.counter);
+    const core::Profile& p = w.profile;
+    if (p.elapsed > 0 && p.rowCount > 0)
+        rows.setDive(QStringLiteral("AVGDEPTH"), p.depthSum / p.rowCount);
     rows.setDive(QStringLiteral("FO2GAS2"), w.gas2);
     for (const char* column : {"SPSI", "SPSI2", "SPSI3", "EPSI", "EPSI2", "EPSI3"})
         rows.setDive(QString::fromLatin1(column), 0);
-    if (btime < w.elapsed / 60)
-        rows.setDive(QStringLiteral("BTIME"), w.elapsed / 60);
     // Minutes and seconds are raised each on its own; seconds the end record
     // left unwritten stay so.
-    if (seconds > 0 && seconds % 60 < w.elapsed % 60)
-        rows.setDive(QStringLiteral("CUSTDATA3"), w.elapsed % 60);
+    core::closeDiveTime(rows, p.elapsed, 0, true);
     if (w.violation)
         rows.setDive(QStringLiteral("VIOLATION"), 1);
     return out;

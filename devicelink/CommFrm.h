@@ -27,6 +27,7 @@ class CommFrm;
 }
 namespace decoders {
 struct DecodedDive;
+struct DeviceDive;
 }
 namespace commandbar {
 class MenuBar;
@@ -97,8 +98,8 @@ public:
     // stores the dive with LifetimeCounter and writes its result into the
     // status row StatusRowKey.
     void LCWatch_ConvertData(int16_t& n);
-    // Decoders whose models come with their own work; they store nothing yet.
     void SELLIX_Watch_ConvertData(int16_t& n);
+    // Decoders whose models come with their own work; they store nothing yet.
     void U_ConvertData(int16_t& n);
     void Watch_ConvertData(int16_t& n);
     void MASK_ConvertData(int16_t& n);
@@ -108,6 +109,8 @@ public:
     // failure's message (281 appending, 302 inserting) under 280 and 543.
     // The dive's row is disabled either way.
     void storeDecodedDive(const decoders::DecodedDive& dive);
+    // What a decoder reads of the dialog for the dive at n of Entries.
+    decoders::DeviceDive deviceDive(int16_t n) const;
     void Comm_LoadDivesList() {}
     void U_Comm_LoadDivesList() {}
     // Settings read (CommMode 1) and write (2): wakes the device, reads its

@@ -9,6 +9,7 @@
 #include "common/logstate/LogState.h"
 #include "decoders/DiveStore.h"
 #include "decoders/LCWatch.h"
+#include "decoders/SellixWatch.h"
 #include "logdb/MDI_Module.h"
 #include "platform/commandbar/CheckList.h"
 #include "platform/commandbar/MenuBar.h"
@@ -119,7 +120,7 @@ void CommFrm::mnuSaveDives_Click()
     showSaveCommands(true);
 }
 
-void CommFrm::LCWatch_ConvertData(int16_t& n)
+decoders::DeviceDive CommFrm::deviceDive(int16_t n) const
 {
     decoders::DeviceDive dive;
     dive.entry = Entries[size_t(n)];
@@ -127,12 +128,21 @@ void CommFrm::LCWatch_ConvertData(int16_t& n)
     dive.serial = ConnectedSerial;
     dive.firmwareRev = FirmwareRev;
     dive.ringEnd = ProfileRingEnd;
-    storeDecodedDive(decoders::LCWatch_ConvertData(linkState().DeviceImage, dive));
+    return dive;
+}
+
+void CommFrm::LCWatch_ConvertData(int16_t& n)
+{
+    storeDecodedDive(decoders::LCWatch_ConvertData(linkState().DeviceImage, deviceDive(n)));
+}
+
+void CommFrm::SELLIX_Watch_ConvertData(int16_t& n)
+{
+    storeDecodedDive(decoders::SELLIX_Watch_ConvertData(linkState().DeviceImage, deviceDive(n)));
 }
 
 // The models of these decoders are not offered by this build's model lists,
 // or come with work of their own; a dive of theirs is left in the queue.
-void CommFrm::SELLIX_Watch_ConvertData(int16_t&) {}
 void CommFrm::U_ConvertData(int16_t&) {}
 void CommFrm::Watch_ConvertData(int16_t&) {}
 void CommFrm::MASK_ConvertData(int16_t&) {}

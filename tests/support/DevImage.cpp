@@ -285,6 +285,214 @@ DiveLines plainDive(int mode, int samples, int maxDepth)
     return lines;
 }
 
+namespace {
+
+quint8 sellixByte8(const SellixHeader& v)
+{
+    return quint8((v.hour24 & 1) | (v.audibleAlarm & 1) << 1 | (v.dates & 1) << 2 | (v.metric ? 8 : 0)
+                  | (v.fo2 & 1) << 4 | (v.bit5 & 1) << 5 | (v.conserve & 1) << 6 | (v.water & 1) << 7);
+}
+
+QByteArray sellixHeaderCommon(const SellixHeader& v)
+{
+    QByteArray b(16, '\0');
+    b[8] = char(sellixByte8(v));
+    b[9] = char(v.maxNiBG & 15);
+    b[10] = char(bcd(v.dtr));
+    b[11] = char(v.po2);
+    b[13] = char((v.safetyDepthCode & 15) << 4 | (v.safetyTime & 15));
+    b[14] = char((v.depthAlarm[0] ? 2 : 0) | (v.depthAlarm[1] ? 4 : 0) | (v.depthAlarm[2] ? 8 : 0)
+                 | (v.edtAlarm ? 0x10 : 0) | (v.dates16 ? 0x20 : 0));
+    b[15] = char(v.sampleCode);
+    return b;
+}
+
+void putBcd6(QByteArray& b, int at, int v)
+{
+    b[at] = char(bcd(v / 10000 % 100));
+    b[at + 1] = char(bcd(v / 100 % 100));
+    b[at + 2] = char(bcd(v % 100));
+}
+
+} // namespace
+
+QByteArray sellixNormalHeader(const SellixHeader& v)
+{
+    QByteArray b = sellixHeaderCommon(v);
+    putTwelveBit(b, 0, v.maxDepth);
+    b[2] = char(bcd(v.edt % 100));
+    b[3] = char((v.edt / 100) & 15);
+    if (v.metric) {
+        putTwelveBit(b, 4, v.turnPsi);
+        putTwelveBit(b, 6, v.endPsi);
+    } else {
+        putSixteenBit(b, 4, v.turnPsi);
+        putSixteenBit(b, 6, v.endPsi);
+    }
+    b[12] = char((v.backlight & 15) | (v.noDeepStop6866 ? 0x10 : 0) | (v.ndl ? 0x20 : 0));
+    return b;
+}
+
+QByteArray sellixFreeHeader(const SellixHeader& v)
+{
+    QByteArray b = sellixHeaderCommon(v);
+    const int depths[3] = {v.maxDepth, v.maxDepth2, v.maxDepth3};
+    for (int n = 0; n < 3; ++n) {
+        if (v.metric)
+            putSixteenBit(b, 2 * n, depths[n]);
+        else
+            putTwelveBit(b, 2 * n, depths[n]);
+    }
+    b[12] = char(v.backlight);
+    return b;
+}
+
+QByteArray sellixTransmitterLine(const SellixTransmitters& v)
+{
+    QByteArray b(16, '\0');
+    for (int n = 0; n < 3; ++n)
+        putBcd6(b, 3 * n, v.tid[n]);
+    b[9] = char(v.tankFlags);
+    for (int n = 0; n < 3; ++n)
+        b[13 + n] = char(v.po2[n]);
+    return b;
+}
+
+QByteArray sellixTissueLine(const SellixStart& v) { return tissueLine1(v); }
+
+QByteArray sellixStartLine(const SellixStart& v)
+{
+    QByteArray b = tissueLine2(v);
+    b[10] = char(v.startPsi & 0xFF);
+    b[11] = char((v.startPsi >> 8) & 0x1F);
+    b[13] = char(v.fo2Gas2);
+    b[14] = char(v.fo2Gas3);
+    return b;
+}
+
+QByteArray sellixSample(const SellixSample& v, int model)
+{
+    QByteArray b(8, '\0');
+    const int count = v.pressure / 5;
+    b[0] = char((v.lostLink ? 0x80 : 0) | (v.tlbg & 7) << 4 | ((count >> 8) & 3));
+    b[1] = char(count & 0xFF);
+    b[2] = char((v.depth & 15) << 4 | (v.sixteenths & 15));
+    b[3] = char((v.vari & 7) << 5 | ((v.depth >> 4) & 31));
+    b[4] = char(v.ntime & 0xFF);
+    b[5] = char((v.vstatusHigh ? 0x80 : 0) | ((v.sdepth / 10) & 7) << 4 | (v.vstatusBit3 ? 8 : 0)
+                | (v.tempDown ? 4 : 0) | ((v.ntime >> 8) & 3));
+    b[6] = char(v.atrm & 0xFF);
+    if (model == 6866)
+        b[7] = char((v.o2bg & 7) << 5 | (v.tempStep & 7) << 2 | ((v.atrm >> 8) & 3));
+    else if (model == 6979)
+        b[7] = char(((v.atrm >> 8) & 1) << 7 | (v.temp & 127));
+    else
+        b[7] = char(v.temp & 127);
+    return b;
+}
+
+QByteArray sellixSwitch(int tank, int gasPercent, int depth, int sixteenths, int oldPsi, int newPsi)
+{
+    QByteArray b(8, '\0');
+    b[0] = char(0xAA);
+    b[1] = char(gasPercent & 127);
+    b[2] = char((depth & 15) << 4 | (sixteenths & 15));
+    b[3] = char((tank & 3) << 5 | ((depth >> 4) & 31));
+    putSixteenBit(b, 4, oldPsi);
+    putSixteenBit(b, 6, newPsi);
+    return b;
+}
+
+QByteArray sellixSurface(int minutes, int seconds)
+{
+    QByteArray b(8, '\0');
+    b[0] = char(0xBB);
+    b[1] = char(bcd(minutes));
+    b[2] = char(bcd(seconds));
+    return b;
+}
+
+QByteArray sellixEnd(const SellixEnd& v, bool freeDive)
+{
+    QByteArray b(16, '\0');
+    b[0] = char(bcd(v.minutes % 60));
+    b[1] = char((v.violation ? 0x80 : 0) | ((v.minutes / 60) & 15));
+    b[2] = char(bcd(v.seconds));
+    b[4] = char((v.maxDepth & 15) << 4 | (v.tdepth & 15));
+    b[5] = char(((v.maxDepth >> 4) & 0x3F) | (freeDive ? 0 : (v.vari & 7) << 5));
+    b[6] = char(v.temp);
+    if (freeDive) {
+        b[8] = char(v.custData1);
+        b[9] = char(v.custData2);
+    } else {
+        b[8] = char(v.pressure & 0xFF);
+        b[9] = char((v.pressure >> 8) & 0x1F);
+        b[10] = char(v.batteries & 15);
+        b[12] = char(v.decompression ? 0x80 : 0);
+    }
+    return b;
+}
+
+DiveLines sellixDive(int model, int mode, int samples, int maxDepth)
+{
+    const bool freeDive = mode == 2;
+    SellixHeader h;
+    h.maxDepth = 130;
+    h.edt = 100;
+    h.turnPsi = 1000;
+    h.endPsi = 500;
+    h.maxNiBG = 4;
+    h.dtr = 20;
+    h.po2 = 140;
+    h.backlight = 2;
+    h.safetyTime = 1;
+    SellixTransmitters tx;
+    tx.tid[0] = 123456;
+    tx.tankFlags = 0x0C;   // tank 1 only
+    tx.po2[0] = 140;
+    SellixStart st;
+    for (int n = 0; n < 10; ++n)
+        st.n[n] = n + 0.25;
+    st.siHours = 1;
+    st.siMinutes = 30;
+    st.startPsi = 3000;
+    st.fo2 = 32;
+    st.startTemp = 80;
+    DiveLines lines;
+    lines.header = freeDive ? sellixFreeHeader(h) : sellixNormalHeader(h);
+    lines.line1 = sellixTransmitterLine(tx);
+    lines.line2 = sellixTissueLine(st);
+    lines.line3 = sellixStartLine(st);
+    const int half = std::max(1, samples / 2);
+    for (int i = 0; i < samples; ++i) {
+        const int depth = std::min(maxDepth, std::max(1, maxDepth * std::min(i + 1, samples - i) / half));
+        if (freeDive) {
+            lines.samples.push_back(freeSlot(depth, i % 16, i % 1000, 1));
+        } else {
+            SellixSample v;
+            v.depth = depth;
+            v.sixteenths = i % 16;
+            v.tlbg = i % 4;
+            v.o2bg = 1;
+            v.vari = i % 3;
+            v.ntime = 99 - i % 90;
+            v.pressure = 3000 - 5 * i;
+            v.temp = 78 - i % 3;
+            lines.samples.push_back(sellixSample(v, model));
+        }
+    }
+    const int seconds = samples * (freeDive ? 1 : 2);
+    SellixEnd e;
+    e.minutes = seconds / 60;
+    e.seconds = seconds % 60;
+    e.maxDepth = maxDepth;
+    e.temp = 76;
+    e.vari = 2;   // bit 5 of byte 5 would also count as 512 ft
+    e.pressure = 3000 - 5 * samples;
+    lines.end = sellixEnd(e, freeDive);
+    return lines;
+}
+
 ImageBuilder::ImageBuilder(Group group)
     : group_(group)
 {
@@ -381,7 +589,7 @@ DiveEntry ImageBuilder::addDive(DiveEntry e, const DiveLines& lines)
     line(wrapLine(e.sa), lines.header);
     line(wrapLine(e.sa + 1), lines.line1);
     line(wrapLine(e.sa + 2), lines.line2);
-    line(wrapLine(e.sa + 3), QByteArray());
+    line(wrapLine(e.sa + 3), lines.line3);
     for (int i = 0; i < sampleLines; ++i)
         line(wrapLine(e.sa + 4 + i), samples.mid(i * 16, 16));
     line(e.ea, lines.end);
@@ -431,6 +639,32 @@ Image demoImage()
     e.number = 3;
     e.mode = 2;
     b.addDive(e, plainDive(2, 40, 30));
+    return b.build();
+}
+
+Image sellixDemoImage()
+{
+    ImageBuilder b(Group::B);
+    b.identity(QStringLiteral("KOSELLIX 2B"));
+    b.serialNumber(654321);
+    DiveEntry e;
+    e.date = QDate(2010, 7, 14);
+    e.time = QTime(8, 45);
+    e.number = 1;
+    DiveLines normal = sellixDive(6866, 0, 80, 66);
+    normal.samples.insert(normal.samples.begin() + 30, sellixSwitch(2, 50, 60, 0, 2850, 3100));
+    // Second in its line: the device leaves the rest of a surface record's line unused.
+    normal.samples.insert(normal.samples.begin() + 51, sellixSurface(0, 30));
+    b.addDive(e, normal);
+    e.time = QTime(13, 20);
+    e.number = 2;
+    e.mode = 1;
+    b.addDive(e, sellixDive(6866, 1, 60, 40));
+    e.date = QDate(2010, 7, 15);
+    e.time = QTime(10, 0);
+    e.number = 3;
+    e.mode = 2;
+    b.addDive(e, sellixDive(6866, 2, 40, 30));
     return b.build();
 }
 

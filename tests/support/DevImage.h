@@ -107,6 +107,7 @@ struct DiveLines {
     QByteArray header;
     QByteArray line1;
     QByteArray line2;
+    QByteArray line3;                  // empty: a spare line of zeros
     std::vector<QByteArray> samples;   // packed into lines from b+4; a part-filled last line ends in zeros
     QByteArray end;
 };
@@ -114,6 +115,81 @@ struct DiveLines {
 // A plain dive: `samples` samples (2 s apart, free dives 1 s) down to
 // maxDepth feet and back, an imperial header and an end record that matches.
 DiveLines plainDive(int mode, int samples, int maxDepth);
+
+// The lines of one dive of the SELLIX family (6866 SELLIX, 6978 MORVO,
+// 6979 QUENTARO), encoded from the device's byte layout: the settings
+// snapshot (line b), the transmitter line b+1, the tissue line b+2, the start
+// line b+3, sample, gas-switch, surface and free-dive slots and the end record.
+struct SellixHeader {
+    bool metric = false;          // byte 8 bit 3
+    int hour24 = 0, audibleAlarm = 0, dates = 0, fo2 = 0;   // byte 8 bits 0, 1, 2, 4
+    int bit5 = 0;                 // deep stop (6978, 6979) or TMT23 use (free dive)
+    int conserve = 0, water = 0;  // byte 8 bits 6, 7
+    int maxDepth = 0;             // normal: 12-bit; free: depth alarm 1 (12-bit imperial, 16-bit metric)
+    int maxDepth2 = 0, maxDepth3 = 0;   // free dive: depth alarms 2, 3
+    int edt = 0;                  // hours x 100 + minutes
+    int turnPsi = 0, endPsi = 0;  // 16-bit imperial, 12-bit metric
+    int maxNiBG = 0, dtr = 0, po2 = 0;
+    int backlight = 0;            // normal: low nibble of byte 12; free: the byte
+    bool noDeepStop6866 = false;  // byte 12 bit 4 (set: no deep stop on 6866)
+    bool ndl = false;             // byte 12 bit 5
+    int safetyTime = 0, safetyDepthCode = 0;   // byte 13 low and high nibble
+    bool depthAlarm[3] = {false, false, false};   // byte 14 bits 1..3
+    bool edtAlarm = false;        // byte 14 bit 4
+    bool dates16 = false;         // byte 14 bit 5
+    int sampleCode = 0;           // byte 15
+};
+QByteArray sellixNormalHeader(const SellixHeader& v);
+QByteArray sellixFreeHeader(const SellixHeader& v);
+
+struct SellixTransmitters {
+    int tid[3] = {0, 0, 0};       // six decimal digits each, BCD
+    int tankFlags = 0;            // byte 9: bit 1 no tank, bits 2/6 no tank 2, bits 3/7 no tank 3
+    int po2[3] = {0, 0, 0};       // bytes 13..15
+};
+QByteArray sellixTransmitterLine(const SellixTransmitters& v);
+
+// Line b+2 is the tissue line of the models 6865 and 6787 (tissueLine1);
+// line b+3 is their line b+2 with the start pressure and the gases 2 and 3.
+struct SellixStart : TissueValues {
+    int startPsi = 0;             // 13-bit
+    int fo2Gas2 = 0, fo2Gas3 = 0;
+};
+QByteArray sellixTissueLine(const SellixStart& v);   // N1..N8
+QByteArray sellixStartLine(const SellixStart& v);    // N9, N10, OTU, surface interval, pressure, gases, temperature
+
+struct SellixSample {
+    bool lostLink = false;
+    int pressure = 0;             // psi, a multiple of 5 up to 5115
+    int tlbg = 0, o2bg = 0, vari = 0;
+    int depth = 0, sixteenths = 0;
+    int ntime = 0, sdepth = 0;    // sdepth in feet, a multiple of 10 up to 70
+    bool vstatusHigh = false, vstatusBit3 = false;   // byte 5 bits 7, 3
+    int atrm = 0;                 // 6866: 10-bit, 6979: 9-bit
+    int tempStep = 0;             // 6866: change of the running temperature
+    bool tempDown = false;
+    int temp = 0;                 // 6978, 6979
+};
+QByteArray sellixSample(const SellixSample& v, int model);
+QByteArray sellixSwitch(int tank, int gasPercent, int depth, int sixteenths, int oldPsi, int newPsi);
+QByteArray sellixSurface(int minutes, int seconds);
+
+struct SellixEnd {
+    int minutes = 0, seconds = 0; // seconds as stored: 0..99 BCD
+    bool violation = false;
+    int maxDepth = 0, tdepth = 0; // 10-bit depth; byte 5 bit 5 is also VARI's lowest bit
+    int vari = 0;                 // normal and gauge
+    int temp = 0;
+    int pressure = 0;             // normal and gauge: 13-bit
+    int batteries = 0;            // byte 10 bits 0..3
+    bool decompression = false;   // byte 12 bit 7
+    int custData1 = 0, custData2 = 0;   // free dive: bytes 8, 9
+};
+QByteArray sellixEnd(const SellixEnd& v, bool freeDive);
+
+// A plain dive: `samples` samples of the code's interval down to maxDepth
+// feet and back on tank 1, with a matching end record.
+DiveLines sellixDive(int model, int mode, int samples, int maxDepth);
 
 class ImageBuilder {
 public:
@@ -159,5 +235,8 @@ private:
 // A small log for the stand-alone simulator and quick checks: three dives of
 // group A, normal, gauge and free.
 Image demoImage();
+// The same for a SELLIX: a normal dive with a gas switch and a surface
+// interval, a gauge dive and a free dive.
+Image sellixDemoImage();
 
 } // namespace devsim

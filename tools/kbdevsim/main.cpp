@@ -2,11 +2,12 @@
 // trying a download by hand. Start it, then run Keelbook with KEELBOOK_PORT
 // set to the path it prints.
 //
-//   kbdevsim [--baud N] [--trace] [IMAGE-FILE]
+//   kbdevsim [--baud N] [--trace] [--sellix] [IMAGE-FILE]
 //   kbdevsim --flash MODEL [--write-fwr FILE] [--baud N] [--trace]
 //   kbdevsim --generation 1|2 --demo [--baud N] [--trace]
 //
-// Without a file it serves a small demo log. --flash serves the firmware
+// Without a file it serves a small demo log of a PAVO, or with --sellix of a
+// SELLIX. --flash serves the firmware
 // loader of model 6865, 6866 or 6978 for Flashwright; --write-fwr also writes
 // a firmware file for it. --generation 1 or 2 serves the earlier command sets
 // at 9600 baud (unless --baud says otherwise) from a demo log of two dives of
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     bool showTrace = false;
     QString file;
     int flashModel = 0;
+    bool sellix = false;
     QString fwrFile;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--baud") && i + 1 < args.size())
@@ -53,8 +55,10 @@ int main(int argc, char** argv)
             demo = true;
         else if (args[i] == QLatin1String("--trace"))
             showTrace = true;
+        else if (args[i] == QLatin1String("--sellix"))
+            sellix = true;
         else if (args[i].startsWith(QLatin1Char('-'))) {
-            std::fprintf(stderr, "usage: kbdevsim [--baud N] [--trace] [IMAGE-FILE]\n"
+            std::fprintf(stderr, "usage: kbdevsim [--baud N] [--trace] [--sellix] [IMAGE-FILE]\n"
                                  "       kbdevsim --flash MODEL [--write-fwr FILE] [--baud N] [--trace]\n"
                                  "       kbdevsim --generation 1|2 --demo [--baud N] [--trace]\n");
             return 2;
@@ -68,7 +72,7 @@ int main(int argc, char** argv)
     }
     if (baud == 0)
         baud = generation == 3 ? 38400 : 9600;
-    devsim::Image image = devsim::demoImage();
+    devsim::Image image = sellix ? devsim::sellixDemoImage() : devsim::demoImage();
     if (!file.isEmpty() && !image.load(file)) {
         std::fprintf(stderr, "kbdevsim: %s is not a memory image (16 identity bytes and 4096 lines of 17)\n",
                      qPrintable(file));
