@@ -282,6 +282,24 @@ int Profile::fraction(int depth, int sixteenths, int maxDepth)
     return deepest > maxDepth ? 0 : sixteenths;
 }
 
+void Carried::take(const SampleRow& r)
+{
+    tlbg = r.get(Detail::TLBG).toInt();
+    o2bg = r.get(Detail::O2BG).toInt();
+    vari = r.get(Detail::VARI).toInt();
+    ntime = r.get(Detail::NTIME).toInt();
+    sdepth = r.get(Detail::SDEPTH).toInt();
+}
+
+void Carried::give(SampleRow& r) const
+{
+    r.set(Detail::TLBG, tlbg);
+    r.set(Detail::O2BG, o2bg);
+    r.set(Detail::VARI, vari);
+    r.set(Detail::NTIME, ntime);
+    r.set(Detail::SDEPTH, sdepth);
+}
+
 void closeDiveTime(DiveRows& rows, int64_t elapsed, int secondsDefault, bool keepUnwrittenSeconds)
 {
     const int64_t minutes = elapsed / 60;

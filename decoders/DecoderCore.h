@@ -339,6 +339,14 @@ private:
     void raise();
 };
 
+// The bar graphs, ascent rate, no-deco time and stop depth of the last
+// stored sample, which a switch row repeats (0 before the first sample).
+struct Carried {
+    int tlbg = 0, o2bg = 0, vari = 0, ntime = 0, sdepth = 0;
+    void take(const SampleRow& r);
+    void give(SampleRow& r) const;
+};
+
 // The closing rise: the dive time (BTIME, minutes) and its seconds
 // (CUSTDATA3) each rise to the time of the last row when that is more.
 // `secondsDefault` is what CUSTDATA3 holds when the end record left it

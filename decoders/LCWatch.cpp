@@ -120,7 +120,7 @@ struct Walk {
 
     core::Profile profile;
     int previousTank = 1;
-    int lastTLBG = 0, lastO2BG = 0, lastVARI = 0, lastNTIME = 0, lastSDEPTH = 0;
+    core::Carried last;
     int gas2 = 0;
     bool violation = false;
 
@@ -145,11 +145,7 @@ struct Walk {
         r.set(Detail::SDEPTH, sdepth);
         r.set(Detail::TEMP, b[6]);
         r.set(Detail::VSTATUS, b[7]);
-        lastTLBG = tlbg;
-        lastO2BG = o2bg;
-        lastVARI = vari;
-        lastNTIME = ntime;
-        lastSDEPTH = sdepth;
+        last.take(r);
         profile.keepSample();
         rows.push_back(std::move(r));
     }
@@ -175,11 +171,7 @@ struct Walk {
         if (switched && tank == 2)
             gas2 = gas;
         r.set(Detail::DEPTH, depth);
-        r.set(Detail::TLBG, lastTLBG);
-        r.set(Detail::O2BG, lastO2BG);
-        r.set(Detail::VARI, lastVARI);
-        r.set(Detail::NTIME, lastNTIME);
-        r.set(Detail::SDEPTH, lastSDEPTH);
+        last.give(r);
         r.set(Detail::TEMP, startTemp);
         previousTank = tank;
         rows.push_back(std::move(r));

@@ -10,6 +10,7 @@
 #include "decoders/DiveStore.h"
 #include "decoders/LCWatch.h"
 #include "decoders/SellixWatch.h"
+#include "decoders/WatchLayout.h"
 #include "logdb/MDI_Module.h"
 #include "platform/commandbar/CheckList.h"
 #include "platform/commandbar/MenuBar.h"
@@ -141,10 +142,14 @@ void CommFrm::SELLIX_Watch_ConvertData(int16_t& n)
     storeDecodedDive(decoders::SELLIX_Watch_ConvertData(linkState().DeviceImage, deviceDive(n)));
 }
 
+void CommFrm::Watch_ConvertData(int16_t& n)
+{
+    storeDecodedDive(decoders::Watch_ConvertData(linkState().DeviceImage, deviceDive(n)));
+}
+
 // The models of these decoders are not offered by this build's model lists,
 // or come with work of their own; a dive of theirs is left in the queue.
 void CommFrm::U_ConvertData(int16_t&) {}
-void CommFrm::Watch_ConvertData(int16_t&) {}
 void CommFrm::MASK_ConvertData(int16_t&) {}
 void CommFrm::FDW_ConvertData(int16_t&) {}
 

@@ -287,24 +287,39 @@ DiveLines plainDive(int mode, int samples, int maxDepth)
 
 namespace {
 
-quint8 sellixByte8(const SellixHeader& v)
+// The bytes SELLIX shares with the header of 6865 and 6787: bit 2 of byte 8
+// is DATES there, and byte 14 holds the depth and EDT alarms and DATES' 16.
+HeaderValues asHeaderValues(const SellixHeader& v)
 {
-    return quint8((v.hour24 & 1) | (v.audibleAlarm & 1) << 1 | (v.dates & 1) << 2 | (v.metric ? 8 : 0)
-                  | (v.fo2 & 1) << 4 | (v.bit5 & 1) << 5 | (v.conserve & 1) << 6 | (v.water & 1) << 7);
+    HeaderValues h;
+    h.metric = v.metric;
+    h.hour24 = v.hour24;
+    h.audibleAlarm = v.audibleAlarm;
+    h.receiver = v.dates;
+    h.fo2 = v.fo2;
+    h.bit5 = v.bit5;
+    h.conserve = v.conserve;
+    h.water = v.water;
+    h.maxDepth = v.maxDepth;
+    h.maxDepth2 = v.maxDepth2;
+    h.maxDepth3 = v.maxDepth3;
+    h.edt = v.edt;
+    h.turnPsi = v.turnPsi;
+    h.endPsi = v.endPsi;
+    h.maxNiBG = v.maxNiBG;
+    h.dtr = v.dtr;
+    h.po2 = v.po2;
+    h.backlight = v.backlight;
+    h.safetyTime = v.safetyTime;
+    h.safetyDepthCode = v.safetyDepthCode;
+    h.sampleCode = v.sampleCode;
+    return h;
 }
 
-QByteArray sellixHeaderCommon(const SellixHeader& v)
+void putSellixAlarms(QByteArray& b, const SellixHeader& v)
 {
-    QByteArray b(16, '\0');
-    b[8] = char(sellixByte8(v));
-    b[9] = char(v.maxNiBG & 15);
-    b[10] = char(bcd(v.dtr));
-    b[11] = char(v.po2);
-    b[13] = char((v.safetyDepthCode & 15) << 4 | (v.safetyTime & 15));
     b[14] = char((v.depthAlarm[0] ? 2 : 0) | (v.depthAlarm[1] ? 4 : 0) | (v.depthAlarm[2] ? 8 : 0)
                  | (v.edtAlarm ? 0x10 : 0) | (v.dates16 ? 0x20 : 0));
-    b[15] = char(v.sampleCode);
-    return b;
 }
 
 void putBcd6(QByteArray& b, int at, int v)
@@ -318,32 +333,16 @@ void putBcd6(QByteArray& b, int at, int v)
 
 QByteArray sellixNormalHeader(const SellixHeader& v)
 {
-    QByteArray b = sellixHeaderCommon(v);
-    putTwelveBit(b, 0, v.maxDepth);
-    b[2] = char(bcd(v.edt % 100));
-    b[3] = char((v.edt / 100) & 15);
-    if (v.metric) {
-        putTwelveBit(b, 4, v.turnPsi);
-        putTwelveBit(b, 6, v.endPsi);
-    } else {
-        putSixteenBit(b, 4, v.turnPsi);
-        putSixteenBit(b, 6, v.endPsi);
-    }
+    QByteArray b = normalHeader(asHeaderValues(v));
     b[12] = char((v.backlight & 15) | (v.noDeepStop6866 ? 0x10 : 0) | (v.ndl ? 0x20 : 0));
+    putSellixAlarms(b, v);
     return b;
 }
 
 QByteArray sellixFreeHeader(const SellixHeader& v)
 {
-    QByteArray b = sellixHeaderCommon(v);
-    const int depths[3] = {v.maxDepth, v.maxDepth2, v.maxDepth3};
-    for (int n = 0; n < 3; ++n) {
-        if (v.metric)
-            putSixteenBit(b, 2 * n, depths[n]);
-        else
-            putTwelveBit(b, 2 * n, depths[n]);
-    }
-    b[12] = char(v.backlight);
+    QByteArray b = freeHeader(asHeaderValues(v));
+    putSellixAlarms(b, v);
     return b;
 }
 
@@ -490,6 +489,135 @@ DiveLines sellixDive(int model, int mode, int samples, int maxDepth)
     e.vari = 2;   // bit 5 of byte 5 would also count as 512 ft
     e.pressure = 3000 - 5 * samples;
     lines.end = sellixEnd(e, freeDive);
+    return lines;
+}
+
+QByteArray watchFreeHeader(const HeaderValues& v)
+{
+    QByteArray b = headerCommon(v);
+    const int depths[3] = {v.maxDepth, v.maxDepth2, v.maxDepth3};
+    for (int n = 0; n < 3; ++n)
+        putTwelveBit(b, 2 * n, depths[n]);
+    b[14] = char((v.depthAlarm[0] ? 2 : 0) | (v.depthAlarm[1] ? 4 : 0) | (v.depthAlarm[2] ? 8 : 0));
+    return b;
+}
+
+QByteArray watchTransmitterLine(const int tid[3], int tankFlags, const int buddy[2])
+{
+    QByteArray b(16, '\0');
+    for (int n = 0; n < 3; ++n)
+        putBcd6(b, 3 * n, tid[n]);
+    b[9] = char(tankFlags);
+    putBcd6(b, 10, buddy[0]);
+    putBcd6(b, 13, buddy[1]);
+    return b;
+}
+
+QByteArray watchStartLine(const SellixStart& v)
+{
+    QByteArray b = sellixStartLine(v);
+    putSixteenBit(b, 10, v.startPsi);
+    return b;
+}
+
+QByteArray watchSample(const WatchSample& v)
+{
+    QByteArray b(8, '\0');
+    b[0] = char((v.colder ? 0x80 : 0) | (v.o2bg & 7) << 4 | (v.tlbg & 15));
+    b[1] = char(v.drop);
+    b[2] = char((v.depth & 15) << 4 | (v.sixteenths & 15));
+    b[3] = char((v.vari & 7) << 5 | ((v.depth >> 4) & 31));
+    b[4] = char(v.ntime & 0xFF);
+    b[5] = char((v.lostLink ? 0x80 : 0) | ((v.sdepth / 10) & 7) << 4 | ((v.ntime >> 8) & 15));
+    b[6] = char(v.atrm & 0xFF);
+    b[7] = char((v.vstatus & 15) << 4 | (v.tempChange & 3) << 2 | ((v.atrm >> 8) & 3));
+    return b;
+}
+
+QByteArray watchSwitch(int tank, bool lostLink, int gasPercent, int depth, int oldPsi, int newPsi)
+{
+    const int oldCount = oldPsi / 2;
+    const int newCount = newPsi / 2;
+    QByteArray b(8, '\0');
+    b[0] = char(0xAA);
+    b[1] = char((tank & 3) | (lostLink ? 8 : 0));
+    b[3] = char(((oldCount >> 8) & 15) << 4 | ((newCount >> 8) & 15));
+    b[4] = char(newCount & 0xFF);
+    b[5] = char(((depth >> 8) & 1) << 7 | (gasPercent & 127));
+    b[6] = char(depth & 0xFF);
+    b[7] = char(oldCount & 0xFF);
+    return b;
+}
+
+QByteArray watchEnd(const WatchEnd& v)
+{
+    QByteArray b(16, '\0');
+    b[0] = char(bcd(v.minutes % 60));
+    b[1] = char((v.violation ? 0x80 : 0) | ((v.minutes / 60) & 15));
+    b[2] = char(bcd(v.seconds));
+    b[4] = char((v.maxDepth & 15) << 4 | (v.tdepth & 15));
+    b[5] = char((v.maxDepth >> 4) & 0xFF);
+    b[6] = char(v.temp);
+    b[7] = char((v.vari & 15) << 4);
+    putSixteenBit(b, 8, v.pressure);
+    b[10] = char(v.batteries & 15);
+    b[14] = char(v.decompression ? 0x80 : 0);
+    return b;
+}
+
+DiveLines watchDive(int mode, int samples, int maxDepth)
+{
+    const bool freeDive = mode == 2;
+    HeaderValues h;
+    h.maxDepth = 130;
+    h.edt = 100;
+    h.turnPsi = 1000;
+    h.endPsi = 500;
+    h.dtr = 20;
+    h.po2 = 140;
+    h.backlight = 2;
+    h.safetyTime = 1;
+    const int tid[3] = {123456, 0, 0};
+    const int buddy[2] = {0, 0};
+    SellixStart st;
+    for (int n = 0; n < 10; ++n)
+        st.n[n] = n + 0.25;
+    st.siHours = 1;
+    st.siMinutes = 30;
+    st.startPsi = 3000;
+    st.fo2 = 32;
+    st.startTemp = 80;
+    DiveLines lines;
+    lines.header = freeDive ? watchFreeHeader(h) : normalHeader(h);
+    lines.line1 = watchTransmitterLine(tid, 0x0C, buddy);   // tank 1 only
+    lines.line2 = tissueLine1(st);
+    lines.line3 = watchStartLine(st);
+    const int half = std::max(1, samples / 2);
+    for (int i = 0; i < samples; ++i) {
+        const int depth = std::min(maxDepth, std::max(1, maxDepth * std::min(i + 1, samples - i) / half));
+        if (freeDive) {
+            lines.samples.push_back(freeSlot(depth, i % 16, i % 1000, 1));
+        } else {
+            WatchSample v;
+            v.depth = depth;
+            v.sixteenths = i % 16;
+            v.o2bg = 1;
+            v.vari = i % 3;
+            v.drop = 5;
+            v.ntime = 99 - i % 90;
+            v.vstatus = 1;
+            lines.samples.push_back(watchSample(v));
+        }
+    }
+    const int seconds = samples * (freeDive ? 1 : 2);
+    WatchEnd e;
+    e.minutes = seconds / 60;
+    e.seconds = seconds % 60;
+    e.maxDepth = maxDepth;
+    e.temp = 76;
+    e.vari = 1;
+    e.pressure = freeDive ? 0 : 3000 - 5 * samples;
+    lines.end = watchEnd(e);
     return lines;
 }
 

@@ -191,6 +191,44 @@ QByteArray sellixEnd(const SellixEnd& v, bool freeDive);
 // feet and back on tank 1, with a matching end record.
 DiveLines sellixDive(int model, int mode, int samples, int maxDepth);
 
+// The lines of one dive of the watch layout (model 6766), encoded from the
+// device's byte layout. Line b is the header of the models 6865 and 6787
+// (normalHeader) with byte 8 bit 5 the TMT23 flag; a free dive's three depth
+// alarms are 12-bit in both unit systems. Line b+2 is tissueLine1.
+QByteArray watchFreeHeader(const HeaderValues& v);
+QByteArray watchTransmitterLine(const int tid[3], int tankFlags, const int buddy[2]);
+QByteArray watchStartLine(const SellixStart& v);    // start pressure 16-bit
+
+struct WatchSample {
+    int tlbg = 0, o2bg = 0, vari = 0;
+    int depth = 0, sixteenths = 0;
+    int drop = 0;                 // psi off the running tank pressure
+    int ntime = 0, sdepth = 0;    // sdepth in feet, a multiple of 10 up to 70
+    bool lostLink = false;
+    int atrm = 0;                 // 10-bit
+    int tempChange = 0;           // 0..3
+    bool colder = false;
+    int vstatus = 0;              // 0..15
+};
+QByteArray watchSample(const WatchSample& v);
+QByteArray watchSwitch(int tank, bool lostLink, int gasPercent, int depth, int oldPsi, int newPsi);
+
+struct WatchEnd {
+    int minutes = 0, seconds = 0; // seconds as stored: 0..99 BCD
+    bool violation = false;
+    int maxDepth = 0, tdepth = 0; // 12-bit depth
+    int temp = 0;
+    int vari = 0;                 // normal and gauge: byte 7 high nibble
+    int pressure = 0;             // normal and gauge: 16-bit; free: CUSTDATA1, CUSTDATA2
+    int batteries = 0;            // byte 10 bits 0..3
+    bool decompression = false;   // byte 14 bit 7
+};
+QByteArray watchEnd(const WatchEnd& v);
+
+// A plain watch dive: `samples` samples down to maxDepth feet and back on
+// tank 1 with a matching end record.
+DiveLines watchDive(int mode, int samples, int maxDepth);
+
 class ImageBuilder {
 public:
     explicit ImageBuilder(Group group = Group::A);

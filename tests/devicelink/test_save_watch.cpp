@@ -1,0 +1,212 @@
+// Saving dives of the watch layout (model 6766) through the transfer
+// dialog's save loop, offscreen, into real logs made from the template. No
+// model list offers 6766, so the test sets ModelCode, the image and the
+// entries of the list as a download would.
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
+#include "common/base/StringResources.h"
+#include "common/logstate/LogState.h"
+#include "devicelink/CommFrm.h"
+#include "people/AddDiveOption.h"
+#include "platform/commandbar/CheckList.h"
+#include "platform/msgbox/MsgBox.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/DevImage.h"
+#include "tests/support/LogFixture.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace devsim;
+using Global_Functions::GetText;
+
+namespace {
+
+class SaveWatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Global_Functions::OpenLanguageDB();
+        testsupport::clearRecords();
+        LogDatabase = testsupport::makeLog(dir.file("log.kbk"));
+        ScrambleKey = StringResources::LoadResString(9999);
+        DbPassword = StringResources::LoadResString(10000);
+        CommMode = 3;
+        AddDiveChoice = 15;
+        NewLTDN = 1;
+        DivesAdded = false;
+        DefaultCylinderID = 0;
+        QDir(paths::dataFolder()).removeRecursively();
+    }
+    void TearDown() override
+    {
+        frm.reset();
+        resetLogState();
+        ScrambleKey.clear();
+        DbPassword.clear();
+    }
+    // The dialog as a download of three watch dives (normal 09:00, gauge
+    // 11:00, free 13:00) would leave it.
+    void listDives()
+    {
+        ImageBuilder b(Group::B);
+        const char* times[] = {"09:00", "11:00", "13:00"};
+        frm = std::make_unique<CommFrm>();
+        ModelCode = 6766;
+        b.startRingAt(4040);
+        for (int mode = 0; mode < 3; ++mode) {
+            DiveLines lines = watchDive(mode, 20, 50);
+            if (mode == 0)
+                lines.samples.insert(lines.samples.begin() + 6, watchSwitch(2, false, 32, 40, 2800, 3100));
+            DiveEntry e;
+            e.date = QDate(2011, 2, 3);
+            e.time = QTime::fromString(times[mode], "hh:mm");
+            e.number = mode + 1;
+            e.mode = mode;
+            const DiveEntry at = b.addDive(e, lines);
+            DiveIndexEntry& entry = frm->Entries[size_t(mode)];
+            entry.DiveDate = "2011/02/03";
+            entry.DiveTime = times[mode];
+            entry.DiveNo = int16_t(mode + 1);
+            entry.SA = int16_t(at.sa);
+            entry.EA = int16_t(at.ea);
+            entry.DiveMode = uint8_t(mode);
+            frm->DivesList().add(QString::number(mode + 1), times[mode]);
+        }
+        frm->linkState().DeviceImage = b.build().memory;
+        frm->ConnectedSerial = 112233;
+    }
+    void tick(std::initializer_list<int> keys)
+    {
+        for (int k : keys) {
+            frm->DivesList().item(QString::number(k)).setPressed(true);
+            frm->DivesList_ItemClick(QString::number(k));
+        }
+    }
+    QString statusOf(int key) { return frm->DivesList().item(QString::number(key + 1000)).caption(); }
+    long long count(const QString& sql) { return LogDatabase->scalar(sql).toLongLong(); }
+    void sql(const QString& text)
+    {
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(LogDatabase->handle(), text.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+    }
+    QString perDiveTables()
+    {
+        QStringList out;
+        for (const char* table : {"DIVEDATA", "DIVE_DC_SETTINGS", "DIVEDETAILS", "DIVE_CYLINDERS"}) {
+            auto rs = LogDatabase->openRecordset(QString("Select * from %1 order by rowid").arg(table),
+                                                 dao::RecordsetType::Snapshot);
+            for (; !rs->eof(); rs->moveNext())
+                for (int i = 0; i < rs->fieldCount(); ++i)
+                    out << rs->value(i).toStringOr("<null>");
+        }
+        return out.join('|');
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<CommFrm> frm;
+};
+
+TEST_F(SaveWatchTest, AllThreeModesSaveWithEachChoiceAndASecondSaveAddsADive)
+{
+    for (const int choice : {15, 9, 11}) {
+        SCOPED_TRACE(choice);
+        LogDatabase->execute("Delete from DIVEDATA");
+        LogDatabase->execute("Delete from DIVEDETAILS");
+        LogDatabase->execute("Delete from DIVE_DC_SETTINGS where DIVEID > 0");
+        testsupport::addDive(*LogDatabase, {{"DIVEDATE", QString("2010/01/01")}, {"DIVETIME", QString("10:00")},
+                                            {"LIFETIMEDIVENO", 1}});
+        AddDiveChoice = uint8_t(choice);
+        NewLTDN = choice == 15 ? 2 : 1;
+        listDives();
+        tick({1, 2});
+        frm->mnuSaveDives_Click();
+        EXPECT_TRUE(msgbox::asked().empty());
+        EXPECT_EQ(statusOf(1), GetText(542));
+        EXPECT_EQ(statusOf(2), GetText(542));
+        tick({3});
+        frm->mnuSaveDives_Click();
+        EXPECT_EQ(statusOf(3), GetText(542));
+        EXPECT_EQ(count("Select count(*) from DIVEDATA where MODELID = 6766 and MODELSERNO = 112233"), 3);
+        EXPECT_EQ(count("Select count(*) from DIVEDETAILS"), 21 + 20 + 20);
+        EXPECT_EQ(count("Select count(*) from DIVEDETAILS where SWITCHED <> 0"), 1);
+        EXPECT_EQ(count("Select DATATYPE from DIVEDATA where DIVETIME = '13:00'"), 33);
+        // Numbered in date order after the save.
+        EXPECT_EQ(count("Select LIFETIMEDIVENO from DIVEDATA where DIVETIME = '10:00'"), 1);
+        EXPECT_EQ(count("Select LIFETIMEDIVENO from DIVEDATA where DIVETIME = '13:00'"), 4);
+        frm.reset();
+    }
+}
+
+TEST_F(SaveWatchTest, AFailingStageLeavesTheTablesUnchangedAndTheNextDiveSaves)
+{
+    const char* owner = "(Select DIVETIME from DIVEDATA where DIVEID = NEW.DIVEID) = '09:00'";
+    const struct {
+        const char* stage;
+        QString trigger;
+        int choice;
+        int message;
+    } cases[] = {
+        {"insert", "BEFORE INSERT ON DIVEDATA WHEN NEW.DIVETIME = '09:00'", 15, 281},
+        {"settings", QString("BEFORE INSERT ON DIVE_DC_SETTINGS WHEN ") + owner, 9, 302},
+        {"a sample", QString("BEFORE INSERT ON DIVEDETAILS WHEN NEW.ORDNO = 3 AND ") + owner, 15, 281},
+        {"a switch row", QString("BEFORE INSERT ON DIVEDETAILS WHEN NEW.SWITCHED <> 0 AND ") + owner, 11, 302},
+        {"the totals", "BEFORE INSERT ON DIVEDATA WHEN NEW.BTIME1 > 0 AND NEW.DIVETIME = '09:00'", 15, 281},
+        {"cylinders", QString("BEFORE INSERT ON DIVE_CYLINDERS WHEN ") + owner, 11, 302},
+        {"gear", "BEFORE UPDATE OF GEAR ON DIVEDATA WHEN NEW.DIVETIME = '09:00'", 9, 302},
+    };
+    LogDatabase->execute("Insert into USERINFO (NAME, USERTYPE, DEFAULTGEAR) values ('Owner', 1, 'Warm')");
+    LogDatabase->execute("Insert into GEARS (NAME, SUIT) values ('Warm', 'Shorty')");
+    DefaultCylinderID = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        LogDatabase->execute("Delete from DIVEDATA");
+        LogDatabase->execute("Delete from DIVEDETAILS");
+        LogDatabase->execute("Delete from DIVE_CYLINDERS");
+        LogDatabase->execute("Delete from DIVE_DC_SETTINGS where DIVEID > 0");
+        testsupport::addDive(*LogDatabase, {{"DIVEDATE", QString("2010/01/01")}, {"DIVETIME", QString("08:00")},
+                                            {"LIFETIMEDIVENO", 1}});
+        const QString before = perDiveTables();
+        sql("CREATE TRIGGER fail " + c.trigger + " BEGIN SELECT RAISE(ABORT, 'made to fail'); END");
+        AddDiveChoice = uint8_t(c.choice);
+        NewLTDN = c.choice == 15 ? 2 : 1;
+        listDives();
+        testsupport::clearRecords();
+        tick({1});
+        frm->mnuSaveDives_Click();
+        ASSERT_EQ(msgbox::asked().size(), 1u);
+        EXPECT_EQ(msgbox::asked()[0].prompt, GetText(c.message));
+        EXPECT_EQ(msgbox::asked()[0].title, GetText(280));
+        EXPECT_EQ(statusOf(1), GetText(543));
+        EXPECT_EQ(perDiveTables(), before);
+        testsupport::clearRecords();
+        tick({2});
+        frm->mnuSaveDives_Click();
+        EXPECT_TRUE(msgbox::asked().empty());
+        EXPECT_EQ(statusOf(2), GetText(542));
+        sql("DROP TRIGGER fail");
+        frm.reset();
+    }
+}
+
+TEST_F(SaveWatchTest, UnreadableEntriesAreRefusedWithNothingWritten)
+{
+    listDives();
+    frm->Entries[0].EA = 4064;
+    frm->linkState().DeviceImage[frm->Entries[1].SA * 17 + 15] = char(0x10);
+    const QString before = perDiveTables();
+    tick({1, 2});
+    frm->mnuSaveDives_Click();
+    ASSERT_EQ(msgbox::asked().size(), 2u);
+    EXPECT_EQ(msgbox::asked()[0].prompt, GetText(436));
+    EXPECT_EQ(statusOf(1), GetText(543));
+    EXPECT_EQ(statusOf(2), GetText(543));
+    EXPECT_EQ(perDiveTables(), before);
+}
+
+} // namespace
