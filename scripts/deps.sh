@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev
       libsqlite3-dev sqlite3 googletest libgtest-dev libgmock-dev libbenchmark-dev
-      poppler-utils xvfb xauth mdbtools-dev)
+      poppler-utils xvfb xauth mdbtools-dev clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

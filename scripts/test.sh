@@ -19,3 +19,4 @@ cd "$build"
 # that is the library's, not ours, and is the only leak let through.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"
+"$root/bench/fuzz.sh" 5
