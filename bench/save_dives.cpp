@@ -7,7 +7,7 @@
 // INSERT per table and one transaction per dive.
 //
 //   save_dives [benchmark flags]        KB_BENCH_KEEP=<folder> keeps both logs there
-#include "bench/RawSql.h"
+#include "bench/StoredDives.h"
 #include "common/base/Global_Functions_Scrambler.h"
 #include "common/base/SharedState.h"
 #include "common/base/StringResources.h"
@@ -33,31 +33,12 @@
 
 namespace {
 
+using stored::freshLog;
 using Clock = std::chrono::steady_clock;
 constexpr int kDives = 256;
 constexpr int kSlots = 3600;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-QString folder()
-{
-    static QTemporaryDir temp;
-    const QString keep = qEnvironmentVariable("KB_BENCH_KEEP");
-    if (!keep.isEmpty()) {
-        QDir().mkpath(keep);
-        return keep;
-    }
-    return temp.path();
-}
-
-QString freshLog(const QString& name)
-{
-    const QString path = QDir(folder()).filePath(name);
-    QFile::remove(path);
-    if (!Global_Functions::ScrambleFile(paths::tplFolder() + QStringLiteral("/Kbk.tpl"), path, ScrambleKey))
-        qFatal("cannot unscramble the log template");
-    return path;
-}
 
 // 128 images of two dives each: a 2-hour dive at 2-second samples with a tank
 // switch now and then, the wrapped ring included.
@@ -127,119 +108,6 @@ double saveKeelbook(const std::vector<Built>& images, const QString& path, long 
     return timed;
 }
 
-// A value as the engine holds it.
-struct Value {
-    int type = SQLITE_NULL;
-    long long i = 0;
-    double d = 0;
-    std::string s;
-};
-using Row = std::vector<Value>;
-
-struct TableRows {
-    std::string insert;                       // the prepared INSERT
-    int diveIdColumn = -1;                    // replaced by the new key
-    std::map<long long, std::vector<Row>> byDive;
-};
-
-// The rows of the dives in a table, as the first log holds them. DIVEDATA's
-// key is left to the new log; the other tables take the key it returns.
-TableRows readTable(sqlite3* db, const std::string& table, bool isDives, std::vector<long long>* order)
-{
-    TableRows t;
-    sqlite3_stmt* st = nullptr;
-    const std::string sql = "SELECT * FROM " + table + " WHERE DIVEID > 0 ORDER BY rowid";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", sql.c_str(), sqlite3_errmsg(db));
-    const int n = sqlite3_column_count(st);
-    std::string names, marks;
-    std::vector<int> taken;
-    for (int c = 0; c < n; ++c) {
-        const std::string name = sqlite3_column_name(st, c);
-        const bool key = sqlite3_stricmp(name.c_str(), "DIVEID") == 0;
-        if (key && isDives)
-            continue;
-        if (key)
-            t.diveIdColumn = int(taken.size());
-        taken.push_back(c);
-        names += (names.empty() ? "" : ", ") + name;
-        marks += marks.empty() ? "?" : ", ?";
-    }
-    t.insert = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
-    int keyColumn = 0;
-    for (int c = 0; c < n; ++c)
-        if (sqlite3_stricmp(sqlite3_column_name(st, c), "DIVEID") == 0)
-            keyColumn = c;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        Row row;
-        for (int c : taken) {
-            Value v;
-            v.type = sqlite3_column_type(st, c);
-            if (v.type == SQLITE_INTEGER)
-                v.i = sqlite3_column_int64(st, c);
-            else if (v.type == SQLITE_FLOAT)
-                v.d = sqlite3_column_double(st, c);
-            else if (v.type == SQLITE_TEXT)
-                v.s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            row.push_back(std::move(v));
-        }
-        const long long dive = sqlite3_column_int64(st, keyColumn);
-        if (order)
-            order->push_back(dive);
-        t.byDive[dive].push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-    return t;
-}
-
-void insertRows(raw::Stmt& st, const std::vector<Row>& rows, int diveIdColumn, long long diveId)
-{
-    for (const Row& row : rows) {
-        st.reset();
-        for (size_t c = 0; c < row.size(); ++c) {
-            const Value& v = row[c];
-            if (int(c) == diveIdColumn)
-                st.bind(diveId);
-            else if (v.type == SQLITE_INTEGER)
-                st.bind(v.i);
-            else if (v.type == SQLITE_FLOAT)
-                st.bind(v.d);
-            else if (v.type == SQLITE_TEXT)
-                st.bind(v.s);
-            else
-                st.bindNull();
-        }
-        st.run();
-    }
-}
-
-// The floor: per dive, one transaction with one prepared INSERT per table.
-double saveFloor(const QString& source, const QString& path)
-{
-    std::vector<long long> order;
-    std::vector<TableRows> tables;
-    {
-        raw::Db db(source.toStdString());
-        tables.push_back(readTable(db.h(), "DIVEDATA", true, &order));
-        for (const char* table : {"DIVE_DC_SETTINGS", "DIVEDETAILS", "DIVE_CYLINDERS"})
-            tables.push_back(readTable(db.h(), table, false, nullptr));
-    }
-    raw::Db db(path.toStdString());
-    std::vector<std::unique_ptr<raw::Stmt>> inserts;
-    for (const TableRows& t : tables)
-        inserts.push_back(std::make_unique<raw::Stmt>(db, t.insert));
-    const auto t0 = Clock::now();
-    for (long long dive : order) {
-        db.exec("BEGIN");
-        insertRows(*inserts[0], tables[0].byDive[dive], -1, 0);
-        const long long id = sqlite3_last_insert_rowid(db.h());
-        for (size_t t = 1; t < tables.size(); ++t)
-            insertRows(*inserts[t], tables[t].byDive[dive], tables[t].diveIdColumn, id);
-        db.exec("COMMIT");
-    }
-    return seconds(t0);
-}
-
 void SaveDives(benchmark::State& state)
 {
     const std::vector<Built> images = buildImages();
@@ -248,7 +116,8 @@ void SaveDives(benchmark::State& state)
     for (auto _ : state) {
         const QString log = freshLog(QStringLiteral("save_dives.kbk"));
         keelbook = saveKeelbook(images, log, rows);
-        floor = saveFloor(log, freshLog(QStringLiteral("save_dives_floor.kbk")));
+        stored::Restore restore(log, freshLog(QStringLiteral("save_dives_floor.kbk")));
+        floor = restore.store(restore.order());
         state.SetIterationTime(keelbook);
     }
     state.counters["dives"] = kDives;
