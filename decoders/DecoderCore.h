@@ -28,9 +28,10 @@
 // DiveRows; nothing here touches the log, the current dive or a widget.
 //
 // Adding a layout: write its tables with the builders below (field, pair,
-// bcd6, tissue, timeText, then .imperial(), .metric(), .models(), .cap(),
-// .plus(), .times()), check its frame with checkFrame, walk its samples with
-// SampleWalk, keep its totals in Profile, and hand DiveRows to storeDive.
+// twelve, sixteen, bcdSix, tissue, timeText, then .settings(), .imperial(),
+// .metric(), .only(), .limit(), .plus(), .times(), .inverted()), fill a
+// Layout (decoders/DiveLayout.h) with them and its hooks, and call
+// decodeDive; the save loop hands the result to storeDive.
 #include "decoders/DiveStore.h"
 #include "devicelink/DiveIndex.h"
 
