@@ -60,6 +60,8 @@ struct DecodedDive {
     // nothing may be stored then.
     int refusal = 0;
     DiveRows rows;
+    // False for a device without tanks: no owner's cylinder, no gear.
+    bool ownerDefaults = true;
 };
 
 } // namespace decoders

@@ -70,8 +70,8 @@ DecodedDive decodeDive(const Layout& layout, const QByteArray& image, const Devi
     DecodedDive out;
     DiveWork w {dive, reader, frame, out};
     w.mode = dive.entry.DiveMode;
-    w.freeDive = w.mode == 2;
-    w.code = kFreeCode;
+    w.freeDive = layout.oneFormCode >= 0 || w.mode == 2;
+    w.code = layout.oneFormCode >= 0 ? layout.oneFormCode : kFreeCode;
     if (!w.freeDive) {
         const uint8_t b15 = w.line(0)[15];
         if (b15 >> 4 != 0)

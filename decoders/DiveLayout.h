@@ -82,6 +82,10 @@ using SurfaceHook = bool (*)(DiveWork&, const Slot&);
 
 struct Layout {
     FrameRules frame;
+    // 0 and up: every dive is read in the free-dive form (tables, slots,
+    // hooks) whatever its mode, with this sample-rate code; byte 15 of line
+    // b is not read.
+    int oneFormCode = -1;
     int normalSlot = 8;
     int freeSlot = 4;
     int switchMarker = 0xAA;      // -1: none

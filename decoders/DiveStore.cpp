@@ -91,9 +91,11 @@ int32_t storeDive(const DiveRows& rows, const Placement& placement)
         }
     }
 
-    if (placement.defaultCylinderId > 0)
-        Global_Functions::copyDiveCylindersById(diveId, placement.defaultCylinderId);
-    Global_Functions::applyDefaultGearById(diveId);
+    if (placement.ownerDefaults) {
+        if (placement.defaultCylinderId > 0)
+            Global_Functions::copyDiveCylindersById(diveId, placement.defaultCylinderId);
+        Global_Functions::applyDefaultGearById(diveId);
+    }
     transaction.commit();
     return diveId;
 }

@@ -61,6 +61,8 @@ struct Placement {
     bool shift = false;
     // Above 0: the dive's three tanks get this cylinder (DIVE_CYLINDERS).
     int32_t defaultCylinderId = 0;
+    // False: the dive gets neither the owner's cylinder nor the owner's gear.
+    bool ownerDefaults = true;
 };
 
 // Writes the dive into the open log as described above and returns its

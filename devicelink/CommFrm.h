@@ -100,10 +100,10 @@ public:
     void LCWatch_ConvertData(int16_t& n);
     void SELLIX_Watch_ConvertData(int16_t& n);
     void Watch_ConvertData(int16_t& n);
+    void FDW_ConvertData(int16_t& n);
     // Decoders whose models come with their own work; they store nothing yet.
     void U_ConvertData(int16_t& n);
     void MASK_ConvertData(int16_t& n);
-    void FDW_ConvertData(int16_t& n);
     // Stores a decoded dive in one transaction and shows its result: 542
     // once committed (DivesAdded set), otherwise the refusal's or the
     // failure's message (281 appending, 302 inserting) under 280 and 543.

@@ -8,6 +8,7 @@
 #include "common/base/SharedState.h"
 #include "common/logstate/LogState.h"
 #include "decoders/DiveStore.h"
+#include "decoders/FreeDiveWatch.h"
 #include "decoders/LCWatch.h"
 #include "decoders/SellixWatch.h"
 #include "decoders/WatchLayout.h"
@@ -147,11 +148,15 @@ void CommFrm::Watch_ConvertData(int16_t& n)
     storeDecodedDive(decoders::Watch_ConvertData(linkState().DeviceImage, deviceDive(n)));
 }
 
+void CommFrm::FDW_ConvertData(int16_t& n)
+{
+    storeDecodedDive(decoders::FDW_ConvertData(linkState().DeviceImage, deviceDive(n)));
+}
+
 // The models of these decoders are not offered by this build's model lists,
 // or come with work of their own; a dive of theirs is left in the queue.
 void CommFrm::U_ConvertData(int16_t&) {}
 void CommFrm::MASK_ConvertData(int16_t&) {}
-void CommFrm::FDW_ConvertData(int16_t&) {}
 
 void CommFrm::setDiveResult(int text)
 {
@@ -181,6 +186,7 @@ void CommFrm::storeDecodedDive(const decoders::DecodedDive& dive)
     placement.lifetimeNo = LifetimeCounter;
     placement.shift = insert;
     placement.defaultCylinderId = DefaultCylinderID;
+    placement.ownerDefaults = dive.ownerDefaults;
     try {
         decoders::storeDive(dive.rows, placement);
     } catch (const dao::DaoError&) {

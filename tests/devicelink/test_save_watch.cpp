@@ -50,16 +50,16 @@ protected:
     }
     // The dialog as a download of three watch dives (normal 09:00, gauge
     // 11:00, free 13:00) would leave it.
-    void listDives()
+    void listDives(int model = 6766)
     {
         ImageBuilder b(Group::B);
         const char* times[] = {"09:00", "11:00", "13:00"};
         frm = std::make_unique<CommFrm>();
-        ModelCode = 6766;
+        ModelCode = model;
         b.startRingAt(4040);
         for (int mode = 0; mode < 3; ++mode) {
-            DiveLines lines = watchDive(mode, 20, 50);
-            if (mode == 0)
+            DiveLines lines = model == 6776 ? fdwDive(20, 50) : watchDive(mode, 20, 50);
+            if (mode == 0 && model == 6766)
                 lines.samples.insert(lines.samples.begin() + 6, watchSwitch(2, false, 32, 40, 2800, 3100));
             DiveEntry e;
             e.date = QDate(2011, 2, 3);
@@ -207,6 +207,31 @@ TEST_F(SaveWatchTest, UnreadableEntriesAreRefusedWithNothingWritten)
     EXPECT_EQ(statusOf(1), GetText(543));
     EXPECT_EQ(statusOf(2), GetText(543));
     EXPECT_EQ(perDiveTables(), before);
+}
+
+TEST_F(SaveWatchTest, FreeDiveWatchDivesSaveWithoutCylindersOrGear)
+{
+    LogDatabase->execute("Insert into USERINFO (NAME, USERTYPE, DEFAULTGEAR) values ('Owner', 1, 'Warm')");
+    LogDatabase->execute("Insert into GEARS (NAME, SUIT) values ('Warm', 'Shorty')");
+    DefaultCylinderID = 2;
+    for (const int choice : {15, 9, 11}) {
+        SCOPED_TRACE(choice);
+        LogDatabase->execute("Delete from DIVEDATA");
+        LogDatabase->execute("Delete from DIVEDETAILS");
+        LogDatabase->execute("Delete from DIVE_DC_SETTINGS where DIVEID > 0");
+        AddDiveChoice = uint8_t(choice);
+        listDives(6776);
+        tick({1, 2, 3});
+        frm->mnuSaveDives_Click();
+        EXPECT_TRUE(msgbox::asked().empty());
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(statusOf(k), GetText(542)) << k;
+        EXPECT_EQ(count("Select count(*) from DIVEDATA where MODELID = 6776"), 3);
+        EXPECT_EQ(count("Select count(*) from DIVEDETAILS"), 60);
+        EXPECT_EQ(count("Select count(*) from DIVE_CYLINDERS"), 0);
+        EXPECT_EQ(count("Select count(*) from DIVEDATA where SUIT is not null"), 0);
+        frm.reset();
+    }
 }
 
 } // namespace

@@ -621,6 +621,43 @@ DiveLines watchDive(int mode, int samples, int maxDepth)
     return lines;
 }
 
+QByteArray fdwStartRecord(int siHours, int siMinutes, int temp)
+{
+    QByteArray b(16, '\0');
+    b[8] = char(bcd(siMinutes));
+    b[9] = char(bcd(siHours));
+    b[15] = char(temp);
+    return b;
+}
+
+QByteArray fdwSlot(int depth, int sixteenths)
+{
+    QByteArray b(2, '\0');
+    b[0] = char((depth & 15) << 4 | (sixteenths & 15));
+    b[1] = char((depth >> 4) & 0xFF);
+    return b;
+}
+
+DiveLines fdwDive(int samples, int maxDepth)
+{
+    HeaderValues h;
+    h.maxDepth = 100;
+    h.backlight = 2;
+    DiveLines lines;
+    lines.firstSampleLine = 2;
+    lines.header = watchFreeHeader(h);
+    lines.line1 = fdwStartRecord(1, 30, 80);
+    const int half = std::max(1, samples / 2);
+    for (int i = 0; i < samples; ++i)
+        lines.samples.push_back(fdwSlot(std::min(maxDepth, std::max(1, maxDepth * std::min(i + 1, samples - i) / half)), 0));
+    WatchEnd e;
+    e.minutes = samples / 60;
+    e.maxDepth = maxDepth;
+    e.temp = 76;
+    lines.end = watchEnd(e);
+    return lines;
+}
+
 ImageBuilder::ImageBuilder(Group group)
     : group_(group)
 {
@@ -711,15 +748,16 @@ DiveEntry ImageBuilder::addDive(DiveEntry e, const DiveLines& lines)
         samples += slot;
     const int sampleLines = (int(samples.size()) + 15) / 16;
     samples = samples.leftJustified(sampleLines * 16, '\0');
-    const int total = 4 + sampleLines + 1;
+    const int first = lines.firstSampleLine;
+    const int total = first + sampleLines + 1;
     e.sa = nextLine_;
     e.ea = wrapLine(nextLine_ + total - 1);
     line(wrapLine(e.sa), lines.header);
-    line(wrapLine(e.sa + 1), lines.line1);
-    line(wrapLine(e.sa + 2), lines.line2);
-    line(wrapLine(e.sa + 3), lines.line3);
+    const QByteArray* headerLines[] = {&lines.line1, &lines.line2, &lines.line3};
+    for (int k = 1; k < first; ++k)
+        line(wrapLine(e.sa + k), k <= 3 ? *headerLines[k - 1] : QByteArray());
     for (int i = 0; i < sampleLines; ++i)
-        line(wrapLine(e.sa + 4 + i), samples.mid(i * 16, 16));
+        line(wrapLine(e.sa + first + i), samples.mid(i * 16, 16));
     line(e.ea, lines.end);
     nextLine_ = wrapLine(e.ea + 1);
     const int slot = nextSlot_ % 256;

@@ -108,6 +108,7 @@ struct DiveLines {
     QByteArray line1;
     QByteArray line2;
     QByteArray line3;                  // empty: a spare line of zeros
+    int firstSampleLine = 4;           // samples from line b + this
     std::vector<QByteArray> samples;   // packed into lines from b+4; a part-filled last line ends in zeros
     QByteArray end;
 };
@@ -228,6 +229,14 @@ QByteArray watchEnd(const WatchEnd& v);
 // A plain watch dive: `samples` samples down to maxDepth feet and back on
 // tank 1 with a matching end record.
 DiveLines watchDive(int mode, int samples, int maxDepth);
+
+// The free-dive watch (model 6776): line b is watchFreeHeader's, the start
+// record b+1 holds the surface interval and the temperature of every
+// sample, 2-byte depth samples follow from b+2, the end record is
+// watchEnd's free-dive form.
+QByteArray fdwStartRecord(int siHours, int siMinutes, int temp);
+QByteArray fdwSlot(int depth, int sixteenths);
+DiveLines fdwDive(int samples, int maxDepth);
 
 class ImageBuilder {
 public:

@@ -8,7 +8,8 @@
 // other outcome, a read outside the image or undefined behaviour ends the
 // run.
 //
-// Input: byte 0 layout (0 SELLIX, 1 MORVO, 2 QUENTARO, 3 the watch 6766),
+// Input: byte 0 layout (0 SELLIX, 1 MORVO, 2 QUENTARO, 3 the watch 6766, 4 the
+// free-dive watch 6776),
 // byte 1 dive mode, bytes 2-3 SA, bytes 4-5 EA (little-endian, 12 bits),
 // byte 6 the add-dive choice (15, 9, 11 or 0), byte 7 unused, then the bytes.
 #include "common/base/Global_Functions_Scrambler.h"
@@ -16,6 +17,7 @@
 #include "common/base/StringResources.h"
 #include "common/logstate/LogState.h"
 #include "decoders/DiveStore.h"
+#include "decoders/FreeDiveWatch.h"
 #include "decoders/SellixWatch.h"
 #include "decoders/WatchLayout.h"
 #include "platform/paths/Paths.h"
@@ -91,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Setup setup;
     if (size < size_t(kHeader))
         return 0;
-    const int layout = data[0] % 4;
-    const int32_t models[] = {6866, 6978, 6979, 6766};
+    const int layout = data[0] % 5;
+    const int32_t models[] = {6866, 6978, 6979, 6766, 6776};
     const int choices[] = {15, 9, 11, 0};
     decoders::DeviceDive dive;
     dive.modelCode = models[layout];
@@ -107,8 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         image[qsizetype((size_t(dive.entry.SA) * 17 + i - kHeader) % kImageBytes)] = char(data[i]);
 
     const QString before = state();
-    const decoders::DecodedDive d = layout == 3 ? decoders::Watch_ConvertData(image, dive)
-                                                : decoders::SELLIX_Watch_ConvertData(image, dive);
+    const decoders::DecodedDive d = layout == 4   ? decoders::FDW_ConvertData(image, dive)
+                                    : layout == 3 ? decoders::Watch_ConvertData(image, dive)
+                                                  : decoders::SELLIX_Watch_ConvertData(image, dive);
     if (d.refusal != 0) {
         require(d.refusal == 436, "a refusal other than 436");
         require(d.rows.dive.empty() && d.rows.samples.empty(), "a refused dive with rows");
@@ -119,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     placement.lifetimeNo = 1;
     placement.shift = choice == 9 || choice == 11;
     placement.defaultCylinderId = 2;
+    placement.ownerDefaults = d.ownerDefaults;
     long long id = 0;
     try {
         id = decoders::storeDive(d.rows, placement);

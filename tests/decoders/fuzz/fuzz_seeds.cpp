@@ -60,6 +60,7 @@ int main(int argc, char** argv)
             lines.samples.insert(lines.samples.begin() + 10, devsim::watchSwitch(2, false, 50, 40, 2900, 3100));
         seeds.push_back(input(3, mode, lines));
     }
+    seeds.push_back(input(4, 2, devsim::fdwDive(60, 40)));
     for (size_t i = 0; i < seeds.size(); ++i) {
         QFile f(folder.filePath(QStringLiteral("seed-%1").arg(i)));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(seeds[i]) != seeds[i].size())
