@@ -176,10 +176,12 @@ inline void ExpectBeforeOrAfter(const LogShot& now, const LogShot& before, const
 // How a write ended.
 enum class Ended { Completed, Killed };
 
-// Runs write in a child process. The child says when the write begins; the
+// Runs write in a child process, after setup (not timed, never killed: the
+// child has not said it is ready yet). The child says when the write begins; the
 // parent kills it after waitSeconds (never when negative). Returns how it
 // ended and, through seconds, how long it ran after it began.
-inline Ended RunChild(const std::function<void()>& write, double waitSeconds, double* seconds = nullptr)
+inline Ended RunChild(const std::function<void()>& write, double waitSeconds, double* seconds = nullptr,
+                      const std::function<void()>& setup = {})
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -188,6 +190,8 @@ inline Ended RunChild(const std::function<void()>& write, double waitSeconds, do
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ready[0]);
+        if (setup)
+            setup();
         const char go = 1;
         if (::write(ready[1], &go, 1) != 1)
             ::_exit(4);
@@ -234,6 +238,7 @@ inline Ended RunChild(const std::function<void()>& write, double waitSeconds, do
 // killed after a random wait within that time, until kills runs were killed.
 struct KillLoop {
     std::function<void()> prepare;
+    std::function<void()> setup;   // in the child, before the write begins
     std::function<void()> write;
     std::function<void()> afterCompleted;
     std::function<void(Ended)> check;
@@ -255,7 +260,7 @@ struct KillLoop {
     {
         prepare();
         double full = 0;
-        ASSERT_EQ(RunChild(write, -1, &full), Ended::Completed);
+        ASSERT_EQ(RunChild(write, -1, &full, setup), Ended::Completed);
         afterCompleted();
         int killed = 0, completed = 0, within = 0;
         for (int attempt = 0; killed < kills; ++attempt) {
@@ -263,7 +268,7 @@ struct KillLoop {
             SCOPED_TRACE(testing::Message() << "run " << attempt);
             prepare();
             const double wait = std::uniform_real_distribution<double>(0, full)(Draw());
-            const Ended ended = RunChild(write, wait);
+            const Ended ended = RunChild(write, wait, nullptr, setup);
             if (ended == Ended::Killed) {
                 ++killed;
                 within += inside() ? 1 : 0;
@@ -405,9 +410,11 @@ protected:
         crash::KillLoop loop;
         loop.prepare = [&] { RestoreLog(); };
         loop.folders = {paths::logsFolder()};
-        loop.write = [&] {
+        loop.setup = [&] {
             resetLogState();
             LogDatabase = dao::Database::open(log_);
+        };
+        loop.write = [&] {
             write();
             LogDatabase->close();
         };

@@ -57,6 +57,11 @@ inline int RunAndCheck(const QString& test, const QString& folder)
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), shim);
+    // A build under AddressSanitizer wants its runtime first in the list;
+    // the counter only wraps calls, which the sanitizer does not watch.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
     env.insert(QStringLiteral("KB_SYNC_LOG"), log);
     env.insert(QStringLiteral("KB_SYNC_FILES"), files);
     run.setProcessEnvironment(env);
