@@ -154,7 +154,8 @@ void SellixDecode(benchmark::State& state)
     state.counters["rows"] = double(rows);
     state.counters["keelbook_s"] = keelbook;
     state.counters["floor_s"] = floor;
-    state.counters["median_ratio"] = median(ratios);
+    // The median of the per-image ratios.
+    state.counters["ratio"] = median(ratios);
 }
 
 } // namespace
