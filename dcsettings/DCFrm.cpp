@@ -179,6 +179,7 @@ DCFrm::DCFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::DCFrm>(
     connect(EndPSIOpt, &QComboBox::activated, this, &DCFrm::EndPSIOpt_Click);
     connect(SampleRateOpt, &QComboBox::activated, this, &DCFrm::SampleRateOpt_Click);
     auto* focus = new FocusWatch(this);
+    focusWatch_ = focus;
     for (QLineEdit* id : TIDTxt)
         id->installEventFilter(focus);
     TimeTxt->installEventFilter(focus);
@@ -197,7 +198,13 @@ DCFrm::DCFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::DCFrm>(
     TimeTxt->setText(QString());
 }
 
-DCFrm::~DCFrm() { ChildViews::unregisterView<View::DiveComputer>(this); }
+DCFrm::~DCFrm()
+{
+    // The boxes lose their focus while the widgets below this form go; the
+    // watch must not see that, the form being gone by then.
+    delete focusWatch_;
+    ChildViews::unregisterView<View::DiveComputer>(this);
+}
 
 QLabel* DCFrm::PlaxonLabel2(int index) const { return labels_[size_t(index)]; }
 

@@ -124,6 +124,7 @@ public:
     bool RowShown = false;
 
 private:
+    QObject* focusWatch_ = nullptr;
     void setPair(Pair& pair, int box, const dao::Variant& value);
     void fill(QComboBox* box, const DCValueLists::List& list);
     void showRow(QWidget* label, QWidget* a, QWidget* b = nullptr, bool visible = true);
