@@ -78,14 +78,19 @@ int32_t storeDive(const DiveRows& rows, const Placement& placement)
 
     if (!rows.samples.empty()) {
         const dao::RecordsetPtr details = db.openTable(QStringLiteral("DIVEDETAILS"));
-        const QString diveIdName = QStringLiteral("DIVEID");
+        // Columns by position, looked up once for the thousands of rows.
+        const int diveIdColumn = details->fieldIndex(QStringLiteral("DIVEID"));
+        std::array<int, DetailCount> at {};
+        for (int c = 0; c < DetailCount; ++c)
+            at[size_t(c)] = details->fieldIndex(kDetailNames[size_t(c)]);
+        const dao::Variant id(diveId);
         for (const SampleRow& sample : rows.samples) {
             details->addNew();
-            details->setValue(diveIdName, diveId);
+            details->setValue(diveIdColumn, id);
             for (int c = 0; c < DetailCount; ++c) {
                 const dao::Variant& value = sample.values[size_t(c)];
                 if (!value.isNull())
-                    details->setValue(kDetailNames[size_t(c)], value);
+                    details->setValue(at[size_t(c)], value);
             }
             details->update();
         }

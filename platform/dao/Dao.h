@@ -183,6 +183,9 @@ public:
     int fieldCount() const;
     QString fieldName(int i) const;
     bool hasField(const QString& name) const;
+    // The column's position, for writers and readers that look it up once;
+    // raises 3265 when there is no such column.
+    int fieldIndex(const QString& name) const;
     FieldType fieldType(const QString& name) const;
     // By position, for readers that look a column up once and read it on
     // every row; raises as fieldName() does for a position out of range.
@@ -198,6 +201,9 @@ public:
     // 32-bit, SINGLE's range), a text longer than TEXT(n) 3163, a text that
     // is no number for a number column 3421.
     void setValue(const QString& field, const Variant& v);
+    // The same by position (fieldIndex); raises as fieldName() does for a
+    // position out of range.
+    void setValue(int index, const Variant& v);
 
     void addNew();
     void edit();

@@ -42,6 +42,7 @@ QString Recordset::fieldName(int i) const
 }
 
 bool Recordset::hasField(const QString& name) const { d->conn(); return d->col(name) >= 0; }
+int Recordset::fieldIndex(const QString& name) const { d->conn(); return d->colOrThrow(name); }
 FieldType Recordset::fieldType(const QString& name) const { d->conn(); return d->cols()[d->colOrThrow(name)].def.type; }
 FieldType Recordset::fieldType(int index) const
 {
@@ -56,6 +57,13 @@ void Recordset::setValue(const QString& field, const Variant& v)
 {
     d->conn();
     d->setValue(d->colOrThrow(field), v, field);
+}
+
+void Recordset::setValue(int index, const Variant& v)
+{
+    d->conn();
+    if (index < 0 || index >= int(d->cols().size())) throw notFound(QString::number(index));
+    d->setValue(index, v, d->cols()[index].name);
 }
 
 void Recordset::addNew() { d->conn(); d->addNew(); }
