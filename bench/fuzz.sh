@@ -1,25 +1,57 @@
 #!/usr/bin/env bash
-# Runs the decoders' fuzz target for as many seconds as asked (default 60):
+# Builds the fuzz targets with clang (build-fuzz/) and runs each for as long
+# as asked, from its seed corpus and what earlier runs kept:
 #
-#   bench/fuzz.sh [SECONDS]
+#   bench/fuzz.sh [seconds] [target...]      (default 60 s, every target)
 #
-# It builds the target with clang 14, AddressSanitizer and
-# UndefinedBehaviorSanitizer in a folder of its own (KB_FUZZ_BUILD_DIR,
-# default build-fuzz), starts from the seed corpus the image builder writes
-# and keeps what it finds in build-fuzz/corpus. Any failure ends it non-zero.
+# Prints the executions of each target and its findings; a finding (a crash,
+# a sanitizer report, a broken check, a leak, a timeout) is kept as
+# build-fuzz/findings/<target>/crash-* and the script ends with status 1.
+# KB_FUZZ_BUILD_DIR names another build folder; KB_FUZZ_JOBS runs that many
+# targets side by side (default 1).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${KB_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
-# The build's own tools run instrumented; their leaks at exit are no finding.
-export ASAN_OPTIONS="detect_leaks=0"
+(($#)) && shift
+build="${KB_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+jobs="${KB_FUZZ_JOBS:-1}"
+all=(fuzz_decoders fuzz_dl7 fuzz_firmware fuzz_settings fuzz_kindler fuzz_texts fuzz_templates fuzz_older fuzz_mdbcopy)
+targets=("$@")
+((${#targets[@]})) || targets=("${all[@]}")
+
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKB_SANITIZE=ON -DKB_FUZZ=ON > /dev/null
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" -DKB_FUZZ=ON > /dev/null
 fi
-cmake --build "$build" --parallel 4 --target decoder_fuzz decoder_fuzz_corpus > "$build/fuzz-build.log" 2>&1 \
-  || { tail -30 "$build/fuzz-build.log"; exit 1; }
-mkdir -p "$build/corpus"
+# Only the targets and the libraries they link.
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
-"$build/bin/decoder_fuzz" -max_total_time="$seconds" -max_len=70000 -timeout=60 -print_final_stats=1 -artifact_prefix="$build/" \
-  "$build/corpus" "$build/tests/decoders/fuzz/seeds"
+run_one() {
+  local t="$1" corpus="$build/fuzz-kept/$1" out="$build/findings/$1"
+  mkdir -p "$corpus" "$out"
+  local log="$out/last-run.log" status=0 stamp="$out/.started"
+  touch "$stamp"
+  # -rss_limit_mb: a log in SQLite and Qt's libraries take more than the default.
+  (cd "$out" && "$build/bin/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$out/" "$corpus" "$build/fuzz-corpus/$t") > "$log" 2>&1 || status=$?
+  local runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  local found
+  found=$(find "$out" -maxdepth 1 -newer "$stamp" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+          -o -name 'oom-*' \) | wc -l)
+  printf '%-16s %12s executions  %s findings%s\n' "$t" "${runs:-?}" "$found" \
+    "$( ((status)) && echo "  (exit $status, see $log)")"
+  ((status == 0 && found == 0))
+}
+export -f run_one
+export build seconds
+
+failed=0
+if ((jobs > 1)); then
+  printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}' || failed=1
+else
+  for t in "${targets[@]}"; do run_one "$t" || failed=1; done
+fi
+exit "$failed"

@@ -3,6 +3,7 @@
 #include "common/base/Global_Functions_Units.h"
 
 #include <cmath>
+#include <limits>
 
 namespace DL7 {
 
@@ -122,6 +123,17 @@ double depthToFeet(const QString& depthUnit, double value)
     return depthIsFeet(depthUnit) ? value : static_cast<double>(Global_Functions::MetersToFeet(value));
 }
 
+namespace {
+
+// Whether the value cut toward zero is a whole number an int holds.
+bool fitsWhole(double value)
+{
+    return std::isfinite(value) && std::trunc(value) >= double(std::numeric_limits<int>::min())
+        && std::trunc(value) <= double(std::numeric_limits<int>::max());
+}
+
+} // namespace
+
 bool temperatureToF(const QString& unit, double value, int& out)
 {
     const QString u = unit.toUpper();
@@ -133,6 +145,8 @@ bool temperatureToF(const QString& unit, double value, int& out)
     else if (u == QLatin1String("K"))
         f = Global_Functions::KelvinToFahrenheit(value);
     else
+        return false;
+    if (!fitsWhole(f))
         return false;
     out = static_cast<int>(std::trunc(f));
     return true;
@@ -155,6 +169,8 @@ bool pressureToPsi(const QString& unit, double value, int& out)
     else if (u == QLatin1String("MPA"))
         p = Global_Functions::MPaToPsi(value);
     else
+        return false;
+    if (!fitsWhole(p))
         return false;
     out = static_cast<int>(std::trunc(p));
     return true;

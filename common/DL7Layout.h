@@ -57,7 +57,8 @@ bool depthIsFeet(const QString& code);
 
 // Values of a file in the log's units: feet, degrees F, psi. The fraction of
 // temperatures and pressures is cut off toward zero, as the log keeps them.
-// An unknown unit has no value: the result is false and out is left alone.
+// An unknown unit has no value, nor has a value beyond the whole numbers the
+// program counts in: the result is false and out is left alone.
 double depthToFeet(const QString& depthUnit, double value);
 bool temperatureToF(const QString& unit, double value, int& out);
 bool pressureToPsi(const QString& unit, double value, int& out);

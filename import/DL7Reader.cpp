@@ -227,13 +227,23 @@ private:
             row.emplace_back(QStringLiteral("SDEPTH"), depthToFeet(rec.depthUnit, v));
         int temperature = s.carriedTemperature;
         int converted = 0;
-        if (nonEmptyPositive(f, 8, v) && temperatureToF(rec.temperatureUnit, v, converted)) {
-            temperature = converted;
-            s.carriedTemperature = converted;
+        // A value in the file's own unit that no whole number holds is no
+        // reading: the file is refused, as for a depth beyond the log's.
+        if (nonEmptyPositive(f, 8, v)) {
+            if (temperatureToF(rec.temperatureUnit, v, converted)) {
+                temperature = converted;
+                s.carriedTemperature = converted;
+            } else if (isTemperatureUnit(rec.temperatureUnit)) {
+                return ReadResult::Malformed;
+            }
         }
-        if (nonEmptyPositive(f, 10, v) && pressureToPsi(rec.pressureUnit, v, converted)) {
-            pressure = converted;
-            s.carriedPressure = converted;
+        if (nonEmptyPositive(f, 10, v)) {
+            if (pressureToPsi(rec.pressureUnit, v, converted)) {
+                pressure = converted;
+                s.carriedPressure = converted;
+            } else if (isPressureUnit(rec.pressureUnit)) {
+                return ReadResult::Malformed;
+            }
         }
         row.emplace_back(QStringLiteral("TEMP"), temperature);
         row.emplace_back(QStringLiteral("NEWSPSI"), pressure);
@@ -279,11 +289,14 @@ private:
                 h.emplace_back(QStringLiteral("BTIME"), in.secsTo(out) / 60);
         }
         int temperature = 0;
-        if (f.size() >= 6 && !f.at(5).isEmpty()
-            && temperatureToF(rec.temperatureUnit, readNumber(f.at(5)), temperature)) {
-            h.emplace_back(QStringLiteral("TEMP"), temperature);
-            h.emplace_back(QStringLiteral("AIR"), temperature);
-            h.emplace_back(QStringLiteral("SURFACE"), temperature);
+        if (f.size() >= 6 && !f.at(5).isEmpty()) {
+            if (temperatureToF(rec.temperatureUnit, readNumber(f.at(5)), temperature)) {
+                h.emplace_back(QStringLiteral("TEMP"), temperature);
+                h.emplace_back(QStringLiteral("AIR"), temperature);
+                h.emplace_back(QStringLiteral("SURFACE"), temperature);
+            } else if (isTemperatureUnit(rec.temperatureUnit)) {
+                return ReadResult::Malformed;
+            }
         }
         static const char* const gasColumns[] = {"FO2", "FO2GAS2", "FO2GAS3"};
         static const char* const timeColumns[] = {"BTIME1", "BTIME2", "BTIME3"};

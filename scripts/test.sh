@@ -19,4 +19,6 @@ cd "$build"
 # that is the library's, not ours, and is the only leak let through.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"
-"$root/bench/fuzz.sh" 5
+# Every reader of bytes from outside, fuzzed for a few seconds from its seeds
+# (built apart with clang in build-fuzz/); a finding fails the run.
+"$root/bench/fuzz.sh" "${KB_FUZZ_SECONDS:-5}"

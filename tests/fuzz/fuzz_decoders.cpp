@@ -1,0 +1,251 @@
+// The dive decoders over whole memory images, each followed by the store of
+// one decoded dive into a log made from the template, as the save loop does
+// it. The input picks the layout, the model, the dive mode, the first and
+// last line (0..4095), the add-dive choice and the lifetime number; the rest
+// is the image. After every input either exactly one dive was stored, every
+// row under the key the store returned and no ORDNO above 32,767, or a
+// message was shown and the per-dive tables are as they were.
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
+#include "common/base/StringResources.h"
+#include "common/logstate/LogState.h"
+#include "decoders/DiveStore.h"
+#include "decoders/LCWatch.h"
+#include "devicelink/legacy/LegacyCodec.h"
+#include "platform/msgbox/MsgBox.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/DevImage.h"
+#include "tests/support/DevImageLegacy.h"
+#include "tests/support/LogFixture.h"
+
+#include <QDir>
+
+namespace {
+
+// The tables that hold rows of a dive.
+const char* const kPerDiveTables[] = {"DIVEDATA", "DIVE_DC_SETTINGS", "DIVEDETAILS", "DIVE_CYLINDERS", "DIVETYPES",
+                                      "ACCESSORY", "BUDDIES", "CAPTAIN", "CREWS", "PHOTOS"};
+
+struct Layout {
+    const char* name;
+    int lineCount;         // of the image
+    int32_t models[3];     // 0: unused
+    // The first and last lines a caller may hand over: any 12-bit line for
+    // the layouts that decide themselves, the lines of the profile ring for
+    // those whose dives list lets no other through.
+    int lowestLine, highestLine;
+    decoders::DecodedDive (*decode)(const QByteArray& image, const DiveIndexEntry& entry, int32_t model);
+};
+
+decoders::DecodedDive lcWatch(const QByteArray& image, const DiveIndexEntry& entry, int32_t model)
+{
+    decoders::DeviceDive dive;
+    dive.entry = entry;
+    dive.modelCode = model;
+    dive.serial = 123456;
+    dive.firmwareRev = QStringLiteral("1A");
+    return decoders::LCWatch_ConvertData(image, dive);
+}
+
+legacy::ConvertInput legacyInput(const DiveIndexEntry& entry, int32_t model)
+{
+    legacy::ConvertInput in;
+    in.entry = entry;
+    in.modelCode = model;
+    in.serial = 4321;
+    in.firmwareRev = QStringLiteral("1A");
+    in.ringEnd = 2047;
+    in.barMax = 5;
+    return in;
+}
+
+decoders::DecodedDive generation1(const QByteArray& image, const DiveIndexEntry& entry, int32_t model)
+{
+    return {0, legacy::convertG1(image, legacyInput(entry, model))};
+}
+
+decoders::DecodedDive generation2(const QByteArray& image, const DiveIndexEntry& entry, int32_t model)
+{
+    return {0, legacy::convertG2(image, legacyInput(entry, model))};
+}
+
+// New layouts join this table.
+const Layout kLayouts[] = {
+    {"PAVO, DRAVONE 2", devsim::LineCount, {6865, 6787, 0}, 0, 4095, lcWatch},
+    {"generation 1", devsim::LegacyLineCount, {6585, 6590, 6669}, legacy::G1RingFirst, legacy::DeviceLastLine, generation1},
+    {"generation 2", devsim::LegacyLineCount, {6674, 6676, 6680}, legacy::G1RingFirst, legacy::DeviceLastLine, generation2},
+};
+constexpr int kHeaderBytes = 12;
+
+QString digest()
+{
+    QString out;
+    for (const char* table : kPerDiveTables) {
+        auto rs = LogDatabase->openRecordset(QStringLiteral("Select * from %1 order by rowid").arg(table),
+                                             dao::RecordsetType::Snapshot);
+        for (; !rs->eof(); rs->moveNext()) {
+            out += QLatin1String(table);
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                out += QLatin1Char('|') + rs->value(i).toStringOr(QStringLiteral("<null>"));
+            out += QLatin1Char('\n');
+        }
+    }
+    return out;
+}
+
+long long count(const QString& sql, int32_t key)
+{
+    return LogDatabase->scalar(sql, {dao::Variant(key)}).toLongLongOr(-1);
+}
+
+QString gBefore;
+
+} // namespace
+
+void fuzz::setUp()
+{
+    ScrambleKey = StringResources::LoadResString(9999);
+    Global_Functions::OpenLanguageDB(programFolder() + QStringLiteral("/KCI.lng"));
+    LogDatabase = testsupport::makeLog(QDir(workFolder()).filePath(QStringLiteral("log.kbk")));
+    LogDatabase->execute(QStringLiteral("Insert into USERINFO (NAME, USERTYPE, DEFAULTCYLID, DEFAULTGEAR) values "
+                                        "('Owner', 1, 3, 'Warm water')"));
+    LogDatabase->execute(QStringLiteral("Insert into GEARS (NAME, REGULATOR, SUIT, BELTWEIGHT) values "
+                                        "('Warm water', 'Reg A', 'Shorty', 8)"));
+    // Two dives already held, so that an insert moves numbers.
+    testsupport::addDive(*LogDatabase, {{"LIFETIMEDIVENO", 1}, {"DIVEDATE", "2011/01/01"}});
+    testsupport::addDive(*LogDatabase, {{"LIFETIMEDIVENO", 2}, {"DIVEDATE", "2011/01/02"}});
+    gBefore = digest();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::Input in(data, size);
+    const Layout& layout = in.pick(kLayouts);
+    int models = 0;
+    while (models < 3 && layout.models[models] != 0)
+        ++models;
+    const int32_t model = layout.models[in.range(0, models - 1)];
+    DiveIndexEntry entry;
+    entry.DiveMode = uint8_t(in.range(0, 3));
+    entry.SA = int16_t(in.range(layout.lowestLine, layout.highestLine));
+    entry.EA = int16_t(in.range(layout.lowestLine, layout.highestLine));
+    entry.DiveNo = int16_t(in.range(0, 255));
+    entry.DiveDate = QStringLiteral("2012/03/19");
+    entry.DiveTime = QStringLiteral("09:05");
+    const int choices[] = {9, 11, 15};
+    const int addDiveChoice = in.pick(choices);
+    const int lifetimeNo = in.range(1, 3);
+    in.range(0, 255);   // room for later choices; keeps the image's place fixed
+    QByteArray image = in.rest();
+    image.resize(qsizetype(layout.lineCount) * 17, '\0');
+
+    msgbox::clear();
+    const decoders::DecodedDive dive = layout.decode(image, entry, model);
+    const bool insert = addDiveChoice == 9 || addDiveChoice == 11;
+    int32_t key = 0;
+    bool shown = false;
+    if (dive.refusal != 0) {
+        fuzz::check(dive.rows.dive.empty() && dive.rows.samples.empty(), "a refused dive has rows");
+        msgbox::MsgBox(Global_Functions::GetText(dive.refusal), msgbox::OKOnly | msgbox::Critical,
+                       Global_Functions::GetText(280));
+        shown = true;
+    } else {
+        decoders::Placement placement;
+        placement.lifetimeNo = lifetimeNo;
+        placement.shift = insert;
+        placement.defaultCylinderId = 3;
+        try {
+            key = decoders::storeDive(dive.rows, placement);
+        } catch (const dao::DaoError&) {
+            msgbox::MsgBox(Global_Functions::GetText(insert ? 302 : 281), msgbox::OKOnly | msgbox::Critical,
+                           Global_Functions::GetText(280));
+            shown = true;
+        }
+    }
+
+    if (shown) {
+        fuzz::check(!msgbox::asked().isEmpty(), "a failed dive showed no message");
+        fuzz::check(digest() == gBefore, "a dive that was not stored changed the per-dive tables");
+        return 0;
+    }
+    fuzz::check(key > 0, "the store returned no key");
+    fuzz::check(count(QStringLiteral("Select count(*) from DIVEDATA where DIVEID = ?"), key) == 1,
+                "no dive row under the returned key");
+    fuzz::check(LogDatabase->scalar(QStringLiteral("Select count(*) from DIVEDATA")).toLongLong() == 3,
+                "more or fewer than one dive was added");
+    fuzz::check(count(QStringLiteral("Select count(*) from DIVEDETAILS where DIVEID = ?"), key)
+                    == (long long)dive.rows.samples.size(),
+                "the profile rows are not all under the returned key");
+    fuzz::check(LogDatabase->scalar(QStringLiteral("Select count(*) from DIVEDETAILS")).toLongLong()
+                    == (long long)dive.rows.samples.size(),
+                "profile rows were stored under another key");
+    fuzz::check(count(QStringLiteral("Select count(*) from DIVEDETAILS where DIVEID = ? and ORDNO > 32767"), key) == 0,
+                "an ORDNO above 32,767");
+    fuzz::check(count(QStringLiteral("Select count(*) from DIVE_DC_SETTINGS where DIVEID = ?"), key)
+                    == (dive.rows.withSettings ? 1 : 0),
+                "the settings row is missing or doubled");
+    fuzz::check(count(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA where DIVEID = ?"), key) == lifetimeNo,
+                "the dive has another lifetime number");
+
+    // Back to the log as it was, for the next input.
+    {
+        dao::Transaction transaction(*LogDatabase);
+        for (const char* table : kPerDiveTables)
+            LogDatabase->execute(QStringLiteral("Delete from %1 where DIVEID = ?").arg(table), {dao::Variant(key)});
+        if (insert)
+            LogDatabase->execute(QStringLiteral("Update DIVEDATA set LIFETIMEDIVENO = LIFETIMEDIVENO - 1 "
+                                                "where LIFETIMEDIVENO > ?"),
+                                 {dao::Variant(lifetimeNo)});
+        transaction.commit();
+    }
+    fuzz::check(digest() == gBefore, "a stored dive moved the other dives' numbers wrongly");
+    return 0;
+}
+
+namespace {
+
+QByteArray header(int layout, int model, int mode, int sa, int ea, int choice)
+{
+    QByteArray h;
+    h += char(layout);
+    h += char(model);
+    h += char(mode);
+    // Lines as offsets from the layout's lowest line.
+    const int low = kLayouts[layout].lowestLine;
+    h += char((sa - low) >> 8);
+    h += char((sa - low) & 0xFF);
+    h += char((ea - low) >> 8);
+    h += char((ea - low) & 0xFF);
+    h += char(7);   // dive number
+    h += char(choice);
+    h += char(0);   // lifetime number 1
+    h += char(0);
+    h += char(0);
+    return h;
+}
+
+} // namespace
+
+std::vector<QByteArray> fuzz::seeds()
+{
+    static_assert(kHeaderBytes == 12);
+    std::vector<QByteArray> out;
+    // Each dive mode, and a dive across the ring's end.
+    for (int mode = 0; mode < 3; ++mode) {
+        devsim::ImageBuilder b(devsim::Group::A);
+        devsim::DiveEntry e;
+        e.date = QDate(2012, 3, 19);
+        e.time = QTime(9, 5);
+        e.mode = mode;
+        if (mode == 2)
+            b.startRingAt(4058);
+        const devsim::DiveEntry at = b.addDive(e, devsim::plainDive(mode, 24, 90));
+        out.push_back(header(0, mode == 1 ? 1 : 0, mode, at.sa, at.ea, mode) + b.build().memory);
+    }
+    for (int generation = 1; generation <= 2; ++generation) {
+        devsim::LegacyBuilder b(generation, generation == 1 ? 6585 : 6674);
+        const devsim::LegacyDive d = b.addDive(devsim::plainLegacyDive(generation, generation == 1 ? 6585 : 6674, 20, 60));
+        out.push_back(header(generation, 0, 0, d.sa, d.ea, 2) + b.build().memory);
+    }
+    return out;
+}
