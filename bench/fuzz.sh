@@ -28,6 +28,10 @@ cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
+# The targets write a file or a log per input: in memory where the machine has it.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 run_one() {
   local t="$1" corpus="$build/fuzz-kept/$1" out="$build/findings/$1"
   mkdir -p "$corpus" "$out"

@@ -19,6 +19,7 @@
 #include "tests/support/LogFixture.h"
 
 #include <QDir>
+#include <sqlite3.h>
 
 namespace {
 
@@ -107,6 +108,8 @@ void fuzz::setUp()
     ScrambleKey = StringResources::LoadResString(9999);
     Global_Functions::OpenLanguageDB(programFolder() + QStringLiteral("/KCI.lng"));
     LogDatabase = testsupport::makeLog(QDir(workFolder()).filePath(QStringLiteral("log.kbk")));
+    // Each input commits twice; waiting for the disk would only slow the run.
+    sqlite3_exec(LogDatabase->handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     LogDatabase->execute(QStringLiteral("Insert into USERINFO (NAME, USERTYPE, DEFAULTCYLID, DEFAULTGEAR) values "
                                         "('Owner', 1, 3, 'Warm water')"));
     LogDatabase->execute(QStringLiteral("Insert into GEARS (NAME, REGULATOR, SUIT, BELTWEIGHT) values "
