@@ -38,7 +38,9 @@ run_one() {
   local log="$out/last-run.log" status=0 stamp="$out/.started"
   touch "$stamp"
   # -rss_limit_mb: a log in SQLite and Qt's libraries take more than the default.
-  (cd "$out" && "$build/bin/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+  # -detect_leaks=0: a leak search after every input that grew a cache takes
+  # most of the time; the search at the end of the run still reports leaks.
+  (cd "$out" && "$build/bin/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -detect_leaks=0 \
       -print_final_stats=1 -artifact_prefix="$out/" "$corpus" "$build/fuzz-corpus/$t") > "$log" 2>&1 || status=$?
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

@@ -66,9 +66,14 @@ QString programFolder() { return QCoreApplication::applicationDirPath(); }
 int Input::range(int low, int high)
 {
     const unsigned span = unsigned(high - low) + 1;
+    // At least one byte, so that every choice keeps its place in the input.
     unsigned value = 0;
-    for (unsigned reach = 1; reach < span && used_ < size_; reach <<= 8)
-        value = (value << 8) | data_[used_++];
+    unsigned reach = 1;
+    do {
+        if (used_ < size_)
+            value = (value << 8) | data_[used_++];
+        reach <<= 8;
+    } while (reach < span);
     return low + int(value % span);
 }
 

@@ -42,7 +42,8 @@ QString programFolder();
 class Input {
 public:
     Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    // A whole number in [low, high] from the next bytes (low when none are left).
+    // A whole number in [low, high] from the next bytes: one byte, two for a
+    // range wider than 256 (low when the input has ended).
     int range(int low, int high);
     bool flag() { return range(0, 1) == 1; }
     template <class T, size_t N>

@@ -2,15 +2,22 @@
 // one decoded dive into a log made from the template, as the save loop does
 // it. The input picks the layout, the model, the dive mode, the first and
 // last line (0..4095), the add-dive choice and the lifetime number; the rest
-// is the image. After every input either exactly one dive was stored, every
-// row under the key the store returned and no ORDNO above 32,767, or a
-// message was shown and the per-dive tables are as they were.
+// is the image, laid in from line SA on (wrapping at the image's end), so
+// that a short input already is a dive. After every input either exactly one
+// dive was stored, every row under the key the store returned and no ORDNO
+// above 32,767, or a message was shown and the per-dive tables are as they
+// were.
+//
+// A new layout is one line of kLayouts and a seed or two.
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/SharedState.h"
 #include "common/base/StringResources.h"
 #include "common/logstate/LogState.h"
 #include "decoders/DiveStore.h"
+#include "decoders/FreeDiveWatch.h"
 #include "decoders/LCWatch.h"
+#include "decoders/SellixWatch.h"
+#include "decoders/WatchLayout.h"
 #include "devicelink/legacy/LegacyCodec.h"
 #include "platform/msgbox/MsgBox.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -38,14 +45,15 @@ struct Layout {
     decoders::DecodedDive (*decode)(const QByteArray& image, const DiveIndexEntry& entry, int32_t model);
 };
 
-decoders::DecodedDive lcWatch(const QByteArray& image, const DiveIndexEntry& entry, int32_t model)
+template <decoders::DecodedDive (*convert)(const QByteArray&, const decoders::DeviceDive&)>
+decoders::DecodedDive ringLayout(const QByteArray& image, const DiveIndexEntry& entry, int32_t model)
 {
     decoders::DeviceDive dive;
     dive.entry = entry;
     dive.modelCode = model;
     dive.serial = 123456;
     dive.firmwareRev = QStringLiteral("1A");
-    return decoders::LCWatch_ConvertData(image, dive);
+    return convert(image, dive);
 }
 
 legacy::ConvertInput legacyInput(const DiveIndexEntry& entry, int32_t model)
@@ -62,21 +70,28 @@ legacy::ConvertInput legacyInput(const DiveIndexEntry& entry, int32_t model)
 
 decoders::DecodedDive generation1(const QByteArray& image, const DiveIndexEntry& entry, int32_t model)
 {
-    return {0, legacy::convertG1(image, legacyInput(entry, model))};
+    decoders::DecodedDive out;
+    out.rows = legacy::convertG1(image, legacyInput(entry, model));
+    return out;
 }
 
 decoders::DecodedDive generation2(const QByteArray& image, const DiveIndexEntry& entry, int32_t model)
 {
-    return {0, legacy::convertG2(image, legacyInput(entry, model))};
+    decoders::DecodedDive out;
+    out.rows = legacy::convertG2(image, legacyInput(entry, model));
+    return out;
 }
 
 // New layouts join this table.
 const Layout kLayouts[] = {
-    {"PAVO, DRAVONE 2", devsim::LineCount, {6865, 6787, 0}, 0, 4095, lcWatch},
+    {"PAVO, DRAVONE 2", devsim::LineCount, {6865, 6787, 0}, 0, 4095, ringLayout<decoders::LCWatch_ConvertData>},
+    {"SELLIX, MORVO, QUENTARO", devsim::LineCount, {6866, 6978, 6979}, 0, 4095,
+     ringLayout<decoders::SELLIX_Watch_ConvertData>},
+    {"watch 6766", devsim::LineCount, {6766, 0, 0}, 0, 4095, ringLayout<decoders::Watch_ConvertData>},
+    {"free-dive watch 6776", devsim::LineCount, {6776, 0, 0}, 0, 4095, ringLayout<decoders::FDW_ConvertData>},
     {"generation 1", devsim::LegacyLineCount, {6585, 6590, 6669}, legacy::G1RingFirst, legacy::DeviceLastLine, generation1},
     {"generation 2", devsim::LegacyLineCount, {6674, 6676, 6680}, legacy::G1RingFirst, legacy::DeviceLastLine, generation2},
 };
-constexpr int kHeaderBytes = 12;
 
 QString digest()
 {
@@ -139,8 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int addDiveChoice = in.pick(choices);
     const int lifetimeNo = in.range(1, 3);
     in.range(0, 255);   // room for later choices; keeps the image's place fixed
-    QByteArray image = in.rest();
-    image.resize(qsizetype(layout.lineCount) * 17, '\0');
+    const qsizetype imageBytes = qsizetype(layout.lineCount) * 17;
+    QByteArray image(imageBytes, '\0');
+    const QByteArray bytes = in.rest().left(imageBytes);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        image[(qsizetype(entry.SA) * 17 + i) % imageBytes] = bytes[i];
 
     msgbox::clear();
     const decoders::DecodedDive dive = layout.decode(image, entry, model);
@@ -148,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t key = 0;
     bool shown = false;
     if (dive.refusal != 0) {
+        fuzz::check(dive.refusal == 436, "a refusal other than 436");
         fuzz::check(dive.rows.dive.empty() && dive.rows.samples.empty(), "a refused dive has rows");
         msgbox::MsgBox(Global_Functions::GetText(dive.refusal), msgbox::OKOnly | msgbox::Critical,
                        Global_Functions::GetText(280));
@@ -157,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         placement.lifetimeNo = lifetimeNo;
         placement.shift = insert;
         placement.defaultCylinderId = 3;
+        placement.ownerDefaults = dive.ownerDefaults;
         try {
             key = decoders::storeDive(dive.rows, placement);
         } catch (const dao::DaoError&) {
@@ -222,33 +242,63 @@ QByteArray header(int layout, int model, int mode, int sa, int ea, int choice)
     h += char(7);   // dive number
     h += char(choice);
     h += char(0);   // lifetime number 1
-    h += char(0);
-    h += char(0);
+    h += char(0);   // spare
     return h;
+}
+
+// A dive placed by the builder, as an input: the header, then the image from
+// the dive's first line on.
+QByteArray input(int layout, int model, int mode, int sa, int ea, int choice, const QByteArray& memory)
+{
+    return header(layout, model, mode, sa, ea, choice) + memory.mid(sa * 17) + memory.left(sa * 17);
+}
+
+QByteArray ringInput(int layout, int model, devsim::Group group, int mode, const devsim::DiveLines& lines,
+                     int startAt = 300)
+{
+    devsim::ImageBuilder b(group);
+    b.startRingAt(startAt);
+    devsim::DiveEntry e;
+    e.date = QDate(2012, 3, 19);
+    e.time = QTime(9, 5);
+    e.mode = mode;
+    const devsim::DiveEntry at = b.addDive(e, lines);
+    return input(layout, model, mode, at.sa, at.ea, mode, b.build().memory);
 }
 
 } // namespace
 
 std::vector<QByteArray> fuzz::seeds()
 {
-    static_assert(kHeaderBytes == 12);
     std::vector<QByteArray> out;
-    // Each dive mode, and a dive across the ring's end.
-    for (int mode = 0; mode < 3; ++mode) {
-        devsim::ImageBuilder b(devsim::Group::A);
-        devsim::DiveEntry e;
-        e.date = QDate(2012, 3, 19);
-        e.time = QTime(9, 5);
-        e.mode = mode;
-        if (mode == 2)
-            b.startRingAt(4058);
-        const devsim::DiveEntry at = b.addDive(e, devsim::plainDive(mode, 24, 90));
-        out.push_back(header(0, mode == 1 ? 1 : 0, mode, at.sa, at.ea, mode) + b.build().memory);
+    // Each dive mode of each layout, one across the ring's end, with gas
+    // switches and a surface record where the layout has them.
+    for (int mode = 0; mode < 3; ++mode)
+        out.push_back(ringInput(0, mode == 1 ? 1 : 0, devsim::Group::A, mode, devsim::plainDive(mode, 24, 90),
+                                mode == 2 ? 4058 : 300));
+    const int sellix[] = {6866, 6978, 6979};
+    for (int model = 0; model < 3; ++model) {
+        for (int mode = 0; mode < 3; ++mode) {
+            devsim::DiveLines lines = devsim::sellixDive(sellix[model], mode, 40, 60);
+            if (mode != 2) {
+                lines.samples.insert(lines.samples.begin() + 10, devsim::sellixSwitch(2, 50, 40, 0, 2900, 3100));
+                lines.samples.insert(lines.samples.begin() + 21, devsim::sellixSurface(0, 20));
+            }
+            out.push_back(ringInput(1, model, devsim::Group::B, mode, lines));
+        }
     }
+    for (int mode = 0; mode < 3; ++mode) {
+        devsim::DiveLines lines = devsim::watchDive(mode, 40, 60);
+        if (mode != 2)
+            lines.samples.insert(lines.samples.begin() + 10, devsim::watchSwitch(2, false, 50, 40, 2900, 3100));
+        out.push_back(ringInput(2, 0, devsim::Group::B, mode, lines));
+    }
+    out.push_back(ringInput(3, 0, devsim::Group::B, 2, devsim::fdwDive(60, 40)));
     for (int generation = 1; generation <= 2; ++generation) {
-        devsim::LegacyBuilder b(generation, generation == 1 ? 6585 : 6674);
-        const devsim::LegacyDive d = b.addDive(devsim::plainLegacyDive(generation, generation == 1 ? 6585 : 6674, 20, 60));
-        out.push_back(header(generation, 0, 0, d.sa, d.ea, 2) + b.build().memory);
+        const int model = generation == 1 ? 6585 : 6674;
+        devsim::LegacyBuilder b(generation, model);
+        const devsim::LegacyDive d = b.addDive(devsim::plainLegacyDive(generation, model, 20, 60));
+        out.push_back(input(3 + generation, 0, 0, d.sa, d.ea, 2, b.build().memory));
     }
     return out;
 }
