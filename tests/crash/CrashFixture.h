@@ -275,7 +275,7 @@ struct KillLoop {
             } else {
                 // The first run paid for cold caches: later ones are quicker.
                 ++completed;
-                full *= 0.8;
+                full *= 0.6;
             }
             check(ended);
             if (::testing::Test::HasFatalFailure())

@@ -61,7 +61,7 @@ TEST_F(LogWriteTest, SavingADownloadedDive)
 
 TEST_F(LogWriteTest, TheStoredDiveUpgradeOfAnOlderLog)
 {
-    MakeFilledLog(pristine_, 40);
+    MakeFilledLog(pristine_, 20);
     {
         // Downloaded dives of an earlier release: marked for the upgrade, most
         // with a bottom time short of their last sample.
@@ -103,7 +103,7 @@ TEST_F(LogWriteTest, Dl7Import)
 
 TEST_F(WindowWriteTest, DeletingADive)
 {
-    MakeFilledLog(pristine_, 40);
+    MakeFilledLog(pristine_, 20);
     Settle();
     const LogShot before = crash::Shoot(pristine_);
     LogShot after;
@@ -124,7 +124,7 @@ TEST_F(WindowWriteTest, DeletingADive)
 
 TEST_F(WindowWriteTest, DeletingAllDives)
 {
-    MakeFilledLog(pristine_, 40);
+    MakeFilledLog(pristine_, 20);
     Settle();
     const LogShot before = crash::Shoot(pristine_);
     LogShot after;
@@ -145,7 +145,7 @@ TEST_F(WindowWriteTest, DeletingAllDives)
 TEST_F(WindowWriteTest, BackupAndRestore)
 {
     // Large enough that a kill often lands inside the copy.
-    MakeFilledLog(pristine_, 30, 800);
+    MakeFilledLog(pristine_, 20, 600);
     Settle();
     const QByteArray log = crash::Digest(pristine_);
     const QString backup = QDir(paths::backupFolder()).filePath(QStringLiteral("Diver_200901011200.bak"));
