@@ -101,8 +101,8 @@ public:
     void SELLIX_Watch_ConvertData(int16_t& n);
     void Watch_ConvertData(int16_t& n);
     void FDW_ConvertData(int16_t& n);
-    // Decoders whose models come with their own work; they store nothing yet.
     void U_ConvertData(int16_t& n);
+    // Decoders whose models come with their own work; they store nothing yet.
     void MASK_ConvertData(int16_t& n);
     // Stores a decoded dive in one transaction and shows its result: 542
     // once committed (DivesAdded set), otherwise the refusal's or the

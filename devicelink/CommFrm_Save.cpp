@@ -11,6 +11,7 @@
 #include "decoders/FreeDiveWatch.h"
 #include "decoders/LCWatch.h"
 #include "decoders/SellixWatch.h"
+#include "decoders/UWatch.h"
 #include "decoders/WatchLayout.h"
 #include "logdb/MDI_Module.h"
 #include "platform/commandbar/CheckList.h"
@@ -153,9 +154,13 @@ void CommFrm::FDW_ConvertData(int16_t& n)
     storeDecodedDive(decoders::FDW_ConvertData(linkState().DeviceImage, deviceDive(n)));
 }
 
+void CommFrm::U_ConvertData(int16_t& n)
+{
+    storeDecodedDive(decoders::U_ConvertData(linkState().DeviceImage, deviceDive(n)));
+}
+
 // The models of these decoders are not offered by this build's model lists,
 // or come with work of their own; a dive of theirs is left in the queue.
-void CommFrm::U_ConvertData(int16_t&) {}
 void CommFrm::MASK_ConvertData(int16_t&) {}
 
 void CommFrm::setDiveResult(int text)

@@ -361,4 +361,90 @@ LegacyImage legacyDemoImage(int generation)
     return b.build();
 }
 
+QByteArray uSampleSlot(const USample& s)
+{
+    QByteArray b(8, '\0');
+    b[0] = char((s.tlbg & 15) | (s.o2bg & 7) << 4 | (s.rising ? 0x80 : 0));
+    b[1] = char(s.pressureDrop & 0xFF);
+    b[2] = char((s.sixteenths & 15) | (s.depth & 15) << 4);
+    b[3] = char((s.depth >> 4 & 0x1F) | (s.vari & 7) << 5);
+    b[4] = char(s.ntime & 0xFF);
+    b[5] = char((s.ntime >> 8 & 15) | (s.sdepth / 10 & 7) << 4 | (s.lostLink ? 0x80 : 0));
+    b[6] = char(s.airTime & 0xFF);
+    b[7] = char((s.airTime >> 8 & 3) | (s.tempStep & 3) << 2 | (s.vstatus & 15) << 4);
+    return b;
+}
+
+QByteArray uPressureSlot(int psi)
+{
+    QByteArray b(8, '\0');
+    b[0] = char(0xBB);
+    b[4] = char(psi & 0xFF);
+    b[5] = char(psi >> 8 & 0xFF);
+    return b;
+}
+
+QByteArray uSwitchSlot(int tank, bool lostLink, int oldPsi, int newPsi, int gasPercent, int depth)
+{
+    const int o = oldPsi / 2, n = newPsi / 2;
+    QByteArray b(8, '\0');
+    b[0] = char(0xAA);
+    b[1] = char((tank & 3) | (lostLink ? 8 : 0));
+    b[3] = char(o & 0xFF);
+    b[4] = char((o >> 8 & 15) << 4 | (n >> 8 & 15));
+    b[5] = char(n & 0xFF);
+    b[6] = char((gasPercent & 0x7F) | (depth >> 8 & 1) << 7);
+    b[7] = char(depth & 0xFF);
+    return b;
+}
+
+QByteArray uFreeSlot(int depth, int sixteenths, int ntime, int tlbg)
+{
+    QByteArray b(4, '\0');
+    b[0] = char((sixteenths & 15) | (depth & 15) << 4);
+    b[1] = char(depth >> 4 & 0xFF);
+    b[2] = char(ntime & 0xFF);
+    b[3] = char((ntime >> 8 & 7) | (tlbg & 15) << 4);
+    return b;
+}
+
+int placeUDive(QByteArray& image, int sa, const UDiveLines& dive, bool freeDive)
+{
+    const auto fold = [](int line) { return line > 4063 ? line - 4063 + 163 : line; };
+    const auto put = [&](int line, const QByteArray& data) {
+        const QByteArray sixteen = data.left(16).leftJustified(16, '\0');
+        image.replace(line * 17, 16, sixteen);
+        quint32 s = 0;
+        for (char c : sixteen)
+            s += quint8(c);
+        image[line * 17 + 16] = char(s % 256);
+    };
+    put(sa, dive.snapshot);
+    if (freeDive) {
+        put(fold(sa + 1), dive.tissue1);
+        put(fold(sa + 2), dive.tissue2);
+        put(fold(sa + 3), QByteArray());
+    } else {
+        put(fold(sa + 1), dive.transmitter);
+        put(fold(sa + 2), dive.tissue1);
+        put(fold(sa + 3), dive.tissue2);
+    }
+    int line = fold(sa + 4);
+    QByteArray data;
+    for (const QByteArray& slot : dive.samples) {
+        data += slot;
+        if (data.size() == 16) {
+            put(line, data);
+            data.clear();
+            line = line == 4063 ? 164 : line + 1;
+        }
+    }
+    if (!data.isEmpty()) {
+        put(line, data);
+        line = line == 4063 ? 164 : line + 1;
+    }
+    put(line, dive.end);
+    return line;
+}
+
 } // namespace devsim

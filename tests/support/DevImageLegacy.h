@@ -118,4 +118,39 @@ private:
 QString legacyIdentity(int modelCode);
 LegacyImage legacyDemoImage(int generation);
 
+// ---- model 6686 (third generation, ring 164..4063) ------------------------
+
+// A sample of a normal or gauge dive of model 6686, as values.
+struct USample {
+    int depth = 0, sixteenths = 0;
+    int tlbg = 0, o2bg = 0, vari = 0;
+    int pressureDrop = 0;         // psi since the last sample
+    int ntime = 0, sdepth = 0;    // sdepth in feet, a multiple of 10 up to 70
+    bool lostLink = false;
+    int airTime = 0;              // 0..1023
+    int tempStep = 0;             // 0..3 degrees
+    bool rising = false;
+    int vstatus = 0;
+};
+QByteArray uSampleSlot(const USample& s);
+// A pressure record (the running pressure from here on) and a tank switch.
+QByteArray uPressureSlot(int psi);
+QByteArray uSwitchSlot(int tank, bool lostLink, int oldPsi, int newPsi, int gasPercent, int depth);
+// A free-dive sample (4 bytes).
+QByteArray uFreeSlot(int depth, int sixteenths, int ntime, int tlbg);
+
+// The lines of one dive of model 6686: snapshot, transmitter line (normal and
+// gauge dives), two tissue lines, samples packed from b+4 and the end record.
+struct UDiveLines {
+    QByteArray snapshot = QByteArray(16, '\0');
+    QByteArray transmitter = QByteArray(16, '\0');
+    QByteArray tissue1 = QByteArray(16, '\0');
+    QByteArray tissue2 = QByteArray(16, '\0');
+    std::vector<QByteArray> samples;   // 8-byte slots (4 for a free dive)
+    QByteArray end = QByteArray(16, '\0');
+};
+// Writes the dive into an image of 4,096 lines of 17 bytes from line sa,
+// folding its lines onto the ring 164..4063, and returns the end record's line.
+int placeUDive(QByteArray& image, int sa, const UDiveLines& dive, bool freeDive);
+
 } // namespace devsim
