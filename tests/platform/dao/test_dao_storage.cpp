@@ -77,11 +77,11 @@ TEST(DaoStorage, EveryWritePathStoresByTheColumnsType)
     db->execute("CREATE TABLE S (ID COUNTER PRIMARY KEY, B BYTE, I SMALLINT, L INT, F SINGLE, Y YESNO, T TEXT(3),"
                 " M MEMO, D DOUBLE)");
     const Variant before = 7;  // what an UPDATE that is refused leaves
-    enum Path { Recordset, InsertParameter, UpdateParameter, InsertLiteral, UpdateLiteral };
+    enum Path { Recordset, RecordsetByPosition, InsertParameter, UpdateParameter, InsertLiteral, UpdateLiteral };
     Transaction quick(*db);  // a refused statement takes back only itself
     for (const Case& c : cases) {
         const QString col = QString::fromLatin1(c.column);
-        for (Path path : {Recordset, InsertParameter, UpdateParameter, InsertLiteral, UpdateLiteral}) {
+        for (Path path : {Recordset, RecordsetByPosition, InsertParameter, UpdateParameter, InsertLiteral, UpdateLiteral}) {
             const QString lit = literal(c.given);
             if ((path == InsertLiteral || path == UpdateLiteral) && lit.isEmpty()) continue;
             SCOPED_TRACE(QStringLiteral("%1 <- %2, path %3")
@@ -101,6 +101,16 @@ TEST(DaoStorage, EveryWritePathStoresByTheColumnsType)
                 rs->addNew();
                 error = errorOf([&] {
                     rs->setValue(col, c.given);
+                    id = rs->update();
+                });
+                if (error) rs->cancelUpdate();
+                break;
+            }
+            case RecordsetByPosition: {
+                auto rs = db->openTable("S");
+                rs->addNew();
+                error = errorOf([&] {
+                    rs->setValue(rs->fieldIndex(col), c.given);
                     id = rs->update();
                 });
                 if (error) rs->cancelUpdate();
@@ -166,4 +176,23 @@ TEST(DaoStorage, ValuesWrittenBySeveralRowsAndExpressionsAreCheckedToo)
         EXPECT_TRUE(e.description().contains("INSERT INTO S (T) VALUES (?)")) << e.what();
         EXPECT_FALSE(e.description().contains("kb_store")) << e.what();
     }
+}
+
+TEST(DaoStorage, ColumnsByPositionAreTheColumnsByName)
+{
+    testsupport::TempDir dir;
+    auto db = Database::create(dir.file("p.kbk"));
+    db->execute("CREATE TABLE P (ID COUNTER PRIMARY KEY, A SMALLINT, B TEXT(10))");
+    auto rs = db->openTable("P");
+    const int a = rs->fieldIndex("a");
+    EXPECT_EQ(rs->fieldName(a), QStringLiteral("A"));
+    EXPECT_EQ(errorOf([&] { (void)rs->fieldIndex("C"); }), 3265);
+    rs->addNew();
+    rs->setValue(rs->fieldIndex("B"), Variant("kept"));
+    rs->setValue(a, Variant(12));
+    EXPECT_EQ(errorOf([&] { rs->setValue(rs->fieldCount(), Variant(1)); }), 3265);
+    EXPECT_EQ(errorOf([&] { rs->setValue(-1, Variant(1)); }), 3265);
+    const long long id = rs->update();
+    EXPECT_EQ(db->scalar("SELECT A FROM P WHERE ID = ?", {Variant(id)}), Variant(12));
+    EXPECT_EQ(db->scalar("SELECT B FROM P WHERE ID = ?", {Variant(id)}), Variant("kept"));
 }
