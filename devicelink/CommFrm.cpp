@@ -335,6 +335,29 @@ void CommFrm::SetProgressVisible(bool visible) { cmd_->item(QStringLiteral("Prog
 
 void CommFrm::SetAwakeTimer_Timer() { link_->KeepAwake(); }
 
+bool CommFrm::wakeForTransfer()
+{
+    bool awake;
+    if (ProtocolGeneration == 3)
+        awake = link_->U_WakeUpRead();
+    else
+        awake = ProtocolGeneration == 1 ? WakeUpRead() : Kov_WakeUpRead();
+    if (link_->CancelRequested)
+        return false;
+    if (!awake) {
+        // With a model picked the dialog closes; otherwise it says the
+        // device did not answer and stays for another try.
+        if (!SelectedModel.isEmpty()) {
+            mnuClose_Click();
+        } else {
+            SetProgressVisible(false);
+            ShowStatus(GetText(150));
+        }
+        return false;
+    }
+    return true;
+}
+
 void CommFrm::Download()
 {
     if (ProtocolGeneration == 1 || ProtocolGeneration == 2) {
@@ -344,22 +367,8 @@ void CommFrm::Download()
     Step step(*this);
     linkState().ClearPackage();
     SetAwakeTimer.stop();
-    bool awake;
-    if (ProtocolGeneration == 3)
-        awake = link_->U_WakeUpRead();
-    else
-        awake = ProtocolGeneration == 1 ? WakeUpRead() : Kov_WakeUpRead();
-    if (link_->CancelRequested)
+    if (!wakeForTransfer())
         return;
-    if (!awake) {
-        if (!SelectedModel.isEmpty()) {
-            mnuClose_Click();
-        } else {
-            SetProgressVisible(false);
-            ShowStatus(GetText(150));
-        }
-        return;
-    }
     link_->LastLine = LastLine;
     const bool read = LastLine > 4095 ? link_->U_1MB_ReadAllEEPROM() : link_->U_ReadAllEEPROM();
     // A read that failed or was cancelled leaves a partial image without the

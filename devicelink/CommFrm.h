@@ -217,6 +217,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Wakes the device by its generation. False when the diver closed the
+    // dialog meanwhile or the device did not wake (the dialog then closes,
+    // or says so when no model was picked): the transfer stops.
+    bool wakeForTransfer();
     // Counts a running step for as long as it lives, so Close and the timers
     // can wait for it however it returns.
     struct Step {

@@ -37,22 +37,8 @@ void CommFrm::ReadDCSettings()
     SetAwakeTimer.stop();
     MergedRow.reset();
     VerifyMismatch = false;
-    bool awake;
-    if (ProtocolGeneration == 3)
-        awake = link_->U_WakeUpRead();
-    else
-        awake = ProtocolGeneration == 1 ? WakeUpRead() : Kov_WakeUpRead();
-    if (link_->CancelRequested)
+    if (!wakeForTransfer())
         return;
-    if (!awake) {
-        if (!SelectedModel.isEmpty()) {
-            mnuClose_Click();
-        } else {
-            SetProgressVisible(false);
-            ShowStatus(GetText(150));
-        }
-        return;
-    }
     if (ProtocolGeneration == 3) {
         U_ReadDCSettings();
         link_->Delay(0.5);
