@@ -77,6 +77,10 @@ DecodedDive decodeDive(const Layout& layout, const QByteArray& image, const Devi
         if (b15 >> 4 != 0)
             return refused();
         w.code = b15 & 15;
+    } else if (layout.freeCodeRefusal != 0 && w.line(0)[15] < 16) {
+        DecodedDive refusal;
+        refusal.refusal = layout.freeCodeRefusal;
+        return refusal;
     }
 
     // The header and end lines.
@@ -139,7 +143,7 @@ void endSeconds(DiveWork& w)
 void takeEndValues(DiveWork& w, const Field* endPressure)
 {
     w.maxDepth = w.rows().diveValue(QStringLiteral("MDEPTH")).toInt();
-    w.diveTemp = w.end()[6];
+    w.diveTemp = w.rows().diveValue(QStringLiteral("TEMP")).toInt();
     if (endPressure && !w.freeDive)
         w.endPressure = w.read(*endPressure, w.end());
 }
@@ -155,6 +159,23 @@ void startValues(DiveWork& w, const Field& startPressure)
 int limitDepth(int64_t raw, int limit, int maxDepth)
 {
     return int(std::min<int64_t>(std::min<int64_t>(raw, limit), maxDepth));
+}
+
+int gaugeDepthLimit(const DiveWork& w) { return w.mode == 1 ? 401 : 330; }
+
+void limitMaxDepth(DiveWork& w)
+{
+    DiveRows& rows = w.rows();
+    const int maxDepth = rows.diveValue(QStringLiteral("MDEPTH")).toInt();
+    rows.setDive(QStringLiteral("MDEPTH"), std::min(maxDepth, gaugeDepthLimit(w)));
+}
+
+void roundUpSeconds(DiveWork& w)
+{
+    DiveRows& rows = w.rows();
+    const dao::Variant seconds = rows.diveValue(QStringLiteral("CUSTDATA3"));
+    if (!seconds.isNull() && seconds.toInt() > 0)
+        rows.setDive(QStringLiteral("BTIME"), rows.diveValue(QStringLiteral("BTIME")).toInt() + 1);
 }
 
 void freeDiveSample(DiveWork& w, const Slot& s, const Field& depthField)

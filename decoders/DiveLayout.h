@@ -55,6 +55,10 @@ struct DiveWork {
     int64_t endPressure = 0;   // end pressure of the end record
     int64_t runningPressure = 0;
     bool lastLink = false;     // the last dive sample had lost the link
+    // Of layouts that keep them: the pressure of the switch records met
+    // before the first sample, and a violation a free-dive sample marked.
+    int64_t firstSwitchPressure = 0;
+    bool sampleViolation = false;
     Tanks tanks;
     Carried last;   // of the last stored sample, for the switch rows
     Profile profile;
@@ -86,6 +90,9 @@ struct Layout {
     // hooks) whatever its mode, with this sample-rate code; byte 15 of line
     // b is not read.
     int oneFormCode = -1;
+    // Not 0: a free dive whose byte 15 of line b is below 16 is refused with
+    // this text (the layout keeps the byte as the dive's SNAPSHOT).
+    int freeCodeRefusal = 0;
     int normalSlot = 8;
     int freeSlot = 4;
     int switchMarker = 0xAA;      // -1: none
@@ -145,7 +152,8 @@ void startValues(DiveWork& w, const Field& startPressure);
 
 // CUSTDATA3 from the end record's BCD seconds (byte 2) when above 0.
 void endSeconds(DiveWork& w);
-// MDEPTH, TEMP and the end pressure as the end record's tables left them.
+// MDEPTH, TEMP and the end pressure as the end record's tables left them
+// (TEMP is the dive's: the floor of the running temperature).
 void takeEndValues(DiveWork& w, const Field* endPressure);
 // A free-dive sample (core's free-dive slot) with the layout's 330-ft cap
 // and the depth-fraction rule; depthField reads the depth.
@@ -172,5 +180,13 @@ void writeTankFlags(DiveWork& w, bool tank1, bool tank2, bool tank3);
 void writeTotals(DiveWork& w);
 // A depth limited to `limit` and then to the dive's maximum.
 int limitDepth(int64_t raw, int limit, int maxDepth);
+// The depth limit of a dive of layouts with a gauge limit: 401 for a gauge
+// dive (anything above 400), 330 otherwise.
+int gaugeDepthLimit(const DiveWork& w);
+// The dive's MDEPTH lowered to the limit of its kind (gaugeDepthLimit).
+void limitMaxDepth(DiveWork& w);
+// After the closing rise: seconds past the whole minutes count as one
+// minute more.
+void roundUpSeconds(DiveWork& w);
 
 } // namespace decoders::core

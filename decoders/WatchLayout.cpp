@@ -177,15 +177,8 @@ void tankFlags(DiveWork& w)
 void afterEnd(DiveWork& w)
 {
     endSeconds(w);
-    if (!w.freeDive) {
-        DiveRows& rows = w.rows();
-        int maxDepth = rows.diveValue(QStringLiteral("MDEPTH")).toInt();
-        if (w.mode == 1 && maxDepth > 400)
-            maxDepth = 401;
-        if (w.mode != 1 && maxDepth > 330)
-            maxDepth = 330;
-        rows.setDive(QStringLiteral("MDEPTH"), maxDepth);
-    }
+    if (!w.freeDive)
+        limitMaxDepth(w);
     takeEndValues(w, &kEndPressure);
 }
 
@@ -202,15 +195,6 @@ void totals(DiveWork& w)
     if (w.runningPressure > 0 && !w.lastLink && w.endPressure == 0)
         w.endPressure = w.runningPressure;
     writeTotals(w);
-}
-
-// Seconds past the whole minutes count as one minute more.
-void closing(DiveWork& w)
-{
-    DiveRows& rows = w.rows();
-    const dao::Variant seconds = rows.diveValue(QStringLiteral("CUSTDATA3"));
-    if (!seconds.isNull() && seconds.toInt() > 0)
-        rows.setDive(QStringLiteral("BTIME"), rows.diveValue(QStringLiteral("BTIME")).toInt() + 1);
 }
 
 constexpr Layout kLayout = [] {
@@ -233,7 +217,7 @@ constexpr Layout kLayout = [] {
     l.freeSample = freeSample;
     l.gasSwitch = gasSwitch;
     l.totals = totals;
-    l.closing = closing;
+    l.closing = roundUpSeconds;
     return l;
 }();
 

@@ -10,6 +10,7 @@
 #include "decoders/DiveStore.h"
 #include "decoders/FreeDiveWatch.h"
 #include "decoders/LCWatch.h"
+#include "decoders/MaskLayout.h"
 #include "decoders/SellixWatch.h"
 #include "decoders/UWatch.h"
 #include "decoders/WatchLayout.h"
@@ -159,9 +160,10 @@ void CommFrm::U_ConvertData(int16_t& n)
     storeDecodedDive(decoders::U_ConvertData(linkState().DeviceImage, deviceDive(n)));
 }
 
-// The models of these decoders are not offered by this build's model lists,
-// or come with work of their own; a dive of theirs is left in the queue.
-void CommFrm::MASK_ConvertData(int16_t&) {}
+void CommFrm::MASK_ConvertData(int16_t& n)
+{
+    storeDecodedDive(decoders::MASK_ConvertData(linkState().DeviceImage, deviceDive(n)));
+}
 
 void CommFrm::setDiveResult(int text)
 {

@@ -16,6 +16,7 @@
 #include "decoders/DiveStore.h"
 #include "decoders/FreeDiveWatch.h"
 #include "decoders/LCWatch.h"
+#include "decoders/MaskLayout.h"
 #include "decoders/SellixWatch.h"
 #include "decoders/WatchLayout.h"
 #include "devicelink/legacy/LegacyCodec.h"
@@ -91,6 +92,7 @@ const Layout kLayouts[] = {
     {"free-dive watch 6776", devsim::LineCount, {6776, 0, 0}, 0, 4095, ringLayout<decoders::FDW_ConvertData>},
     {"generation 1", devsim::LegacyLineCount, {6585, 6590, 6669}, legacy::G1RingFirst, legacy::DeviceLastLine, generation1},
     {"generation 2", devsim::LegacyLineCount, {6674, 6676, 6680}, legacy::G1RingFirst, legacy::DeviceLastLine, generation2},
+    {"mask 6771", devsim::LineCount, {6771, 0, 0}, 0, 4095, ringLayout<decoders::MASK_ConvertData>},
 };
 
 QString digest()
@@ -166,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t key = 0;
     bool shown = false;
     if (dive.refusal != 0) {
-        fuzz::check(dive.refusal == 436, "a refusal other than 436");
+        // 324: a free dive with an ordinary sample code.
+        fuzz::check(dive.refusal == 436 || dive.refusal == 324, "a refusal other than 436 or 324");
         fuzz::check(dive.rows.dive.empty() && dive.rows.samples.empty(), "a refused dive has rows");
         msgbox::MsgBox(Global_Functions::GetText(dive.refusal), msgbox::OKOnly | msgbox::Critical,
                        Global_Functions::GetText(280));
@@ -300,5 +303,7 @@ std::vector<QByteArray> fuzz::seeds()
         const devsim::LegacyDive d = b.addDive(devsim::plainLegacyDive(generation, model, 20, 60));
         out.push_back(input(3 + generation, 0, 0, d.sa, d.ea, 2, b.build().memory));
     }
+    for (int mode = 0; mode < 3; ++mode)
+        out.push_back(ringInput(6, 0, devsim::Group::B, mode, devsim::maskDive(mode, 40, 60), mode == 1 ? 4061 : 300));
     return out;
 }

@@ -719,6 +719,162 @@ ImageBuilder& ImageBuilder::indexEntry(int slot, const QByteArray& eight)
     return bytes(IndexFirst + (slot % 256) / 2, (slot % 2) * 8, eight.left(8).leftJustified(8, '\0'));
 }
 
+QByteArray maskHeader(const MaskHeader& v, bool freeDive)
+{
+    QByteArray b(16, '\0');
+    b[8] = char((v.hour24 & 1) | (v.audibleAlarm & 1) << 1 | (v.receiver ? 0 : 4) | (v.metric ? 8 : 0)
+                | (v.fo2 & 1) << 4 | (v.gauge & 1) << 5 | (v.conserve & 1) << 6 | (v.water & 1) << 7);
+    b[9] = char((v.backlight & 15) << 4 | (v.maxNiBG & 15));
+    b[10] = char(bcd(v.dtr));
+    b[11] = char(v.po2);
+    b[12] = char(v.reserved);
+    b[13] = char((v.safetyDepthCode & 15) << 4 | (v.safetyTime & 15));
+    b[15] = char(v.sampleCode);
+    auto depth = [&](int at, int value) {
+        if (v.metric)
+            putSixteenBit(b, at, value);
+        else
+            putTwelveBit(b, at, value);
+    };
+    if (freeDive) {
+        depth(0, v.maxDepth);
+        depth(4, v.maxDepth2);
+        depth(6, v.maxDepth3);
+        b[14] = char((v.depthAlarm[0] ? 2 : 0) | (v.depthAlarm[1] ? 4 : 0) | (v.depthAlarm[2] ? 8 : 0)
+                     | (v.edtAlarm ? 16 : 0));
+    } else {
+        depth(0, v.maxDepth);
+        b[2] = char(bcd(v.edt % 100));
+        b[3] = char((v.edt / 100) & 15);
+        putSixteenBit(b, 4, v.turnPsi);
+        putSixteenBit(b, 6, v.endPsi);
+    }
+    return b;
+}
+
+QByteArray maskStartLine(const TissueValues& v, int tid)
+{
+    QByteArray b = tissueLine2(v);
+    b[12] = char(bcd(tid / 10000 % 100));
+    b[13] = char(bcd(tid / 100 % 100));
+    b[14] = char(bcd(tid % 100));
+    return b;
+}
+
+QByteArray maskSample(const MaskSample& v)
+{
+    QByteArray b(8, '\0');
+    b[0] = char((v.warmer ? 0x80 : 0) | (v.o2bg & 7) << 4 | (v.tlbg & 15));
+    b[1] = char(v.drop);
+    b[2] = char((v.depth & 15) << 4 | (v.sixteenths & 15));
+    b[3] = char((v.vari & 7) << 5 | ((v.depth >> 4) & 31));
+    b[4] = char(v.ntime & 0xFF);
+    b[5] = char((v.lostLink ? 0x80 : 0) | ((v.sdepth / 10) & 7) << 4 | ((v.ntime >> 8) & 15));
+    b[6] = char(v.atrm & 0xFF);
+    b[7] = char((v.vstatus & 15) << 4 | (v.tempChange & 3) << 2 | ((v.atrm >> 8) & 3));
+    return b;
+}
+
+QByteArray maskPressureRecord(bool lostLink, int temp, int depth, int psi)
+{
+    QByteArray b(8, '\0');
+    b[0] = char(0xAA);
+    b[1] = char(lostLink ? 8 : 0);
+    b[3] = char(temp);
+    b[4] = char((depth & 15) << 4);
+    b[5] = char((depth >> 4) & 0xFF);
+    putSixteenBit(b, 6, psi);
+    return b;
+}
+
+QByteArray maskFreeSlot(int depth, int sixteenths, int ntime, int tlbg)
+{
+    QByteArray b = freeSlot(depth, sixteenths, ntime, tlbg);
+    b[3] = char((tlbg & 15) << 4 | ((ntime >> 8) & 7));
+    return b;
+}
+
+QByteArray maskEnd(const MaskEnd& v, bool freeDive)
+{
+    QByteArray b(16, '\0');
+    b[0] = char(freeDive ? v.minutes % 60 % 16 : bcd(v.minutes % 60));
+    b[1] = char((v.minutes / 60) & 15);
+    b[2] = char(bcd(v.seconds));
+    b[3] = char(v.violation ? 0x80 : 0);
+    b[4] = char((v.maxDepth & 15) << 4 | (v.tdepth & 15));
+    b[5] = char((v.maxDepth >> 4) & 0xFF);
+    if (freeDive) {
+        b[6] = char(v.temp);
+        b[8] = char(v.custData1);
+        b[9] = char(v.custData2);
+    } else {
+        putSixteenBit(b, 6, v.pressure);
+        b[8] = char(v.batteries & 15);
+        b[9] = char((v.vari & 7) << 4);
+        b[11] = char(v.temp);
+    }
+    b[14] = char(v.decompression ? 1 : 0);
+    b[15] = char(v.fo2);
+    return b;
+}
+
+DiveLines maskDive(int mode, int samples, int maxDepth)
+{
+    const bool freeDive = mode == 2;
+    MaskHeader h;
+    h.maxDepth = 130;
+    h.edt = 100;
+    h.turnPsi = 1000;
+    h.endPsi = 500;
+    h.dtr = 20;
+    h.po2 = 140;
+    h.backlight = 2;
+    h.reserved = 2;
+    h.safetyTime = 1;
+    h.sampleCode = freeDive ? 16 : 0;
+    TissueValues t;
+    for (int n = 0; n < 10; ++n)
+        t.n[n] = n + 0.25;
+    t.siHours = 1;
+    t.siMinutes = 30;
+    t.startTemp = 80;
+    DiveLines lines;
+    lines.firstSampleLine = 3;
+    lines.header = maskHeader(h, freeDive);
+    lines.line1 = tissueLine1(t);
+    lines.line2 = maskStartLine(t, 123456);
+    const int half = std::max(1, samples / 2);
+    if (!freeDive && samples > 0)
+        lines.samples.push_back(maskPressureRecord(false, 80, 0, 3000));
+    for (int i = 0; i < samples; ++i) {
+        const int depth = std::min(maxDepth, std::max(1, maxDepth * std::min(i + 1, samples - i) / half));
+        if (freeDive) {
+            lines.samples.push_back(maskFreeSlot(depth, i % 16, i % 2000, 1));
+        } else {
+            MaskSample v;
+            v.depth = depth;
+            v.sixteenths = i % 16;
+            v.o2bg = 1;
+            v.vari = i % 3;
+            v.drop = 5;
+            v.ntime = 99 - i % 90;
+            v.vstatus = 1;
+            lines.samples.push_back(maskSample(v));
+        }
+    }
+    const int seconds = samples * (freeDive ? 1 : 2);
+    MaskEnd e;
+    e.minutes = seconds / 60;
+    e.seconds = seconds % 60;
+    e.maxDepth = maxDepth;
+    e.temp = 76;
+    e.vari = 1;
+    e.fo2 = 32;
+    e.pressure = freeDive ? 0 : 3000 - 5 * samples;
+    lines.end = maskEnd(e, freeDive);
+    return lines;
+}
+
 DiveEntry ImageBuilder::addDive(DiveEntry e, int sampleLines)
 {
     const int total = 4 + sampleLines + 1;

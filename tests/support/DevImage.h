@@ -238,6 +238,61 @@ QByteArray fdwStartRecord(int siHours, int siMinutes, int temp);
 QByteArray fdwSlot(int depth, int sixteenths);
 DiveLines fdwDive(int samples, int maxDepth);
 
+// The mask (model 6771): line b is the settings snapshot, b+1 the tissue
+// line (tissueLine1), b+2 the second tissue line with the transmitter id in
+// bytes 12-14, samples from b+3, then the end record.
+struct MaskHeader {
+    bool metric = false;          // byte 8 bit 3
+    int hour24 = 0, audibleAlarm = 0, fo2 = 0, gauge = 0, conserve = 0, water = 0;
+    int receiver = 1;             // 1: in use (byte 8 bit 2 clear)
+    int maxDepth = 0;             // normal: 12-bit imperial, 16-bit metric; free: depth alarm 1
+    int maxDepth2 = 0, maxDepth3 = 0;   // free dive: depth alarms 2, 3 (bytes 4-5, 6-7)
+    int edt = 0;                  // normal: hours x 100 + minutes
+    int turnPsi = 0, endPsi = 0;  // normal: 16-bit
+    int maxNiBG = 0, backlight = 0;   // byte 9 low and high nibble
+    int dtr = 0, po2 = 0;
+    int reserved = 0;             // byte 12 as stored
+    int safetyTime = 0, safetyDepthCode = 0;
+    bool depthAlarm[3] = {false, false, false};   // free dive: byte 14 bits 1..3
+    bool edtAlarm = false;        // free dive: byte 14 bit 4
+    int sampleCode = 0;           // byte 15
+};
+QByteArray maskHeader(const MaskHeader& v, bool freeDive);
+QByteArray maskStartLine(const TissueValues& v, int tid);   // N9, N10, OTU, surface interval, id, temperature
+
+struct MaskSample {
+    int tlbg = 0, o2bg = 0, vari = 0;
+    int depth = 0, sixteenths = 0;
+    int drop = 0;                 // psi off the running tank pressure
+    int ntime = 0, sdepth = 0;    // sdepth in feet, a multiple of 10 up to 70
+    bool lostLink = false;
+    int atrm = 0;                 // 10-bit: byte 6 and bits 0-1 of byte 7
+    int tempChange = 0;           // 0..3
+    bool warmer = false;
+    int vstatus = 0;
+};
+QByteArray maskSample(const MaskSample& v);
+QByteArray maskPressureRecord(bool lostLink, int temp, int depth, int psi);
+QByteArray maskFreeSlot(int depth, int sixteenths, int ntime, int tlbg);   // ntime 11-bit
+
+struct MaskEnd {
+    int minutes = 0, seconds = 0; // free dive: minutes 0..15 and hours
+    bool violation = false;       // byte 3 bit 7
+    int maxDepth = 0, tdepth = 0;
+    int pressure = 0;             // normal and gauge: 16-bit
+    int batteries = 0;            // normal and gauge: byte 8 bits 0..3
+    int vari = 0;                 // normal and gauge: byte 9 bits 4-6
+    int temp = 0;                 // normal and gauge: byte 11; free: byte 6
+    bool decompression = false;   // byte 14 bit 0
+    int fo2 = 0;                  // byte 15
+    int custData1 = 0, custData2 = 0;   // free dive: bytes 8, 9
+};
+QByteArray maskEnd(const MaskEnd& v, bool freeDive);
+
+// A plain mask dive: `samples` samples down to maxDepth feet and back (2 s
+// apart, free dives 1 s), with a matching end record.
+DiveLines maskDive(int mode, int samples, int maxDepth);
+
 class ImageBuilder {
 public:
     explicit ImageBuilder(Group group = Group::A);
