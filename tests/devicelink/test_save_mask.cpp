@@ -1,0 +1,160 @@
+// Saving dives of the mask (model 6771) through the transfer dialog's save
+// loop, offscreen, into real logs made from the template. No model list
+// offers 6771, so the test sets ModelCode, the image and the entries of the
+// list as a download would.
+#include "common/base/Global_Functions_Texts.h"
+#include "common/base/SharedState.h"
+#include "common/base/StringResources.h"
+#include "common/logstate/LogState.h"
+#include "devicelink/CommFrm.h"
+#include "people/AddDiveOption.h"
+#include "platform/commandbar/CheckList.h"
+#include "platform/msgbox/MsgBox.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/DevImage.h"
+#include "tests/support/LogFixture.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace devsim;
+using Global_Functions::GetText;
+
+namespace {
+
+class SaveMaskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Global_Functions::OpenLanguageDB();
+        testsupport::clearRecords();
+        LogDatabase = testsupport::makeLog(dir.file("log.kbk"));
+        ScrambleKey = StringResources::LoadResString(9999);
+        DbPassword = StringResources::LoadResString(10000);
+        CommMode = 3;
+        AddDiveChoice = 15;
+        NewLTDN = 1;
+        DivesAdded = false;
+        DefaultCylinderID = 0;
+        QDir(paths::dataFolder()).removeRecursively();
+    }
+    void TearDown() override
+    {
+        frm.reset();
+        resetLogState();
+        ScrambleKey.clear();
+        DbPassword.clear();
+    }
+    // The dialog as a download of three mask dives (normal 09:00, gauge
+    // 11:00, free 13:00) would leave it.
+    void listDives()
+    {
+        ImageBuilder b(Group::B);
+        const char* times[] = {"09:00", "11:00", "13:00"};
+        frm = std::make_unique<CommFrm>();
+        ModelCode = 6771;
+        b.startRingAt(4040);
+        for (int mode = 0; mode < 3; ++mode) {
+            const DiveLines lines = maskDive(mode, 20, 50);
+            DiveEntry e;
+            e.date = QDate(2011, 2, 3);
+            e.time = QTime::fromString(times[mode], "hh:mm");
+            e.number = mode + 1;
+            e.mode = mode;
+            const DiveEntry at = b.addDive(e, lines);
+            DiveIndexEntry& entry = frm->Entries[size_t(mode)];
+            entry.DiveDate = "2011/02/03";
+            entry.DiveTime = times[mode];
+            entry.DiveNo = int16_t(mode + 1);
+            entry.SA = int16_t(at.sa);
+            entry.EA = int16_t(at.ea);
+            entry.DiveMode = uint8_t(mode);
+            frm->DivesList().add(QString::number(mode + 1), times[mode]);
+        }
+        frm->linkState().DeviceImage = b.build().memory;
+        frm->ConnectedSerial = 112233;
+    }
+    void tick(std::initializer_list<int> keys)
+    {
+        for (int k : keys) {
+            frm->DivesList().item(QString::number(k)).setPressed(true);
+            frm->DivesList_ItemClick(QString::number(k));
+        }
+    }
+    QString statusOf(int key) { return frm->DivesList().item(QString::number(key + 1000)).caption(); }
+    long long count(const QString& sql) { return LogDatabase->scalar(sql).toLongLong(); }
+    void sql(const QString& text)
+    {
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(LogDatabase->handle(), text.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+    }
+    QString perDiveTables()
+    {
+        QStringList out;
+        for (const char* table : {"DIVEDATA", "DIVE_DC_SETTINGS", "DIVEDETAILS", "DIVE_CYLINDERS"}) {
+            auto rs = LogDatabase->openRecordset(QString("Select * from %1 order by rowid").arg(table),
+                                                 dao::RecordsetType::Snapshot);
+            for (; !rs->eof(); rs->moveNext())
+                for (int i = 0; i < rs->fieldCount(); ++i)
+                    out << rs->value(i).toStringOr("<null>");
+        }
+        return out.join('|');
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<CommFrm> frm;
+};
+
+TEST_F(SaveMaskTest, AllThreeModesSaveWithEachChoice)
+{
+    for (const int choice : {15, 9, 11}) {
+        SCOPED_TRACE(choice);
+        LogDatabase->execute("Delete from DIVEDATA");
+        LogDatabase->execute("Delete from DIVEDETAILS");
+        LogDatabase->execute("Delete from DIVE_DC_SETTINGS where DIVEID > 0");
+        AddDiveChoice = uint8_t(choice);
+        NewLTDN = 1;
+        listDives();
+        tick({1, 2, 3});
+        frm->mnuSaveDives_Click();
+        EXPECT_TRUE(msgbox::asked().empty());
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(statusOf(k), GetText(542)) << k;
+        EXPECT_EQ(count("Select count(*) from DIVEDATA where MODELID = 6771 and MODELSERNO = 112233"), 3);
+        // A pressure record and 20 samples, twice; 20 free-dive samples.
+        EXPECT_EQ(count("Select count(*) from DIVEDETAILS"), 21 + 21 + 20);
+        EXPECT_EQ(count("Select count(*) from DIVEDETAILS where SWITCHED <> 0"), 0);
+        EXPECT_EQ(count("Select count(*) from DIVEDETAILS where TANKNO = 1"), 42);
+        EXPECT_EQ(count("Select SPSI from DIVEDATA where DIVETIME = '09:00'"), 3000);
+        EXPECT_EQ(count("Select TID1 from DIVEDATA where DIVETIME = '11:00'"), 123456);
+        EXPECT_EQ(count("Select SNAPSHOT from DIVEDATA where DIVETIME = '13:00'"), 16);
+        frm.reset();
+    }
+}
+
+TEST_F(SaveMaskTest, RefusedDivesWriteNothing)
+{
+    listDives();
+    frm->linkState().DeviceImage[frm->Entries[0].SA * 17 + 15] = char(0x10);   // an ordinary dive's code
+    frm->linkState().DeviceImage[frm->Entries[2].SA * 17 + 15] = char(0x0F);   // a free dive's code
+    const QString before = perDiveTables();
+    tick({1, 3});
+    frm->mnuSaveDives_Click();
+    ASSERT_EQ(msgbox::asked().size(), 2u);
+    EXPECT_EQ(msgbox::asked()[0].prompt, GetText(436));
+    EXPECT_EQ(msgbox::asked()[1].prompt, GetText(324));
+    EXPECT_EQ(msgbox::asked()[1].title, GetText(280));
+    EXPECT_EQ(statusOf(1), GetText(543));
+    EXPECT_EQ(statusOf(3), GetText(543));
+    EXPECT_EQ(perDiveTables(), before);
+    tick({2});
+    frm->mnuSaveDives_Click();
+    EXPECT_EQ(statusOf(2), GetText(542));
+}
+
+} // namespace
