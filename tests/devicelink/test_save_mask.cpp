@@ -137,6 +137,57 @@ TEST_F(SaveMaskTest, AllThreeModesSaveWithEachChoice)
     }
 }
 
+TEST_F(SaveMaskTest, AFailingStageLeavesTheTablesUnchangedAndTheNextDiveSaves)
+{
+    const char* owner = "(Select DIVETIME from DIVEDATA where DIVEID = NEW.DIVEID) = '09:00'";
+    const struct {
+        const char* stage;
+        QString trigger;
+        int choice;
+        int message;
+    } cases[] = {
+        {"insert", "BEFORE INSERT ON DIVEDATA WHEN NEW.DIVETIME = '09:00'", 15, 281},
+        {"settings", QString("BEFORE INSERT ON DIVE_DC_SETTINGS WHEN ") + owner, 9, 302},
+        {"a sample", QString("BEFORE INSERT ON DIVEDETAILS WHEN NEW.ORDNO = 3 AND ") + owner, 15, 281},
+        {"a pressure record", QString("BEFORE INSERT ON DIVEDETAILS WHEN NEW.ORDNO = 0 AND ") + owner, 11, 302},
+        {"the totals", "BEFORE INSERT ON DIVEDATA WHEN NEW.BTIME1 > 0 AND NEW.DIVETIME = '09:00'", 15, 281},
+        {"cylinders", QString("BEFORE INSERT ON DIVE_CYLINDERS WHEN ") + owner, 11, 302},
+        {"gear", "BEFORE UPDATE OF GEAR ON DIVEDATA WHEN NEW.DIVETIME = '09:00'", 9, 302},
+    };
+    LogDatabase->execute("Insert into USERINFO (NAME, USERTYPE, DEFAULTGEAR) values ('Owner', 1, 'Warm')");
+    LogDatabase->execute("Insert into GEARS (NAME, SUIT) values ('Warm', 'Shorty')");
+    DefaultCylinderID = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        LogDatabase->execute("Delete from DIVEDATA");
+        LogDatabase->execute("Delete from DIVEDETAILS");
+        LogDatabase->execute("Delete from DIVE_CYLINDERS");
+        LogDatabase->execute("Delete from DIVE_DC_SETTINGS where DIVEID > 0");
+        testsupport::addDive(*LogDatabase, {{"DIVEDATE", QString("2010/01/01")}, {"DIVETIME", QString("08:00")},
+                                            {"LIFETIMEDIVENO", 1}});
+        const QString before = perDiveTables();
+        sql("CREATE TRIGGER fail " + c.trigger + " BEGIN SELECT RAISE(ABORT, 'made to fail'); END");
+        AddDiveChoice = uint8_t(c.choice);
+        NewLTDN = c.choice == 15 ? 2 : 1;
+        listDives();
+        testsupport::clearRecords();
+        tick({1});
+        frm->mnuSaveDives_Click();
+        ASSERT_EQ(msgbox::asked().size(), 1u);
+        EXPECT_EQ(msgbox::asked()[0].prompt, GetText(c.message));
+        EXPECT_EQ(msgbox::asked()[0].title, GetText(280));
+        EXPECT_EQ(statusOf(1), GetText(543));
+        EXPECT_EQ(perDiveTables(), before);
+        testsupport::clearRecords();
+        tick({2});
+        frm->mnuSaveDives_Click();
+        EXPECT_TRUE(msgbox::asked().empty());
+        EXPECT_EQ(statusOf(2), GetText(542));
+        sql("DROP TRIGGER fail");
+        frm.reset();
+    }
+}
+
 TEST_F(SaveMaskTest, RefusedDivesWriteNothing)
 {
     listDives();
