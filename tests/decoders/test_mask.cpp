@@ -397,6 +397,59 @@ TEST(MaskTest, TheRing)
     }
 }
 
+TEST(MaskTest, PressureRecordDepthLimitsAndNumbering)
+{
+    MaskEnd e;
+    e.maxDepth = 500;
+    const struct {
+        int mode, depth, stored;
+    } cases[] = {{1, 4095, 401}, {1, 390, 390}, {0, 390, 330}, {0, 4095, 330}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const DecodedDive d =
+            decode(withSamples(c.mode, {maskPressureRecord(false, 70, c.depth, 3000)}, maskEnd(e, false)), c.mode);
+        ASSERT_EQ(d.rows.samples.size(), 1u);
+        EXPECT_EQ(detail(d.rows.samples[0], Detail::DEPTH), c.stored);
+    }
+    // Above the dive's maximum: the maximum.
+    e.maxDepth = 50;
+    DecodedDive d = decode(withSamples(0, {maskPressureRecord(false, 70, 85, 3000)}, maskEnd(e, false)), 0);
+    EXPECT_EQ(detail(d.rows.samples[0], Detail::DEPTH), 50);
+
+    // Code 0: samples 2 s apart, a pressure record at the time of the sample before it.
+    MaskSample s;
+    s.depth = 20;
+    d = decode(withSamples(0, {maskSample(s), maskSample(s), maskPressureRecord(false, 70, 20, 2900), maskSample(s)}),
+               0);
+    ASSERT_EQ(d.rows.samples.size(), 4u);
+    const int ordno[] = {1, 2, 3, 4}, btime[] = {2, 4, 4, 6};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(detail(d.rows.samples[i], Detail::ORDNO), ordno[i]) << i;
+        EXPECT_EQ(detail(d.rows.samples[i], Detail::BTIME), btime[i]) << i;
+        EXPECT_EQ(detail(d.rows.samples[i], Detail::TANKNO), 1) << i;
+    }
+}
+
+TEST(MaskTest, HeaderLinesAcrossTheRingEnd)
+{
+    DiveLines lines = maskDive(0, 4, 30);
+    lines.line1[0] = 3;
+    lines.line1[1] = char(128);
+    lines.line2[0] = 3;
+    lines.line2[1] = char(128);
+    lines.line2[8] = char(0x59);
+    lines.line2[9] = char(0x23);
+    for (const int start : {4062, 4063}) {
+        SCOPED_TRACE(start);
+        const DecodedDive d = decode(lines, 0, start);
+        ASSERT_EQ(d.refusal, 0);
+        EXPECT_DOUBLE_EQ(diveOf(d.rows, "N1").toDouble(), 3.5);
+        EXPECT_DOUBLE_EQ(diveOf(d.rows, "N9").toDouble(), 3.5);
+        EXPECT_EQ(diveOf(d.rows, "STIME").toString(), "23:59");
+        EXPECT_EQ(d.rows.samples.size(), 5u);
+    }
+}
+
 class MaskStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
