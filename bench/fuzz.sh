@@ -23,8 +23,9 @@ if [ ! -f "$build/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" -DKB_FUZZ=ON > /dev/null
 fi
-# Only the targets and the libraries they link.
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+# Only the targets and the libraries they link. The build's own tools run
+# instrumented; what they leave unfreed at exit is no finding.
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
