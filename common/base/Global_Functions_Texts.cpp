@@ -42,7 +42,9 @@ void OpenLanguageDB(const QString& path)
         bool found = false;
         if (!LanguagesRs->eof())
             LanguagesRs->moveFirst();
-        while (!LanguagesRs->eof()) {
+        // No more steps than the table has rows: in a damaged file rows can
+        // share one key, and a walk by key would then never reach the end.
+        for (long left = LanguagesRs->recordCount(); left > 0 && !LanguagesRs->eof(); --left) {
             const dao::Variant def = LanguagesRs->value(QStringLiteral("Default"));
             if (!def.isNull() && def.toBool()) {
                 selected = static_cast<int16_t>(LanguagesRs->value(QStringLiteral("languageid")).toInt());

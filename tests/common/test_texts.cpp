@@ -4,6 +4,8 @@
 #include "tests/support/TestSupport.h"
 #include "tools/kbdata/TextTable.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace Global_Functions;
@@ -112,4 +114,40 @@ TEST(TextTable, ParsesEscapesAndRejectsConflicts)
     EXPECT_EQ(t.rows[1].texts.first(), "b\nc");
     kbdata::parseTextTable("10\ta\n10\tb\n", &error);
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A damaged file whose LANGUAGES rows all carry one key: the walk for the
+// default language still ends, and the program starts on its own default.
+TEST_F(TextsTest, LanguageRowsOfOneKeyStillEndTheWalk)
+{
+    const QString path = makeLanguageDb(dir, {{2, false}, {3, false}, {4, false}});
+    int root = 0;
+    int pageSize = 0;
+    {
+        auto db = dao::Database::open(path, false, true);
+        root = int(db->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'LANGUAGES'").toLongLong());
+        pageSize = int(db->scalar("PRAGMA page_size").toLongLong());
+    }
+    ASSERT_GT(root, 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 page = qint64(root - 1) * pageSize;
+    file.seek(page);
+    QByteArray bytes = file.read(pageSize);
+    ASSERT_EQ(quint8(bytes[0]), 0x0D);  // a leaf of a table
+    const int cells = (quint8(bytes[3]) << 8) | quint8(bytes[4]);
+    ASSERT_EQ(cells, 3);
+    for (int c = 0; c < cells; ++c) {
+        const int at = (quint8(bytes[8 + 2 * c]) << 8) | quint8(bytes[9 + 2 * c]);
+        // A short row: its length and its key are one byte each.
+        ASSERT_LT(quint8(bytes[at]), 0x80);
+        bytes[at + 1] = 0;
+    }
+    file.seek(page);
+    ASSERT_EQ(file.write(bytes), pageSize);
+    file.close();
+
+    LanguageIndex = 0;
+    OpenLanguageDB(path);
+    EXPECT_EQ(LanguageIndex, 1);
 }
