@@ -1,7 +1,8 @@
 // Saving dives of the mask (model 6771) through the transfer dialog's save
 // loop, offscreen, into real logs made from the template. No model list
-// offers 6771, so the test sets ModelCode, the image and the entries of the
-// list as a download would.
+// offers 6771, so the tests set ModelCode: before Start for a download from
+// the simulated dive computer, or with the image and the list's entries as
+// a download would leave them.
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/SharedState.h"
 #include "common/base/StringResources.h"
@@ -12,6 +13,7 @@
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/DevImage.h"
+#include "tests/support/DevSim.h"
 #include "tests/support/LogFixture.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -44,6 +46,8 @@ protected:
     void TearDown() override
     {
         frm.reset();
+        sim.reset();
+        qunsetenv("KEELBOOK_PORT");
         resetLogState();
         ScrambleKey.clear();
         DbPassword.clear();
@@ -108,7 +112,27 @@ protected:
 
     testsupport::TempDir dir;
     std::unique_ptr<CommFrm> frm;
+    std::unique_ptr<Simulator> sim;
 };
+
+// The eight bytes of the mask's own index entry: BCD minutes, the hour on a
+// 12-hour clock with its PM bit, the number with the mode's bit, day and
+// year, month and year, then the first and last profile lines.
+QByteArray uEntry(int hour24, int minute, int number, int mode, QDate date, int sa, int ea)
+{
+    const int hour12 = hour24 % 12 == 0 ? 12 : hour24 % 12;
+    const int year = date.year() - 2000;
+    QByteArray e(8, '\0');
+    e[0] = char(((minute / 10) << 4) | (minute % 10));
+    e[1] = char((hour24 >= 12 ? 0x80 : 0) | ((hour12 / 10) << 4) | (hour12 % 10));
+    e[2] = char(mode == 2 ? 0x80 | number : mode == 1 ? 0x40 | number : number);
+    e[3] = char(((year / 16) << 5) | date.day());
+    e[4] = char((date.month() << 4) | (year % 16));
+    e[5] = char(sa & 0xFF);
+    e[6] = char(((ea & 15) << 4) | ((sa >> 8) & 15));
+    e[7] = char(ea >> 4);
+    return e;
+}
 
 TEST_F(SaveMaskTest, AllThreeModesSaveWithEachChoice)
 {
@@ -209,3 +233,59 @@ TEST_F(SaveMaskTest, RefusedDivesWriteNothing)
 }
 
 } // namespace
+
+TEST_F(SaveMaskTest, AMemoryReadOverTheLinkListsTheMasksDivesAndSavesThem)
+{
+    ImageBuilder b(Group::B);
+    b.identity(QStringLiteral("KORVPAV 1A"));
+    b.startRingAt(4040);
+    const int hours[] = {9, 11, 13};
+    for (int mode = 0; mode < 3; ++mode) {
+        DiveEntry e;
+        e.date = QDate(2011, 2, 3);
+        e.time = QTime(hours[mode], 0);
+        e.number = mode + 1;
+        e.mode = mode;
+        const DiveEntry at = b.addDive(e, maskDive(mode, 20, 50));
+        b.indexEntry(mode, uEntry(hours[mode], 0, mode + 1, mode, e.date, at.sa, at.ea));
+    }
+    for (const int choice : {15, 9, 11}) {
+        SCOPED_TRACE(choice);
+        LogDatabase->execute("Delete from DIVEDATA");
+        LogDatabase->execute("Delete from DIVEDETAILS");
+        LogDatabase->execute("Delete from DIVE_DC_SETTINGS where DIVEID > 0");
+        AddDiveChoice = uint8_t(choice);
+        NewLTDN = 1;
+        sim = std::make_unique<Simulator>(b.build());
+        ASSERT_TRUE(sim->isValid());
+        qputenv("KEELBOOK_PORT", sim->slavePath().toUtf8());
+        // The wake-up knows the mask by no identity word, so the link is
+        // woken and read as a PAVO's; the list is then the mask's own.
+        ModelName = QStringLiteral("PAVO");
+        frm = std::make_unique<CommFrm>();
+        frm->show();
+        frm->link().PauseScale = 0.05;
+        ASSERT_TRUE(frm->link().U_WakeUpRead());
+        ASSERT_TRUE(frm->link().U_ReadAllEEPROM());
+        ModelCode = 6771;
+        frm->U_LoadDivesList();
+        ASSERT_EQ(frm->DivesList().keys(), (QStringList {"1", "2", "3"}));
+        QStringList times;
+        for (int n = 0; n < 3; ++n)
+            times << frm->Entries[size_t(n)].DiveDate + " " + frm->Entries[size_t(n)].DiveTime;
+        times.sort();
+        EXPECT_EQ(times, (QStringList {"2011/02/03 09:00", "2011/02/03 11:00", "2011/02/03 13:00"}));
+        testsupport::clearRecords();
+        tick({1, 2, 3});
+        frm->mnuSaveDives_Click();
+        EXPECT_TRUE(msgbox::asked().empty());
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(statusOf(k), GetText(542)) << k;
+        EXPECT_EQ(count("Select count(*) from DIVEDATA where MODELID = 6771"), 3);
+        EXPECT_EQ(count("Select count(*) from DIVEDETAILS"), 21 + 21 + 20);
+        EXPECT_EQ(count("Select DATATYPE from DIVEDATA where DIVETIME = '11:00'"), 17);
+        EXPECT_EQ(count("Select DATATYPE from DIVEDATA where DIVETIME = '13:00'"), 33);
+        frm.reset();
+        sim.reset();
+    }
+}
