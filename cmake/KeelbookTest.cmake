@@ -33,6 +33,9 @@ function(kb_add_test name)
     set_tests_properties(${name}.shuffled.${seed} PROPERTIES
       WORKING_DIRECTORY ${KB_BIN_DIR}
       TIMEOUT 1200
+      # A whole program's run is the longest a test takes: started first,
+      # it runs beside the others instead of alone at the end.
+      COST 10000
       LABELS "${name};shuffled")
   endforeach()
 endfunction()
