@@ -225,6 +225,24 @@ void endGasSwitch(DiveWork& w, SampleRow&& r, int to, int depth)
     w.store(std::move(r));
 }
 
+void linkedGasSwitch(DiveWork& w, const Slot& s, const SwitchFields& f, int (*depthOf)(const DiveWork&, int64_t))
+{
+    const int left = w.profile.tank;
+    const bool lostLink = (s[1] >> 3) & 1;
+    int to = left;
+    SampleRow r = beginGasSwitch(w, int(w.read(f.tank, s)), lostLink, int(w.read(f.gas, s)), to);
+    const int64_t oldPressure = w.read(f.oldPressure, s);
+    int64_t newPressure = w.read(f.newPressure, s);
+    if (lostLink)
+        w.tanks.end[size_t(left)] = oldPressure;
+    else
+        newPressure = switchPressures(w, left, to, oldPressure, newPressure);
+    r.set(Detail::OLDEPSI, int32_t(oldPressure));
+    r.set(Detail::NEWSPSI, int32_t(newPressure));
+    w.runningPressure = newPressure;
+    endGasSwitch(w, std::move(r), to, depthOf(w, w.read(f.depth, s)));
+}
+
 int runTemperature(DiveWork& w, int step, bool colder)
 {
     w.runningTemp += colder ? -step : step;

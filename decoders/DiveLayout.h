@@ -169,6 +169,16 @@ SampleRow beginGasSwitch(DiveWork& w, int named, bool lostLink, int gas, int& to
 int64_t switchPressures(DiveWork& w, int left, int to, int64_t oldPressure, int64_t newPressure);
 // Ends a switch row: depth, the carried values, the tank in use, stored.
 void endGasSwitch(DiveWork& w, SampleRow&& r, int to, int depth);
+// Where a switch record of the watch-type layouts keeps its values: the
+// tank named, the link bit (byte 1 bit 3, the same in each), the pressures
+// of the tank left and the tank taken, the gas and the raw depth.
+struct SwitchFields {
+    Field tank, oldPressure, newPressure, gas, depth;
+};
+// A whole switch record of those layouts: a tank's first start pressure
+// comes with a working link only; `depthOf` turns the raw depth into the
+// row's.
+void linkedGasSwitch(DiveWork& w, const Slot& s, const SwitchFields& f, int (*depthOf)(const DiveWork&, int64_t));
 // The running temperature after a change of `step` (down when `colder`),
 // kept between the dive's temperature and 255.
 int runTemperature(DiveWork& w, int step, bool colder);

@@ -121,11 +121,13 @@ constexpr Field kTempChange = field("", bitsOf(7, 2, 2));
 constexpr Field kRunningPressure = sixteen("", 4, 5);
 
 // A tank switch: pressures are 12-bit counts of 2 psi.
-constexpr Field kSwitchTank = field("", bitsOf(1, 0, 2));
-constexpr Field kSwitchOld = pair("", byteOf(3), bitsOf(4, 4, 4), 256).times(2);
-constexpr Field kSwitchNew = pair("", byteOf(5), bitsOf(4, 0, 4), 256).times(2);
-constexpr Field kSwitchGas = field("", bitsOf(6, 0, 7));
-constexpr Field kSwitchDepth = pair("", byteOf(7), bitsOf(6, 7, 1), 256);
+constexpr SwitchFields kSwitch {
+    field("", bitsOf(1, 0, 2)),
+    pair("", byteOf(3), bitsOf(4, 4, 4), 256).times(2),
+    pair("", byteOf(5), bitsOf(4, 0, 4), 256).times(2),
+    field("", bitsOf(6, 0, 7)),
+    pair("", byteOf(7), bitsOf(6, 7, 1), 256),
+};
 
 // A free-dive sample.
 constexpr Field kFreeDepth = pair("", bitsOf(0, 4, 4), byteOf(1), 16);
@@ -248,24 +250,7 @@ void freeSample(DiveWork& w, const Slot& s)
     w.store(std::move(r));
 }
 
-void gasSwitch(DiveWork& w, const Slot& s)
-{
-    const int left = w.profile.tank;
-    const bool lostLink = bit(s[1], 3) != 0;
-    int to = left;
-    SampleRow r = beginGasSwitch(w, int(w.read(kSwitchTank, s)), lostLink, int(w.read(kSwitchGas, s)), to);
-    const int64_t oldPressure = w.read(kSwitchOld, s);
-    int64_t newPressure = w.read(kSwitchNew, s);
-    // A tank's first start pressure comes with a working link only.
-    if (lostLink)
-        w.tanks.end[size_t(left)] = oldPressure;
-    else
-        newPressure = switchPressures(w, left, to, oldPressure, newPressure);
-    r.set(Detail::OLDEPSI, int32_t(oldPressure));
-    r.set(Detail::NEWSPSI, int32_t(newPressure));
-    w.runningPressure = newPressure;
-    endGasSwitch(w, std::move(r), to, depthOf(w, w.read(kSwitchDepth, s)));
-}
+void gasSwitch(DiveWork& w, const Slot& s) { linkedGasSwitch(w, s, kSwitch, depthOf); }
 
 void totals(DiveWork& w)
 {

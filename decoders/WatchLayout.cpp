@@ -110,11 +110,13 @@ constexpr Field kTempChange = field("", bitsOf(7, 2, 2));
 constexpr Field kFreeDepth = pair("", bitsOf(0, 4, 4), byteOf(1), 16);
 
 // A gas switch: pressures are 12-bit counts of 2 psi.
-constexpr Field kSwitchTank = field("", bitsOf(1, 0, 2));
-constexpr Field kSwitchOld = pair("", byteOf(7), bitsOf(3, 4, 4), 256).times(2);
-constexpr Field kSwitchNew = pair("", byteOf(4), bitsOf(3, 0, 4), 256).times(2);
-constexpr Field kSwitchGas = field("", bitsOf(5, 0, 7));
-constexpr Field kSwitchDepth = pair("", byteOf(6), bitsOf(5, 7, 1), 256);
+constexpr SwitchFields kSwitch {
+    field("", bitsOf(1, 0, 2)),
+    pair("", byteOf(7), bitsOf(3, 4, 4), 256).times(2),
+    pair("", byteOf(4), bitsOf(3, 0, 4), 256).times(2),
+    field("", bitsOf(5, 0, 7)),
+    pair("", byteOf(6), bitsOf(5, 7, 1), 256),
+};
 
 void diveSample(DiveWork& w, const Slot& s)
 {
@@ -140,24 +142,9 @@ void diveSample(DiveWork& w, const Slot& s)
 
 void freeSample(DiveWork& w, const Slot& s) { freeDiveSample(w, s, kFreeDepth); }
 
-void gasSwitch(DiveWork& w, const Slot& s)
-{
-    const int left = w.profile.tank;
-    const bool lostLink = bit(s[1], 3) != 0;
-    int to = left;
-    SampleRow r = beginGasSwitch(w, int(w.read(kSwitchTank, s)), lostLink, int(w.read(kSwitchGas, s)), to);
-    const int64_t oldPressure = w.read(kSwitchOld, s);
-    int64_t newPressure = w.read(kSwitchNew, s);
-    // A tank's first start pressure comes with a working link only.
-    if (lostLink)
-        w.tanks.end[size_t(left)] = oldPressure;
-    else
-        newPressure = switchPressures(w, left, to, oldPressure, newPressure);
-    r.set(Detail::OLDEPSI, int32_t(oldPressure));
-    r.set(Detail::NEWSPSI, int32_t(newPressure));
-    w.runningPressure = newPressure;
-    endGasSwitch(w, std::move(r), to, limitDepth(w.read(kSwitchDepth, s), 330, w.maxDepth));
-}
+int switchDepth(const DiveWork& w, int64_t raw) { return limitDepth(raw, 330, w.maxDepth); }
+
+void gasSwitch(DiveWork& w, const Slot& s) { linkedGasSwitch(w, s, kSwitch, switchDepth); }
 
 void tankFlags(DiveWork& w)
 {
