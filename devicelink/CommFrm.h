@@ -221,6 +221,10 @@ private:
     // dialog meanwhile or the device did not wake (the dialog then closes,
     // or says so when no model was picked): the transfer stops.
     bool wakeForTransfer();
+    // The start of a first- (or second-) generation dives list: its commands
+    // shown, rows and entries cleared, and the index walked; an empty walk
+    // says so (429) and gives nothing to list.
+    std::vector<int> startLegacyList(bool secondGeneration);
     // Counts a running step for as long as it lives, so Close and the timers
     // can wait for it however it returns.
     struct Step {

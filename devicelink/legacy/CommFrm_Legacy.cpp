@@ -717,7 +717,7 @@ void showListCommands(Ui::CommFrm& ui, commandbar::MenuBar& menu, commandbar::To
 
 } // namespace
 
-void CommFrm::LoadDivesList()
+std::vector<int> CommFrm::startLegacyList(bool secondGeneration)
 {
     showListCommands(*ui, menu(), Cmd());
     DivesList().clear();
@@ -731,14 +731,18 @@ void CommFrm::LoadDivesList()
     p.firstOffset = Legacy.FirstEntryOffset;
     p.lastLine = Legacy.LastIndexLine;
     p.lastOffset = Legacy.LastEntryOffset;
-    const std::vector<int> walk = legacy::g1IndexWalk(p);
+    std::vector<int> walk = secondGeneration ? legacy::g2IndexWalk(p) : legacy::g1IndexWalk(p);
     if (walk.empty()) {
         msgbox::MsgBox(GetText(429), msgbox::OKOnly | msgbox::Information, GetText(663));
         ui->Frame1->setVisible(true);
-        return;
     }
+    return walk;
+}
+
+void CommFrm::LoadDivesList()
+{
     int n = 0;
-    for (int position : walk)
+    for (int position : startLegacyList(false))
         AddToDivesList(position, ++n);
 }
 
@@ -777,26 +781,8 @@ void CommFrm::AddToDivesList(int position, int n)
 
 void CommFrm::Kov_LoadDivesList()
 {
-    showListCommands(*ui, menu(), Cmd());
-    DivesList().clear();
-    for (int i = 0; i < 64; ++i) {
-        DiveIndexEntry& e = Entries[size_t(i)];
-        e = DiveIndexEntry();
-        e.DiveDate = QStringLiteral("01/01/2004");
-    }
-    legacy::IndexPointers p;
-    p.firstLine = Legacy.FirstIndexLine;
-    p.firstOffset = Legacy.FirstEntryOffset;
-    p.lastLine = Legacy.LastIndexLine;
-    p.lastOffset = Legacy.LastEntryOffset;
-    const std::vector<int> walk = legacy::g2IndexWalk(p);
-    if (walk.empty()) {
-        msgbox::MsgBox(GetText(429), msgbox::OKOnly | msgbox::Information, GetText(663));
-        ui->Frame1->setVisible(true);
-        return;
-    }
     int n = 0;
-    for (int offset : walk)
+    for (int offset : startLegacyList(true))
         Kov_AddToDivesList(offset, ++n);
 }
 
