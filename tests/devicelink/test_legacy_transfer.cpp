@@ -365,7 +365,9 @@ TEST_F(LegacyTransferTest, HeaderReadsThatFailStoreListAndWriteNothing)
         testsupport::clearRecords();
         const long long before = count("Select count(*) from DC_SETTINGS");
         open(*c.model, threeDives(*c.model));
-        frm->link().TimeScale = 0.1;
+        // Short waits keep the silent cases quick, but not so short that a
+        // loaded machine answers an earlier line late into a later line's wait.
+        frm->link().TimeScale = 0.5;
         Fault f;
         f.command = c.command;
         f.occurrence = 0;
