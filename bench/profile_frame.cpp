@@ -9,6 +9,13 @@
 // (457 x 289 pixels) and the copy into tmpPic. The floor: a QPainterPath
 // through the same points, stroked once with a 2-pixel pen on an image of
 // that size. Targets: 16 ms a frame, and 3 times the floor.
+//
+// Qt's span filler can leave the upper halves of the vector registers in use,
+// and on some processors that makes every atan2 and sincos a stroke calls
+// several times dearer. The graph settles that state before each stroke; the
+// floor, plain QPainter, does not. So the run also times the floor with the
+// state settled before its stroke and prints that ratio beside the target's,
+// for a reading that owes nothing to the processor.
 #include "common/logstate/LogState.h"
 #include "platform/printer/Backends.h"
 #include "profile/ProfileGraph.h"
@@ -33,6 +40,25 @@ constexpr int Interval = 2;
 
 double gFrameMs = 0;
 double gFloorMs = 0;
+double gSettledFloorMs = 0;
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"), noinline)) void zeroUpperHalves()
+{
+    __asm__ volatile("vzeroupper");
+}
+
+void settleVectorState()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpperHalves();
+}
+#else
+void settleVectorState()
+{
+}
+#endif
 
 profile::ProfileTable LongDive()
 {
@@ -98,7 +124,9 @@ void BM_ProfileFrame(benchmark::State& state)
     gFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(state.iterations());
 }
 
-void BM_StrokeFloor(benchmark::State& state)
+// The floor's work: the path through the samples, stroked once on a white
+// image. `settle` clears the vector state before the stroke.
+double strokeFloor(benchmark::State& state, bool settle)
 {
     const profile::ProfileTable t = LongDive();
     Frame f;
@@ -113,15 +141,28 @@ void BM_StrokeFloor(benchmark::State& state)
             path.lineTo(t.TimeArr[size_t(i)] * sx, t.DepthArr[size_t(i)] * sy);
         QPainter p(&image);
         p.setPen(QPen(QColor(22, 112, 146), 2));
+        if (settle)
+            settleVectorState();
         p.drawPath(path);
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    gFloorMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(state.iterations());
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(state.iterations());
+}
+
+void BM_StrokeFloor(benchmark::State& state)
+{
+    gFloorMs = strokeFloor(state, false);
+}
+
+void BM_StrokeFloorSettled(benchmark::State& state)
+{
+    gSettledFloorMs = strokeFloor(state, true);
 }
 
 BENCHMARK(BM_ProfileFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StrokeFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StrokeFloorSettled)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -139,6 +180,9 @@ int main(int argc, char** argv)
         std::printf("\n| frame | floor | ratio | target |\n|---|---|---|---|\n");
         std::printf("| %.2f ms | %.2f ms | %.2f | <= 16 ms and <= 3x: %s |\n", gFrameMs, gFloorMs, ratio,
                     gFrameMs <= 16 && ratio <= 3 ? "met" : "NOT met");
+        if (gSettledFloorMs > 0)
+            std::printf("| %.2f ms | %.2f ms settled | %.2f | (the floor with its vector state settled) |\n", gFrameMs,
+                        gSettledFloorMs, gFrameMs / gSettledFloorMs);
     }
     return 0;
 }

@@ -40,6 +40,31 @@ size_t at(int32_t i)
     return size_t(std::max(0, i));
 }
 
+// Qt's span filler (every fill, the white of a clear included) can leave the
+// upper halves of the vector registers in use. On processors that charge a
+// state switch between SSE and AVX code, every atan2 and sincos of libm's AVX
+// build then costs more than ten times its own work, and stroking a 2-pixel
+// line with round joins calls them at every point: four times the stroke of
+// a long dive. Clearing the upper halves before a stroke changes no result,
+// only what the switches cost.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"), noinline)) void zeroUpperHalves()
+{
+    __asm__ volatile("vzeroupper");
+}
+
+void settleVectorState()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpperHalves();
+}
+#else
+void settleVectorState()
+{
+}
+#endif
+
 } // namespace
 
 TimeScale computeTimeScale(double bottomMinutes, double custData3, int32_t lastSampleTime, bool isFree)
@@ -270,6 +295,7 @@ void Detail_DrawGraph(printer::Surface& graph, const ProfileTable& t, const Grap
         const printer::Color c = lineColorOf(segmentKind(t, i, rule));
         const QPointF from(t.TimeArr[size_t(i)], t.DepthArr[size_t(i)]);
         if (c != color) {
+            settleVectorState();
             graph.polyline(run, color);
             run.clear();
             run << from;
@@ -278,6 +304,7 @@ void Detail_DrawGraph(printer::Surface& graph, const ProfileTable& t, const Grap
         run << QPointF(t.TimeArr[size_t(i + 1)], t.DepthArr[size_t(i + 1)]);
     }
     run << QPointF(t.TimeArr[size_t(n - 1)], 0);
+    settleVectorState();
     graph.polyline(run, color);
     graph.setDrawWidth(1);
 }
