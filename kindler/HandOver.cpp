@@ -1,6 +1,7 @@
 #include "kindler/HandOver.h"
 
 #include "platform/http/Http.h"
+#include "platform/paths/Paths.h"
 #include "platform/system/System.h"
 
 #include <QFile>
@@ -49,7 +50,9 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    // The commit syncs the bytes before the rename; the installer or firmware
+    // handed on is there after a power cut only once its folder is synced too.
+    return file.commit() && paths::syncFolderOf(path);
 }
 
 QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& source, const QString& path,

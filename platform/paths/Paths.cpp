@@ -89,8 +89,11 @@ bool syncPath(const QString& path, int flags)
     do
         rc = ::fsync(fd);
     while (rc != 0 && errno == EINTR);
+    // A file system that cannot sync this kind of file says EINVAL: there is
+    // nothing more to wait for, and the write itself went through.
+    const bool synced = rc == 0 || errno == EINVAL;
     ::close(fd);
-    return rc == 0;
+    return synced;
 }
 
 } // namespace

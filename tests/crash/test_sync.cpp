@@ -7,6 +7,9 @@
 
 #include "tests/crash/SyncLog.h"
 
+#include "kindler/HandOver.h"
+#include <QUrl>
+
 
 using synclog::NoteWritten;
 
@@ -51,6 +54,14 @@ TEST_F(CrashTest, SyncedWrites)
     ASSERT_TRUE(QFileInfo::exists(LogFile(QStringLiteral("Reef.kbk"))));
     NoteWritten(QStringLiteral("new log"), LogFile(QStringLiteral("Reef.kbk")));
     window.reset();
+
+    // Kindler's download, kept before it is handed to the installer.
+    const QString release = LogFile(QStringLiteral("KeelbookSetup.exe"));
+    const QByteArray bytes(4096, 'K');
+    EXPECT_EQ(HandOver::keepRelease(bytes, bytes.size(), QUrl(QStringLiteral("http://127.0.0.1:8080/KeelbookSetup.exe")),
+                                    release, false),
+              QString());
+    NoteWritten(QStringLiteral("release"), release);
 }
 
 TEST_F(CrashTest, FilesWrittenWholeAreSyncedThenTheirFolder)
@@ -58,5 +69,5 @@ TEST_F(CrashTest, FilesWrittenWholeAreSyncedThenTheirFolder)
     if (synclog::InSecondRun())
         GTEST_SKIP();
     const int checked = synclog::RunAndCheck(QStringLiteral("CrashTest.SyncedWrites"), dir_->path());
-    EXPECT_EQ(checked, 3);
+    EXPECT_EQ(checked, 4);
 }
