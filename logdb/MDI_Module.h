@@ -82,8 +82,9 @@ void LoadCurrentDive();
 // Holds one read transaction on LogDatabase for its lifetime, so that the
 // reads of one dive share one lock of the file instead of taking one each.
 // Anything written meanwhile is committed when it ends. Nothing that may wait
-// for the diver should run while one is held. Without an open log, or when
-// no transaction can begin, it does nothing.
+// for the diver should run while one is held. Inside a transaction already
+// open, without an open log, or when no transaction can begin, it does
+// nothing.
 class ReadTogether {
 public:
     ReadTogether();

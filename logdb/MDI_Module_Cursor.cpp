@@ -14,6 +14,7 @@
 #include "platform/basic/Basic.h"
 #include "platform/system/System.h"
 
+#include <cmath>
 #include <exception>
 
 namespace MDI_Module {
@@ -29,11 +30,11 @@ bool hasCurrentRow()
 
 // A column of the cursor's current row, read by the column's type: a value
 // that doesn't fit it reads as Null. Raises when there is no current row.
-dao::Variant column(const char* name)
+dao::Variant column(const QString& name)
 {
     if (!DiveListRs)
         throw dao::DaoError(3021, QStringLiteral("No current record"));
-    return RowValues::typed(*DiveListRs, QString::fromLatin1(name));
+    return RowValues::typed(*DiveListRs, name);
 }
 
 // Bar texts of the current row: a value that can't be read or looked up
@@ -68,7 +69,7 @@ QString asText(const dao::Variant& v) { return v.toString(); }
 // field as it is without raising (most dives leave many columns empty); a
 // value that doesn't fit raises inside and leaves it too.
 template <class T, class Convert>
-void copyTo(T& field, const char* name, Convert convert)
+void copyTo(T& field, const QString& name, Convert convert)
 {
     attempt([&] {
         const dao::Variant v = column(name);
@@ -81,7 +82,14 @@ void copyTo(T& field, const char* name, Convert convert)
 // makes the statement fail.
 QString sqlNumber(const dao::Variant& v)
 {
-    return v.isNull() ? QString() : Global_Functions::NumberText(v.toDouble());
+    if (v.isNull())
+        return QString();
+    // A whole number short of 15 digits is written as its digits either way;
+    // the general form is worked out only for the rest.
+    const double d = v.toDouble();
+    if (d == std::trunc(d) && std::fabs(d) < 1e15)
+        return QString::number(static_cast<long long>(d));
+    return Global_Functions::NumberText(d);
 }
 
 // A name looked up by its id; "" for no row or a Null name. Only the one
@@ -91,7 +99,13 @@ QString nameOf(const QString& sql, const dao::Variant& id)
 {
     if (id.isNull())
         throw dao::DaoError(3075, QStringLiteral("Syntax error in query expression"));
-    return openLog().scalar(sql, {dao::Variant(id.toDouble())}).toStringOr(QString());
+    // A whole id goes in as the integer it is: the look-up's key is then
+    // written without working out the shortest form of a double.
+    const double key = id.toDouble();
+    const dao::Variant param = key == std::trunc(key) && std::fabs(key) < 9e15
+                                   ? dao::Variant(static_cast<long long>(key))
+                                   : dao::Variant(key);
+    return openLog().scalar(sql, {param}).toStringOr(QString());
 }
 
 bool isUnitLockedModel(int32_t modelId)
@@ -126,8 +140,8 @@ void resetCopiedFields()
 // load reads them (a stored 2 reads as 3; Null as none).
 void takeKindAndModel()
 {
-    const dao::Variant type = column("DATATYPE");
-    const dao::Variant model = column("MODELID");
+    const dao::Variant type = column(QStringLiteral("DATATYPE"));
+    const dao::Variant model = column(QStringLiteral("MODELID"));
     uint8_t kind = 0;
     int32_t modelId = 0;
     attempt([&] { kind = type.isNull() ? 0 : asByte(type); });
@@ -141,7 +155,9 @@ void takeKindAndModel()
 ReadTogether::ReadTogether()
 {
     try {
-        if (LogDatabase)
+        // Inside a transaction already open the reads share its hold; a level
+        // of its own would only add statements.
+        if (LogDatabase && LogDatabase->transactionDepth() == 0)
             tx_.emplace(*LogDatabase);
     } catch (const dao::DaoError&) {
         // Read as before, each statement on its own.
@@ -171,7 +187,7 @@ void LoadCurrentDive()
     d.IsGaugeDive = false;
     d.IsNormalDive = true;
     attempt([&] {
-        uint8_t type = asByte(column("DATATYPE"));
+        uint8_t type = asByte(column(QStringLiteral("DATATYPE")));
         d.CurrentDataType = type == 2 ? 3 : type;
     });
     switch (d.CurrentDataType / 16) {
@@ -190,16 +206,16 @@ void LoadCurrentDive()
     }
 
     // 4-6: dates and places.
-    attempt([&] { d.LIFETIMEDIVENO = column("LIFETIMEDIVENO"); });
-    copyTo(d.DIVEDATE, "DIVEDATE", asText);
-    attempt([&] { d.LOCID = column("LOCID"); });
+    attempt([&] { d.LIFETIMEDIVENO = column(QStringLiteral("LIFETIMEDIVENO")); });
+    copyTo(d.DIVEDATE, QStringLiteral("DIVEDATE"), asText);
+    attempt([&] { d.LOCID = column(QStringLiteral("LOCID")); });
     attempt([&] {
         d.LOCATIONNAME.clear();
         SqlText = QStringLiteral("Select * from LOCATIONS where LOCID = %1 ;")
                       .arg(sqlNumber(d.LOCID));
         d.LOCATIONNAME = nameOf(QStringLiteral("Select LOCATIONNAME from LOCATIONS where LOCID = ?"), d.LOCID);
     });
-    attempt([&] { d.SITEID = column("SITEID"); });
+    attempt([&] { d.SITEID = column(QStringLiteral("SITEID")); });
     attempt([&] {
         d.DIVESITE.clear();
         SqlText = QStringLiteral("Select * from DIVESITES where SITEID = %1 ;")
@@ -208,12 +224,12 @@ void LoadCurrentDive()
     });
 
     // 7-9: model, unit settings and the unit items of the bar.
-    copyTo(d.CurrentModelID, "MODELID", asLong);
-    attempt([&] { d.MODELSERNO = column("MODELSERNO"); });
+    copyTo(d.CurrentModelID, QStringLiteral("MODELID"), asLong);
+    attempt([&] { d.MODELSERNO = column(QStringLiteral("MODELSERNO")); });
     attempt([&] {
         dao::Variant diveId;
         if (hasCurrentRow())
-            diveId = column("DIVEID");
+            diveId = column(QStringLiteral("DIVEID"));
         LoadDiveUnits(diveId);
     });
     attempt([&] {
@@ -229,79 +245,79 @@ void LoadCurrentDive()
     });
 
     // 10-13: times, depths, gases, tanks and texts.
-    attempt([&] { d.DIVENO = column("DIVENO"); });
-    copyTo(d.DIVETIME, "DIVETIME", asText);
-    attempt([&] { d.BTIME = column("BTIME"); });
-    copyTo(d.BottomMinutes, "BTIME", asLong);
-    copyTo(d.STIME, "STIME", asText);
+    attempt([&] { d.DIVENO = column(QStringLiteral("DIVENO")); });
+    copyTo(d.DIVETIME, QStringLiteral("DIVETIME"), asText);
+    attempt([&] { d.BTIME = column(QStringLiteral("BTIME")); });
+    copyTo(d.BottomMinutes, QStringLiteral("BTIME"), asLong);
+    copyTo(d.STIME, QStringLiteral("STIME"), asText);
     attempt([&] {
-        const dao::Variant m = column("MDEPTH");
-        const dao::Variant t = column("TDEPTH");
+        const dao::Variant m = column(QStringLiteral("MDEPTH"));
+        const dao::Variant t = column(QStringLiteral("TDEPTH"));
         if (m.isNull() || t.isNull())
             d.MaxDepthFt = dao::Variant();
         else
             d.MaxDepthFt = m.toDouble() + t.toDouble() / 16.0;
     });
-    copyTo(d.AVGDEPTH, "AVGDEPTH", asSingle);
-    attempt([&] { d.VARI = column("VARI"); });
-    attempt([&] { d.FO2 = column("FO2"); });
-    attempt([&] { d.FO2GAS2 = column("FO2GAS2"); });
-    attempt([&] { d.FO2GAS3 = column("FO2GAS3"); });
-    attempt([&] { d.CYLINDERSIZE = column("CYLINDERSIZE"); });
-    copyTo(d.CYLINDERSIZE2, "CYLINDERSIZE2", asSingle);
-    copyTo(d.CYLINDERSIZE3, "CYLINDERSIZE3", asSingle);
-    attempt([&] { d.SPSI = column("SPSI"); });
-    attempt([&] { d.EPSI = column("EPSI"); });
-    attempt([&] { d.SPSI2 = column("SPSI2"); });
-    attempt([&] { d.EPSI2 = column("EPSI2"); });
-    attempt([&] { d.SPSI3 = column("SPSI3"); });
-    attempt([&] { d.EPSI3 = column("EPSI3"); });
-    copyTo(d.TID1, "TID1", asLong);
-    copyTo(d.TID2, "TID2", asLong);
-    copyTo(d.TID3, "TID3", asLong);
-    copyTo(d.TANK1ON, "TANK1ON", asFlag);
-    copyTo(d.TANK2ON, "TANK2ON", asFlag);
-    copyTo(d.TANK3ON, "TANK3ON", asFlag);
-    copyTo(d.RECVON, "RECVON", asFlag);
-    attempt([&] { d.TEMP = column("TEMP"); });
-    copyTo(d.RESORT, "RESORT", asText);
-    copyTo(d.GPS, "GPS", asText);
-    copyTo(d.DIVEBOAT, "DIVEBOAT", asText);
-    copyTo(d.OPERATOR, "OPERATOR", asText);
-    copyTo(d.MEMO, "MEMO", asText);
-    copyTo(d.HIGHLIGHTS, "HIGHLIGHTS", asText);
-    copyTo(d.DIRECTIONS, "DIRECTIONS", asText);
+    copyTo(d.AVGDEPTH, QStringLiteral("AVGDEPTH"), asSingle);
+    attempt([&] { d.VARI = column(QStringLiteral("VARI")); });
+    attempt([&] { d.FO2 = column(QStringLiteral("FO2")); });
+    attempt([&] { d.FO2GAS2 = column(QStringLiteral("FO2GAS2")); });
+    attempt([&] { d.FO2GAS3 = column(QStringLiteral("FO2GAS3")); });
+    attempt([&] { d.CYLINDERSIZE = column(QStringLiteral("CYLINDERSIZE")); });
+    copyTo(d.CYLINDERSIZE2, QStringLiteral("CYLINDERSIZE2"), asSingle);
+    copyTo(d.CYLINDERSIZE3, QStringLiteral("CYLINDERSIZE3"), asSingle);
+    attempt([&] { d.SPSI = column(QStringLiteral("SPSI")); });
+    attempt([&] { d.EPSI = column(QStringLiteral("EPSI")); });
+    attempt([&] { d.SPSI2 = column(QStringLiteral("SPSI2")); });
+    attempt([&] { d.EPSI2 = column(QStringLiteral("EPSI2")); });
+    attempt([&] { d.SPSI3 = column(QStringLiteral("SPSI3")); });
+    attempt([&] { d.EPSI3 = column(QStringLiteral("EPSI3")); });
+    copyTo(d.TID1, QStringLiteral("TID1"), asLong);
+    copyTo(d.TID2, QStringLiteral("TID2"), asLong);
+    copyTo(d.TID3, QStringLiteral("TID3"), asLong);
+    copyTo(d.TANK1ON, QStringLiteral("TANK1ON"), asFlag);
+    copyTo(d.TANK2ON, QStringLiteral("TANK2ON"), asFlag);
+    copyTo(d.TANK3ON, QStringLiteral("TANK3ON"), asFlag);
+    copyTo(d.RECVON, QStringLiteral("RECVON"), asFlag);
+    attempt([&] { d.TEMP = column(QStringLiteral("TEMP")); });
+    copyTo(d.RESORT, QStringLiteral("RESORT"), asText);
+    copyTo(d.GPS, QStringLiteral("GPS"), asText);
+    copyTo(d.DIVEBOAT, QStringLiteral("DIVEBOAT"), asText);
+    copyTo(d.OPERATOR, QStringLiteral("OPERATOR"), asText);
+    copyTo(d.MEMO, QStringLiteral("MEMO"), asText);
+    copyTo(d.HIGHLIGHTS, QStringLiteral("HIGHLIGHTS"), asText);
+    copyTo(d.DIRECTIONS, QStringLiteral("DIRECTIONS"), asText);
 
     // 14-16: the kind of record without the mode, and the sample interval.
-    attempt([&] { d.CurrentDataType = asByte(dao::Variant(asLong(column("DATATYPE")) % 16)); });
-    copyTo(d.SNAPSHOT, "SNAPSHOT", asByte);
+    attempt([&] { d.CurrentDataType = asByte(dao::Variant(asLong(column(QStringLiteral("DATATYPE"))) % 16)); });
+    copyTo(d.SNAPSHOT, QStringLiteral("SNAPSHOT"), asByte);
     attempt([&] {
         if (d.CurrentDataType == 8)
-            d.SampleRateText = Global_Functions::DurationText(column("PSIGROUPIN"), column("PSIGROUPOUT"), column("N1"));
+            d.SampleRateText = Global_Functions::DurationText(column(QStringLiteral("PSIGROUPIN")), column(QStringLiteral("PSIGROUPOUT")), column(QStringLiteral("N1")));
         else
             d.SampleRateText = Global_Functions::SettingText(dao::Variant(int(d.SNAPSHOT)),
                                                              dao::Variant(d.CurrentModelID));
     });
 
     // 17-19: conditions, air consumption, the model's bar graphs.
-    attempt([&] { d.VISIBILITY = column("VISIBILITY"); });
-    attempt([&] { d.ALTITUDE = column("ALTITUDE"); });
-    attempt([&] { d.AIR = column("AIR"); });
-    attempt([&] { d.SURFACE = column("SURFACE"); });
-    attempt([&] { d.MINIMUM = column("MINIMUM"); });
-    attempt([&] { d.SURGE_FT = column("SURGE_FT"); });
-    attempt([&] { d.SURF_FT = column("SURF_FT"); });
-    attempt([&] { d.TIDE_FT = column("TIDE_FT"); });
-    attempt([&] { d.SWELL_FT = column("SWELL_FT"); });
-    attempt([&] { d.CURRENT_FT = column("CURRENT_FT"); });
-    attempt([&] { d.CURRENT = column("CURRENT"); });
-    attempt([&] { d.SURF = column("SURF"); });
-    attempt([&] { d.SURGE = column("SURGE"); });
-    attempt([&] { d.TIDE = column("TIDE"); });
-    attempt([&] { d.SWELL = column("SWELL"); });
-    copyTo(d.AIRCONSUMP, "AIRCONSUMP", asSingle);
-    copyTo(d.AIRCONSUMP2, "AIRCONSUMP2", asSingle);
-    copyTo(d.AIRCONSUMP3, "AIRCONSUMP3", asSingle);
+    attempt([&] { d.VISIBILITY = column(QStringLiteral("VISIBILITY")); });
+    attempt([&] { d.ALTITUDE = column(QStringLiteral("ALTITUDE")); });
+    attempt([&] { d.AIR = column(QStringLiteral("AIR")); });
+    attempt([&] { d.SURFACE = column(QStringLiteral("SURFACE")); });
+    attempt([&] { d.MINIMUM = column(QStringLiteral("MINIMUM")); });
+    attempt([&] { d.SURGE_FT = column(QStringLiteral("SURGE_FT")); });
+    attempt([&] { d.SURF_FT = column(QStringLiteral("SURF_FT")); });
+    attempt([&] { d.TIDE_FT = column(QStringLiteral("TIDE_FT")); });
+    attempt([&] { d.SWELL_FT = column(QStringLiteral("SWELL_FT")); });
+    attempt([&] { d.CURRENT_FT = column(QStringLiteral("CURRENT_FT")); });
+    attempt([&] { d.CURRENT = column(QStringLiteral("CURRENT")); });
+    attempt([&] { d.SURF = column(QStringLiteral("SURF")); });
+    attempt([&] { d.SURGE = column(QStringLiteral("SURGE")); });
+    attempt([&] { d.TIDE = column(QStringLiteral("TIDE")); });
+    attempt([&] { d.SWELL = column(QStringLiteral("SWELL")); });
+    copyTo(d.AIRCONSUMP, QStringLiteral("AIRCONSUMP"), asSingle);
+    copyTo(d.AIRCONSUMP2, QStringLiteral("AIRCONSUMP2"), asSingle);
+    copyTo(d.AIRCONSUMP3, QStringLiteral("AIRCONSUMP3"), asSingle);
     attempt([&] { Global_Functions::InitModelGraphParams(dao::Variant(d.CurrentModelID)); });
 }
 
@@ -357,17 +373,17 @@ void ReloadDiveList(bool askToSave)
     attempt([] {
         DiveListRs->moveFirst();
         if (CurrentDiveID < 1) {
-            CurrentDiveID = column("DIVEID").toInt();
+            CurrentDiveID = column(QStringLiteral("DIVEID")).toInt();
             return;
         }
         while (!DiveListRs->eof()) {
-            const dao::Variant id = column("DIVEID");
+            const dao::Variant id = column(QStringLiteral("DIVEID"));
             if (!id.isNull() && id.toLongLong() == CurrentDiveID)
                 return;
             DiveListRs->moveNext();
         }
         DiveListRs->moveFirst();
-        CurrentDiveID = column("DIVEID").toInt();
+        CurrentDiveID = column(QStringLiteral("DIVEID")).toInt();
     });
 
     // 8. Unit settings of that dive. The settings row is picked by the kind
@@ -376,16 +392,16 @@ void ReloadDiveList(bool askToSave)
     // the id of a dive entered by hand.
     attempt([] {
         takeKindAndModel();
-        LoadDiveUnits(column("DIVEID"));
+        LoadDiveUnits(column(QStringLiteral("DIVEID")));
     });
 
     // 9. The LTD text shows the date in the order of the dive's own units.
     {
         const uint8_t saved = UnitSystem;
         attempt([] {
-            const dao::Variant ltdn = column("LIFETIMEDIVENO");
-            const QString date = column("DIVEDATE").toStringOr(QString());
-            const QString time = column("DIVETIME").toStringOr(QString());
+            const dao::Variant ltdn = column(QStringLiteral("LIFETIMEDIVENO"));
+            const QString date = column(QStringLiteral("DIVEDATE")).toStringOr(QString());
+            const QString time = column(QStringLiteral("DIVETIME")).toStringOr(QString());
             if (!ltdn.isNull())
                 attempt([&] {
                     UnitSystem = Global_Functions::FlipUnitCode(dao::Variant(int(GetDiveUnits(asLong(ltdn)))));
@@ -398,14 +414,14 @@ void ReloadDiveList(bool askToSave)
 
     // 10. Status bar, in the units in force.
     attempt([] {
-        const dao::Variant ltdn = column("LIFETIMEDIVENO");
-        const QString date = dateText(column("DIVEDATE").toStringOr(QString()));
-        const QString time = timeText(column("DIVETIME").toStringOr(QString()));
-        const dao::Variant diveNo = column("DIVENO");
-        const QString model = textOr([] { return Global_Functions::GetModelNameById(column("MODELID")); });
-        const dao::Variant serial = column("MODELSERNO");
-        const QString location = textOr([] { return Global_Functions::GetLocationName(column("LOCID")); });
-        const QString site = textOr([] { return Global_Functions::GetDiveSiteName(column("SITEID")); });
+        const dao::Variant ltdn = column(QStringLiteral("LIFETIMEDIVENO"));
+        const QString date = dateText(column(QStringLiteral("DIVEDATE")).toStringOr(QString()));
+        const QString time = timeText(column(QStringLiteral("DIVETIME")).toStringOr(QString()));
+        const dao::Variant diveNo = column(QStringLiteral("DIVENO"));
+        const QString model = textOr([] { return Global_Functions::GetModelNameById(column(QStringLiteral("MODELID"))); });
+        const dao::Variant serial = column(QStringLiteral("MODELSERNO"));
+        const QString location = textOr([] { return Global_Functions::GetLocationName(column(QStringLiteral("LOCID"))); });
+        const QString site = textOr([] { return Global_Functions::GetDiveSiteName(column(QStringLiteral("SITEID"))); });
         UpdateStatusBar(ltdn, date, time, diveNo, model, serial, location, site);
     });
 

@@ -33,7 +33,8 @@ dao::Variant typedValue(const dao::Recordset& rs, const Column& column)
 }
 } // namespace
 
-dao::Variant typed(const dao::Recordset& rs, const QString& column) { return typedValue(rs, column); }
+// The column is looked up once for both its value and its type.
+dao::Variant typed(const dao::Recordset& rs, const QString& column) { return typedValue(rs, rs.fieldIndex(column)); }
 dao::Variant typed(const dao::Recordset& rs, int column) { return typedValue(rs, column); }
 
 QString text(const dao::Recordset& rs, const QString& column)

@@ -30,6 +30,37 @@ std::shared_ptr<const QueryShape> tableShape(std::shared_ptr<const TableInfo> t)
     return s;
 }
 
+// Folds ASCII letters to upper case; false for a character outside ASCII.
+inline bool foldAscii(char16_t ch, char16_t& out)
+{
+    if (ch >= 128) return false;
+    out = (ch >= u'a' && ch <= u'z') ? char16_t(ch - 32) : ch;
+    return true;
+}
+
+// FNV-1a over the folded name; false when the name is not all ASCII.
+bool foldedHash(const QString& name, uint32_t& hash)
+{
+    uint32_t h = 2166136261u;
+    for (QChar qc : name) {
+        char16_t f;
+        if (!foldAscii(qc.unicode(), f)) return false;
+        h = (h ^ f) * 16777619u;
+    }
+    hash = h;
+    return true;
+}
+
+bool sameFolded(const QString& a, const QString& b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x, y;
+        if (!foldAscii(a[i].unicode(), x) || !foldAscii(b[i].unicode(), y) || x != y) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -44,7 +75,46 @@ Conn& Recordset::Impl::conn() const
 
 int Recordset::Impl::col(const QString& name) const
 {
+    if (!nameTable.built) buildNames();
+    uint32_t h;
+    if (nameTable.usable && foldedHash(name, h)) {
+        const size_t mask = nameTable.buckets.size() - 1;
+        for (size_t at = h & mask;; at = (at + 1) & mask) {
+            const int slot = nameTable.buckets[at];
+            if (slot == 0) return -1;
+            if (sameFolded(cols()[size_t(slot - 1)].name, name)) return slot - 1;
+        }
+    }
     return sh->column(name);
+}
+
+// The first column of each name wins, as in the shape's own look-up; for
+// names in ASCII, comparing without regard to case is comparing their
+// lower-case forms.
+void Recordset::Impl::buildNames() const
+{
+    nameTable.built = true;
+    nameTable.usable = false;
+    size_t size = 8;
+    while (size < cols().size() * 2) size *= 2;
+    nameTable.buckets.assign(size, 0);
+    const size_t mask = size - 1;
+    for (int i = 0; i < int(cols().size()); ++i) {
+        uint32_t h;
+        if (!foldedHash(cols()[size_t(i)].name, h)) {
+            nameTable.buckets.clear();
+            return;
+        }
+        size_t at = h & mask;
+        bool taken = false;
+        for (; nameTable.buckets[at] != 0; at = (at + 1) & mask)
+            if (sameFolded(cols()[size_t(nameTable.buckets[at] - 1)].name, cols()[size_t(i)].name)) {
+                taken = true;
+                break;
+            }
+        if (!taken) nameTable.buckets[at] = i + 1;
+    }
+    nameTable.usable = true;
 }
 
 int Recordset::Impl::colOrThrow(const QString& name) const
@@ -59,6 +129,7 @@ void Recordset::Impl::setShape(std::shared_ptr<const QueryShape> s)
     sh = std::move(s);
     tkey = sh->table.isEmpty() ? std::string() : Conn::tableKey(sh->table);
     tableStd = sh->table.toStdString();
+    nameTable = Names();
     refreshSql.clear();
     lastInsertSql.clear();
     lastInsertMask.clear();

@@ -59,6 +59,17 @@ struct Recordset::Impl {
     std::vector<bool> dirty;
     bool noMatch = false;
 
+    // The columns by name, ASCII case folded, under a cheap hash: a view
+    // reads its row by column name dozens of times a move. Built for the
+    // shape when first wanted; a shape with a name outside ASCII is left to
+    // the shape's own look-up.
+    struct Names {
+        std::vector<int> buckets;  // column + 1; 0 is free
+        bool built = false;
+        bool usable = false;
+    };
+    mutable Names nameTable;
+
     // statements built once per shape
     QString refreshSql;
     QString lastInsertSql;
@@ -70,6 +81,7 @@ struct Recordset::Impl {
     bool editable() const { return sh->editable; }
     Conn& conn() const;
     int col(const QString& name) const;
+    void buildNames() const;
     int colOrThrow(const QString& name) const;
     bool onRow() const { return !bof && !eof && !deleted; }
     void setShape(std::shared_ptr<const QueryShape> s);

@@ -446,6 +446,44 @@ TEST(DaoDynaset, MovesEofAndBof)
     EXPECT_EQ(errorOf([&] { empty->moveNext(); }), 3021);
 }
 
+// A column is found by its name in any case, the first of two that differ
+// only in case wins, and names outside ASCII go by their lower-case forms.
+TEST(DaoDynaset, ColumnsByNameWithoutCase)
+{
+    Db t;
+    t.dives(1);
+    auto rs = t.db->openRecordset(
+        QString::fromUtf8("SELECT LIFETIMEDIVENO AS Depth, DIVEDATE AS DEPTH, LOCNAME AS depth_2, DIVETIME AS \"D\","
+                          " AVGDEPTH AS \"\", MDEPTH AS \"Größe\", DATATYPE AS \"\u212A\", DIVEID FROM DIVEDATA"));
+    struct Case {
+        const char* name;
+        int column;
+    };
+    const Case cases[] = {{"Depth", 0},   {"DEPTH", 0},  {"depth", 0},   {"dEpTh_2", 2}, {"d", 3},
+                          {"", 4},        {"GRÖßE", 5},  {"größe", 5},   {"k", 6},       {"K", 6},
+                          {"diveid", 7},  {"Dept", -1},  {"Depth_", -1}, {"Grösse", -1}, {"KELVIN", -1}};
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rs->hasField(name), c.column >= 0);
+        if (c.column >= 0)
+            EXPECT_EQ(rs->fieldIndex(name), c.column);
+        else
+            EXPECT_EQ(errorOf([&] { (void)rs->fieldIndex(name); }), 3265);
+    }
+    EXPECT_EQ(rs->value("depth").toInt(), 10);
+
+    // Without a name outside ASCII the same holds; a table has many columns.
+    auto plain = t.db->openRecordset("SELECT LIFETIMEDIVENO AS Depth, DIVEDATE AS DEPTH, * FROM DIVEDATA");
+    EXPECT_EQ(plain->fieldIndex("depth"), 0);
+    EXPECT_EQ(plain->fieldIndex("notes"), 11);
+    EXPECT_EQ(plain->fieldIndex("LocName"), 6);
+    EXPECT_FALSE(plain->hasField("NOTE"));
+    auto table = t.db->openRecordset("DIVEDATA", RecordsetType::Table);
+    for (int i = 0; i < table->fieldCount(); ++i)
+        EXPECT_EQ(table->fieldIndex(table->fieldName(i).toLower()), i);
+}
+
 TEST(DaoDynaset, EditUpdateDelete)
 {
     Db t;
