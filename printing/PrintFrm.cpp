@@ -139,21 +139,33 @@ void PrintFrm::InitArr()
     PrintMaxDepth = dive_.maxDepth;
 
     dao::Database& db = openLog();
-    SqlText = QStringLiteral("Select * from DIVEDETAILS where DIVEID = ") + QString::number(dive_.diveId)
-        + QStringLiteral(" ORDER BY ORDNO ;");
-    WorkRs = db.openRecordset(SqlText);
+    SqlText = QStringLiteral("Select BTIME, DEPTH, FO2, SDEPTH, VARI, TLBG, O2BG, SWITCHED from DIVEDETAILS "
+                             "where DIVEID = ")
+        + QString::number(dive_.diveId) + QStringLiteral(" ORDER BY ORDNO ;");
     struct Row {
         double time, depth, fo2, sdepth, vari, tlbg, o2bg;
         bool switched;
     };
     std::vector<Row> rows;
-    rows.reserve(size_t(std::max(0L, WorkRs->recordCount())));
-    for (dao::Recordset& rs = *WorkRs; !rs.eof(); rs.moveNext()) {
-        auto v = [&rs](const char* c) {
-            return orZero(RowValues::typed(rs, QString::fromLatin1(c)));
+    {
+        // All samples in one read of the engine, columns by position: a
+        // four-hour dive has thousands of rows. The transaction only reads;
+        // it ends before the repair below writes.
+        dao::Transaction read(db);
+        const dao::RecordsetPtr samples = db.openRecordset(SqlText, dao::RecordsetType::Snapshot);
+        dao::Recordset& rs = *samples;
+        const int cols[] = {rs.fieldIndex(QStringLiteral("BTIME")), rs.fieldIndex(QStringLiteral("DEPTH")),
+                            rs.fieldIndex(QStringLiteral("FO2")),   rs.fieldIndex(QStringLiteral("SDEPTH")),
+                            rs.fieldIndex(QStringLiteral("VARI")),  rs.fieldIndex(QStringLiteral("TLBG")),
+                            rs.fieldIndex(QStringLiteral("O2BG")),  rs.fieldIndex(QStringLiteral("SWITCHED"))};
+        auto v = [&rs](int column) {
+            return orZero(RowValues::typed(rs, column));
         };
-        rows.push_back(
-            {v("BTIME"), v("DEPTH"), v("FO2"), v("SDEPTH"), v("VARI"), v("TLBG"), v("O2BG"), v("SWITCHED") != 0});
+        rows.reserve(size_t(std::max(0L, rs.recordCount())));
+        for (; !rs.eof(); rs.moveNext())
+            rows.push_back(
+                {v(cols[0]), v(cols[1]), v(cols[2]), v(cols[3]), v(cols[4]), v(cols[5]), v(cols[6]), v(cols[7]) != 0});
+        read.commit();
     }
 
     // Model 6766 can repeat times; the repaired times are kept in the log

@@ -20,6 +20,11 @@ class QPrinter;
 
 namespace printer {
 
+// Fonts of one device with their metrics and the widths already measured
+// (PaintBackends.cpp): a page of thousands of characters sets up each font
+// once, not once per character.
+class FontCache;
+
 class PrinterBackend : public Backend {
 public:
     // The system's default printer; its QPrinter is made on first use, so
@@ -43,10 +48,18 @@ public:
     void perform(const Op& op) override;
 
 private:
+    // The page's area and resolution, read from the printer once a document
+    // is open (they stay fixed until the next page); 0 when not read.
+    void readPage();
     mutable std::unique_ptr<QPrinter> printer_;
     QPainter painter_;
     int orientation_ = Portrait;
     int copies_ = 1;
+    QSizeF area_;
+    double dpiX_ = 0, dpiY_ = 0;
+    // Filled while a document is open; the printer dialog may change the
+    // resolution between documents.
+    std::unique_ptr<FontCache> fonts_;
 };
 
 class ImageBackend : public Backend {
@@ -79,6 +92,7 @@ private:
     QImage image_;
     QPainter painter_;
     double dpi_;
+    std::unique_ptr<FontCache> fonts_;
     std::function<void()> changed_;
 };
 

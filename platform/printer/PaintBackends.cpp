@@ -5,11 +5,13 @@
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPen>
 #include <QPrinter>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace printer {
 
@@ -77,10 +79,95 @@ QPen makePen(const Op& op)
     return pen;
 }
 
-void paint(QPainter& painter, const QPaintDevice* device, const Op& op)
+} // namespace
+
+class FontCache {
+public:
+    struct Entry {
+        Entry(const Font& f, const QPaintDevice* device)
+            : font(f),
+              qfont(makeFont(f)),
+              metrics(qfont, device),
+              ascent(metrics.ascent()),
+              lineSpacing(metrics.lineSpacing())
+        {
+        }
+        Font font;
+        QFont qfont;
+        QFontMetricsF metrics;
+        double ascent;
+        double lineSpacing;
+        QHash<QString, double> widths;
+    };
+
+    Entry& get(const Font& font, const QPaintDevice* device)
+    {
+        for (const auto& e : entries_)
+            if (same(e->font, font))
+                return *e;
+        // A printout uses a handful of fonts; a runaway list starts over.
+        if (entries_.size() >= 64)
+            clear();
+        entries_.push_back(std::make_unique<Entry>(font, device));
+        return *entries_.back();
+    }
+
+    double width(const Font& font, const QString& text, const QPaintDevice* device)
+    {
+        Entry& e = get(font, device);
+        const auto found = e.widths.constFind(text);
+        if (found != e.widths.constEnd())
+            return *found;
+        if (e.widths.size() >= 4096)
+            e.widths.clear();
+        const double w = e.metrics.horizontalAdvance(text);
+        e.widths.insert(text, w);
+        return w;
+    }
+
+    void clear()
+    {
+        entries_.clear();
+        painterFont = nullptr;
+    }
+
+    // The entry whose font the painter holds; nullptr when that is not known
+    // (a painter just begun). Turned and device-level texts set their font
+    // inside a saved state, so the painter's font stays this one.
+    const Entry* painterFont = nullptr;
+
+private:
+    static bool same(const Font& a, const Font& b)
+    {
+        return a.size == b.size && a.weight == b.weight && a.italic == b.italic && a.underline == b.underline
+            && a.strikethrough == b.strikethrough && a.name == b.name;
+    }
+    std::vector<std::unique_ptr<Entry>> entries_;
+};
+
+namespace {
+
+// With fonts, a text in a font the cache holds is drawn without building
+// the font or saving the painter's state: the painter keeps the font and pen
+// for the next text, and every other operation sets its own pen.
+void paint(QPainter& painter, const QPaintDevice* device, const Op& op, FontCache* fonts)
 {
     switch (op.kind) {
     case Op::Kind::Text: {
+        if (fonts && op.cellHeightPx == 0 && op.angle == 0) {
+            const FontCache::Entry& e = fonts->get(op.font, device);
+            if (fonts->painterFont != &e) {
+                painter.setFont(e.qfont);
+                fonts->painterFont = &e;
+            }
+            painter.setPen(toQColor(op.color));
+            // The same transform the turned text gets, without the state
+            // it saves: the text lands on the same points.
+            painter.setWorldTransform(QTransform::fromTranslate(op.atPx.x(), op.atPx.y()));
+            painter.drawText(QPointF(0, e.ascent), op.text);
+            painter.resetTransform();
+            break;
+        }
         const QFont f = makeTextFont(op, device);
         const QFontMetricsF fm(f, device);
         painter.save();
@@ -163,13 +250,31 @@ QPrinter& PrinterBackend::qprinter() const
     return *printer_;
 }
 
+void PrinterBackend::readPage()
+{
+    area_ = printer_->pageRect(QPrinter::DevicePixel).size();
+    dpiX_ = printer_->logicalDpiX();
+    dpiY_ = printer_->logicalDpiY();
+}
+
+// Every position the surface converts asks for these: inside a document
+// they are read once a page.
 QSizeF PrinterBackend::area() const
 {
+    if (painter_.isActive() && dpiX_ > 0)
+        return area_;
     return qprinter().pageRect(QPrinter::DevicePixel).size();
 }
 
-double PrinterBackend::dpiX() const { return qprinter().logicalDpiX(); }
-double PrinterBackend::dpiY() const { return qprinter().logicalDpiY(); }
+double PrinterBackend::dpiX() const
+{
+    return painter_.isActive() && dpiX_ > 0 ? dpiX_ : qprinter().logicalDpiX();
+}
+
+double PrinterBackend::dpiY() const
+{
+    return painter_.isActive() && dpiY_ > 0 ? dpiY_ : qprinter().logicalDpiY();
+}
 
 void PrinterBackend::setOrientation(int orientation)
 {
@@ -188,11 +293,15 @@ void PrinterBackend::setCopies(int copies)
 
 double PrinterBackend::textWidth(const QString& text, const Font& font) const
 {
+    if (painter_.isActive() && fonts_)
+        return fonts_->width(font, text, printer_.get());
     return QFontMetricsF(makeFont(font), &qprinter()).horizontalAdvance(text);
 }
 
 double PrinterBackend::textHeight(const Font& font) const
 {
+    if (painter_.isActive() && fonts_)
+        return fonts_->get(font, printer_.get()).lineSpacing;
     return QFontMetricsF(makeFont(font), &qprinter()).lineSpacing();
 }
 
@@ -205,22 +314,33 @@ void PrinterBackend::perform(const Op& op)
         printer.setCopyCount(op.copies);
         if (!painter_.begin(&printer))
             throw PrinterError(482, QStringLiteral("The printer could not start the document."));
+        // The printer's settings stand until the document ends.
+        readPage();
+        fonts_ = std::make_unique<FontCache>();
         return;
     case Op::Kind::NewPage:
         // Only a file can change its page shape in mid-document.
         if (printer.outputFormat() == QPrinter::PdfFormat
             && printer.pageLayout().orientation() != qtOrientation(op.orientation))
             printer.setPageOrientation(qtOrientation(op.orientation));
-        if (!printer.newPage())
-            throw PrinterError(482, QStringLiteral("The printer could not start a new page."));
+        {
+            const bool started = printer.newPage();
+            readPage();
+            if (!started)
+                throw PrinterError(482, QStringLiteral("The printer could not start a new page."));
+        }
         return;
     case Op::Kind::EndDoc:
+        fonts_.reset();
+        dpiX_ = dpiY_ = 0;
         if (painter_.isActive() && !painter_.end())
             throw PrinterError(482, QStringLiteral("The printer could not finish the document."));
         if (printer.outputFormat() == QPrinter::PdfFormat && !QFile::exists(printer.outputFileName()))
             throw PrinterError(482, QStringLiteral("The document could not be written."));
         return;
     case Op::Kind::KillDoc:
+        fonts_.reset();
+        dpiX_ = dpiY_ = 0;
         printer.abort();
         if (painter_.isActive())
             painter_.end();
@@ -235,7 +355,7 @@ void PrinterBackend::perform(const Op& op)
     }
     if (!painter_.isActive())
         throw PrinterError(482, QStringLiteral("No document is open on the printer."));
-    paint(painter_, &printer, op);
+    paint(painter_, &printer, op, fonts_.get());
 }
 
 // ---- ImageBackend -----------------------------------------------------------
@@ -257,7 +377,9 @@ QImage blankImage(const QSize& pixels, double dpi)
 } // namespace
 
 ImageBackend::ImageBackend(const QSize& pixels, double dpi)
-    : image_(blankImage(pixels, dpi)), dpi_(dpi)
+    : image_(blankImage(pixels, dpi)),
+      dpi_(dpi),
+      fonts_(std::make_unique<FontCache>())
 {
 }
 
@@ -287,6 +409,8 @@ void ImageBackend::resize(const QSize& pixels)
         p.drawImage(0, 0, image_);
     }
     image_ = resized;
+    // An empty picture has no resolution of its own: its metrics were another's.
+    fonts_->clear();
     if (changed_)
         changed_();
 }
@@ -298,24 +422,26 @@ QSizeF ImageBackend::area() const
 
 double ImageBackend::textWidth(const QString& text, const Font& font) const
 {
-    return QFontMetricsF(makeFont(font), &image_).horizontalAdvance(text);
+    return fonts_->width(font, text, &image_);
 }
 
 double ImageBackend::textHeight(const Font& font) const
 {
-    return QFontMetricsF(makeFont(font), &image_).lineSpacing();
+    return fonts_->get(font, &image_).lineSpacing;
 }
 
 void ImageBackend::perform(const Op& op)
 {
     if (image_.isNull())
         return;
-    if (!painter_.isActive())
+    if (!painter_.isActive()) {
         painter_.begin(&image_);
+        fonts_->painterFont = nullptr;
+    }
     if (op.kind == Op::Kind::Clear)
         painter_.fillRect(image_.rect(), toQColor(op.color));
     else
-        paint(painter_, &image_, op);
+        paint(painter_, &image_, op, fonts_.get());
     if (changed_)
         changed_();
 }

@@ -16,6 +16,14 @@ void invalidValue(const char* what)
     throw PrinterError(380, QStringLiteral("Invalid property value: %1").arg(QLatin1String(what)));
 }
 
+bool hasLineBreak(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
 // A CR LF pair, a lone CR and a lone LF each end a line.
 QStringList splitLines(const QString& text)
 {
@@ -314,17 +322,24 @@ void Surface::drawTextSegment(const QString& text)
 void Surface::print(const QString& text, bool endLine)
 {
     ensureDocument();
-    const QStringList lines = splitLines(text);
     const double lineHeight = textHeight();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        drawTextSegment(lines.at(i));
-        if (i + 1 < lines.size() || endLine) {
+    auto printLine = [&](const QString& line, bool last) {
+        drawTextSegment(line);
+        if (!last || endLine) {
             x_ = scaleLeft();
             y_ += lineHeight;
         } else {
-            x_ += textWidth(lines.at(i));
+            x_ += textWidth(line);
         }
+    };
+    // Text flowed a character at a time is printed a character a call.
+    if (!hasLineBreak(text)) {
+        printLine(text, true);
+        return;
     }
+    const QStringList lines = splitLines(text);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        printLine(lines.at(i), i + 1 == lines.size());
 }
 
 double Surface::textWidth(const QString& text) const
@@ -332,6 +347,8 @@ double Surface::textWidth(const QString& text) const
     const double k = pxPerUnitX(mode_);
     if (k == 0)
         return 0;
+    if (!hasLineBreak(text))
+        return backend_->textWidth(text, font_) / k;
     double widest = 0;
     for (const QString& line : splitLines(text))
         widest = std::max(widest, backend_->textWidth(line, font_));
@@ -343,7 +360,8 @@ double Surface::textHeight(const QString& text) const
     const double k = pxPerUnitY(mode_);
     if (k == 0)
         return 0;
-    return splitLines(text).size() * backend_->textHeight(font_) / k;
+    const qsizetype lines = hasLineBreak(text) ? splitLines(text).size() : 1;
+    return lines * backend_->textHeight(font_) / k;
 }
 
 void Surface::line(double x1, double y1, double x2, double y2, Shape shape)

@@ -152,3 +152,57 @@ TEST(ImageSurface, PolylinesStrokeOnceWithThePen)
     EXPECT_DOUBLE_EQ(p.surface.currentX(), 9);
     EXPECT_DOUBLE_EQ(p.surface.currentY(), 9);
 }
+
+TEST(ImageSurface, EachTextKeepsItsFontAndColourWhateverWasDrawnBefore)
+{
+    Picture p(QSize(600, 200));
+    Font big;
+    big.name = QStringLiteral("DejaVu Sans");
+    big.size = 20;
+    auto letters = [&](double x, Color colour) {
+        p.surface.setFont(big);
+        p.surface.setForeColor(colour);
+        p.surface.setCurrentX(x);
+        p.surface.setCurrentY(20);
+        p.surface.print(QStringLiteral("HH"), false);
+    };
+    letters(10, rgb(255, 0, 0));
+    // Device-level text in a small font, a filled shape without a pen, and
+    // a painter ended and begun again come between the texts.
+    LogFont small;
+    small.faceName = QStringLiteral("DejaVu Sans");
+    small.height = -8;
+    p.surface.textOut(20, 170, QStringLiteral("small"), small);
+    letters(160, rgb(0, 0, 255));
+    p.surface.polygon(QPolygonF({{300, 150}, {340, 190}, {380, 150}}), rgb(0, 255, 0));
+    letters(310, rgb(255, 0, 0));
+    p.image->image();
+    letters(460, rgb(0, 0, 0));
+
+    const QImage& image = p.image->image();
+    auto inkIn = [&](int left) {
+        return inkBox(image.copy(QRect(left, 0, 150, 120)));
+    };
+    auto hasPixel = [&](int left, QRgb colour) {
+        for (int y = 0; y < 120; ++y)
+            for (int x = left; x < left + 150; ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == colour)
+                    return true;
+        return false;
+    };
+    const QRect first = inkIn(0);
+    ASSERT_FALSE(first.isEmpty());
+    for (int left : {150, 300, 450}) {
+        SCOPED_TRACE(left);
+        const QRect ink = inkIn(left);
+        EXPECT_EQ(ink.height(), first.height()) << "the same font";
+        EXPECT_EQ(ink.width(), first.width());
+        EXPECT_EQ(ink.top(), first.top());
+    }
+    EXPECT_TRUE(hasPixel(0, 0xFF0000));
+    EXPECT_TRUE(hasPixel(150, 0x0000FF));
+    EXPECT_FALSE(hasPixel(150, 0xFF0000));
+    EXPECT_TRUE(hasPixel(300, 0xFF0000));
+    EXPECT_TRUE(hasPixel(450, 0x000000));
+    EXPECT_FALSE(hasPixel(450, 0xFF0000));
+}

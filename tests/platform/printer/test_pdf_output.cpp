@@ -198,3 +198,68 @@ TEST(PdfOutput, KillDocLeavesNoFile)
     EXPECT_FALSE(s.documentOpen());
     EXPECT_FALSE(QFile::exists(pdf));
 }
+
+TEST(PdfOutput, FontsAndPagesChangedInsideADocumentMeasureAndLandAsOutsideIt)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("fonts.pdf");
+    Surface s(std::make_unique<PrinterBackend>(pdf));
+    setUpPage(s);
+    struct Case {
+        double size;
+        bool bold, italic;
+        const char* word;
+    };
+    const Case cases[] = {{12, false, false, "plain"},
+                          {12, true, false, "bold"},
+                          {20, false, true, "large"},
+                          {8, false, false, "small"},
+                          {12, false, false, "again"}};
+    auto useFont = [&](const Case& c) {
+        s.setFontSize(c.size);
+        s.setFontBold(c.bold);
+        s.setFontItalic(c.italic);
+    };
+    // Measured before any document is open...
+    std::vector<std::pair<double, double>> outside;
+    for (const Case& c : cases) {
+        useFont(c);
+        outside.emplace_back(s.textWidth(QStringLiteral("Wide words")), s.textHeight());
+    }
+    // ...and inside one, between texts of other fonts and device-level text.
+    s.setCurrentY(1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].word);
+        useFont(cases[i]);
+        EXPECT_EQ(s.textWidth(QStringLiteral("Wide words")), outside[i].first);
+        EXPECT_EQ(s.textHeight(), outside[i].second);
+        s.setCurrentX(1);
+        s.print(QString::fromLatin1(cases[i].word));
+        LogFont huge;
+        huge.faceName = QStringLiteral("DejaVu Sans");
+        huge.height = -400;
+        s.textOut(4000, int(s.toPixelY(s.currentY())), QStringLiteral("X"), huge);
+        EXPECT_EQ(s.textWidth(QStringLiteral("Wide words")), outside[i].first);
+    }
+
+    // A page turned in mid-document: the user scale spans the new shape.
+    s.setOrientation(Landscape);
+    s.setScaleWidth(11);
+    s.setScaleHeight(8.5);
+    s.newPage();
+    useFont(cases[0]);
+    s.setCurrentX(10);
+    s.setCurrentY(1);
+    s.print(QStringLiteral("edge"));
+    s.endDoc();
+
+    EXPECT_EQ(pageCount(pdf), 2);
+    EXPECT_EQ(pageSize(pdf, 2), QStringLiteral("792 x 612"));
+    EXPECT_NEAR(word(pdf, QStringLiteral("edge")).box.left(), 720, 1.5);
+    const Word plain = word(pdf, QStringLiteral("plain"));
+    const Word again = word(pdf, QStringLiteral("again"));
+    EXPECT_NEAR(again.box.height(), plain.box.height(), 0.5) << "the first font again, after the others";
+    EXPECT_GT(word(pdf, QStringLiteral("large")).box.height(), plain.box.height() + 3);
+    EXPECT_LT(word(pdf, QStringLiteral("small")).box.height(), plain.box.height() - 1);
+    EXPECT_NEAR(word(pdf, QStringLiteral("plain")).box.left(), 72, 1.5);
+}
