@@ -4,18 +4,23 @@
 #
 #   bench/fuzz.sh [seconds] [target...]      (default 60 s, every target)
 #
+# KB_FUZZ_RUNS=<n> ends each target after n executions instead, if that
+# comes first (a by-hand run: KB_FUZZ_RUNS=10000000 bench/fuzz.sh 86400).
+#
 # Prints the executions of each target and its findings; a finding (a crash,
 # a sanitizer report, a broken check, a leak, a timeout) is kept as
 # build-fuzz/findings/<target>/crash-* and the script ends with status 1.
 # KB_FUZZ_BUILD_DIR names another build folder; KB_FUZZ_JOBS runs that many
-# targets side by side (default 1).
+# targets side by side (default 1); KB_FUZZ_BUILD_JOBS is the build's
+# parallelism (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 (($#)) && shift
 build="${KB_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${KB_FUZZ_JOBS:-1}"
-all=(fuzz_decoders fuzz_dl7 fuzz_firmware fuzz_settings fuzz_kindler fuzz_texts fuzz_templates fuzz_older fuzz_mdbcopy)
+runs="${KB_FUZZ_RUNS:--1}"
+all=(fuzz_decoders fuzz_divestore fuzz_dl7 fuzz_dl7import fuzz_firmware fuzz_settings fuzz_kindler fuzz_texts fuzz_templates fuzz_older fuzz_mdbcopy)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 
@@ -25,7 +30,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 # Only the targets and the libraries they link. The build's own tools run
 # instrumented; what they leave unfreed at exit is no finding.
-ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" --parallel "${KB_FUZZ_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
@@ -41,19 +46,20 @@ run_one() {
   # -rss_limit_mb: a log in SQLite and Qt's libraries take more than the default.
   # -detect_leaks=0: a leak search after every input that grew a cache takes
   # most of the time; the search at the end of the run still reports leaks.
-  (cd "$out" && "$build/bin/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -detect_leaks=0 \
+  (cd "$out" && "$build/bin/$t" -max_total_time="$seconds" -runs="$runs" -timeout=30 -rss_limit_mb=4096 -detect_leaks=0 \
       -print_final_stats=1 -artifact_prefix="$out/" "$corpus" "$build/fuzz-corpus/$t") > "$log" 2>&1 || status=$?
-  local runs
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  local executed rate
+  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   local found
   found=$(find "$out" -maxdepth 1 -newer "$stamp" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
           -o -name 'oom-*' \) | wc -l)
-  printf '%-16s %12s executions  %s findings%s\n' "$t" "${runs:-?}" "$found" \
+  printf '%-16s %12s executions %8s/s  %s findings%s\n' "$t" "${executed:-?}" "${rate:-?}" "$found" \
     "$( ((status)) && echo "  (exit $status, see $log)")"
   ((status == 0 && found == 0))
 }
 export -f run_one
-export build seconds
+export build seconds runs
 
 failed=0
 if ((jobs > 1)); then

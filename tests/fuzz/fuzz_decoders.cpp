@@ -1,12 +1,18 @@
-// The dive decoders over whole memory images, each followed by the store of
-// one decoded dive into a log made from the template, as the save loop does
-// it. The input picks the layout, the model, the dive mode, the first and
-// last line (0..4095), the add-dive choice and the lifetime number; the rest
-// is the image, laid in from line SA on (wrapping at the image's end), so
-// that a short input already is a dive. After every input either exactly one
-// dive was stored, every row under the key the store returned and no ORDNO
-// above 32,767, or a message was shown and the per-dive tables are as they
-// were.
+// The dive decoders over whole memory images. The input picks the layout,
+// the model, the dive mode, the first and last line (0..4095), the add-dive
+// choice and the lifetime number; the rest is the image, laid in from line SA
+// on (wrapping at the image's end), so that a short input already is a dive.
+//
+// Two programs are built from this file over the same inputs. fuzz_decoders
+// decodes only: a dive is refused with its text and no rows, or its rows
+// number their samples within 16 bits. fuzz_divestore then stores each dive
+// it decoded into a log made from the template, as the save loop does it:
+// after every input either exactly one dive was stored, every row under the
+// key the store returned, no ORDNO above 32,767 and the other dives
+// renumbered as the choice asks, or a message was shown and the per-dive
+// tables are as they were. Each input's writes are rolled back at its end
+// (the store's own transaction runs inside one the target holds open), so
+// that every input starts from the same log without writing it anew.
 //
 // A new layout is one line of kLayouts and a seed or two.
 #include "common/base/Global_Functions_Texts.h"
@@ -27,13 +33,11 @@
 #include "tests/support/LogFixture.h"
 
 #include <QDir>
+#include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
-
-// The tables that hold rows of a dive.
-const char* const kPerDiveTables[] = {"DIVEDATA", "DIVE_DC_SETTINGS", "DIVEDETAILS", "DIVE_CYLINDERS", "DIVETYPES",
-                                      "ACCESSORY", "BUDDIES", "CAPTAIN", "CREWS", "PHOTOS"};
 
 struct Layout {
     const char* name;
@@ -95,6 +99,12 @@ const Layout kLayouts[] = {
     {"mask 6771", devsim::LineCount, {6771, 0, 0}, 0, 4095, ringLayout<decoders::MASK_ConvertData>},
 };
 
+#ifdef KB_FUZZ_STORE
+
+// The tables that hold rows of a dive.
+const char* const kPerDiveTables[] = {"DIVEDATA", "DIVE_DC_SETTINGS", "DIVEDETAILS", "DIVE_CYLINDERS", "DIVETYPES",
+                                      "ACCESSORY", "BUDDIES", "CAPTAIN", "CREWS", "PHOTOS"};
+
 QString digest()
 {
     QString out;
@@ -111,33 +121,31 @@ QString digest()
     return out;
 }
 
-long long count(const QString& sql, int32_t key)
-{
-    return LogDatabase->scalar(sql, {dao::Variant(key)}).toLongLongOr(-1);
-}
-
+// The log before any input: its per-dive rows, and each dive's key and
+// lifetime number.
 QString gBefore;
+std::vector<std::pair<long long, long long>> gNumbers;
 
-} // namespace
-
-void fuzz::setUp()
+std::vector<std::pair<long long, long long>> numbers(int32_t except)
 {
-    ScrambleKey = StringResources::LoadResString(9999);
-    Global_Functions::OpenLanguageDB(programFolder() + QStringLiteral("/KCI.lng"));
-    LogDatabase = testsupport::makeLog(QDir(workFolder()).filePath(QStringLiteral("log.kbk")));
-    // Each input commits twice; waiting for the disk would only slow the run.
-    sqlite3_exec(LogDatabase->handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-    LogDatabase->execute(QStringLiteral("Insert into USERINFO (NAME, USERTYPE, DEFAULTCYLID, DEFAULTGEAR) values "
-                                        "('Owner', 1, 3, 'Warm water')"));
-    LogDatabase->execute(QStringLiteral("Insert into GEARS (NAME, REGULATOR, SUIT, BELTWEIGHT) values "
-                                        "('Warm water', 'Reg A', 'Shorty', 8)"));
-    // Two dives already held, so that an insert moves numbers.
-    testsupport::addDive(*LogDatabase, {{"LIFETIMEDIVENO", 1}, {"DIVEDATE", "2011/01/01"}});
-    testsupport::addDive(*LogDatabase, {{"LIFETIMEDIVENO", 2}, {"DIVEDATE", "2011/01/02"}});
-    gBefore = digest();
+    std::vector<std::pair<long long, long long>> out;
+    auto rs = LogDatabase->openRecordset(QStringLiteral("Select DIVEID, LIFETIMEDIVENO from DIVEDATA "
+                                                        "where DIVEID <> ? order by DIVEID"),
+                                         {dao::Variant(except)});
+    for (; !rs->eof(); rs->moveNext())
+        out.emplace_back(rs->value(0).toLongLongOr(-1), rs->value(1).toLongLongOr(-1));
+    return out;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+#endif
+
+struct Decoded {
+    decoders::DecodedDive dive;
+    bool insert = false;
+    int lifetimeNo = 0;
+};
+
+Decoded decode(const uint8_t* data, size_t size)
 {
     fuzz::Input in(data, size);
     const Layout& layout = in.pick(kLayouts);
@@ -154,36 +162,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     entry.DiveTime = QStringLiteral("09:05");
     const int choices[] = {9, 11, 15};
     const int addDiveChoice = in.pick(choices);
-    const int lifetimeNo = in.range(1, 3);
+    Decoded out;
+    out.lifetimeNo = in.range(1, 3);
+    out.insert = addDiveChoice == 9 || addDiveChoice == 11;
     in.range(0, 255);   // room for later choices; keeps the image's place fixed
     const qsizetype imageBytes = qsizetype(layout.lineCount) * 17;
     QByteArray image(imageBytes, '\0');
     const QByteArray bytes = in.rest().left(imageBytes);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        image[(qsizetype(entry.SA) * 17 + i) % imageBytes] = bytes[i];
+    // In two pieces: from line SA to the image's end, then from its start.
+    const qsizetype at = (qsizetype(entry.SA) * 17) % imageBytes;
+    const qsizetype first = std::min(bytes.size(), imageBytes - at);
+    std::memcpy(image.data() + at, bytes.constData(), size_t(first));
+    std::memcpy(image.data(), bytes.constData() + first, size_t(bytes.size() - first));
+    out.dive = layout.decode(image, entry, model);
 
-    msgbox::clear();
-    const decoders::DecodedDive dive = layout.decode(image, entry, model);
-    const bool insert = addDiveChoice == 9 || addDiveChoice == 11;
-    int32_t key = 0;
-    bool shown = false;
+    const decoders::DecodedDive& dive = out.dive;
     if (dive.refusal != 0) {
         // 324: a free dive with an ordinary sample code.
         fuzz::check(dive.refusal == 436 || dive.refusal == 324, "a refusal other than 436 or 324");
         fuzz::check(dive.rows.dive.empty() && dive.rows.samples.empty(), "a refused dive has rows");
+    } else {
+        fuzz::check(dive.rows.samples.size() <= size_t(decoders::core::kMaxRows), "more rows than a dive may have");
+        for (const decoders::SampleRow& sample : dive.rows.samples) {
+            const dao::Variant& ordno = sample.get(decoders::Detail::ORDNO);
+            fuzz::check(ordno.isNull() || ordno.toLongLongOr(0) <= decoders::core::kMaxRows, "an ORDNO above 32,767");
+        }
+    }
+    return out;
+}
+
+#ifdef KB_FUZZ_STORE
+
+long long count(const QString& sql, int32_t key)
+{
+    return LogDatabase->scalar(sql, {dao::Variant(key)}).toLongLongOr(-1);
+}
+
+void store(const Decoded& decoded)
+{
+    const decoders::DecodedDive& dive = decoded.dive;
+    // Every write of this input is undone when it ends.
+    dao::Transaction scratch(*LogDatabase);
+    msgbox::clear();
+    int32_t key = 0;
+    bool shown = false;
+    if (dive.refusal != 0) {
         msgbox::MsgBox(Global_Functions::GetText(dive.refusal), msgbox::OKOnly | msgbox::Critical,
                        Global_Functions::GetText(280));
         shown = true;
     } else {
         decoders::Placement placement;
-        placement.lifetimeNo = lifetimeNo;
-        placement.shift = insert;
+        placement.lifetimeNo = decoded.lifetimeNo;
+        placement.shift = decoded.insert;
         placement.defaultCylinderId = 3;
         placement.ownerDefaults = dive.ownerDefaults;
         try {
             key = decoders::storeDive(dive.rows, placement);
         } catch (const dao::DaoError&) {
-            msgbox::MsgBox(Global_Functions::GetText(insert ? 302 : 281), msgbox::OKOnly | msgbox::Critical,
+            msgbox::MsgBox(Global_Functions::GetText(decoded.insert ? 302 : 281), msgbox::OKOnly | msgbox::Critical,
                            Global_Functions::GetText(280));
             shown = true;
         }
@@ -191,8 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (shown) {
         fuzz::check(!msgbox::asked().isEmpty(), "a failed dive showed no message");
-        fuzz::check(digest() == gBefore, "a dive that was not stored changed the per-dive tables");
-        return 0;
+        if (dive.refusal == 0)
+            fuzz::check(digest() == gBefore, "a dive that was not stored changed the per-dive tables");
+        return;
     }
     fuzz::check(key > 0, "the store returned no key");
     fuzz::check(count(QStringLiteral("Select count(*) from DIVEDATA where DIVEID = ?"), key) == 1,
@@ -210,21 +247,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(count(QStringLiteral("Select count(*) from DIVE_DC_SETTINGS where DIVEID = ?"), key)
                     == (dive.rows.withSettings ? 1 : 0),
                 "the settings row is missing or doubled");
-    fuzz::check(count(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA where DIVEID = ?"), key) == lifetimeNo,
+    fuzz::check(count(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA where DIVEID = ?"), key)
+                    == decoded.lifetimeNo,
                 "the dive has another lifetime number");
+    // An insert moves the dives from the new number on up by one; an append
+    // moves none.
+    std::vector<std::pair<long long, long long>> expected = gNumbers;
+    if (decoded.insert)
+        for (auto& [id, number] : expected)
+            if (number >= decoded.lifetimeNo)
+                ++number;
+    fuzz::check(numbers(key) == expected, "a stored dive moved the other dives' numbers wrongly");
+}
 
-    // Back to the log as it was, for the next input.
-    {
-        dao::Transaction transaction(*LogDatabase);
-        for (const char* table : kPerDiveTables)
-            LogDatabase->execute(QStringLiteral("Delete from %1 where DIVEID = ?").arg(table), {dao::Variant(key)});
-        if (insert)
-            LogDatabase->execute(QStringLiteral("Update DIVEDATA set LIFETIMEDIVENO = LIFETIMEDIVENO - 1 "
-                                                "where LIFETIMEDIVENO > ?"),
-                                 {dao::Variant(lifetimeNo)});
-        transaction.commit();
-    }
-    fuzz::check(digest() == gBefore, "a stored dive moved the other dives' numbers wrongly");
+#endif
+
+} // namespace
+
+void fuzz::setUp()
+{
+#ifdef KB_FUZZ_STORE
+    ScrambleKey = StringResources::LoadResString(9999);
+    Global_Functions::OpenLanguageDB(programFolder() + QStringLiteral("/KCI.lng"));
+    LogDatabase = testsupport::makeLog(QDir(workFolder()).filePath(QStringLiteral("log.kbk")));
+    // Only the seeds commit (each input's writes are rolled back); waiting
+    // for the disk would only slow the start.
+    sqlite3_exec(LogDatabase->handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    LogDatabase->execute(QStringLiteral("Insert into USERINFO (NAME, USERTYPE, DEFAULTCYLID, DEFAULTGEAR) values "
+                                        "('Owner', 1, 3, 'Warm water')"));
+    LogDatabase->execute(QStringLiteral("Insert into GEARS (NAME, REGULATOR, SUIT, BELTWEIGHT) values "
+                                        "('Warm water', 'Reg A', 'Shorty', 8)"));
+    // Two dives already held, so that an insert moves numbers.
+    testsupport::addDive(*LogDatabase, {{"LIFETIMEDIVENO", 1}, {"DIVEDATE", "2011/01/01"}});
+    testsupport::addDive(*LogDatabase, {{"LIFETIMEDIVENO", 2}, {"DIVEDATE", "2011/01/02"}});
+    gBefore = digest();
+    gNumbers = numbers(0);
+#endif
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const Decoded decoded = decode(data, size);
+#ifdef KB_FUZZ_STORE
+    store(decoded);
+    fuzz::check(LogDatabase->transactionDepth() == 0, "an input's writes were left open");
+#else
+    (void)decoded;
+#endif
     return 0;
 }
 

@@ -1,7 +1,10 @@
-// DAN DL7 files: the reader over any bytes, then the import of what it read
-// into a log made from the template, with every question of the import
-// answered by script. A file the reader refuses writes nothing; an import
-// either adds whole dives or none.
+// DAN DL7 files: the reader over any bytes (fuzz_dl7), and in fuzz_dl7import
+// from the same inputs also the import of what it read into a log made from
+// the template, with every question of the import answered by script. A file
+// the reader refuses writes nothing; an import either adds whole dives or
+// none. The import runs inside a transaction the target holds open and rolls
+// back, so that every file meets the empty log without a new copy of it (the
+// import's own transactions nest within).
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/SharedState.h"
 #include "common/base/StringResources.h"
@@ -16,28 +19,14 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 
+#ifdef KB_FUZZ_IMPORT
 namespace {
-
-QString gPristine;   // the empty log every import starts from
-QString gLogPath;
-
-void freshLog()
-{
-    if (LogDatabase)
-        LogDatabase->close();
-    LogDatabase.reset();
-    QFile::remove(gLogPath);
-    if (!QFile::copy(gPristine, gLogPath))
-        fuzz::fail("can't copy the empty log");
-    QFile::setPermissions(gLogPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    LogDatabase = dao::Database::open(gLogPath);
-}
 
 long long count(const char* sql) { return LogDatabase->scalar(QString::fromLatin1(sql)).toLongLongOr(-1); }
 
 } // namespace
+#endif
 
 void fuzz::setUp()
 {
@@ -45,10 +34,7 @@ void fuzz::setUp()
     DbPassword = StringResources::LoadResString(10000);
     LanguageIndex = 1;
     Global_Functions::OpenLanguageDB(programFolder() + QStringLiteral("/KCI.lng"));
-    gPristine = QDir(workFolder()).filePath(QStringLiteral("empty.kbk"));
-    gLogPath = QDir(paths::logsFolder()).filePath(QStringLiteral("Open.kbk"));
-    testsupport::makeLog(gPristine)->close();
-    freshLog();
+    LogDatabase = testsupport::makeLog(QDir(paths::logsFolder()).filePath(QStringLiteral("Open.kbk")));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -59,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const DL7::Dive& dive : file.dives)
         fuzz::check(dive.recorder >= -1 && dive.recorder < int(file.recorders.size()),
                     "a dive names a dive computer the file did not list");
+#ifndef KB_FUZZ_IMPORT
+    (void)result;
+    return 0;
+#else
     if (result != DL7::ReadResult::Read || file.dives.empty())
         return 0;
 
@@ -66,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The names of a new dive computer, asked twice per identifier.
     for (int i = 0; i < 8; ++i)
         msgbox::queueInput(QStringLiteral("Model %1").arg(i));
+    // The log as it was, once the checks are done.
+    dao::Transaction scratch(*LogDatabase);
     const long long before = count("Select count(*) from DIVEDATA");
     DL7Import import(*LogDatabase);
     const DL7Import::Outcome outcome = import.run(bytes);
@@ -77,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(count("Select count(*) from DIVE_DC_SETTINGS where DIVEID not in (Select DIVEID from DIVEDATA)") == 0,
                 "a settings row without its dive");
     fuzz::check(count("Select count(*) from DIVEDETAILS where ORDNO > 32767") == 0, "an ORDNO above 32,767");
-    if (dives > 0 || count("Select count(*) from DL7_TABLE8") > 0)
-        freshLog();
+    fuzz::check(LogDatabase->transactionDepth() == 1, "the import left a transaction open or ended one of ours");
     return 0;
+#endif
 }
 
 std::vector<QByteArray> fuzz::seeds()

@@ -130,10 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::check(offset / 17 >= Comm_Functions::IndexRingFirst && offset / 17 <= Comm_Functions::IndexRingLast,
                     "an index entry outside the index ring");
         const Comm_Functions::DecodedEntry e = Comm_Functions::decodeEntry(image, offset, model);
-        if (e.listable)
-            fuzz::check(e.entry.SA >= Comm_Functions::ProfileRingFirst && e.entry.SA <= 4063
-                            && e.entry.EA >= Comm_Functions::ProfileRingFirst && e.entry.EA <= 4063,
-                        "a listed dive outside the profile ring");
+        // Only a listed entry is written as a row of the dives list.
+        if (!e.listable)
+            continue;
+        fuzz::check(e.entry.SA >= Comm_Functions::ProfileRingFirst && e.entry.SA <= 4063
+                        && e.entry.EA >= Comm_Functions::ProfileRingFirst && e.entry.EA <= 4063,
+                    "a listed dive outside the profile ring");
         Comm_Functions::rowText(e, 1, 1, QStringLiteral("Normal"), QStringLiteral("Dive"), QStringLiteral("Mode"));
     }
     return 0;
