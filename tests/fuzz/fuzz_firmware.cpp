@@ -6,13 +6,14 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/FwWriter.h"
 
-void fuzz::setUp() {}
+// Once, as Flashwright does at its start: a read sets every header value it
+// uses and fills the pages it counts before the sums look at them.
+void fuzz::setUp() { ResetShared(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = fuzz::writeFile(QStringLiteral("fw.FWR"),
                                          QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    ResetShared();
     const FirmwareFile::Result result = FirmwareFile::Read(path);
     if (result.status != FirmwareFile::Status::Ok)
         return 0;
