@@ -401,8 +401,9 @@ protected:
 // A write that runs on the log straight, without the main window.
 class LogWriteTest : public CrashTest {
 protected:
-    // Runs the loop over write, which gets the log open as LogDatabase.
-    void KillOnLog(const std::function<void()>& write, bool whole)
+    // Runs the loop over write, which gets the log open as LogDatabase;
+    // setup runs in the child after the open, before the write begins.
+    void KillOnLog(const std::function<void()>& write, bool whole, const std::function<void()>& setup = {})
     {
         crash::LogShot before, after;
         ASSERT_NO_FATAL_FAILURE(RestoreLog());
@@ -413,6 +414,8 @@ protected:
         loop.setup = [&] {
             resetLogState();
             LogDatabase = dao::Database::open(log_);
+            if (setup)
+                setup();
         };
         loop.write = [&] {
             write();

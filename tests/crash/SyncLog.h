@@ -30,7 +30,7 @@ struct Event {
     QString kind, file, path;
 };
 
-QList<Event> ReadEvents(const QString& log)
+inline QList<Event> ReadEvents(const QString& log)
 {
     QList<Event> events;
     QFile f(log);
