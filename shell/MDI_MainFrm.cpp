@@ -417,19 +417,40 @@ void MDI_MainFrm::HideForm(int view)
 
 // --- Bars ---
 
+commandbar::Item& MDI_MainFrm::keptItem(KeptItems& kept, const QString& key,
+                                        const std::function<commandbar::Item&()>& find)
+{
+    for (const auto& [name, item] : kept)
+        if (name == key)
+            return *item;
+    commandbar::Item& item = find();
+    kept.emplace_back(key, &item);
+    return item;
+}
+
+commandbar::Item& MDI_MainFrm::toolItem(const QString& key)
+{
+    return keptItem(toolItems_, key, [&]() -> commandbar::Item& { return SmartUI1_->item(key); });
+}
+
+commandbar::Item& MDI_MainFrm::statusItem(const QString& key)
+{
+    return keptItem(statusItems_, key, [&]() -> commandbar::Item& { return SmartStatusBar_->item(key); });
+}
+
 void MDI_MainFrm::SetToolVisible(const QString& key, bool visible)
 {
-    SmartUI1_->item(key).setVisible(visible);
+    toolItem(key).setVisible(visible);
 }
 
 void MDI_MainFrm::SetToolEnabled(const QString& key, bool enabled)
 {
-    SmartUI1_->item(key).setEnabled(enabled);
+    toolItem(key).setEnabled(enabled);
 }
 
 void MDI_MainFrm::SetToolValue(const QString& key, const QString& value)
 {
-    commandbar::Item& item = SmartUI1_->item(key);
+    commandbar::Item& item = toolItem(key);
     if (item.type() == ItemType::Check)
         item.setPressed(basic::Val(value) != 0);
     else
@@ -438,12 +459,12 @@ void MDI_MainFrm::SetToolValue(const QString& key, const QString& value)
 
 void MDI_MainFrm::SetStatusText(const QString& key, const QString& text)
 {
-    SmartStatusBar_->item(key).setCaption(text);
+    statusItem(key).setCaption(text);
 }
 
 void MDI_MainFrm::SetStatusItemVisible(const QString& key, bool visible)
 {
-    SmartStatusBar_->item(key).setVisible(visible);
+    statusItem(key).setVisible(visible);
 }
 
 void MDI_MainFrm::SetStatusBarVisible(bool visible)

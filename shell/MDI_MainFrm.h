@@ -13,13 +13,17 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCloseEvent;
 class QStackedWidget;
 class QSystemTrayIcon;
 
 namespace commandbar {
+class Item;
 class MenuBar;
 class NavigationBar;
 class StatusBar;
@@ -199,6 +203,19 @@ private:
     commandbar::ToolBar* SmartUI1_ = nullptr;
     commandbar::NavigationBar* SmartBar_ = nullptr;
     commandbar::StatusBar* SmartStatusBar_ = nullptr;
+    // Items of the two bars by the key they were asked for: every move sets
+    // a dozen of them, and a bar finds a key by comparing it without regard
+    // to case with each of its items in turn. The few keys in use are kept
+    // in a short list compared as spelled (hashing a text costs more than
+    // walking a dozen). The tool and status bars never remove an item, so a
+    // found one stays.
+    using KeptItems = std::vector<std::pair<QString, commandbar::Item*>>;
+    static commandbar::Item& keptItem(KeptItems& kept, const QString& key,
+                                      const std::function<commandbar::Item&()>& find);
+    commandbar::Item& toolItem(const QString& key);
+    commandbar::Item& statusItem(const QString& key);
+    KeptItems toolItems_;
+    KeptItems statusItems_;
     QStackedWidget* views_ = nullptr;
     QWidget* noView_ = nullptr;
     QSystemTrayIcon* SysTray_ = nullptr;

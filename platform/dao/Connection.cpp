@@ -382,18 +382,35 @@ struct Stmt::Entry {
     std::list<std::unique_ptr<Entry>>::iterator pos;
 };
 
+size_t qHash(const TextKey& key, size_t seed) noexcept
+{
+    const qsizetype n = key.text.size();
+    if (n > 256) return ::qHash(QStringView(key.text), seed);
+    const char16_t* p = reinterpret_cast<const char16_t*>(key.text.constData());
+    uint64_t h = 1469598103934665603ull ^ uint64_t(seed) ^ uint64_t(n);
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return size_t(h ^ (h >> 32));
+}
+
 struct Conn::Cache {
-    QHash<QString, Stmt::Entry*> byText;
+    QHash<TextKey, Stmt::Entry*> byText;
     std::list<std::unique_ptr<Stmt::Entry>> lru;  // most recently used first
 
     int schemaVersion = -1;
     bool namesLoaded = false;
     QHash<QString, std::pair<QString, bool>> names;  // lower-case name -> stored name, is a table
     QHash<QString, std::shared_ptr<const TableInfo>> tables;
-    QHash<QString, std::shared_ptr<const QueryShape>> shapes;
-    QHash<QString, QString> typed;
-    QHash<QString, QString> jet;       // as written -> translated
-    QHash<QString, QString> jetStmt;   // the same, closing ";" dropped first
+    QHash<TextKey, std::shared_ptr<const QueryShape>> shapes;
+    QHash<TextKey, QString> typed;
+    QHash<TextKey, QString> jet;       // as written -> translated
+    QHash<TextKey, QString> jetStmt;   // the same, closing ";" dropped first
 
     void clear()
     {
@@ -693,7 +710,7 @@ QString Conn::withStoredTypes(const QString& sql)
 
 QString Conn::translated(const QString& sql)
 {
-    QHash<QString, QString>& m = cache().jet;
+    QHash<TextKey, QString>& m = cache().jet;
     auto it = m.constFind(sql);
     if (it != m.constEnd()) return *it;
     QString out = translateJetSql(sql);
@@ -704,7 +721,7 @@ QString Conn::translated(const QString& sql)
 
 QString Conn::translatedStatement(const QString& sql)
 {
-    QHash<QString, QString>& m = cache().jetStmt;
+    QHash<TextKey, QString>& m = cache().jetStmt;
     auto it = m.constFind(sql);
     if (it != m.constEnd()) return *it;
     QString out = translateJetSql(withoutClosingSemicolons(sql));

@@ -71,6 +71,18 @@ struct QueryShape {
 
 class Conn;
 
+// A text as the key of the connection's caches (statements, translations,
+// shapes, kept look-ups), which are consulted a dozen times for every dive
+// shown. Qt's hash of a text costs more than the rest of such a look-up on
+// processors where its AES code follows wider vector code; short keys get a
+// plain multiply-and-shift hash instead, long ones keep Qt's.
+struct TextKey {
+    QString text;
+    TextKey(const QString& t) : text(t) {}  // implicit: a text is looked up as it is
+    bool operator==(const TextKey& other) const { return text == other.text; }
+};
+size_t qHash(const TextKey& key, size_t seed = 0) noexcept;
+
 // A statement prepared once per connection and lent out: the loan ends with
 // a reset and cleared parameters, so the next user starts clean. A text
 // already on loan (a statement run inside another's loop) is prepared
@@ -198,12 +210,12 @@ public:
 
 private:
     struct Lookup { Variant value; long long at; };
-    QHash<QString, Lookup> lookups_;
+    QHash<TextKey, Lookup> lookups_;
 
 public:
     // Whether a statement is a look-up whose value may be kept, worked out
     // once per text.
-    QHash<QString, bool> plainLookups;
+    QHash<TextKey, bool> plainLookups;
 
 private:
 };
