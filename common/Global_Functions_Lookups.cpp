@@ -3,6 +3,7 @@
 #include "common/logstate/LogState.h"
 
 #include <QLocale>
+#include <QStringBuilder>
 #include <cmath>
 
 namespace Global_Functions {
@@ -59,11 +60,13 @@ double idValue(const dao::Variant& id)
 QString nameFromOwnQuery(const QString& table, const QString& keyColumn,
                          const QString& nameColumn, const dao::Variant& id)
 {
-    SqlText = QStringLiteral("Select * from ") + table + QStringLiteral(" where ") + keyColumn
-        + QStringLiteral(" = ") + sqlNumberText(id) + QStringLiteral(" ;");
-    const dao::Variant name = openLog().scalar(QStringLiteral("Select ") + nameColumn + QStringLiteral(" from ") + table
-                                                   + QStringLiteral(" where ") + keyColumn + QStringLiteral(" = ?"),
-                                               {sqlNumberParameter(id)});
+    // Each text is put together in one piece: the names are looked up on
+    // every move through the log.
+    SqlText = QLatin1String("Select * from ") % table % QLatin1String(" where ") % keyColumn % QLatin1String(" = ")
+        % sqlNumberText(id) % QLatin1String(" ;");
+    const QString lookup = QLatin1String("Select ") % nameColumn % QLatin1String(" from ") % table
+        % QLatin1String(" where ") % keyColumn % QLatin1String(" = ?");
+    const dao::Variant name = openLog().scalar(lookup, {sqlNumberParameter(id)});
     return name.isNull() ? QString() : name.toString();
 }
 

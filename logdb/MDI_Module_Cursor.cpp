@@ -14,6 +14,8 @@
 #include "platform/basic/Basic.h"
 #include "platform/system/System.h"
 
+#include <QStringBuilder>
+
 #include <cmath>
 #include <exception>
 
@@ -211,15 +213,13 @@ void LoadCurrentDive()
     attempt([&] { d.LOCID = column(QStringLiteral("LOCID")); });
     attempt([&] {
         d.LOCATIONNAME.clear();
-        SqlText = QStringLiteral("Select * from LOCATIONS where LOCID = %1 ;")
-                      .arg(sqlNumber(d.LOCID));
+        SqlText = QLatin1String("Select * from LOCATIONS where LOCID = ") % sqlNumber(d.LOCID) % QLatin1String(" ;");
         d.LOCATIONNAME = nameOf(QStringLiteral("Select LOCATIONNAME from LOCATIONS where LOCID = ?"), d.LOCID);
     });
     attempt([&] { d.SITEID = column(QStringLiteral("SITEID")); });
     attempt([&] {
         d.DIVESITE.clear();
-        SqlText = QStringLiteral("Select * from DIVESITES where SITEID = %1 ;")
-                      .arg(sqlNumber(d.SITEID));
+        SqlText = QLatin1String("Select * from DIVESITES where SITEID = ") % sqlNumber(d.SITEID) % QLatin1String(" ;");
         d.DIVESITE = nameOf(QStringLiteral("Select DIVESITE from DIVESITES where SITEID = ?"), d.SITEID);
     });
 

@@ -7,6 +7,8 @@
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 
+#include <QStringBuilder>
+
 namespace MDI_Module {
 
 namespace {
@@ -49,7 +51,7 @@ void LoadDiveUnits(const dao::Variant& diveId)
     if (dataType != 0 && (dataType == 8 || Global_Functions::isOwnModel(CurrentDive.CurrentModelID)))
         key = diveId;
 
-    SqlText = QStringLiteral("Select * from DIVE_DC_SETTINGS where DIVEID = ") + keyText(key) + QStringLiteral(" ;");
+    SqlText = QLatin1String("Select * from DIVE_DC_SETTINGS where DIVEID = ") % keyText(key) % QLatin1String(" ;");
     if (!key.isNumber()) {
         loadUnitsRow(key);
         return;

@@ -9,6 +9,8 @@
 #include "platform/msgbox/MsgBox.h"
 #include "platform/system/System.h"
 
+#include <QStringBuilder>
+
 #include <exception>
 
 namespace MDI_Module {
@@ -142,16 +144,20 @@ void UpdateStatusBar(const dao::Variant& lifetimeNo, const dao::Variant& dateTex
     if (!w)
         return;
     const auto text = [](const dao::Variant& v) { return v.toStringOr(QString()); };
-    const QString sep = QStringLiteral(": ");
-    w->SetStatusText(QStringLiteral("LTDN"), QStringLiteral("LTDN#") + sep + text(lifetimeNo));
-    w->SetStatusText(QStringLiteral("Date"), Global_Functions::GetText(172) + sep + text(dateText));
-    w->SetStatusText(QStringLiteral("Time"), Global_Functions::GetText(664) + sep + text(timeText));
-    w->SetStatusText(QStringLiteral("Model"), Global_Functions::GetText(411) + sep + text(modelText));
+    // Each caption is put together in one piece: the bar is written on
+    // every move through the log.
+    const auto caption = [](const QString& label, const QString& value) -> QString {
+        return label % QLatin1String(": ") % value;
+    };
+    w->SetStatusText(QStringLiteral("LTDN"), caption(QStringLiteral("LTDN#"), text(lifetimeNo)));
+    w->SetStatusText(QStringLiteral("Date"), caption(Global_Functions::GetText(172), text(dateText)));
+    w->SetStatusText(QStringLiteral("Time"), caption(Global_Functions::GetText(664), text(timeText)));
+    w->SetStatusText(QStringLiteral("Model"), caption(Global_Functions::GetText(411), text(modelText)));
     const QString location = text(locationName);
-    w->SetStatusText(QStringLiteral("Location"), Global_Functions::GetText(382) + sep + location);
+    w->SetStatusText(QStringLiteral("Location"), caption(Global_Functions::GetText(382), location));
     w->SetStatusItemVisible(QStringLiteral("Location"), !location.isEmpty());
     const QString site = text(siteName);
-    w->SetStatusText(QStringLiteral("Site"), Global_Functions::GetText(217) + sep + site);
+    w->SetStatusText(QStringLiteral("Site"), caption(Global_Functions::GetText(217), site));
     w->SetStatusItemVisible(QStringLiteral("Site"), !site.isEmpty());
 }
 

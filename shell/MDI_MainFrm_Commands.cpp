@@ -30,6 +30,7 @@
 
 #include <QPrinter>
 #include <QSignalBlocker>
+#include <QStringBuilder>
 
 using Global_Functions::GetText;
 using MDI_Module::askToSaveDive;
@@ -338,8 +339,7 @@ void MDI_MainFrm::ShowCurrentDiveInBar(bool copyToComboText)
     const QString storedTime = RowValues::text(rs, QStringLiteral("DIVETIME"));
     const QString date = storedDate.isEmpty() ? QString() : Global_Functions::FormatDiveDate(storedDate);
     const QString time = storedTime.isEmpty() ? QString() : Global_Functions::FormatDiveTime(storedTime, HourFormat);
-    const QString text = QStringLiteral("#") + ltdn.toStringOr(QString()) + QStringLiteral(" ") + date +
-                         QStringLiteral(" ") + time;
+    const QString text = u'#' % ltdn.toStringOr(QString()) % u' ' % date % u' ' % time;
     const QString model =
         textOr([&] { return Global_Functions::GetModelNameById(RowValues::typed(rs, QStringLiteral("MODELID"))); });
     const QString location =

@@ -78,11 +78,13 @@ int Recordset::Impl::col(const QString& name) const
     if (!nameTable.built) buildNames();
     uint32_t h;
     if (nameTable.usable && foldedHash(name, h)) {
+        // The hash is compared first: a name is read only for the column
+        // that is most likely the one.
         const size_t mask = nameTable.buckets.size() - 1;
         for (size_t at = h & mask;; at = (at + 1) & mask) {
-            const int slot = nameTable.buckets[at];
-            if (slot == 0) return -1;
-            if (sameFolded(cols()[size_t(slot - 1)].name, name)) return slot - 1;
+            const Names::Bucket& b = nameTable.buckets[at];
+            if (b.column < 0) return -1;
+            if (b.hash == h && sameFolded(cols()[size_t(b.column)].name, name)) return b.column;
         }
     }
     return sh->column(name);
@@ -97,22 +99,25 @@ void Recordset::Impl::buildNames() const
     nameTable.usable = false;
     size_t size = 8;
     while (size < cols().size() * 2) size *= 2;
-    nameTable.buckets.assign(size, 0);
+    nameTable.buckets.assign(size, Names::Bucket());
     const size_t mask = size - 1;
     for (int i = 0; i < int(cols().size()); ++i) {
+        const QString& name = cols()[size_t(i)].name;
         uint32_t h;
-        if (!foldedHash(cols()[size_t(i)].name, h)) {
+        if (!foldedHash(name, h)) {
             nameTable.buckets.clear();
             return;
         }
         size_t at = h & mask;
         bool taken = false;
-        for (; nameTable.buckets[at] != 0; at = (at + 1) & mask)
-            if (sameFolded(cols()[size_t(nameTable.buckets[at] - 1)].name, cols()[size_t(i)].name)) {
+        for (; nameTable.buckets[at].column >= 0; at = (at + 1) & mask) {
+            const Names::Bucket& b = nameTable.buckets[at];
+            if (b.hash == h && sameFolded(cols()[size_t(b.column)].name, name)) {
                 taken = true;
                 break;
             }
-        if (!taken) nameTable.buckets[at] = i + 1;
+        }
+        if (!taken) nameTable.buckets[at] = {h, i};
     }
     nameTable.usable = true;
 }

@@ -64,7 +64,11 @@ struct Recordset::Impl {
     // shape when first wanted; a shape with a name outside ASCII is left to
     // the shape's own look-up.
     struct Names {
-        std::vector<int> buckets;  // column + 1; 0 is free
+        struct Bucket {
+            uint32_t hash = 0;
+            int column = -1;  // -1: free
+        };
+        std::vector<Bucket> buckets;
         bool built = false;
         bool usable = false;
     };
