@@ -25,9 +25,9 @@ const std::array<QString, 3> kChoiceColumns{
 // when the dive has none, changed by `set` and saved.
 void writeDiveCylinders(dao::Database& db, int32_t diveId, const std::function<void(dao::Recordset&)>& set)
 {
-    SqlText = QStringLiteral("Select * from DIVE_CYLINDERS where DIVEID = ") + QString::number(diveId)
-        + QStringLiteral(" ;");
-    const dao::RecordsetPtr rs = db.openRecordset(SqlText, dao::RecordsetType::Dynaset);
+    // The key as a parameter: one text for every dive, worked out once.
+    SqlText = QStringLiteral("Select * from DIVE_CYLINDERS where DIVEID = ?");
+    const dao::RecordsetPtr rs = db.openRecordset(SqlText, {dao::Variant(diveId)}, dao::RecordsetType::Dynaset);
     if (rs->eof()) {
         rs->addNew();
         rs->setValue(QStringLiteral("DIVEID"), diveId);

@@ -363,22 +363,21 @@ void QueryShape::index()
     byName.clear();
     byLower.clear();
     field.assign(cols.size(), -1);
+    blank.assign(cols.size(), Variant());
     for (int i = 0; i < int(cols.size()); ++i) {
         const QString k = cols[i].name.toLower();
         if (!byLower.contains(k)) byLower.insert(k, i);
         if (!byName.contains(cols[i].name) && byLower.value(k) == i) byName.insert(cols[i].name, i);
         if (tinfo && !cols[i].origin.isEmpty()) field[i] = tinfo->fieldIndex(cols[i].origin);
+        if (!cols[i].origin.isEmpty())
+            blank[i] = cols[i].def.defaultValue;
     }
 }
 
 // ---------------------------------------------------------------------------
 // Statements
 
-struct Stmt::Entry {
-    QString sql;
-    sqlite3_stmt* st = nullptr;
-    int kind = 0;
-    bool busy = false;
+struct Stmt::Entry : Prepared {
     std::list<std::unique_ptr<Entry>>::iterator pos;
 };
 
@@ -399,6 +398,11 @@ size_t qHash(const TextKey& key, size_t seed) noexcept
     return size_t(h ^ (h >> 32));
 }
 
+KeptStatement::~KeptStatement()
+{
+    sqlite3_finalize(st);
+}
+
 struct Conn::Cache {
     QHash<TextKey, Stmt::Entry*> byText;
     std::list<std::unique_ptr<Stmt::Entry>> lru;  // most recently used first
@@ -408,6 +412,7 @@ struct Conn::Cache {
     QHash<QString, std::pair<QString, bool>> names;  // lower-case name -> stored name, is a table
     QHash<QString, std::shared_ptr<const TableInfo>> tables;
     QHash<TextKey, std::shared_ptr<const QueryShape>> shapes;
+    QHash<QString, std::shared_ptr<const QueryShape>> tableShapes; // lower-case stored name
     QHash<TextKey, QString> typed;
     QHash<TextKey, QString> jet;       // as written -> translated
     QHash<TextKey, QString> jetStmt;   // the same, closing ";" dropped first
@@ -426,17 +431,19 @@ Stmt::Stmt(Conn& c, const QString& sql) : conn_(c)
     Conn::Cache& cache = c.cache();
     auto it = cache.byText.constFind(sql);
     if (it != cache.byText.constEnd() && !(*it)->busy) {
-        entry_ = *it;
-        cache.lru.splice(cache.lru.begin(), cache.lru, entry_->pos);
+        Entry* e = *it;
+        entry_ = e;
+        cache.lru.splice(cache.lru.begin(), cache.lru, e->pos);
     } else if (it == cache.byText.constEnd()) {
         auto e = std::make_unique<Entry>();
         e->sql = sql;
         e->st = prepareOne(db, sql, true);
         e->kind = kindOf(e->st, sql);
+        Entry* added = e.get();
         cache.lru.push_front(std::move(e));
-        entry_ = cache.lru.front().get();
-        entry_->pos = cache.lru.begin();
-        cache.byText.insert(sql, entry_);
+        added->pos = cache.lru.begin();
+        entry_ = added;
+        cache.byText.insert(sql, added);
         // The oldest statements not on loan make room.
         auto victim = std::prev(cache.lru.end());
         while (int(cache.lru.size()) > kStatementCacheSize && victim != cache.lru.begin()) {
@@ -455,11 +462,30 @@ Stmt::Stmt(Conn& c, const QString& sql) : conn_(c)
         sql_ = &entry_->sql;
         kind_ = entry_->kind;
     } else {
-        ownSql_ = sql;
-        st_ = prepareOne(db, sql, false);
-        sql_ = &ownSql_;
-        kind_ = kindOf(st_, sql);
+        prepareForLoan(c, sql);
     }
+}
+
+Stmt::Stmt(Conn& c, KeptStatement& kept) : conn_(c)
+{
+    c.h();
+    if (kept.busy) {
+        prepareForLoan(c, kept.sql);
+        return;
+    }
+    entry_ = &kept;
+    kept.busy = true;
+    st_ = kept.st;
+    sql_ = &kept.sql;
+    kind_ = kept.kind;
+}
+
+void Stmt::prepareForLoan(Conn& c, const QString& sql)
+{
+    ownSql_ = sql;
+    st_ = prepareOne(c.h(), sql, false);
+    sql_ = &ownSql_;
+    kind_ = kindOf(st_, sql);
 }
 
 Stmt::~Stmt()
@@ -536,6 +562,15 @@ sqlite3* Conn::h() const
 {
     if (!db) throw closedObject();
     return db;
+}
+
+std::shared_ptr<KeptStatement> Conn::keep(const QString& sql)
+{
+    auto k = std::make_shared<KeptStatement>();
+    k->sql = sql;
+    k->st = prepareOne(h(), sql, true);
+    k->kind = kindOf(k->st, sql);
+    return k;
 }
 
 long long Conn::changes() const { return db ? sqlite3_total_changes64(db) : 0; }
@@ -653,6 +688,7 @@ void Conn::checkSchema()
     c.names.clear();
     c.tables.clear();
     c.shapes.clear();
+    c.tableShapes.clear();
     c.typed.clear();
 }
 
@@ -694,6 +730,31 @@ std::shared_ptr<const TableInfo> Conn::table(const QString& name)
     auto t = std::make_shared<const TableInfo>(loadTable(*this, stored));
     cache().tables.insert(key, t);
     return t;
+}
+
+std::shared_ptr<const QueryShape> Conn::tableShape(const QString& name)
+{
+    std::shared_ptr<const TableInfo> t = table(name);
+    const QString key = t->name.toLower();
+    auto it = cache().tableShapes.constFind(key);
+    if (it != cache().tableShapes.constEnd() && (*it)->tinfo == t)
+        return *it;
+    auto s = std::make_shared<QueryShape>();
+    QStringList names;
+    for (const FieldDef& f : t->fields) {
+        s->cols.push_back({f.name, f.name, f});
+        names << qi(f.name);
+    }
+    // The columns by name: a table changed since it was opened gives an
+    // error, never one column's values under another's name.
+    s->selectRows = QStringLiteral("SELECT rowid") + (names.isEmpty() ? QString() : u',' + names.join(u','))
+        + QStringLiteral(" FROM ") + qi(t->name);
+    s->table = t->name;
+    s->editable = true;
+    s->tinfo = std::move(t);
+    s->index();
+    cache().tableShapes.insert(key, s);
+    return s;
 }
 
 QString Conn::withStoredTypes(const QString& sql)

@@ -37,6 +37,26 @@ struct TableInfo {
     const IndexInfo* findIndex(const QString& name) const;
 };
 
+// A statement prepared once and lent out by Stmt, one at a time.
+struct Prepared {
+    QString sql;
+    sqlite3_stmt* st = nullptr;
+    int kind = 0;
+    bool busy = false;
+};
+
+// A statement the recordsets of one shape prepare for their writes and
+// keep, outside the connection's shared cache: the writes of a long AddNew
+// loop neither look their text up nor push other statements out, and the
+// next recordset over the same table builds no text. Finalised with its
+// last holder; a connection closed meanwhile lingers until then.
+struct KeptStatement : Prepared {
+    KeptStatement() = default;
+    KeptStatement(const KeptStatement&) = delete;
+    KeptStatement& operator=(const KeptStatement&) = delete;
+    ~KeptStatement();
+};
+
 // What opening a query learns from its text and the catalogue; the same
 // text over the same schema always learns the same.
 struct QueryShape {
@@ -67,6 +87,19 @@ struct QueryShape {
     QHash<QString, int> byName;   // as spelled
     QHash<QString, int> byLower;  // lower case
     std::vector<int> field;       // the table's field each column writes, -1 for none
+    // What AddNew starts a row with: each writable column's default.
+    std::vector<Variant> blank;
+    // A table's shape: "SELECT rowid, <every column> FROM <table>".
+    QString selectRows;
+
+    // The INSERT and UPDATE statements of the column sets written lately
+    // through recordsets of this shape, most recent first: the rows of a
+    // loop write one or a few sets. Filled as recordsets write.
+    struct Written {
+        std::vector<int> cols;
+        std::shared_ptr<KeptStatement> st;
+    };
+    mutable std::vector<Written> inserts, updates;
 };
 
 class Conn;
@@ -90,6 +123,9 @@ size_t qHash(const TextKey& key, size_t seed = 0) noexcept;
 class Stmt {
 public:
     Stmt(Conn& c, const QString& sql);
+    // Lends a kept statement, or prepares its text afresh for this loan
+    // when it is on loan already.
+    Stmt(Conn& c, KeptStatement& kept);
     ~Stmt();
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -105,8 +141,9 @@ public:
 
 private:
     struct Entry;
+    void prepareForLoan(Conn& c, const QString& sql);
     Conn& conn_;
-    Entry* entry_ = nullptr;  // null when prepared for this loan alone
+    Prepared* entry_ = nullptr; // null when prepared for this loan alone
     sqlite3_stmt* st_ = nullptr;
     const QString* sql_ = nullptr;
     QString ownSql_;
@@ -139,12 +176,17 @@ public:
     void attach(sqlite3* handle);
     void close();
 
+    // A statement prepared for a KeptStatement; errors as Stmt's.
+    std::shared_ptr<KeptStatement> keep(const QString& sql);
+
     // ---- catalogue
     // The stored name of a table or view ("" when there is none).
     QString storedName(const QString& table);
     bool isTable(const QString& storedName);
     std::shared_ptr<const TableInfo> table(const QString& name);  // 3078 when missing
     std::shared_ptr<const QueryShape> shape(const QString& sql, bool snapshot);
+    // The columns of a table as a recordset over it sees them.
+    std::shared_ptr<const QueryShape> tableShape(const QString& name);
     // The statement with its values stored by their columns' types (see
     // withStoredTypes), worked out once per text and schema.
     QString withStoredTypes(const QString& sql);

@@ -18,18 +18,6 @@ constexpr int kChunk = 64;
 // Rows of a query read whole at its open; the rest are read when wanted.
 constexpr int kEagerRows = 32;
 
-// The columns of a table as a recordset over it sees them.
-std::shared_ptr<const QueryShape> tableShape(std::shared_ptr<const TableInfo> t)
-{
-    auto s = std::make_shared<QueryShape>();
-    for (const FieldDef& f : t->fields) s->cols.push_back({f.name, f.name, f});
-    s->table = t->name;
-    s->editable = true;
-    s->tinfo = std::move(t);
-    s->index();
-    return s;
-}
-
 // Folds ASCII letters to upper case; false for a character outside ASCII.
 inline bool foldAscii(char16_t ch, char16_t& out)
 {
@@ -136,8 +124,7 @@ void Recordset::Impl::setShape(std::shared_ptr<const QueryShape> s)
     tableStd = sh->table.toStdString();
     nameTable = Names();
     refreshSql.clear();
-    lastInsertSql.clear();
-    lastInsertMask.clear();
+    bufBlank = false;
 }
 
 bool Recordset::Impl::stale(const Row& r) const
@@ -258,20 +245,15 @@ bool Recordset::Impl::refreshRow(Row& r)
 
 void Recordset::Impl::openTable(const QString& name)
 {
-    setShape(tableShape(conn().table(name)));
+    setShape(conn().tableShape(name));
     order.clear();
     indexName.clear();
     firstQuiet();
 }
 
-// The columns by name: a table changed since it was opened gives an
-// error, never one column's values under another's name.
 QString Recordset::Impl::selectRows() const
 {
-    QStringList names;
-    for (const auto& ci : cols()) names << qi(ci.origin);
-    return QStringLiteral("SELECT rowid") + (names.isEmpty() ? QString() : u',' + names.join(u',')) +
-           QStringLiteral(" FROM ") + qi(table());
+    return sh->selectRows;
 }
 
 QString Recordset::Impl::orderBy(bool desc) const
@@ -410,10 +392,10 @@ void Recordset::Impl::useIndex(const QString& name)
     if (!ix) {
         // The catalogue may have changed (an upgrade adds a column and an
         // index over it): the columns follow, so the index's fields are ours.
-        auto now = k.table(table());
-        if (now->findIndex(name)) {
+        auto now = k.tableShape(table());
+        if (now->tinfo->findIndex(name)) {
             mode = Mode::None;
-            setShape(tableShape(now));
+            setShape(now);
             win.clear();
             wi = -1;
             ix = sh->tinfo->findIndex(name);
@@ -751,10 +733,16 @@ void Recordset::Impl::addNew()
 {
     requireEditable();
     mode = Mode::AddNew;
-    buf.assign(cols().size(), Variant());
-    for (int i = 0; i < int(cols().size()); ++i)
-        if (!cols()[i].origin.isEmpty()) buf[i] = cols()[i].def.defaultValue;
+    // A loop of AddNew puts back only the columns the last row set.
+    if (bufBlank && buf.size() == sh->blank.size() && dirty.size() == buf.size()) {
+        for (size_t i = 0; i < dirty.size(); ++i)
+            if (dirty[i])
+                buf[i] = sh->blank[i];
+    } else {
+        buf = sh->blank;
+    }
     dirty.assign(cols().size(), false);
+    bufBlank = true;
 }
 
 void Recordset::Impl::edit()
@@ -762,9 +750,62 @@ void Recordset::Impl::edit()
     requireEditable();
     mode = Mode::None;
     c->syncExternal();
+    bufBlank = false;
     buf = currentRow().v.values();
     dirty.assign(cols().size(), false);
     mode = Mode::Edit;
+}
+
+void Recordset::Impl::collectWritten()
+{
+    written.clear();
+    // A field shown in two columns is written once.
+    fieldSeen.assign(sh->tinfo ? sh->tinfo->fields.size() : 0, false);
+    for (int i = 0; i < int(cols().size()); ++i) {
+        const int f = sh->field[i];
+        if (!dirty[i] || f < 0 || fieldSeen[f])
+            continue;
+        fieldSeen[f] = true;
+        written.push_back(i);
+    }
+}
+
+detail::KeptStatement& Recordset::Impl::writeStatement(std::vector<QueryShape::Written>& list, bool insert)
+{
+    constexpr size_t kKept = 8;
+    for (size_t n = 0; n < list.size(); ++n) {
+        if (list[n].cols != written)
+            continue;
+        if (n > 0)
+            std::rotate(list.begin(), list.begin() + long(n), list.begin() + long(n) + 1);
+        c->runHook(list.front().st->sql);
+        return *list.front().st;
+    }
+    QString s;
+    if (insert) {
+        if (written.empty())
+            s = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qi(table()));
+        else {
+            QStringList names, ph;
+            for (int n = 0; n < int(written.size()); ++n) {
+                names << qi(cols()[written[n]].origin);
+                ph << QStringLiteral("?%1").arg(n + 1);
+            }
+            s = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qi(table()), names.join(u','), ph.join(u','));
+        }
+    } else {
+        QStringList sets;
+        for (int n = 0; n < int(written.size()); ++n)
+            sets << qi(cols()[written[n]].origin) + QStringLiteral(" = ?") + QString::number(n + 1);
+        s = QStringLiteral("UPDATE ") + qi(table()) + QStringLiteral(" SET ") + sets.join(u',')
+            + QStringLiteral(" WHERE rowid = ?") + QString::number(written.size() + 1);
+    }
+    c->runHook(s);
+    QueryShape::Written w {written, c->keep(s)};
+    if (list.size() >= kKept)
+        list.pop_back();
+    list.insert(list.begin(), std::move(w));
+    return *list.front().st;
 }
 
 long long Recordset::Impl::write()
@@ -778,48 +819,24 @@ long long Recordset::Impl::write()
     const long long hooksBefore = k.hookCalls();
     auto onlyOwnRow = [&] { return k.hookCalls() == hooksBefore + 1 && k.lastHookTable() == tableStd; };
 
-    std::vector<int> written;
-    {
-        // A field shown in two columns is written once.
-        std::vector<bool> seen(sh->tinfo ? sh->tinfo->fields.size() : 0, false);
-        for (int i = 0; i < int(cols().size()); ++i) {
-            const int f = sh->field[i];
-            if (!dirty[i] || f < 0 || seen[f]) continue;
-            seen[f] = true;
-            written.push_back(i);
-        }
-    }
+    collectWritten();
     long long key;
     if (mode == Mode::AddNew) {
-        std::vector<bool> mask(cols().size(), false);
-        for (int i : written) mask[i] = true;
-        if (lastInsertSql.isEmpty() || mask != lastInsertMask) {
-            if (written.empty()) lastInsertSql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qi(table()));
-            else {
-                QStringList names, ph;
-                for (int n = 0; n < int(written.size()); ++n) {
-                    names << qi(cols()[written[n]].origin);
-                    ph << QStringLiteral("?%1").arg(n + 1);
-                }
-                lastInsertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qi(table()), names.join(u','), ph.join(u','));
-            }
-            lastInsertMask = mask;
-        }
-        k.runHook(lastInsertSql);
+        KeptStatement& insert = writeStatement(sh->inserts, true);
         {
-            Stmt st(k, lastInsertSql);
-            for (int n = 0; n < int(written.size()); ++n) st.bind(n + 1, buf[written[n]]);
+            Stmt st(k, insert);
+            for (int n = 0; n < int(written.size()); ++n)
+                bindValue(st.get(), n + 1, buf[written[n]]);
             st.step();
         }
         key = sqlite3_last_insert_rowid(k.h());
         const bool own = heldCurrent && onlyOwnRow();
         if (!live) {
+            // The row's values (defaults, what triggers set) are read from
+            // the table when first wanted: a loop of AddNew reads none.
             Row r;
             r.key = key;
-            std::vector<Variant> vals = buf;
-            if (sh->keyCol >= 0) vals[sh->keyCol] = Variant(key);
-            r.v.assign(vals);
-            refreshRow(r);
+            r.loaded = false;
             rows.push_back(std::move(r));
             // the position stays where it was: past the end stays past the end
             if (eof && !bof) cur = long(rows.size());
@@ -834,16 +851,12 @@ long long Recordset::Impl::write()
         key = r.key;
         bool keyMoved = false, orderChanged = false;
         if (!written.empty()) {
-            QStringList sets;
-            for (int n = 0; n < int(written.size()); ++n)
-                sets << qi(cols()[written[n]].origin) + QStringLiteral(" = ?") + QString::number(n + 1);
-            const QString s = QStringLiteral("UPDATE ") + qi(table()) + QStringLiteral(" SET ") + sets.join(u',') +
-                              QStringLiteral(" WHERE rowid = ?") + QString::number(written.size() + 1);
-            k.runHook(s);
+            KeptStatement& update = writeStatement(sh->updates, false);
             {
-                Stmt st(k, s);
-                for (int n = 0; n < int(written.size()); ++n) st.bind(n + 1, buf[written[n]]);
-                st.bind(int(written.size()) + 1, Variant(key));
+                Stmt st(k, update);
+                for (int n = 0; n < int(written.size()); ++n)
+                    bindValue(st.get(), n + 1, buf[written[n]]);
+                sqlite3_bind_int64(st.get(), int(written.size()) + 1, key);
                 st.step();
             }
             // No row changed: the row was deleted since it was read, and

@@ -74,10 +74,14 @@ struct Recordset::Impl {
     };
     mutable Names nameTable;
 
+    // buf holds the blank row but in the columns marked dirty (an AddNew
+    // and what was set since, written or not).
+    bool bufBlank = false;
+    std::vector<int> written; // the columns the pending write sets
+    std::vector<bool> fieldSeen;
+
     // statements built once per shape
     QString refreshSql;
-    QString lastInsertSql;
-    std::vector<bool> lastInsertMask;
 
     // ---- common
     const std::vector<QueryShape::Column>& cols() const { return sh->cols; }
@@ -136,6 +140,11 @@ struct Recordset::Impl {
     void addNew();
     void edit();
     long long write();
+    // The columns of this write, each of the table's fields once.
+    void collectWritten();
+    // The INSERT or UPDATE of those columns, its text given to the
+    // statement hook first.
+    detail::KeptStatement& writeStatement(std::vector<QueryShape::Written>& list, bool insert);
     void remove();
 };
 
