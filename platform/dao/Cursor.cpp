@@ -31,7 +31,7 @@ bool foldedHash(const QString& name, uint32_t& hash)
 {
     uint32_t h = 2166136261u;
     for (QChar qc : name) {
-        char16_t f;
+        char16_t f = 0;
         if (!foldAscii(qc.unicode(), f)) return false;
         h = (h ^ f) * 16777619u;
     }
@@ -39,12 +39,12 @@ bool foldedHash(const QString& name, uint32_t& hash)
     return true;
 }
 
-bool sameFolded(const QString& a, const QString& b)
+// Whether the name folds to the folded text of that length at p.
+bool matchesFolded(const QString& name, const char16_t* p)
 {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x, y;
-        if (!foldAscii(a[i].unicode(), x) || !foldAscii(b[i].unicode(), y) || x != y) return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t f = 0;
+        if (!foldAscii(name[i].unicode(), f) || f != p[i]) return false;
     }
     return true;
 }
@@ -66,13 +66,15 @@ int Recordset::Impl::col(const QString& name) const
     if (!nameTable.built) buildNames();
     uint32_t h;
     if (nameTable.usable && foldedHash(name, h)) {
-        // The hash is compared first: a name is read only for the column
-        // that is most likely the one.
+        // The hash and the length are compared first: a name is read only
+        // for the column that is most likely the one.
         const size_t mask = nameTable.buckets.size() - 1;
+        const char16_t* folded = nameTable.folded.data();
         for (size_t at = h & mask;; at = (at + 1) & mask) {
             const Names::Bucket& b = nameTable.buckets[at];
             if (b.column < 0) return -1;
-            if (b.hash == h && sameFolded(cols()[size_t(b.column)].name, name)) return b.column;
+            if (b.hash == h && b.length == uint32_t(name.size()) && matchesFolded(name, folded + b.at))
+                return b.column;
         }
     }
     return sh->column(name);
@@ -83,8 +85,8 @@ int Recordset::Impl::col(const QString& name) const
 // lower-case forms.
 void Recordset::Impl::buildNames() const
 {
+    nameTable = Names();
     nameTable.built = true;
-    nameTable.usable = false;
     size_t size = 8;
     while (size < cols().size() * 2) size *= 2;
     nameTable.buckets.assign(size, Names::Bucket());
@@ -94,18 +96,26 @@ void Recordset::Impl::buildNames() const
         uint32_t h;
         if (!foldedHash(name, h)) {
             nameTable.buckets.clear();
+            nameTable.folded.clear();
             return;
         }
         size_t at = h & mask;
         bool taken = false;
         for (; nameTable.buckets[at].column >= 0; at = (at + 1) & mask) {
             const Names::Bucket& b = nameTable.buckets[at];
-            if (b.hash == h && sameFolded(cols()[size_t(b.column)].name, name)) {
+            if (b.hash == h && b.length == uint32_t(name.size()) &&
+                matchesFolded(name, nameTable.folded.data() + b.at)) {
                 taken = true;
                 break;
             }
         }
-        if (!taken) nameTable.buckets[at] = {h, i};
+        if (taken) continue;
+        nameTable.buckets[at] = {h, i, uint32_t(nameTable.folded.size()), uint32_t(name.size())};
+        for (QChar qc : name) {
+            char16_t f = 0;
+            foldAscii(qc.unicode(), f);
+            nameTable.folded.push_back(f);
+        }
     }
     nameTable.usable = true;
 }

@@ -67,8 +67,13 @@ struct Recordset::Impl {
         struct Bucket {
             uint32_t hash = 0;
             int column = -1;  // -1: free
+            uint32_t at = 0;  // the folded name in folded
+            uint32_t length = 0;
         };
         std::vector<Bucket> buckets;
+        // The folded names side by side: a look-up compares with these
+        // instead of reaching for each column's own text.
+        std::vector<char16_t> folded;
         bool built = false;
         bool usable = false;
     };
