@@ -74,6 +74,10 @@ public:
     QString SourceFolder;
     QString SourcePath; // the picked file
     QString NewLogPath;
+    // A new log is filled under a working name and takes its own only once
+    // the diver's import is in it; empty when the import fills a log that
+    // was already there.
+    QString NewLogName;
     dao::DatabasePtr NewLogDatabase;
     // The logs made or filled while the dialog is open.
     QStringList LogFiles;

@@ -193,15 +193,21 @@ void ImportDataFrm::ImportMDBtoKBK()
     }
     ImportGuard guard(ImportRunning);
     const bool made = !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
+    // A crash during the import of a new log leaves no log of the diver's
+    // name: the log is filled under a working name and renamed once whole.
+    const QString work = made ? path + QStringLiteral(".part") : path;
+    NewLogName.clear();
     if (made) {
+        removeLogFile(work);
         const QString tpl = QDir(paths::tplFolder()).filePath(QStringLiteral("Kbk.tpl"));
-        if (Global_Functions::ScrambleFile(tpl, path, ScrambleKey) != 1) {
+        if (Global_Functions::ScrambleFile(tpl, work, ScrambleKey) != 1) {
             msgbox::MsgBox(GetText(282), msgbox::OKOnly | msgbox::Critical, GetText(280));
             return;
         }
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        NewLogName = path;
     }
-    NewLogPath = path;
+    NewLogPath = work;
     ui->OKCmd->setEnabled(false);
     ui->SmartUI1->setEnabled(false);
     const bool done = importDiver(name);
@@ -212,7 +218,9 @@ void ImportDataFrm::ImportMDBtoKBK()
     ui->SmartUI1->setEnabled(true);
     ui->OKCmd->setEnabled(ui->SmartUI1->count() > 0);
     if (!done && made)
-        removeLogFile(path);
+        removeLogFile(work);
+    NewLogPath = path;
+    NewLogName.clear();
 }
 
 bool ImportDataFrm::importDiver(const QString& /*name*/)
@@ -430,6 +438,19 @@ bool ImportDataFrm::importDiver(const QString& /*name*/)
                            {++n, order->value(0)});
         order.reset();
         tx.commit();
+        if (!NewLogName.isEmpty()) {
+            // Committed and synced: the log closes and takes its name, and
+            // the name is on the disk before the import says it is done.
+            NewLogDatabase->close();
+            NewLogDatabase.reset();
+            if (!QFile::rename(NewLogPath, NewLogName)) {
+                msgbox::MsgBox(GetText(282), msgbox::OKOnly | msgbox::Critical, GetText(280));
+                return false;
+            }
+            paths::syncFolderOf(NewLogName);
+            NewLogPath = NewLogName;
+            NewLogName.clear();
+        }
     } catch (const dao::DaoError&) {
         msgbox::MsgBox(armed, msgbox::OKOnly | msgbox::Critical, GetText(280));
         return false;

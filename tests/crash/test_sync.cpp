@@ -7,7 +7,9 @@
 
 #include "tests/crash/SyncLog.h"
 
+#include "import/ImportDataFrm.h"
 #include "kindler/HandOver.h"
+#include "tests/crash/OlderSource.h"
 #include <QUrl>
 
 
@@ -53,6 +55,20 @@ TEST_F(CrashTest, SyncedWrites)
     window->CreateNewDiveLog();
     ASSERT_TRUE(QFileInfo::exists(LogFile(QStringLiteral("Reef.kbk"))));
     NoteWritten(QStringLiteral("new log"), LogFile(QStringLiteral("Reef.kbk")));
+
+    // A diver of an older-generation log imported into a new log of its own.
+    const QString source = dir_->file(QStringLiteral("old.mdb"));
+    crash::MakeOlderSource(source, 2, 5);
+    setOlderLogReaderFactory([] { return std::make_unique<crash::CopyingReader>(); });
+    {
+        dialogs::queueFile(source);
+        ImportDataFrm frm;
+        msgbox::queueInput(QStringLiteral("Older"));
+        frm.OkCmd_Click();
+    }
+    setOlderLogReaderFactory({});
+    ASSERT_TRUE(QFileInfo::exists(LogFile(QStringLiteral("Older.kbk"))));
+    NoteWritten(QStringLiteral("older import"), LogFile(QStringLiteral("Older.kbk")));
     window.reset();
 
     // Kindler's download, kept before it is handed to the installer.
@@ -69,5 +85,5 @@ TEST_F(CrashTest, FilesWrittenWholeAreSyncedThenTheirFolder)
     if (synclog::InSecondRun())
         GTEST_SKIP();
     const int checked = synclog::RunAndCheck(QStringLiteral("CrashTest.SyncedWrites"), dir_->path());
-    EXPECT_EQ(checked, 4);
+    EXPECT_EQ(checked, 5);
 }
