@@ -402,8 +402,10 @@ protected:
 class LogWriteTest : public CrashTest {
 protected:
     // Runs the loop over write, which gets the log open as LogDatabase;
-    // setup runs in the child after the open, before the write begins.
-    void KillOnLog(const std::function<void()>& write, bool whole, const std::function<void()>& setup = {})
+    // setup runs in the child after the open, before the write begins, and
+    // alsoCheck in the parent after each run, beside the log's own checks.
+    void KillOnLog(const std::function<void()>& write, bool whole, const std::function<void()>& setup = {},
+                   const std::function<void(crash::Ended)>& alsoCheck = {})
     {
         crash::LogShot before, after;
         ASSERT_NO_FATAL_FAILURE(RestoreLog());
@@ -425,8 +427,10 @@ protected:
             after = crash::Shoot(log_);
             ASSERT_FALSE(after == before) << "the write changed nothing";
         };
-        loop.check = [&](crash::Ended) {
+        loop.check = [&](crash::Ended ended) {
             crash::ExpectBeforeOrAfter(crash::Shoot(log_), before, after, whole);
+            if (alsoCheck)
+                alsoCheck(ended);
             ExpectStartsWithoutAQuestion();
         };
         loop.run();

@@ -4,6 +4,8 @@
 // settings write over the simulated dive computer.
 #include "tests/crash/CrashFixture.h"
 
+#include "common/base/Global_Functions_Scrambler.h"
+#include "common/base/StringResources.h"
 #include "devicelink/Comm_Functions.h"
 #include "devicelink/CommFrm.h"
 #include "import/ImportDataFrm.h"
@@ -216,7 +218,7 @@ class SaveLoopTest : public LogWriteTest {
 protected:
     // The family's dives saved by the dialog's save loop after the log's own
     // dives: each dive whole or absent, the log's numbers unmoved or moved
-    // all together, and the device's archive written whole.
+    // all together, and the device's archive, where there is one, whole.
     void KillSaveLoop(const char* name, const Lister& list)
     {
         MakeFilledLog(pristine_, 10, 4);
@@ -242,7 +244,33 @@ protected:
                 DefaultCylinderID = 0;
                 frm = std::make_unique<CommFrm>();
                 list(*frm);
-            });
+                QDir(paths::dataFolder()).removeRecursively();
+            },
+            [&](Ended ended) { ExpectArchivesWhole(ended); });
+    }
+
+    // Every archive of the device's image in the data folder reads back whole.
+    void ExpectArchivesWhole(Ended ended)
+    {
+        const QDir data(paths::dataFolder());
+        const QStringList archives = data.entryList({QStringLiteral("*.dat")}, QDir::Files);
+        if (ended == Ended::Completed) {
+            EXPECT_EQ(archives.size(), 1) << "the save kept no archive";
+        }
+        for (const QString& name : archives) {
+            SCOPED_TRACE(name.toStdString());
+            const QString plain = dir_->file(QStringLiteral("archive.sqlite"));
+            QFile::remove(plain);
+            ASSERT_EQ(Global_Functions::ScrambleFile(data.filePath(name), plain, StringResources::LoadResString(9999)),
+                      1);
+            const LogShot archive = crash::Shoot(plain);
+            EXPECT_EQ(archive.integrity, QStringLiteral("ok"));
+            EXPECT_EQ(archive.tables.count(QStringLiteral("DATA")), 1u);
+            EXPECT_EQ(archive.tables.count(QStringLiteral("DATA")) ? archive.tables.at(QStringLiteral("DATA")).count('\n')
+                                                                  : 0,
+                      4096)
+                << "the archive lacks lines of the image";
+        }
     }
 };
 
