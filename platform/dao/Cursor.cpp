@@ -258,7 +258,7 @@ void Recordset::Impl::openTable(const QString& name)
     setShape(conn().tableShape(name));
     order.clear();
     indexName.clear();
-    firstQuiet();
+    firstPending = true;
 }
 
 QString Recordset::Impl::selectRows() const
@@ -377,6 +377,7 @@ std::vector<Recordset::Impl::Row> Recordset::Impl::fetch(const std::vector<Span>
 
 void Recordset::Impl::land(std::vector<Row> rs, bool atEnd)
 {
+    firstPending = false;
     deleted = false;
     if (rs.empty()) { win.clear(); wi = -1; return; }
     win = std::move(rs);
@@ -423,7 +424,7 @@ void Recordset::Impl::useIndex(const QString& name)
         order.push_back({expr, f});
     }
     indexName = name;
-    firstQuiet();
+    firstPending = true;
 }
 
 void Recordset::Impl::seek(const QString& op, const std::vector<Variant>& keys)
@@ -436,6 +437,7 @@ void Recordset::Impl::seek(const QString& op, const std::vector<Variant>& keys)
         !(o == u"=" || o == u">=" || o == u">" || o == u"<=" || o == u"<"))
         throw invalidArgument();
     mode = Mode::None;
+    firstPending = false;
     c->syncExternal();
     QStringList exprs;
     for (size_t i = 0; i < keys.size(); ++i) exprs << order[i].expr;
@@ -473,14 +475,20 @@ void Recordset::Impl::seek(const QString& op, const std::vector<Variant>& keys)
 
 void Recordset::Impl::first()
 {
+    firstRows(kChunk);
+}
+
+void Recordset::Impl::firstRows(int limit)
+{
     mode = Mode::None;
+    firstPending = false;
     if (!live) {
         deleted = false;
         if (rows.empty()) { bof = eof = true; cur = -1; throw noCurrent(); }
         cur = 0; bof = eof = false;
         return;
     }
-    auto rs = fetch({}, {}, false, kChunk);
+    auto rs = fetch({}, {}, false, limit);
     if (rs.empty()) { bof = eof = true; deleted = false; throw noCurrent(); }
     land(std::move(rs), false);
 }
@@ -490,9 +498,28 @@ void Recordset::Impl::firstQuiet()
     try { first(); } catch (const DaoError& e) { if (e.number() != 3021) throw; }
 }
 
+void Recordset::Impl::settle()
+{
+    if (firstPending)
+        firstQuiet();
+}
+
+void Recordset::Impl::settleForWrite()
+{
+    if (!firstPending)
+        return;
+    try {
+        firstRows(1);
+    } catch (const DaoError& e) {
+        if (e.number() != 3021)
+            throw;
+    }
+}
+
 void Recordset::Impl::last()
 {
     mode = Mode::None;
+    firstPending = false;
     if (!live) {
         deleted = false;
         if (rows.empty()) { bof = eof = true; cur = -1; throw noCurrent(); }
@@ -506,6 +533,7 @@ void Recordset::Impl::last()
 
 void Recordset::Impl::next()
 {
+    settle();
     mode = Mode::None;
     if (eof) throw noCurrent();
     if (!live) {
@@ -530,6 +558,7 @@ void Recordset::Impl::next()
 
 void Recordset::Impl::previous()
 {
+    settle();
     mode = Mode::None;
     if (bof) throw noCurrent();
     if (!live) {
@@ -557,6 +586,7 @@ void Recordset::Impl::previous()
 
 void Recordset::Impl::move(int n)
 {
+    settle();
     if (n == 0) {
         currentRow();
         return;
@@ -616,6 +646,7 @@ void Recordset::Impl::setAbsolutePosition(long pos)
 
 Recordset::Impl::Row& Recordset::Impl::currentRow(bool keyOnly)
 {
+    settle();
     if (deleted) throw recordDeleted();
     if (bof || eof) throw noCurrent();
     Row& r = live ? row : rows[cur];
@@ -701,6 +732,7 @@ bool Recordset::Impl::matchRows(const QString& criteria, long from, int step, lo
 void Recordset::Impl::find(const QString& criteria, bool forward, bool fromEnd)
 {
     conn();
+    settle();
     mode = Mode::None;
     c->syncExternal();
     if (!live) {
@@ -742,6 +774,7 @@ void Recordset::Impl::setValue(int i, const Variant& v, const QString& field)
 void Recordset::Impl::addNew()
 {
     requireEditable();
+    settleForWrite();
     mode = Mode::AddNew;
     // A loop of AddNew puts back only the columns the last row set.
     if (bufBlank && buf.size() == sh->blank.size() && dirty.size() == buf.size()) {

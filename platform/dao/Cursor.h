@@ -121,7 +121,15 @@ struct Recordset::Impl {
 
     // ---- moves (both kinds)
     void first();
+    void firstRows(int limit);
     void firstQuiet();
+    // An open, or a choice of index, leaves the walk before its first row
+    // until something wants the position: a recordset opened to add rows,
+    // or to Seek, reads no window it would not use.
+    bool firstPending = false;
+    void settle();
+    // The position alone, for AddNew, which stays on it.
+    void settleForWrite();
     void last();
     void next();
     void previous();

@@ -152,7 +152,9 @@ class Database;
 
 // A recordset. Dynasets and snapshots hold the rows of their query, in order;
 // a table-type recordset walks a table in the order of its current index
-// (rowid order until setIndex), reading rows as it goes.
+// (rowid order until setIndex), reading rows as it goes. After an open or
+// setIndex it stands on the first row as the table has it when the
+// position is first wanted (EOF/BOF, a move, a read, Edit, AddNew).
 // A dynaset of a query is editable when its columns come from one table (a
 // join, GROUP BY, DISTINCT or UNION makes it read-only: 3027 on Edit/AddNew);
 // it re-reads a row from that table when the database changed since the row

@@ -11,8 +11,18 @@ Recordset::Recordset(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Recordset::~Recordset() = default;
 
 RecordsetType Recordset::type() const { return d->type; }
-bool Recordset::eof() const { d->conn(); return d->eof; }
-bool Recordset::bof() const { d->conn(); return d->bof; }
+bool Recordset::eof() const
+{
+    d->conn();
+    d->settle();
+    return d->eof;
+}
+bool Recordset::bof() const
+{
+    d->conn();
+    d->settle();
+    return d->bof;
+}
 // A move is where writes of other connections come into view.
 void Recordset::moveFirst() { d->conn().syncExternal(); d->first(); }
 void Recordset::moveLast() { d->conn().syncExternal(); d->last(); }
@@ -29,7 +39,12 @@ long Recordset::recordCount() const
     return long(st.value(0).toLongLong());
 }
 
-long Recordset::absolutePosition() const { return d->absolutePosition(); }
+long Recordset::absolutePosition() const
+{
+    d->conn();
+    d->settle();
+    return d->absolutePosition();
+}
 void Recordset::setAbsolutePosition(long pos) { d->conn().syncExternal(); d->setAbsolutePosition(pos); }
 
 int Recordset::fieldCount() const { d->conn(); return int(d->cols().size()); }

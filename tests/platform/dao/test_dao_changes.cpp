@@ -76,6 +76,7 @@ TEST(DaoChanges, AWriteToOneTableLeavesRowsOfAnotherCurrent)
     Db t;
     auto cyl = t.db->openRecordset("SELECT * FROM DIVE_CYLINDERS ORDER BY ID");
     auto walk = t.db->openTable("DIVE_CYLINDERS");
+    EXPECT_FALSE(walk->eof()); // the walk reads its first window
     StatementCounter n(*t.db);
     t.db->execute("UPDATE DIVEDATA SET LOCNAME = 'Wall' WHERE DIVEID = 3");
     n.take();
@@ -101,6 +102,7 @@ TEST(DaoChanges, OwnUpdateRefreshesItsRowInPlace)
     auto list = t.db->openRecordset("SELECT * FROM DIVEDATA ORDER BY LIFETIMEDIVENO");
     auto walk = t.db->openTable("DIVE_CYLINDERS");
     walk->setIndex("PrimaryKey");
+    EXPECT_FALSE(walk->eof()); // the walk reads its first window
     StatementCounter n(*t.db);
     for (int i = 0; i < 5; ++i) {
         list->edit();
@@ -142,6 +144,24 @@ TEST(DaoChanges, OwnUpdateRefreshesItsRowInPlace)
     EXPECT_TRUE(walk->eof());
     walk->moveFirst();
     EXPECT_EQ(walk->value("LIFETIMEDIVENO").toInt(), 2);
+}
+
+TEST(DaoChanges, ATableOpenedToAddRowsReadsOnlyWhereItStands)
+{
+    Db t;
+    auto walk = t.db->openTable("DIVE_CYLINDERS");
+    walk->setIndex("PrimaryKey");
+    StatementCounter n(*t.db);
+    for (int i = 0; i < 3; ++i) {
+        walk->addNew();
+        walk->setValue("DIVEID", 500 + i);
+        walk->update();
+    }
+    // the first row, where AddNew stays, and the three inserts
+    EXPECT_EQ(n.count, 1 + 3) << n.seen.join("\n").toStdString();
+    EXPECT_EQ(walk->value("DIVEID").toInt(), 1);
+    walk->moveLast();
+    EXPECT_EQ(walk->value("DIVEID").toInt(), 502);
 }
 
 TEST(DaoChanges, ChangesTheHookDoesNotReportCountForEveryTable)

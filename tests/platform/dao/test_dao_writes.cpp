@@ -257,3 +257,38 @@ TEST(DaoWrites, AWalkFromTheOpenMeetsEveryRowInIndexOrder)
         EXPECT_EQ(rs->value("ORDNO").toInt(), expected--);
     EXPECT_EQ(expected, 0);
 }
+
+TEST(DaoWrites, AddNewStaysWhereTheOpenOrTheIndexLeftTheWalk)
+{
+    Db t;
+    // An empty table: no current row before the insert, none after it.
+    auto rs = t.db->openTable("SAMPLES");
+    rs->addNew();
+    rs->setValue("DIVEID", 2);
+    rs->setValue("ORDNO", 5);
+    rs->update();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_TRUE(rs->bof());
+    EXPECT_EQ(errorOf([&] { rs->value("ORDNO"); }), 3021);
+
+    // In index order a new row that sorts first leaves the walk on the row
+    // that was first, as it does before any move.
+    rs = t.db->openTable("SAMPLES");
+    rs->setIndex("SAMPLES_ORDER");
+    rs->addNew();
+    rs->setValue("DIVEID", 1);
+    rs->setValue("ORDNO", 1);
+    rs->update();
+    EXPECT_EQ(rs->value("DIVEID").toInt(), 2);
+    EXPECT_EQ(rs->absolutePosition(), 1);
+    rs->movePrevious();
+    EXPECT_EQ(rs->value("DIVEID").toInt(), 1);
+
+    // Opened and left unread while rows are added elsewhere: the first look
+    // finds the table as it is then.
+    auto late = t.db->openTable("SAMPLES");
+    late->setIndex("SAMPLES_ORDER");
+    t.db->execute("INSERT INTO SAMPLES (DIVEID, ORDNO) VALUES (0, 9)");
+    EXPECT_EQ(late->value("DIVEID").toInt(), 0);
+    EXPECT_EQ(late->recordCount(), 3);
+}
