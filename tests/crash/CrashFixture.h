@@ -17,6 +17,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,13 +207,20 @@ inline Ended RunChild(const std::function<void()>& write, double waitSeconds, do
         ::_exit(::testing::Test::HasFailure() ? 3 : 0);
     }
     ::close(ready[1]);
-    char go = 0;
-    while (::read(ready[0], &go, 1) < 0 && errno == EINTR) {
+    // A child that never gets going or never ends (a lock some other thread
+    // held when it forked) must fail the test, not hang the whole run.
+    constexpr int StuckSeconds = 600;
+    pollfd p {ready[0], POLLIN, 0};
+    while (::poll(&p, 1, StuckSeconds * 1000) < 0 && errno == EINTR) {
     }
+    char go = 0;
+    const bool started = (p.revents & POLLIN) && ::read(ready[0], &go, 1) == 1;
+    // The pipe closed without a word: the child ended during its set-up.
+    const bool endedEarly = !started && (p.revents & (POLLIN | POLLHUP));
     ::close(ready[0]);
     QElapsedTimer timer;
     timer.start();
-    if (waitSeconds >= 0) {
+    if (waitSeconds >= 0 && started) {
         timespec wait {};
         wait.tv_sec = time_t(waitSeconds);
         wait.tv_nsec = long((waitSeconds - double(wait.tv_sec)) * 1e9);
@@ -221,7 +229,18 @@ inline Ended RunChild(const std::function<void()>& write, double waitSeconds, do
         ::kill(child, SIGKILL);
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t r = ::waitpid(child, &status, WNOHANG);
+        if (r == child || (r < 0 && errno != EINTR))
+            break;
+        if ((!started && !endedEarly) || timer.elapsed() > StuckSeconds * 1000) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            ADD_FAILURE() << "the child got stuck " << (started ? "in the write" : "before the write");
+            return Ended::Completed;
+        }
+        ::usleep(2000);
     }
     if (seconds)
         *seconds = double(timer.nsecsElapsed()) / 1e9;

@@ -51,6 +51,11 @@ Simulator::Simulator(Image image)
         tcsetattr(slaveKeep_, TCSANOW, &s);
     }
     thread_ = std::thread([this] { run(); });
+    // A thread still starting holds the sanitizer's allocator; a test that
+    // forks right after (the crash harness) would give its child that lock
+    // held forever. Once in its loop, an idle device allocates nothing.
+    while (!running_)
+        std::this_thread::yield();
 }
 
 Simulator::~Simulator()
@@ -157,6 +162,7 @@ int Simulator::commandLength(quint8 first) const
 void Simulator::run()
 {
     char buf[512];
+    running_ = true;
     while (!stop_) {
         pollfd p { master_, POLLIN, 0 };
         const int r = ::poll(&p, 1, 5);

@@ -102,6 +102,7 @@ private:
     QString slave_;
     std::thread thread_;
     std::atomic<bool> stop_ { false };
+    std::atomic<bool> running_ { false };
     std::atomic<int> baud_ { 0 };
     std::atomic<bool> awake_ { false };
     std::atomic<bool> disconnected_ { false };
