@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace Global_Functions {
 
@@ -39,9 +40,14 @@ void writeDiveCylinders(dao::Database& db, int32_t diveId, const std::function<v
     rs->update();
 }
 
+// A catalogue id; what names no entry (Null, text another program wrote, a
+// number past the ids) is no choice.
 int32_t choiceOf(const dao::Variant& v)
 {
-    return v.isNull() ? 0 : static_cast<int32_t>(v.toLongLong());
+    if (!v.isNumber())
+        return 0;
+    const double d = v.toDouble();
+    return d >= 0 && d <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(v.toLongLong()) : 0;
 }
 
 // The catalogue entry of this size and working pressure in this unit pair,
@@ -110,8 +116,9 @@ bool InitDiveCylinders(int32_t diveId)
     for (int n = 0; n < 3; ++n) {
         dao::Variant s = dive->value(kSizeColumns[n]);
         dao::Variant p = dive->value(kPressureColumns[n]);
-        size[n] = s.isNull() ? 0.0f : ShowVolume(s);
-        pressure[n] = p.isNull() ? 0.0f : ShowPressure(p);
+        // Anything but a number counts as none, as Null does.
+        size[n] = s.isNumber() ? ShowVolume(s) : 0.0f;
+        pressure[n] = p.isNumber() ? ShowPressure(p) : 0.0f;
     }
 
     SqlText = QStringLiteral("Select * from DIVE_CYLINDERS where DIVEID = ") + id + QStringLiteral(" ;");

@@ -5,6 +5,7 @@
 #include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
 #include "logdb/MainWindowServices.h"
+#include "logdb/RowValues.h"
 #include "platform/commandbar/CheckList.h"
 #include "platform/msgbox/MsgBox.h"
 
@@ -37,11 +38,13 @@ QString S(const char* s)
     return QString::fromLatin1(s);
 }
 
+// A value another program stored with the wrong type reads as Null: the
+// view shows it blank instead of failing on it.
 dao::Variant diveValue(const QString& column)
 {
     if (!DiveListRs || DiveListRs->eof() || DiveListRs->bof())
         return {};
-    return DiveListRs->value(column);
+    return RowValues::typed(*DiveListRs, column);
 }
 
 // What a list's text stores: "NONE" for no choice.

@@ -9,6 +9,7 @@
 #include "logdb/MDI_Module.h"
 #include "logdb/MainWindowServices.h"
 #include "logdb/ReferenceCountries.h"
+#include "logdb/RowValues.h"
 #include "places/LocationLogic.h"
 #include "platform/basic/Basic.h"
 #include "platform/commandbar/CheckList.h"
@@ -25,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTabWidget>
+
+#include <cmath>
 
 using Global_Functions::GetText;
 
@@ -52,11 +55,22 @@ QString S(const char* s)
     return QString::fromLatin1(s);
 }
 
+// A value another program stored with the wrong type reads as Null: the
+// view shows it blank instead of failing on it.
 dao::Variant diveValue(const char* column)
 {
     if (!DiveListRs || DiveListRs->eof() || DiveListRs->bof())
         return {};
-    return DiveListRs->value(S(column));
+    return RowValues::typed(*DiveListRs, S(column));
+}
+
+// Whether a dive's value names the entry of this id: a whole number of the
+// run time's rounding. A number no id can be names none.
+bool namesId(const dao::Variant& dive, double id)
+{
+    if (!dive.isNumber() || !(std::fabs(dive.toDouble()) < 9e18))
+        return false;
+    return double(dive.toLongLong()) == id;
 }
 
 long long entryId(const QComboBox* box, int index)
@@ -381,7 +395,7 @@ void LocationFrm::fillConditionList(int index)
         if (text.isNull() || text.toString().toUpper() == QLatin1String("NONE"))
             continue;
         box->addItem(text.toString(), id.toLongLongOr(0));
-        if (!dive.isNull() && !id.isNull() && id.toLongLong() == dive.toLongLong())
+        if (id.isNumber() && namesId(dive, id.toDouble()))
             selected = box->count() - 1;
     }
     box->setCurrentIndex(selected);
@@ -456,7 +470,7 @@ void LocationFrm::LOCATION_Load_Site()
         const long long id = rs->value(QStringLiteral("SITEID")).toLongLongOr(0);
         SiteCbo->addItem(rs->value(QStringLiteral("DIVESITE")).toStringOr(QString()), id);
         // By id: two sites of one name stay apart.
-        if (!dive.isNull() && id == dive.toLongLong() && id > 0)
+        if (id > 0 && namesId(dive, double(id)))
             selected = SiteCbo->count() - 1;
     }
     SiteCbo->setCurrentIndex(selected);
@@ -474,7 +488,7 @@ void LocationFrm::LOCATION_Load_Location()
     for (; !rs->eof(); rs->moveNext()) {
         const long long id = rs->value(QStringLiteral("LOCID")).toLongLongOr(0);
         LocationCbo->addItem(rs->value(QStringLiteral("LOCATIONNAME")).toStringOr(QString()), id);
-        if (!dive.isNull() && id == dive.toLongLong() && id > 0)
+        if (id > 0 && namesId(dive, double(id)))
             selected = LocationCbo->count() - 1;
     }
     LocationCbo->setCurrentIndex(selected);

@@ -9,6 +9,7 @@
 #include "common/base/Global_Functions_Units.h"
 #include "common/base/SharedState.h"
 #include "common/logstate/LogState.h"
+#include "logdb/RowValues.h"
 #include "platform/printer/Printer.h"
 #include "printing/PrintDivesListModule.h"
 #include "printing/PrintOption.h"
@@ -47,7 +48,9 @@ struct Dive {
     bool normal = true;
     bool dl7 = false;
     dao::Variant maxDepth;  // feet, Null when MDEPTH or TDEPTH is
-    dao::Variant value(const char* column) const { return row->value(QLatin1String(column)); }
+    // By the column's type: what another program stored as text or bytes in
+    // a number column reads as Null.
+    dao::Variant value(const char* column) const { return RowValues::typed(*row, QLatin1String(column)); }
 };
 
 std::optional<Dive> g_dive;
@@ -414,12 +417,15 @@ bool printSample(const dao::Recordset& s, RowState& st, const std::vector<int>& 
     printer::Surface& p = P();
     const Dive& d = dive();
     const bool imperial = UnitSystem == 1;
-    const auto v = [&](const char* c) { return s.value(QLatin1String(c)); };
+    // By the column's type: a text another program left in a sample reads as Null.
+    const auto v = [&](const char* c) { return RowValues::typed(s, QLatin1String(c)); };
 
     const dao::Variant btime = v("BTIME");
     double t = st.previousTime;
     if (!btime.isNull()) {
-        t = btime.toDouble();
+        // Whole seconds within 32 bits, as the profile reads them: a time
+        // past them is held at the last, never cast out of range.
+        t = std::clamp(btime.toDouble(), -2147483648.0, 2147483647.0);
         if (st.previousTime > t)
             return false;
         st.previousTime = t;

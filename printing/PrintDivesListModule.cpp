@@ -7,6 +7,7 @@
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
+#include "logdb/RowValues.h"
 #include "platform/printer/Printer.h"
 #include "printing/PrintOption.h"
 #include "printing/ProductLine.h"
@@ -54,7 +55,7 @@ const Column kColumns[14] = {
 
 QString field(const dao::Recordset& rs, const char* name)
 {
-    return Text(rs.value(QLatin1String(name)));
+    return Text(RowValues::typed(rs, QLatin1String(name)));
 }
 
 // The name of a place by its key; a blank alone when there is none.
@@ -77,8 +78,8 @@ QString gasUsedText(const dao::Recordset& rs)
     float used = 0;
     bool any = false;
     for (int i = 0; i < 3; ++i) {
-        const dao::Variant s = rs.value(QLatin1String(starts[i]));
-        const dao::Variant e = rs.value(QLatin1String(ends[i]));
+        const dao::Variant s = RowValues::typed(rs, QLatin1String(starts[i]));
+        const dao::Variant e = RowValues::typed(rs, QLatin1String(ends[i]));
         if (s.isNull() || e.isNull())
             continue;
         any = true;
@@ -94,17 +95,17 @@ QString gasUsedText(const dao::Recordset& rs)
 
 QString modeText(const dao::Recordset& rs)
 {
-    const dao::Variant type = rs.value(QStringLiteral("DATATYPE"));
+    const dao::Variant type = RowValues::typed(rs, QStringLiteral("DATATYPE"));
     const long long mode = type.isNull() ? 0 : type.toLongLong() / 16;
     if (mode == 1)
         return GetText(330);
     if (mode == 2)
         return GetText(323);
-    const dao::Variant gauge = rs.value(QStringLiteral("GAUGEDIVE"));
+    const dao::Variant gauge = RowValues::typed(rs, QStringLiteral("GAUGEDIVE"));
     const bool gaugeFalse = !gauge.isNull() && !gauge.toBool();
     bool air = true;
     for (const char* gas : {"FO2", "FO2GAS2", "FO2GAS3"}) {
-        const dao::Variant v = rs.value(QLatin1String(gas));
+        const dao::Variant v = RowValues::typed(rs, QLatin1String(gas));
         if (v.isNull() || !(v.toDouble() < 21))
             air = false;
     }
@@ -132,6 +133,8 @@ QString statusText(const dao::Variant& decom, const dao::Variant& violation)
     return {};
 }
 
+// Values are read by their column's type: what another program stored as
+// text or bytes in a number column prints blank, as Null does.
 void printRow(const dao::Recordset& rs)
 {
     printer::Surface& p = P();
@@ -140,33 +143,33 @@ void printRow(const dao::Recordset& rs)
     const auto cell = [&](int column, const QString& text) { PText(ListColX[size_t(column - 1)], ListRowY, text); };
 
     cell(1, QLatin1Char(' ') + field(rs, "LIFETIMEDIVENO"));
-    const dao::Variant date = rs.value(QStringLiteral("DIVEDATE"));
+    const dao::Variant date = RowValues::typed(rs, QStringLiteral("DIVEDATE"));
     cell(2, QLatin1Char(' ') + (date.isNull() ? QString() : Global_Functions::FormatDiveDate(date.toString())));
-    const dao::Variant time = rs.value(QStringLiteral("DIVETIME"));
+    const dao::Variant time = RowValues::typed(rs, QStringLiteral("DIVETIME"));
     cell(3, QLatin1Char(' ') + (time.isNull() ? QString()
                                 : imperial ? Global_Functions::To12Hour(time.toString())
                                            : time.toString()));
-    const dao::Variant model = rs.value(QStringLiteral("MODELID"));
+    const dao::Variant model = RowValues::typed(rs, QStringLiteral("MODELID"));
     cell(4, QLatin1Char(' ') + (model.isNull() ? QString() : Global_Functions::GetModelName(model)));
     cell(5, QLatin1Char(' ') + field(rs, "MODELSERNO"));
 
     const float locationBottom =
-        Global_Functions::PrintWrapped(placeText(rs.value(QStringLiteral("LOCID")), QStringLiteral("LOCATIONS"),
+        Global_Functions::PrintWrapped(placeText(RowValues::typed(rs, QStringLiteral("LOCID")), QStringLiteral("LOCATIONS"),
                                                  QStringLiteral("LOCID"), QStringLiteral("LOCATIONNAME")),
                                        ListColX[5], ListColX[6], ListRowY);
     const float siteBottom =
-        Global_Functions::PrintWrapped(placeText(rs.value(QStringLiteral("SITEID")), QStringLiteral("DIVESITES"),
+        Global_Functions::PrintWrapped(placeText(RowValues::typed(rs, QStringLiteral("SITEID")), QStringLiteral("DIVESITES"),
                                                  QStringLiteral("SITEID"), QStringLiteral("DIVESITE")),
                                        ListColX[6], ListColX[7], ListRowY);
     const double wrappedBottom = std::max(locationBottom, siteBottom);
 
-    const dao::Variant depth = rs.value(QStringLiteral("MDEPTH"));
+    const dao::Variant depth = RowValues::typed(rs, QStringLiteral("MDEPTH"));
     if (imperial)
         cell(8, QLatin1Char(' ') + Text(depth) + QStringLiteral(" FT"));
     else
         cell(8, QLatin1Char(' ') + Fmt(Global_Functions::FeetToMeters(depth), QStringLiteral("###.0")) +
                     QStringLiteral(" M"));
-    const dao::Variant btime = rs.value(QStringLiteral("BTIME"));
+    const dao::Variant btime = RowValues::typed(rs, QStringLiteral("BTIME"));
     if (btime.isNull()) {
         cell(9, QStringLiteral(" :"));
     } else {
@@ -176,7 +179,7 @@ void printRow(const dao::Recordset& rs)
     }
     cell(10, gasUsedText(rs));
     cell(11, QLatin1Char(' ') + field(rs, "STIME"));
-    const dao::Variant temp = rs.value(QStringLiteral("TEMP"));
+    const dao::Variant temp = RowValues::typed(rs, QStringLiteral("TEMP"));
     if (imperial)
         cell(12, QLatin1Char(' ') + (temp.isNull() ? QString() : Fmt(temp.toDouble(), QStringLiteral("###"))) +
                      QStringLiteral(" F"));
@@ -186,7 +189,7 @@ void printRow(const dao::Recordset& rs)
                                     : Fmt(Global_Functions::FahrenheitToCelsius(temp), QStringLiteral("###.#"))) +
                      QStringLiteral(" C"));
     cell(13, QLatin1Char(' ') + modeText(rs));
-    cell(14, QLatin1Char(' ') + statusText(rs.value(QStringLiteral("DECOMDIVE")), rs.value(QStringLiteral("VIOLATION"))));
+    cell(14, QLatin1Char(' ') + statusText(RowValues::typed(rs, QStringLiteral("DECOMDIVE")), RowValues::typed(rs, QStringLiteral("VIOLATION"))));
 
     p.print(QString(), true);
     if (wrappedBottom > p.currentY())

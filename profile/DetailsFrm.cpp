@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 using Global_Functions::GetText;
 using namespace profile;
@@ -437,7 +438,11 @@ void DetailsFrm::Detail_InitGraph()
     const dao::Variant mtime = WorkRs->eof() ? dao::Variant() : WorkRs->value(QStringLiteral("MTIME"));
 
     GraphTexts in;
-    in.lastSampleTime = mtime.isNull() ? 0 : mtime.toInt();
+    // Sample times are whole seconds within 32 bits, as the samples are read;
+    // a text another program left among them is none.
+    in.lastSampleTime = mtime.isNumber() && std::isfinite(mtime.toDouble())
+                            ? int32_t(std::clamp(basic::RoundHalfEven(mtime.toDouble()), -2147483648.0, 2147483647.0))
+                            : 0;
     in.isFree = dive_.isFree;
     in.isGauge = dive_.isGauge;
     in.diveMaxDepthFt = dive_.maxDepthFt;
@@ -445,7 +450,7 @@ void DetailsFrm::Detail_InitGraph()
         const dao::Recordset& row = *DiveListRs;
         const auto number = [&](const char* column) {
             const dao::Variant v = row.value(QString::fromLatin1(column));
-            return v.isNull() ? 0.0 : v.toDouble();
+            return v.isNumber() ? v.toDouble() : 0.0;
         };
         in.bottomMinutes = number("BTIME");
         in.custData3 = number("CUSTDATA3");
@@ -457,7 +462,8 @@ void DetailsFrm::Detail_InitGraph()
                                                              row.value(QStringLiteral("N1")));
         else
             in.intervalText = Global_Functions::IntervalText(row.value(QStringLiteral("SNAPSHOT")));
-        in.modelName = Global_Functions::GetModelName(model);
+        // A model id stored as text names no model.
+        in.modelName = model.isNumber() ? Global_Functions::GetModelName(model) : GetText(633);
     }
     GraphLabels labels;
     scales_ = profile::Detail_InitGraph(*form_, in, labels);

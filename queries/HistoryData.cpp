@@ -12,9 +12,17 @@ namespace {
 const char* const kGasSql = "IFNULL(BTIME1 * AIRCONSUMP / 60.0, 0) + IFNULL(BTIME2 * AIRCONSUMP2 / 60.0, 0)"
                             " + IFNULL(BTIME3 * AIRCONSUMP3 / 60.0, 0)";
 
-const char* const kExtremesSql = "Select MAX(MDEPTH) as MAXDEPTH, MAX(BTIME) as MAXBTIME, MIN(BTIME) as MINBTIME"
-                                 ", MAX(TEMP) as MAXTEMP, MIN(TEMP) as MINIMUMTEMP, MAX(VISIBILITY) as GOODVISIBLE"
-                                 ", MIN(VISIBILITY) as BADVISIBLE from DIVEDATA ;";
+// Only numbers a time or a depth can be count as extremes: SQL ranks a text
+// above every number, so one dive another program wrote text into would
+// otherwise be the deepest and longest of the log, and the view could show
+// none of them.
+#define KB_NUMBER(c) "CASE WHEN typeof(" c ") IN ('integer', 'real') AND " c " BETWEEN -9e18 AND 9e18 THEN " c " END"
+const char* const kExtremesSql = "Select MAX(" KB_NUMBER("MDEPTH") ") as MAXDEPTH, MAX(" KB_NUMBER("BTIME")
+                                 ") as MAXBTIME, MIN(" KB_NUMBER("BTIME") ") as MINBTIME, MAX(" KB_NUMBER("TEMP")
+                                 ") as MAXTEMP, MIN(" KB_NUMBER("TEMP") ") as MINIMUMTEMP, MAX("
+                                 KB_NUMBER("VISIBILITY") ") as GOODVISIBLE, MIN(" KB_NUMBER("VISIBILITY")
+                                 ") as BADVISIBLE from DIVEDATA ;";
+#undef KB_NUMBER
 
 // The column each extreme compares, by extreme.
 const char* const kExtremeColumns[ExtremeCount] = {"MDEPTH", "BTIME",      "BTIME",     "TEMP",

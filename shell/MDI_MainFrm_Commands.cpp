@@ -604,7 +604,8 @@ void MDI_MainFrm::PrintLog()
         return;
     if (PrintChoice == 2) {
         const dao::Variant kind = DiveListRs->value(QStringLiteral("DATATYPE"));
-        if (kind.isNull() || kind.toLongLong() % 16 == 0) {
+        // A kind another program stored as text is no downloaded dive's.
+        if (!kind.isNumber() || kind.toLongLong() % 16 == 0) {
             msgbox::MsgBox(QStringLiteral("There is no details printing for Manual Entry Dive."),
                            msgbox::OKOnly | msgbox::Exclamation, QStringLiteral("Print"));
             return;
