@@ -288,7 +288,7 @@ TEST_F(HistoryTest, AFailedQueryIsReportedAndTheViewStaysUsable)
 {
     StartWith({{{"MDEPTH", 60}, {"BTIME", 30}}});
     LogDatabase->setStatementHook([](const QString& sql) {
-        if (sql.contains(QStringLiteral("MAX(MDEPTH)")))
+        if (sql.contains(QStringLiteral("as MAXDEPTH")))
             throw dao::DaoError(3043, QStringLiteral("made to fail"));
     });
     HistoryFrm* v = OpenHistory();
