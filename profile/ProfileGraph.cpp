@@ -139,9 +139,13 @@ GraphScales Detail_InitGraph(printer::Surface& form, const GraphTexts& in, Graph
     const TimeScale ts = computeTimeScale(in.bottomMinutes, in.custData3, in.lastSampleTime, in.isFree);
     const QString timeTitle = GetText(667).toUpper() + QStringLiteral(" (") +
                               GetText(ts.seconds ? 518 : 409) + QStringLiteral(")");
-    for (int32_t i = 0; i <= ts.TimeTickCount; ++i)
+    // Past a thousand ticks (a time far beyond any dive's) the labels would
+    // lie within a pixel of each other: every thousandth part gets one.
+    constexpr int32_t MostLabels = 1000;
+    const int32_t timeEvery = (ts.TimeTickCount + MostLabels - 1) / MostLabels;
+    for (int32_t i = 0; i <= ts.TimeTickCount; i += timeEvery)
         TextDrawModule::DrawText(form, float(1000 + i * GraphWidth / ts.TimeTickCount), 3360, Arial, 8, Black,
-                                 QString::number(ts.step * i), 0);
+                                 QString::number(qint64(ts.step) * i), 0);
     if (language6)
         labels.TimeLbl = timeTitle;
     else
@@ -150,9 +154,10 @@ GraphScales Detail_InitGraph(printer::Surface& form, const GraphTexts& in, Graph
     // Depth scale.
     const DepthScale ds = computeDepthScale(in.mdepthFt, in.diveMaxDepthFt);
     if (ds.labels)
-        for (int32_t i = 0; i <= ds.DepthTickCount; ++i)
+        for (int32_t i = 0, every = (ds.DepthTickCount + MostLabels - 1) / MostLabels; i <= ds.DepthTickCount;
+             i += every)
             TextDrawModule::DrawText(form, 600, float(GraphTop + i * GraphHeight / ds.DepthTickCount), Arial, 8,
-                                     Black, QString::number(ds.step * i), 1);
+                                     Black, QString::number(qint64(ds.step) * i), 1);
 
     GraphScales s;
     s.TimeScaleMax = ts.TimeScaleMax;
@@ -260,16 +265,27 @@ void drawGridLines(printer::Surface& graph, const GraphScales& s)
         return;
     graph.setDrawWidth(1);
     graph.setDrawStyle(printer::Dot);
+    // A grid finer than the pixels (a time or depth far beyond any dive's)
+    // dots every pixel row or column: drawn as that, not as millions of lines.
+    const auto steps = [](int32_t ticks, double pixels) {
+        return ticks > pixels ? std::max(1, int32_t(pixels)) : ticks;
+    };
     graph.setScaleWidth(s.TimeTickCount);
     graph.setScaleHeight(s.DepthScaleMax);
-    for (int32_t i = 1; i <= s.TimeTickCount; ++i)
-        graph.line(i, 0, i, s.DepthScaleMax, GridColor);
+    const int32_t across = steps(s.TimeTickCount, std::fabs(graph.toPixelX(s.TimeTickCount) - graph.toPixelX(0)));
+    for (int32_t i = 1; i <= across; ++i) {
+        const double x = double(i) * s.TimeTickCount / across;
+        graph.line(x, 0, x, s.DepthScaleMax, GridColor);
+    }
     if (s.DepthTickCount < 1)
         return;
     graph.setScaleWidth(s.TimeScaleMax);
     graph.setScaleHeight(s.DepthTickCount);
-    for (int32_t i = 1; i <= s.DepthTickCount; ++i)
-        graph.line(0, i, s.TimeScaleMax, i, GridColor);
+    const int32_t down = steps(s.DepthTickCount, std::fabs(graph.toPixelY(s.DepthTickCount) - graph.toPixelY(0)));
+    for (int32_t i = 1; i <= down; ++i) {
+        const double y = double(i) * s.DepthTickCount / down;
+        graph.line(0, y, s.TimeScaleMax, y, GridColor);
+    }
 }
 
 void Detail_DrawGraph(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, const ColorRule& rule)
