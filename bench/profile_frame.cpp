@@ -42,23 +42,6 @@ double gFrameMs = 0;
 double gFloorMs = 0;
 double gSettledFloorMs = 0;
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx"), noinline)) void zeroUpperHalves()
-{
-    __asm__ volatile("vzeroupper");
-}
-
-void settleVectorState()
-{
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx)
-        zeroUpperHalves();
-}
-#else
-void settleVectorState()
-{
-}
-#endif
 
 profile::ProfileTable LongDive()
 {
@@ -142,7 +125,7 @@ double strokeFloor(benchmark::State& state, bool settle)
         QPainter p(&image);
         p.setPen(QPen(QColor(22, 112, 146), 2));
         if (settle)
-            settleVectorState();
+            profile::settleVectorState();
         p.drawPath(path);
         p.end();
         benchmark::DoNotOptimize(image.constBits());

@@ -40,6 +40,8 @@ size_t at(int32_t i)
     return size_t(std::max(0, i));
 }
 
+} // namespace
+
 // Qt's span filler (every fill, the white of a clear included) can leave the
 // upper halves of the vector registers in use. On processors that charge a
 // state switch between SSE and AVX code, every atan2 and sincos of libm's AVX
@@ -48,10 +50,12 @@ size_t at(int32_t i)
 // a long dive. Clearing the upper halves before a stroke changes no result,
 // only what the switches cost.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+namespace {
 __attribute__((target("avx"), noinline)) void zeroUpperHalves()
 {
     __asm__ volatile("vzeroupper");
 }
+} // namespace
 
 void settleVectorState()
 {
@@ -65,7 +69,6 @@ void settleVectorState()
 }
 #endif
 
-} // namespace
 
 TimeScale computeTimeScale(double bottomMinutes, double custData3, int32_t lastSampleTime, bool isFree)
 {

@@ -112,6 +112,10 @@ void Rendering_Graph(printer::Surface& graph, const ProfileTable& t, const Graph
 void drawGridLines(printer::Surface& graph, const GraphScales& s);
 // Clears the graph and draws area, grid and line; leaves the depth scale,
 // width 1, solid.
+// Clears the upper halves of the vector registers where the processor has
+// them, so the next stroke's libm calls pay no SSE/AVX switch.
+void settleVectorState();
+
 void Detail_DrawGraph(printer::Surface& graph, const ProfileTable& t, const GraphScales& s, const ColorRule& rule);
 // Paints from's picture into to at to's scale of from's size.
 void copyPicture(printer::Surface& from, printer::Surface& to);
