@@ -11,14 +11,17 @@
 # a sanitizer report, a broken check, a leak, a timeout) is kept as
 # build-fuzz/findings/<target>/crash-* and the script ends with status 1.
 # KB_FUZZ_BUILD_DIR names another build folder; KB_FUZZ_JOBS runs that many
-# targets side by side (default 1); KB_FUZZ_BUILD_JOBS is the build's
-# parallelism (default: every core).
+# targets side by side (default 1); KB_FUZZ_WORKERS=<n> runs each target in n
+# processes that share its corpus (KB_FUZZ_RUNS and the executions printed
+# then count over all n); KB_FUZZ_BUILD_JOBS is the build's parallelism
+# (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 (($#)) && shift
 build="${KB_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${KB_FUZZ_JOBS:-1}"
+workers="${KB_FUZZ_WORKERS:-1}"
 runs="${KB_FUZZ_RUNS:--1}"
 all=(fuzz_decoders fuzz_divestore fuzz_dl7 fuzz_dl7import fuzz_firmware fuzz_settings fuzz_kindler fuzz_texts fuzz_templates fuzz_older fuzz_mdbcopy)
 targets=("$@")
@@ -46,11 +49,19 @@ run_one() {
   # -rss_limit_mb: a log in SQLite and Qt's libraries take more than the default.
   # -detect_leaks=0: a leak search after every input that grew a cache takes
   # most of the time; the search at the end of the run still reports leaks.
-  (cd "$out" && "$build/bin/$t" -max_total_time="$seconds" -runs="$runs" -timeout=30 -rss_limit_mb=4096 -detect_leaks=0 \
+  local spread=() each="$runs"
+  if ((workers > 1)); then
+    # Each worker logs to fuzz-<n>.log in the findings folder.
+    rm -f "$out"/fuzz-*.log
+    spread=(-jobs="$workers" -workers="$workers")
+    ((runs > 0)) && each=$(((runs + workers - 1) / workers))
+  fi
+  (cd "$out" && "$build/bin/$t" "${spread[@]}" -max_total_time="$seconds" -runs="$each" -timeout=30 -rss_limit_mb=4096 -detect_leaks=0 \
       -print_final_stats=1 -artifact_prefix="$out/" "$corpus" "$build/fuzz-corpus/$t") > "$log" 2>&1 || status=$?
-  local executed rate
-  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  local executed rate logs=("$log")
+  ((workers > 1)) && logs=("$out"/fuzz-*.log)
+  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "${logs[@]}" | awk '{n += $1} END {if (NR) print n}')
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "${logs[@]}" | awk '{n += $1} END {if (NR) print n}')
   local found
   found=$(find "$out" -maxdepth 1 -newer "$stamp" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
           -o -name 'oom-*' \) | wc -l)
@@ -59,7 +70,7 @@ run_one() {
   ((status == 0 && found == 0))
 }
 export -f run_one
-export build seconds runs
+export build seconds runs workers
 
 failed=0
 if ((jobs > 1)); then
