@@ -152,14 +152,18 @@ void DiveFrm::loadDive()
     // Origin and mode.
     const int32_t model = CurrentDive.CurrentModelID;
     step([&] {
-        CurrentDive.CurrentDataType = uint8_t(num(col("DATATYPE")));
+        // A kind no byte holds reads as 0; only a stored 2 is the obsolete
+        // kind the check repairs, never a value that merely truncates to it.
+        const dao::Variant stored = col("DATATYPE");
+        const double kind = num(stored);
+        CurrentDive.CurrentDataType = kind >= 0 && kind < 256 ? uint8_t(kind) : 0;
         for (int i = 0; i < 4; ++i)
             DataType_Check(i)->setChecked(false);
         ui->Normal_Check->setChecked(false);
         ui->Gauge_Check->setChecked(false);
         ui->Free_Check->setChecked(false);
         uint8_t& type = CurrentDive.CurrentDataType;
-        if (type == 2) {
+        if (type == 2 && kind == 2) {
             type = 3;
             DiveFormState = 2;
             DataTypeFixPending = true;

@@ -400,6 +400,12 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
     // failed store leaves the row, the box and the working copy as they were.
     const QString column = QString::fromLatin1(columns[tank]);
     const dao::Variant stored = RowValues::typed(*DiveListRs, column);
+    // Showing a dive fills in a consumption the row lacks, but never replaces
+    // one it holds (the dive computer's, another program's, one computed
+    // with a cylinder since changed): only the diver's own pick or typing
+    // computes it again.
+    if (loading_ && stored.isNumber() && stored.toDouble() != 0)
+        value = float(stored.toDouble());
     const bool same = (stored.isNumber() && float(stored.toDouble()) == value) || (stored.isNull() && value == 0);
     if (!same) {
         dao::Recordset& rs = *DiveListRs;

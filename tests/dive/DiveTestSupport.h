@@ -59,6 +59,12 @@ protected:
                           {"CUSTDATA5", 10}});
                 for (const auto& [column, value] : d.values)
                     db->execute(QString("Update DIVEDATA set %1 = ? where DIVEID = ?").arg(column), {value, id});
+                if (const auto raw = Raw.find(i); raw != Raw.end()) {
+                    db->setTypedStorage(false);
+                    for (const auto& [column, value] : raw->second)
+                        db->execute(QString("Update DIVEDATA set %1 = ? where DIVEID = ?").arg(column), {value, id});
+                    db->setTypedStorage(true);
+                }
                 if (d.units >= 0)
                     db->execute("Insert into DIVE_DC_SETTINGS (DIVEID, UNITS, HOUR) values (?, ?, ?)",
                                 {id, d.units, d.hour});
@@ -73,6 +79,10 @@ protected:
         EXPECT_TRUE(Start());
         return ids;
     }
+
+    // Columns of the nth dive that StartWith writes as they stand, past the
+    // log's column types (a kind of 2.5, text where a number belongs).
+    std::map<size_t, Columns> Raw;
 
     // Makes the nth dive (from 0) current and refreshes the visible view, as
     // a move of the dives list does.

@@ -275,6 +275,54 @@ std::map<QString, QByteArray> DiveCells(const QString& path)
     return out;
 }
 
+// The columns a look may fill in where a dive lacks them, as they stand,
+// by DIVEID and column.
+std::map<QString, dao::Variant> Fillable(const QString& path)
+{
+    std::map<QString, dao::Variant> out;
+    auto db = dao::Database::open(path, false, true);
+    auto rs = db->openRecordset(QStringLiteral("SELECT DIVEID, BTIME, AVGDEPTH, BTIME1, AVGDEPTH1, AIRCONSUMP, "
+                                               "AIRCONSUMP2, AIRCONSUMP3 FROM DIVEDATA"),
+                                dao::RecordsetType::Snapshot);
+    for (; !rs->eof(); rs->moveNext())
+        for (int i = 1; i < rs->fieldCount(); ++i)
+            out[rs->value(0).toString() + QLatin1Char(' ') + rs->fieldName(i)] = rs->value(i);
+    db->close();
+    return out;
+}
+
+// Whether a changed cell is one a look fills in on purpose: tank 1's time
+// and depth of a one-tank dive from the dive's totals, where the row has
+// none, and a tank's air consumption where the row has none. Anything else
+// written by looking is a fault.
+bool FilledIn(const QString& cell, const std::map<QString, dao::Variant>& before,
+              const std::map<QString, dao::Variant>& after)
+{
+    const QString id = cell.section(QLatin1Char(' '), 0, 0);
+    const QString column = cell.section(QLatin1Char(' '), 1);
+    const auto at = [id](const std::map<QString, dao::Variant>& m, const char* name) {
+        const auto it = m.find(id + QLatin1Char(' ') + QLatin1String(name));
+        return it == m.end() ? dao::Variant() : it->second;
+    };
+    const auto none = [](const dao::Variant& v) {
+        return v.isNull() || (v.isNumber() && v.toDouble() == 0);
+    };
+    const dao::Variant was = at(before, column.toLatin1().constData());
+    const dao::Variant now = at(after, column.toLatin1().constData());
+    if (!now.isNumber())
+        return false;
+    if (column == QLatin1String("BTIME1") || column == QLatin1String("AVGDEPTH1")) {
+        const bool time = column == QLatin1String("BTIME1");
+        const dao::Variant total = at(before, time ? "BTIME" : "AVGDEPTH");
+        if (!total.isNumber() || !(was.isNull() || (none(was) && total.toDouble() > 0)))
+            return false;
+        return time ? now.toLongLong() == total.toLongLong() * 60 : float(now.toDouble()) == float(total.toDouble());
+    }
+    if (column.startsWith(QLatin1String("AIRCONSUMP")))
+        return none(was);
+    return false;
+}
+
 QStringList Changed(const std::map<QString, QByteArray>& a, const std::map<QString, QByteArray>& b)
 {
     QStringList out;
@@ -402,6 +450,7 @@ protected:
             << Changed(writtenCells, DiveCells(path_)).join(QStringLiteral(", ")).toStdString();
         opened_ = Rows(path_);
         openedCells_ = DiveCells(path_);
+        openedFillable_ = Fillable(path_);
         LogDatabase->setStatementHook([this](const QString& sql) {
             if (IsWrite(sql))
                 writes_ << sql;
@@ -429,15 +478,13 @@ protected:
         for (const QString& table : Changed(opened_, looked))
             EXPECT_TRUE(kKept.contains(table)) << "looking changed " << table.toStdString();
         // Of DIVEDATA only the gear set's name of a dive without one, and
-        // what the Dive view still writes back when it is left or printed
-        // from (the tank times, the consumption and the kind of a dive whose
-        // stored values it shows otherwise); those are listed too.
-        static const QStringList kWrittenBack = {QStringLiteral("GEAR"), QStringLiteral("BTIME1"),
-                                                 QStringLiteral("AVGDEPTH1"), QStringLiteral("AIRCONSUMP"),
-                                                 QStringLiteral("DATATYPE")};
+        // what the Dive view fills in where a dive lacks it; those are
+        // listed too.
         const auto now = DiveCells(path_);
+        const auto filled = Fillable(path_);
         for (const QString& cell : Changed(openedCells_, now)) {
-            EXPECT_TRUE(kWrittenBack.contains(cell.section(QLatin1Char(' '), 1)))
+            EXPECT_TRUE(cell.section(QLatin1Char(' '), 1) == QLatin1String("GEAR")
+                        || FilledIn(cell, openedFillable_, filled))
                 << "looking changed " << cell.toStdString();
             std::cout << "  written back: " << cell.toStdString() << '\n';
         }
@@ -452,6 +499,7 @@ protected:
     std::map<long long, QString> caseOf_;
     std::map<QString, QByteArray> opened_;
     std::map<QString, QByteArray> openedCells_;
+    std::map<QString, dao::Variant> openedFillable_;
     QStringList writes_;
     QStringList messages_;
     long long dives_ = 0;
