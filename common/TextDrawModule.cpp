@@ -1,5 +1,7 @@
 #include "common/TextDrawModule.h"
 
+#include "platform/basic/ClampedWhole.h"
+
 #include <cmath>
 
 namespace TextDrawModule {
@@ -44,7 +46,8 @@ void DrawRotatedText(printer::Surface& form, const QString& text, float x, float
     form.setCurrentX(x);
     form.setCurrentY(y);
     form.setForeColor(printer::Color(colour));
-    form.textOut(int(std::nearbyint(form.toPixelX(x))), int(std::nearbyint(form.toPixelY(y))), text, font);
+    form.textOut(basic::clampedWhole<int>(std::nearbyint(form.toPixelX(x))),
+                 basic::clampedWhole<int>(std::nearbyint(form.toPixelY(y))), text, font);
     form.print(QString(), true);
 }
 

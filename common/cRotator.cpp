@@ -1,5 +1,7 @@
 #include "common/cRotator.h"
 
+#include "platform/basic/ClampedWhole.h"
+
 #include <cmath>
 
 void cRotator::Angle(int16_t degrees)
@@ -43,15 +45,17 @@ void cRotator::Device(printer::Surface& device)
     pixelsPerUnitY_ = height == 0 ? 0.f : float(pixelHeight / height);
 }
 
-// std::nearbyint rounds halves to the even neighbour.
+// std::nearbyint rounds halves to the even neighbour. A point far off the
+// device (placed by a stored value beyond any dive) is held at the edge of
+// the 32-bit range.
 int32_t cRotator::ToPixelX(double x) const
 {
-    return int32_t(std::nearbyint((x - scaleLeft_) * double(pixelsPerUnitX_)));
+    return basic::clampedWhole<int32_t>(std::nearbyint((x - scaleLeft_) * double(pixelsPerUnitX_)));
 }
 
 int32_t cRotator::ToPixelY(double y) const
 {
-    return int32_t(std::nearbyint((y - scaleTop_) * double(pixelsPerUnitY_)));
+    return basic::clampedWhole<int32_t>(std::nearbyint((y - scaleTop_) * double(pixelsPerUnitY_)));
 }
 
 void cRotator::PrintText(const QString& text)

@@ -151,7 +151,9 @@ void DelimiterOption::fillGrid(const QString& sql)
         auto rs = openLog().openRecordset(SqlText, dao::RecordsetType::Dynaset);
         for (; !rs->eof(); rs->moveNext()) {
             const dao::Variant model = rs->value(QStringLiteral("MODELID"));
-            const QString modelName = model.isNull() ? GetText(633) : Global_Functions::GetModelNameById(model);
+            // A model id another program left as text or bytes names no
+            // model; looking it up would fail the whole list.
+            const QString modelName = model.isNumber() ? Global_Functions::GetModelNameById(model) : GetText(633);
             const QStringList cells {
                 cell(rs->value(QStringLiteral("LIFETIMEDIVENO"))),
                 Global_Functions::FormatDiveDate(cell(rs->value(QStringLiteral("DIVEDATE")))),

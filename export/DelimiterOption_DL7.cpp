@@ -6,6 +6,7 @@
 #include "common/logstate/LogState.h"
 #include "export/DelimiterOption.h"
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -59,7 +60,7 @@ QString deviceIdentifier(const dao::Variant& modelId)
     const auto model = number(modelId);
     if (!model)
         return id;
-    const long long m = static_cast<long long>(*model);
+    const long long m = basic::clampedFix<long long>(*model);
     for (const long long code : {m / 100, m % 100}) {
         if (code > 32 && code < 127 && code != '|')
             id += QChar(char16_t(code));
@@ -193,9 +194,9 @@ bool DelimiterOption::ExportDL7Level1(double diveId, QIODevice& out, int exportN
             const QString po2 =
                 normal && o2 && *o2 > 20 ? format(*o2 * (wholeFeet + 33) / 33 / 100, "0.00") : QString();
             const QString ascent =
-                s.vari && static_cast<long long>(*s.vari) % 16 >= 5 ? QStringLiteral("T") : QString();
+                s.vari && basic::clampedFix<long long>(*s.vari) % 16 >= 5 ? QStringLiteral("T") : QString();
             const QString violation =
-                s.status && (static_cast<long long>(*s.status) & 2) ? QStringLiteral("T") : QString();
+                s.status && (basic::clampedFix<long long>(*s.status) & 2) ? QStringLiteral("T") : QString();
             QString ceiling;
             if (s.stop && *s.stop > 0)
                 ceiling = format(imperial ? *s.stop : double(Global_Functions::FeetToMeters(*s.stop)), "##0.0#");
@@ -224,7 +225,7 @@ bool DelimiterOption::ExportDL7Level1(double diveId, QIODevice& out, int exportN
 
         // Exit: the entry time plus the bottom time, on the next day when
         // the dive passed midnight.
-        const long long minutes = static_cast<long long>(number(col("BTIME")).value_or(0));
+        const long long minutes = basic::clampedFix<int32_t>(number(col("BTIME")).value_or(0));
         const QString exitTime = Global_Functions::AddMinutes(time, int32_t(minutes));
         const int entryMinutes = time.left(2).toInt() * 60 + time.right(2).toInt();
         QString exitDate = date;
@@ -263,12 +264,12 @@ QString DelimiterOption::ToDL7SampleRate(const dao::Variant& code, const dao::Va
     if (!model)
         return QString();
     const auto c = number(code);
-    const long long n = c && *c == std::trunc(*c) ? static_cast<long long>(*c) : -1;
+    const long long n = c && *c == std::trunc(*c) ? basic::clampedFix<long long>(*c) : -1;
     const bool feet = unitFlag == 1;
     const auto pick = [](const char* text) {
         return QStringLiteral("|") + QString::fromLatin1(text);
     };
-    const long long m = static_cast<long long>(*model);
+    const long long m = basic::clampedFix<long long>(*model);
     switch (m) {
     case 6787:
     case 6865:

@@ -10,7 +10,9 @@
 #include "common/base/SharedState.h"
 #include "common/logstate/LogState.h"
 #include "export/DelimiterOption.h"
+#include "logdb/RowValues.h"
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 
 #include <QIODevice>
 #include <QLocale>
@@ -38,9 +40,11 @@ struct ReportDive {
     bool tank1 = false, tank2 = false, tank3 = false, receiver = false;
     uint8_t variScale = 0;
 
-    dao::Variant operator[](const char* column) const { return rs->value(QString::fromLatin1(column)); }
+    // A value that doesn't fit its column (text or bytes another program
+    // left where a number belongs) reads as Null, as everywhere else.
+    dao::Variant operator[](const char* column) const { return RowValues::typed(*rs, QString::fromLatin1(column)); }
     bool imperial() const { return units == 1; }
-    bool airIntegrated() const { return Global_Functions::IsAirIntegrated(modelId); }
+    bool airIntegrated() const { return modelId.isNumber() && Global_Functions::IsAirIntegrated(modelId); }
 };
 
 // Writes lines as they are built, each ended by CR LF, so a failure part way
@@ -99,6 +103,15 @@ std::optional<double> number(const dao::Variant& v)
     return basic::Val(v.toString());
 }
 
+// A whole number a column holds, the fraction rounded as the run time
+// rounds it; none (Null) counts as 0.
+long long wholeOrZero(const dao::Variant& v)
+{
+    if (v.type() == dao::Variant::Type::Integer)
+        return v.toLongLong();
+    return v.isNumber() ? basic::clampedWhole<long long>(v.toDouble()) : 0;
+}
+
 bool flag(const dao::Variant& v)
 {
     // A Null flag counts as off.
@@ -135,7 +148,7 @@ std::optional<ReportDive> openDive(double diveId)
         return std::nullopt;
     d.diveId = int32_t(d["DIVEID"].toLongLong());
     d.modelId = d["MODELID"];
-    d.dataType = d["DATATYPE"].toLongLongOr(0);
+    d.dataType = wholeOrZero(d["DATATYPE"]);
     const long long mode = d.dataType / 16;
     d.gauge = mode == 1;
     d.freeDive = mode == 2;
@@ -161,7 +174,8 @@ std::optional<ReportDive> openDive(double diveId)
 void writeHeader(const ReportDive& d, Lines& out)
 {
     out.line(label(375) + general(d["LIFETIMEDIVENO"]));
-    out.line(label(453) + (d.modelId.isNull() ? GetText(633) : Global_Functions::GetModelNameById(d.modelId)));
+    // A model id stored as text or bytes names no model.
+    out.line(label(453) + (d.modelId.isNumber() ? Global_Functions::GetModelNameById(d.modelId) : GetText(633)));
     out.line(label(456) + general(d["MODELSERNO"]));
     out.line(label(452) + general(d["DIVENO"]));
     const dao::Variant date = d["DIVEDATE"];
@@ -237,7 +251,8 @@ void writeThreeTanks(const ReportDive& d, Lines& out)
     int n = 1;
     for (const Tank& t : tanks) {
         const auto seconds = number(d[t.time]);
-        const dao::Variant minutes = seconds ? dao::Variant(static_cast<long long>(*seconds) / 60) : dao::Variant();
+        const dao::Variant minutes =
+            seconds ? dao::Variant(basic::clampedFix<long long>(*seconds) / 60) : dao::Variant();
         out.line(GetText(t.heading));
         out.line(QStringLiteral("-------------------"));
         out.line(label(171) + CylinderText(d.diveId, n, 2));
@@ -291,14 +306,14 @@ bool tankInUse(const ReportDive& d, const dao::Variant& tankNo)
 QString sampleRow(const ReportDive& d, const dao::Recordset& s, const QString& delimiter)
 {
     const auto value = [&](const char* column) {
-        return s.value(QString::fromLatin1(column));
+        return RowValues::typed(s, QString::fromLatin1(column));
     };
     const QString na = GetText(633);
     QStringList cells;
 
     // 1 elapsed time
     if (const auto t = number(value("BTIME"))) {
-        const long long seconds = static_cast<long long>(*t);
+        const long long seconds = basic::clampedFix<long long>(*t);
         const long long minutes = seconds / 60;
         cells << QStringLiteral("%1:%2:%3")
                      .arg(format(double(minutes / 60), "00"), format(double(minutes % 60), "00"),
@@ -320,21 +335,21 @@ QString sampleRow(const ReportDive& d, const dao::Recordset& s, const QString& d
     cells << (d.gauge ? na : format(value("O2BG"), "#0"));
     // 5 ascent-rate band
     const auto vari = number(value("VARI"));
-    const dao::Variant segment = vari ? dao::Variant(static_cast<long long>(*vari) % 16) : dao::Variant();
+    const dao::Variant segment = vari ? dao::Variant(basic::clampedFix<long long>(*vari) % 16) : dao::Variant();
     cells << DelimiterOption::To_VARI_Val(d.variScale, segment, d.units, value("DEPTH"));
     // 6 air time
     const dao::Variant tankNo = value("TANKNO");
     const bool inUse = tankInUse(d, tankNo);
     if (d.airIntegrated() && inUse)
-        cells << timeText((static_cast<long long>(vari.value_or(0)) / 16) * 256
-                          + static_cast<long long>(number(value("ATRM")).value_or(0)));
+        cells << timeText(static_cast<long long>(basic::clampedFix<int32_t>(vari.value_or(0)) / 16) * 256
+                          + basic::clampedFix<int32_t>(number(value("ATRM")).value_or(0)));
     else if (d.airIntegrated())
         cells << na;
     else
         cells << Global_Functions::RangeText(value("ATRM"));
     // 7, 8 no-deco and deco times, 9 stop depth
     const double stop = number(value("SDEPTH")).value_or(0);
-    const QString ntime = timeText(static_cast<long long>(number(value("NTIME")).value_or(0)));
+    const QString ntime = timeText(basic::clampedFix<long long>(number(value("NTIME")).value_or(0)));
     cells << (d.gauge ? na : stop == 0 ? ntime : QStringLiteral("0:00"));
     cells << (d.gauge ? na : stop == 0 ? QStringLiteral("0:00") : ntime);
     if (d.gauge)
@@ -342,7 +357,7 @@ QString sampleRow(const ReportDive& d, const dao::Recordset& s, const QString& d
     else if (d.imperial())
         cells << general(value("SDEPTH"));
     else
-        cells << QString::number(static_cast<long long>(stop * 3) / 10);
+        cells << QString::number(basic::clampedFix<long long>(stop * 3) / 10);
     // 10 temperature
     const dao::Variant temp = value("TEMP");
     if (temp.isNull())

@@ -3,6 +3,7 @@
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
+#include "platform/basic/ClampedWhole.h"
 #include "platform/printer/Printer.h"
 #include "printing/PrintOption.h"
 #include "printing/ReportSupport.h"
@@ -254,8 +255,9 @@ void LogBookSheet::fill(int half)
     };
     if (!time.isNull()) {
         clock(time.toString(), 5, 0);
-        if (!btime.isNull())
-            clock(Global_Functions::AddMinutes(time.toString(), int32_t(btime.toLongLong())), 6, 2);
+        // A bottom time of text or bytes gives no exit time.
+        if (btime.isNumber())
+            clock(Global_Functions::AddMinutes(time.toString(), basic::clampedWhole<int32_t>(btime.toDouble())), 6, 2);
     }
 
     const auto temperature = [&](const dao::Variant& f) -> QString {
@@ -409,7 +411,7 @@ public:
         if (!list_)
             return true;
         const dao::Variant n = rs.value(QStringLiteral("LIFETIMEDIVENO"));
-        return !n.isNull() && numbers_.contains(int32_t(n.toLongLong()));
+        return n.isNumber() && numbers_.contains(basic::clampedWhole<int32_t>(n.toDouble()));
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "common/base/SharedState.h"
 #include "common/logstate/LogState.h"
 #include "logdb/RowValues.h"
+#include "platform/basic/ClampedWhole.h"
 #include "platform/printer/Printer.h"
 #include "printing/PrintDivesListModule.h"
 #include "printing/PrintOption.h"
@@ -17,6 +18,7 @@
 #include "printing/ReportSupport.h"
 
 #include <QStringList>
+
 #include <algorithm>
 #include <optional>
 
@@ -68,9 +70,9 @@ Dive readDive()
     if (d.row->eof())
         throw dao::DaoError(3021, QStringLiteral("The current dive is not in the log."));
     const dao::Variant model = d.value("MODELID");
-    d.model = model.isNull() ? 0 : int32_t(model.toLongLong());
+    d.model = model.isNumber() ? basic::clampedWhole<int32_t>(model.toDouble()) : 0;
     const dao::Variant type = d.value("DATATYPE");
-    const long long whole = type.isNull() ? 0 : type.toLongLong();
+    const long long whole = type.isNumber() ? basic::clampedWhole<long long>(type.toDouble()) : 0;
     d.dataType = uint8_t(whole % 16);
     d.gauge = whole / 16 == 1;
     d.freeDive = whole / 16 == 2;

@@ -9,6 +9,7 @@
 #include "common/logstate/LogState.h"
 #include "logdb/RowValues.h"
 #include "logdb/SampleTimes.h"
+#include "platform/basic/ClampedWhole.h"
 #include "printing/PrintFrm_Values.h"
 #include "printing/PrintOption.h"
 #include "printing/ProductLine.h"
@@ -69,13 +70,13 @@ void PrintFrm::loadDive()
     if (dive_.row->eof())
         throw dao::DaoError(3021, QStringLiteral("No current record."));
     const auto kind = number(dive_.col("DATATYPE"));
-    dive_.wholeType = kind ? int(basic::RoundHalfEven(*kind)) : 0;
+    dive_.wholeType = kind ? basic::clampedWhole<int>(*kind) : 0;
     dive_.dataType = uint8_t(dive_.wholeType & 0x0F);
     const int mode = dive_.wholeType / 16;
     dive_.isGauge = mode == 1;
     dive_.isFree = mode == 2;
     dive_.isNormal = !dive_.isGauge && !dive_.isFree;
-    dive_.modelId = int32_t(orZero(dive_.col("MODELID")));
+    dive_.modelId = basic::clampedFix<int32_t>(orZero(dive_.col("MODELID")));
     dive_.snapshot = uint8_t(std::clamp(basic::RoundHalfEven(orZero(dive_.col("SNAPSHOT"))), 0.0, 255.0));
     const dao::Variant md = dive_.col("MDEPTH");
     const dao::Variant td = dive_.col("TDEPTH");
@@ -174,7 +175,7 @@ void PrintFrm::InitArr()
         std::vector<int32_t> times;
         times.reserve(rows.size());
         for (const Row& r : rows)
-            times.push_back(int32_t(basic::RoundHalfEven(r.time)));
+            times.push_back(basic::clampedWhole<int32_t>(r.time));
         if (SampleTimes::needsRepair(dive_.modelId, dive_.isFree, dive_.snapshot, times)) {
             for (size_t i = 0; i < rows.size(); ++i)
                 rows[i].time = SampleTimes::repairedTime(i);
@@ -213,7 +214,7 @@ void PrintFrm::InitArr()
         }
         SampleDepth[size_t(j)] = Global_Functions::ShowDepth(depth);
         SampleTime[size_t(j)] = float(r.time);
-        SampleAscent[size_t(j)] = dive_.isFree ? 0 : uint8_t(int64_t(basic::RoundHalfEven(r.vari)) & 0x0F);
+        SampleAscent[size_t(j)] = dive_.isFree ? 0 : uint8_t(basic::clampedWhole<int64_t>(r.vari) & 0x0F);
         MaxTlbg = std::max(MaxTlbg, uint8_t(std::clamp(basic::RoundHalfEven(r.tlbg), 0.0, 255.0)));
         MaxO2bg = std::max(MaxO2bg, uint8_t(std::clamp(basic::RoundHalfEven(r.o2bg), 0.0, 255.0)));
         ++j;

@@ -3,12 +3,14 @@
 // run time's number texts and its whole-number division.
 #include "common/base/Global_Functions_Units.h"
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 #include "platform/dao/Dao.h"
 
 #include <QLocale>
 #include <QString>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace printvalues {
@@ -68,15 +70,18 @@ inline QString fmt(double value, const char* pattern)
 
 // The run time's whole-number division: both sides rounded half to even
 // first, the quotient cut towards zero.
+// A side beyond 64 bits (an axis of a stored 1e300) is held at the end of
+// the range.
 inline long long intDiv(double a, double b)
 {
-    const auto d = static_cast<long long>(basic::RoundHalfEven(b));
-    return d == 0 ? 0 : static_cast<long long>(basic::RoundHalfEven(a)) / d;
+    const auto d = basic::clampedWhole<long long>(b);
+    const auto n = basic::clampedWhole<long long>(a);
+    return d == 0 || (d == -1 && n == std::numeric_limits<long long>::min()) ? 0 : n / d;
 }
 inline long long intMod(double a, double b)
 {
-    const auto d = static_cast<long long>(basic::RoundHalfEven(b));
-    return d == 0 ? 0 : static_cast<long long>(basic::RoundHalfEven(a)) % d;
+    const auto d = basic::clampedWhole<long long>(b);
+    return d == 0 || d == -1 ? 0 : basic::clampedWhole<long long>(a) % d;
 }
 
 } // namespace printvalues

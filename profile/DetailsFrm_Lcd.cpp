@@ -1,9 +1,9 @@
 // The simulated dive-computer display of the Details view. Nothing shows it:
 // the view clears it, keeps its link and gas state for the marked sample, and
 // can fill it for one sample.
-#include "profile/DetailsFrm.h"
-
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
+#include "profile/DetailsFrm.h"
 #include "profile/PictureBox.h"
 
 #include <QLabel>
@@ -107,7 +107,7 @@ void DetailsFrm::LCDShow(const LcdValues& v)
     if (v.dtime.contains(QLatin1Char(':'))) {
         SegLbl(12)->setText(v.dtime);
     } else {
-        const auto s = int64_t(basic::Val(v.dtime));
+        const auto s = basic::clampedFix<int64_t>(basic::Val(v.dtime));
         SegLbl(12)->setText(QString::number((s / 60) % 60) + QLatin1Char(':') + fmt(double(s % 60), "00"));
     }
     SegLbl(15)->setText(metric ? QStringLiteral("_") : QStringLiteral("^"));

@@ -1,15 +1,17 @@
 #include "profile/ProfileGraph.h"
 
+#include "common/TextDrawModule.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/base/SharedState.h"
-#include "common/TextDrawModule.h"
 #include "common/logstate/LogState.h"
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 #include "platform/printer/Backends.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace profile {
 
@@ -78,7 +80,11 @@ TimeScale computeTimeScale(double bottomMinutes, double custData3, int32_t lastS
         t = double(lastSampleTime) + (isFree ? 2 : 60);
     if (t == 0)
         t = 60;
-    s.T = int32_t(basic::RoundHalfEven(t));
+    // A bottom time beyond any dive's (a stored one past 2^31 seconds) is
+    // held at the last whole hour the 32-bit axis holds, so that the axis,
+    // rounded up to its step of an hour, still fits.
+    constexpr int32_t LongestAxis = std::numeric_limits<int32_t>::max() / 3600 * 3600;
+    s.T = std::clamp(basic::clampedWhole<int32_t>(t), std::numeric_limits<int32_t>::min(), LongestAxis);
     s.seconds = isFree && s.T <= 999;
     s.M = s.seconds ? s.T : s.T / 60;
     s.step = stepFor(s.M, 60);
@@ -95,8 +101,10 @@ DepthScale computeDepthScale(double mdepthFt, double diveMaxDepthFt)
     DepthScale s;
     s.D = Global_Functions::ShowDepth(mdepthFt);
     s.step = stepFor(s.D, 50);
-    const auto r = int64_t(basic::RoundHalfEven(s.D));
-    s.DepthTickCount = int32_t(r / s.step + (r % s.step != 0 ? 1 : 0));
+    // Whole feet or metres within 32 bits: a depth beyond (a stored 1e300)
+    // gets the deepest scale that holds, not an undefined count.
+    const int32_t r = basic::clampedWhole<int32_t>(s.D);
+    s.DepthTickCount = r / s.step + (r % s.step != 0 ? 1 : 0);
     if (s.DepthTickCount >= 1) {
         s.DepthScaleMax = double(s.DepthTickCount) * s.step;
         s.labels = true;
@@ -106,7 +114,9 @@ DepthScale computeDepthScale(double mdepthFt, double diveMaxDepthFt)
     // maximum depth, rounded up to a step, gives the graph its height.
     s.D = Global_Functions::ShowDepth(diveMaxDepthFt);
     s.step = stepFor(s.D, 50);
-    s.DepthTickCount = std::max(1, int32_t(std::ceil(s.D / s.step - 1e-9)));
+    // Held within 32 bits as above, so the count leaves room to step over it.
+    const double whole = std::min<double>(s.D, std::numeric_limits<int32_t>::max());
+    s.DepthTickCount = std::max(1, basic::clampedWhole<int32_t>(std::ceil(whole / s.step - 1e-9)));
     s.DepthScaleMax = double(s.DepthTickCount) * s.step;
     s.labels = true;
     return s;

@@ -8,11 +8,13 @@
 #include "common/logstate/LogState.h"
 #include "logdb/SampleTimes.h"
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace profile {
 
@@ -25,25 +27,35 @@ bool modelIn(int32_t model, std::initializer_list<int32_t> ids)
     return std::find(ids.begin(), ids.end(), model) != ids.end();
 }
 
-// Sample columns hold numbers; one its writer left unset reads as 0.
+// The columns read here hold numbers; one its writer left unset reads as 0,
+// and so does text or bytes another program left in it, as the rest of the
+// view reads such a value.
+double num(const dao::Variant& v)
+{
+    return v.isNumber() ? v.toDouble() : 0;
+}
+
 double num(const dao::Recordset& rs, const QString& column)
 {
-    const dao::Variant v = rs.value(column);
-    if (v.isNull())
-        return 0;
-    return v.toDouble();
+    return num(rs.value(column));
+}
+
+// A whole number of the current dive's copy, by the same rule; one beyond
+// 32 bits is held at the nearer end.
+int32_t wholeOf(const dao::Variant& v)
+{
+    const double d = num(v);
+    return std::isfinite(d) ? basic::clampedWhole<int32_t>(d) : 0;
 }
 
 int32_t whole(const dao::Recordset& rs, const QString& column)
 {
-    const double v = num(rs, column);
-    return std::isfinite(v) ? int32_t(std::clamp(basic::RoundHalfEven(v), -2147483648.0, 2147483647.0)) : 0;
+    return wholeOf(rs.value(column));
 }
 
 bool flag(const dao::Recordset& rs, const QString& column)
 {
-    const dao::Variant v = rs.value(column);
-    return !v.isNull() && v.toBool();
+    return num(rs, column) != 0;
 }
 
 uint8_t toByte(double v)
@@ -54,8 +66,9 @@ uint8_t toByte(double v)
 // The run time's integer division: both sides rounded to whole numbers first.
 int64_t intDiv(double a, double b)
 {
-    const auto d = int64_t(basic::RoundHalfEven(b));
-    return d == 0 ? 0 : int64_t(basic::RoundHalfEven(a)) / d;
+    const auto d = basic::clampedWhole<int64_t>(b);
+    const auto n = basic::clampedWhole<int64_t>(a);
+    return d == 0 || (d == -1 && n == std::numeric_limits<int64_t>::min()) ? 0 : n / d;
 }
 
 QString fmt(double value, const char* pattern)
@@ -96,10 +109,10 @@ DiveInfo DiveInfo::current()
     d.isGauge = c.IsGaugeDive;
     d.isFree = c.IsFreeDive;
     d.snapshot = c.SNAPSHOT;
-    d.maxDepthFt = c.MaxDepthFt.isNull() ? 0 : c.MaxDepthFt.toDouble();
-    d.fo2 = c.FO2.isNull() ? 0 : c.FO2.toInt();
-    d.fo2Gas2 = c.FO2GAS2.isNull() ? 0 : c.FO2GAS2.toInt();
-    d.fo2Gas3 = c.FO2GAS3.isNull() ? 0 : c.FO2GAS3.toInt();
+    d.maxDepthFt = num(c.MaxDepthFt);
+    d.fo2 = wholeOf(c.FO2);
+    d.fo2Gas2 = wholeOf(c.FO2GAS2);
+    d.fo2Gas3 = wholeOf(c.FO2GAS3);
     d.tankOn = {c.TANK1ON, c.TANK2ON, c.TANK3ON};
     d.recvOn = c.RECVON;
     // The list's own row is what the view was asked to show.

@@ -2,6 +2,7 @@
 
 #include "common/base/Global_Functions_Units.h"
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 
 namespace history {
 
@@ -48,8 +49,9 @@ std::optional<YearMonth> yearMonthOf(const QString& storedDate)
     if (storedDate.isEmpty())
         return std::nullopt;
     YearMonth ym;
-    ym.year = int(basic::Val(basic::Mid(storedDate, 1, 4)));
-    ym.month = int(basic::Val(basic::Mid(storedDate, 6, 2)));
+    // "9e99" is a number too: held within the range, it names no month.
+    ym.year = basic::clampedFix<int>(basic::Val(basic::Mid(storedDate, 1, 4)));
+    ym.month = basic::clampedFix<int>(basic::Val(basic::Mid(storedDate, 6, 2)));
     return ym;
 }
 

@@ -6,6 +6,7 @@
 #include "logdb/MDI_Module.h"
 #include "logdb/MainWindowServices.h"
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 #include "platform/commandbar/GridList.h"
 #include "platform/commandbar/OptionList.h"
 #include "platform/commandbar/ToolBar.h"
@@ -709,7 +710,7 @@ void QueriesFrm::NewGrid_Click(int row)
     commandbar::GridList* grid = ui->NewGrid;
     if (row < 0 || row >= grid->listCount())
         return;
-    const long long id = static_cast<long long>(basic::Fix(basic::Val(grid->cellText(row, 15))));
+    const long long id = basic::clampedFix<long long>(basic::Val(grid->cellText(row, 15)));
     if (id <= 0)
         return;
     const QString ltd = QStringLiteral("#") + grid->cellText(row, 0) + QStringLiteral(" ") + grid->cellText(row, 1)

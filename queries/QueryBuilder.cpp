@@ -7,6 +7,7 @@
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 
 #include <QStringList>
 
@@ -94,7 +95,7 @@ std::optional<long long> lookUp(dao::Database& db, const Pick& p, const QString&
         if (id < 1)
             return std::nullopt;
         sql = byKey;
-        params.emplace_back(static_cast<long long>(id));
+        params.emplace_back(basic::clampedFix<long long>(id));
     } else {
         sql = byName;
         params.emplace_back(p.text);

@@ -291,7 +291,10 @@ void MDI_MainFrm::LoadDatabase()
                 BaseLTDN = 1;
             } else {
                 const dao::Variant least = WorkRs->value(QStringLiteral("minLTDN"));
-                if (least.isNull()) {
+                // Text or bytes another program left in every dive's number
+                // give no base, as no number does: the dives are numbered
+                // from 1 once, and from then on hold numbers.
+                if (!least.isNumber()) {
                     BaseLTDNSaved = 1;
                     BaseLTDN = 1;
                     MDI_Module::RenumberLTDN();

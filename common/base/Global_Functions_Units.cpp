@@ -4,6 +4,7 @@
 #include "platform/basic/Basic.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Global_Functions {
 
@@ -29,22 +30,34 @@ double nullStep(const dao::Variant& value)
     return value.isNull() ? 0.0 : value.toDouble();
 }
 
+// A double as single precision. A value beyond the single range (a stored
+// 1e300) becomes the infinity of its sign, as the processor's conversion
+// gives, but without the conversion C++ leaves undefined out of range.
+float toSingle(double v)
+{
+    if (v > double(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::infinity();
+    if (v < -double(std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
 // Each step works on the single-precision intermediate; scaling it by 100 or
 // 10 is exact in double precision, so only the truncation changes the value.
 float truncatedToHundredths(float r)
 {
-    return static_cast<float>(std::trunc(static_cast<double>(r) * 100.0) / 100.0);
+    return toSingle(std::trunc(static_cast<double>(r) * 100.0) / 100.0);
 }
 
 float truncatedToTenths(float r)
 {
-    return static_cast<float>(std::trunc(static_cast<double>(r) * 10.0) / 10.0);
+    return toSingle(std::trunc(static_cast<double>(r) * 10.0) / 10.0);
 }
 
 // Nearest multiple of 10, halves upward, for the non-negative pressures that occur.
 float roundedToTen(float r)
 {
-    return static_cast<float>(std::trunc((static_cast<double>(r) + 5.0) / 10.0) * 10.0);
+    return toSingle(std::trunc((static_cast<double>(r) + 5.0) / 10.0) * 10.0);
 }
 
 bool isImperial() { return UnitSystem == 1; }
@@ -58,103 +71,103 @@ bool isImperial() { return UnitSystem == 1; }
 
 float FeetToMeters(double value)
 {
-    return truncatedToHundredths(static_cast<float>(value * kMetresPerFoot));
+    return truncatedToHundredths(toSingle(value * kMetresPerFoot));
 }
 KB_NULL_STEP_FORMS(FeetToMeters)
 
 float MetersToFeet(double value)
 {
-    return truncatedToHundredths(static_cast<float>(value / kMetresPerFoot));
+    return truncatedToHundredths(toSingle(value / kMetresPerFoot));
 }
 KB_NULL_STEP_FORMS(MetersToFeet)
 
 float CuFtToLiters(double value)
 {
-    return static_cast<float>(value * kLitresPerCubicFoot);
+    return toSingle(value * kLitresPerCubicFoot);
 }
 KB_NULL_STEP_FORMS(CuFtToLiters)
 
 float LitersToCuFt(double value)
 {
-    return static_cast<float>(value / kLitresPerCubicFoot);
+    return toSingle(value / kLitresPerCubicFoot);
 }
 KB_NULL_STEP_FORMS(LitersToCuFt)
 
 float PsiToBar(double value)
 {
-    return truncatedToTenths(static_cast<float>(value * kBarPerPsi));
+    return truncatedToTenths(toSingle(value * kBarPerPsi));
 }
 KB_NULL_STEP_FORMS(PsiToBar)
 
 float BarToPsi(double value)
 {
-    return roundedToTen(static_cast<float>(value / kBarPerPsi));
+    return roundedToTen(toSingle(value / kBarPerPsi));
 }
 KB_NULL_STEP_FORMS(BarToPsi)
 
 float KgfCm2ToPsi(double value)
 {
-    return roundedToTen(static_cast<float>(value * kBarPerKgfCm2 / kBarPerPsi));
+    return roundedToTen(toSingle(value * kBarPerKgfCm2 / kBarPerPsi));
 }
 KB_NULL_STEP_FORMS(KgfCm2ToPsi)
 
 float AtmToPsi(double value)
 {
-    return roundedToTen(static_cast<float>(value * kPsiPerAtm));
+    return roundedToTen(toSingle(value * kPsiPerAtm));
 }
 KB_NULL_STEP_FORMS(AtmToPsi)
 
 float MPaToPsi(double value)
 {
-    return roundedToTen(static_cast<float>(value * 10.0 / kBarPerPsi));
+    return roundedToTen(toSingle(value * 10.0 / kBarPerPsi));
 }
 KB_NULL_STEP_FORMS(MPaToPsi)
 
 float KPaToPsi(double value)
 {
-    return roundedToTen(static_cast<float>(value * 0.01 / kBarPerPsi));
+    return roundedToTen(toSingle(value * 0.01 / kBarPerPsi));
 }
 KB_NULL_STEP_FORMS(KPaToPsi)
 
 float ShowDepth(double value)
 {
-    return isImperial() ? static_cast<float>(value) : FeetToMeters(value);
+    return isImperial() ? toSingle(value) : FeetToMeters(value);
 }
 KB_NULL_STEP_FORMS(ShowDepth)
 
 float StoreDepth(double value)
 {
-    return isImperial() ? static_cast<float>(value) : MetersToFeet(value);
+    return isImperial() ? toSingle(value) : MetersToFeet(value);
 }
 KB_NULL_STEP_FORMS(StoreDepth)
 
 float ShowPressure(double value)
 {
-    return isImperial() ? static_cast<float>(value) : PsiToBar(value);
+    return isImperial() ? toSingle(value) : PsiToBar(value);
 }
 KB_NULL_STEP_FORMS(ShowPressure)
 
 float StorePressure(double value)
 {
-    return isImperial() ? static_cast<float>(value) : BarToPsi(value);
+    return isImperial() ? toSingle(value) : BarToPsi(value);
 }
 KB_NULL_STEP_FORMS(StorePressure)
 
 float ShowTemperature(double value)
 {
-    return isImperial() ? static_cast<float>(value) : FahrenheitToCelsius(value);
+    return isImperial() ? toSingle(value) : FahrenheitToCelsius(value);
 }
 KB_NULL_STEP_FORMS(ShowTemperature)
 
 float StoreTemperature(double value)
 {
-    return isImperial() ? static_cast<float>(value) : CelsiusToFahrenheit(value);
+    return isImperial() ? toSingle(value) : CelsiusToFahrenheit(value);
 }
 KB_NULL_STEP_FORMS(StoreTemperature)
 
 float ShowVolume(double value)
 {
-    return isImperial() ? static_cast<float>(value) : CuFtToLiters(value);
+    return isImperial() ? toSingle(value) : CuFtToLiters(value);
 }
 KB_NULL_STEP_FORMS(ShowVolume)
 
@@ -167,7 +180,7 @@ float FahrenheitToCelsius(float value)
 
 float FahrenheitToCelsius(double value)
 {
-    return truncatedToTenths(static_cast<float>((value - 32.0) * 5.0 / 9.0));
+    return truncatedToTenths(toSingle((value - 32.0) * 5.0 / 9.0));
 }
 
 float FahrenheitToCelsius(int value) { return FahrenheitToCelsius(static_cast<double>(value)); }
@@ -180,7 +193,7 @@ float CelsiusToFahrenheit(float value)
 
 float CelsiusToFahrenheit(double value)
 {
-    return static_cast<float>(value * 9.0 / 5.0 + 32.0);
+    return toSingle(value * 9.0 / 5.0 + 32.0);
 }
 
 float CelsiusToFahrenheit(int value) { return CelsiusToFahrenheit(static_cast<double>(value)); }
@@ -194,7 +207,7 @@ float KelvinToFahrenheit(float value)
 
 float KelvinToFahrenheit(double value)
 {
-    return static_cast<float>((value - 273.0) * 9.0 / 5.0 + 32.0);
+    return toSingle((value - 273.0) * 9.0 / 5.0 + 32.0);
 }
 
 float KelvinToFahrenheit(int value) { return KelvinToFahrenheit(static_cast<double>(value)); }
@@ -214,9 +227,15 @@ float storeTemperatureSingle(float value)
 
 } // namespace detail
 
-float KgToLb(double value) { return static_cast<float>(value * kPoundsPerKg); }
+float KgToLb(double value)
+{
+    return toSingle(value * kPoundsPerKg);
+}
 float KgToLb(const dao::Variant& value) { return KgToLb(value.toDouble()); }
-float LbToKg(double value) { return static_cast<float>(value / kPoundsPerKg); }
+float LbToKg(double value)
+{
+    return toSingle(value / kPoundsPerKg);
+}
 float LbToKg(const dao::Variant& value) { return LbToKg(value.toDouble()); }
 
 uint8_t FlipUnitCode(double code)
@@ -326,8 +345,7 @@ QString runtimeNumberText(const dao::Variant& value, const QString& decimalPoint
         const double d = value.toDouble();
         // A value read from a single-precision column is written with the
         // seven digits it has, not with the noise of its widening.
-        const bool single = std::isfinite(d) && static_cast<double>(static_cast<float>(d)) == d
-                            && d != std::trunc(d);
+        const bool single = std::isfinite(d) && static_cast<double>(toSingle(d)) == d && d != std::trunc(d);
         return runtimeNumberText(d, single ? 7 : 15, decimalPoint);
     }
     default:

@@ -4,8 +4,11 @@
 #include "tests/support/TestHelpers.h"
 
 #include <QLocale>
-#include <functional>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
 
 using namespace Global_Functions;
 using testsupport::errorOf;
@@ -95,6 +98,39 @@ TEST_F(UnitsTest, DisplayPairsFollowTheUnitSystem)
         EXPECT_EQ(ShowTemperature(0), -17.7f);
         EXPECT_EQ(StoreTemperature(20), 68.0f);
         EXPECT_EQ(ShowVolume(80), 2265.3472f);
+    }
+}
+
+// A stored value beyond the single range (1e300, as another program may
+// leave) shows as the infinity of its sign, in either unit system; the edge
+// of the range itself still converts.
+TEST_F(UnitsTest, ValuesBeyondTheSingleRangeBecomeInfinite)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr double top = std::numeric_limits<float>::max();
+    const std::vector<Conversion> cases = {
+        {"FeetToMeters", [](double v) { return FeetToMeters(v); }, 1e300, inf},
+        {"FeetToMeters", [](double v) { return FeetToMeters(v); }, -1e300, -inf},
+        {"FeetToMeters", [](double v) { return FeetToMeters(v); }, HUGE_VAL, inf},
+        {"MetersToFeet", [](double v) { return MetersToFeet(v); }, 1e300, inf},
+        {"CuFtToLiters", [](double v) { return CuFtToLiters(v); }, 1e39, inf},
+        {"CuFtToLiters", [](double v) { return CuFtToLiters(v); }, -1e39, -inf},
+        {"PsiToBar", [](double v) { return PsiToBar(v); }, 1e300, inf},
+        {"BarToPsi", [](double v) { return BarToPsi(v); }, -1e300, -inf},
+        {"FahrenheitToCelsius", [](double v) { return FahrenheitToCelsius(v); }, 1e308, inf},
+        {"KgToLb", [](double v) { return KgToLb(v); }, 1e300, inf},
+        {"LitersToCuFt", [](double v) { return LitersToCuFt(v); }, top * 28.31684, float(top)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.convert(c.in), c.out) << c.name << "(" << c.in << ")";
+    for (uint8_t system : {uint8_t(1), uint8_t(0)}) {
+        UnitSystem = system;
+        EXPECT_EQ(ShowVolume(1e300), inf) << int(system);
+        EXPECT_EQ(ShowVolume(-1e39), -inf) << int(system);
+        EXPECT_EQ(ShowDepth(1e300), inf) << int(system);
+        EXPECT_EQ(ShowDepth(dao::Variant(-1e300)), -inf) << int(system);
+        EXPECT_EQ(ShowPressure(1e300), inf) << int(system);
+        EXPECT_EQ(ShowTemperature(1e300), inf) << int(system);
     }
 }
 

@@ -4,15 +4,16 @@
 // dives list, the printouts, the text export, the backup copy). Nothing may
 // crash or trip the sanitizers, merely looking writes nothing to the log, and
 // every message the program gives says something.
-#include "tests/shell/ShellFixture.h"
-
 #include "dive/DivesListingFrm.h"
 #include "export/DelimiterOption.h"
+#include "platform/paths/Paths.h"
 #include "platform/printer/Backends.h"
 #include "printing/PrintOption.h"
+#include "tests/shell/ShellFixture.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
+
 #include <iostream>
 #include <map>
 #include <set>
@@ -540,27 +541,29 @@ TEST_F(Hostile, EveryViewOfEveryDive)
     CheckNothingWritten();
 }
 
-// Back from the last dive to the first on the profile, with Previous.
+// Back from the last dive to the first on the profile, with Previous, and on
+// to the last again with Next: each dive is read afresh from the list's row.
 TEST_F(Hostile, EveryProfileBackwards)
 {
     OpenHostileLog();
     Click(QStringLiteral("Details"));
     Key("LastDive");
-    QStringList unclear;
     for (long long i = dives_ - 1; i > 0; --i) {
         const QString where = Shown(caseOf_, QStringLiteral("Previous on the profile"));
         SCOPED_TRACE(where.toStdString());
         const int32_t before = CurrentDiveID;
         Key("PrevDive");
-        // Noted, not failed: some dives still fail here with the number of
-        // the failure only.
-        for (const auto& a : msgbox::asked())
-            unclear << where + QStringLiteral(": ") + a.prompt;
-        msgbox::clear();
+        TakeMessages(where, messages_);
         EXPECT_NE(CurrentDiveID, before) << "Previous moved back";
     }
-    for (const QString& m : unclear)
-        std::cout << "  message: " << m.toStdString() << '\n';
+    for (long long i = 0; i + 1 < dives_; ++i) {
+        const QString where = Shown(caseOf_, QStringLiteral("Next on the profile"));
+        SCOPED_TRACE(where.toStdString());
+        const int32_t before = CurrentDiveID;
+        Key("NextDive");
+        TakeMessages(where, messages_);
+        EXPECT_NE(CurrentDiveID, before) << "Next moved on";
+    }
     CheckNothingWritten();
 }
 
@@ -615,6 +618,7 @@ TEST_F(Hostile, ExportAndBackup)
     });
     Key("Export");
     EXPECT_EQ(Prompts(), QStringList({T(207)})) << "every dive was exported";
+    EXPECT_EQ(QDir(paths::exportTxtFolder()).entryList(QDir::Files).size(), dives_) << "a file for every dive";
     TakeMessages(QStringLiteral("export"), messages_);
     CheckNothingWritten();
 
@@ -625,4 +629,26 @@ TEST_F(Hostile, ExportAndBackup)
     TakeMessages(QStringLiteral("exit"), messages_);
     ASSERT_TRUE(QFileInfo::exists(backup));
     EXPECT_TRUE(Changed(Rows(backup), Rows(path_)).isEmpty()) << "the backup holds the log";
+}
+
+// A second start on the hostile log: the first may number the dives afresh
+// and bring older dives up to date; the second, with nothing changed, finds
+// nothing to do and writes nothing.
+TEST_F(Hostile, ASecondStartWritesNothing)
+{
+    OpenHostileLog();
+    window.reset();
+    ResetShared();
+    msgbox::clear();
+    const auto opened = Rows(path_);
+    const auto openedCells = DiveCells(path_);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(LogDatabase);
+    TakeMessages(QStringLiteral("second start"), messages_);
+    window.reset();
+    ResetShared();
+    const QStringList changed = Changed(opened, Rows(path_));
+    EXPECT_TRUE(changed.isEmpty()) << "the second start wrote " << changed.join(QStringLiteral(", ")).toStdString()
+                                   << " "
+                                   << Changed(openedCells, DiveCells(path_)).join(QStringLiteral(", ")).toStdString();
 }

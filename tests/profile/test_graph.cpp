@@ -119,6 +119,13 @@ TEST_F(GraphTest, TimeScales)
         {"short free dive", 1, 33, 93, true, true, 10, 10, 100},
         {"long free dive", 20, 0, 0, true, false, 2, 10, 1200},
         {"bottom time without CUSTDATA3 ignores the samples", 30, 0, 1820, false, false, 5, 6, 1800},
+        // Times no dive has, from a log another program wrote: held at the
+        // last whole hour the 32-bit axis holds.
+        {"bottom time beyond 2^31 seconds", 4e7, 0, 0, false, false, 60, 596523, 2147482800},
+        {"bottom time 1e300", 1e300, 0, 0, false, false, 60, 596523, 2147482800},
+        {"bottom time infinite", HUGE_VAL, 0, 0, true, false, 60, 596523, 2147482800},
+        {"last sample at the 32-bit end", 30, 20, 2147483647, false, false, 60, 596523, 2147482800},
+        {"bottom time -1e300", -1e300, 0, 0, false, false, 60, 1, 3600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +156,13 @@ TEST_F(GraphTest, DepthScales)
         // No tick from the whole feet: the whole maximum depth gives the scale.
         {"0 ft and sixteenths", false, 0, 0.5, 1, 1, 1},
         {"1 ft in metres", true, 1, 1.75, 1, 1, 1},
+        // Depths no dive has: the deepest scale whole feet or metres within
+        // 32 bits give.
+        {"1e300 ft", false, 1e300, 1e300, 50, 42949673, 2147483650},
+        {"1e300 ft in metres", true, 1e300, 1e300, 50, 42949673, 2147483650},
+        {"3e9 ft", false, 3e9, 3e9, 50, 42949673, 2147483650},
+        {"-1e300 ft, whole depth 1e300", false, -1e300, 1e300, 50, 42949673, 2147483650},
+        {"-1e300 ft, whole depth -1e300", false, -1e300, -1e300, 50, 1, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,3 +73,63 @@ TEST_F(ShellTest, LifetimeNumbersPastTheRangeAreNamedAndNothingIsWrapped)
         EXPECT_EQ(numbers, c.after);
     }
 }
+
+// Lifetime numbers another program left odd: the first start numbers the
+// dives from the smallest number there is (from 1 when none is a number),
+// and a second start with nothing changed writes no number again.
+TEST_F(ShellTest, OddLifetimeNumbersAreNumberedOnceOnly)
+{
+    struct Case {
+        const char* what;
+        std::vector<QString> numbers; // SQL literals of the dives, a day apart
+        QStringList after; // the numbers once start-up is over
+    };
+    const std::vector<Case> cases = {
+        {"one negative among them", {"101", "102", "-5", "104"}, {"-5", "-4", "-3", "-2"}},
+        {"fractions", {"7.75", "8.5", "3.25"}, {"3", "4", "5"}},
+        {"texts and a number", {"'abc'", "'x'", "12", "NULL"}, {"12", "13", "14", "15"}},
+        {"texts only", {"'abc'", "'x'", "NULL"}, {"1", "2", "3"}},
+        {"bytes only", {"X'00'", "X'FF01'"}, {"1", "2"}},
+        {"none", {"NULL", "NULL"}, {"1", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const QString path = LogFile(QStringLiteral("Diver.kbk"));
+        const auto ids = MakeLog(path, int(c.numbers.size()));
+        {
+            auto db = dao::Database::open(path);
+            db->setTypedStorage(false);
+            for (size_t i = 0; i < ids.size(); ++i)
+                db->execute(QStringLiteral("UPDATE DIVEDATA SET LIFETIMEDIVENO = %1 WHERE DIVEID = %2")
+                                .arg(c.numbers[i])
+                                .arg(ids[i]));
+            db->close();
+        }
+        SetReg(QStringLiteral("LastDiveLog"), path);
+        const auto numbers = [&] {
+            QStringList out;
+            auto db = dao::Database::open(path, false, true);
+            auto rs = db->openRecordset(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA ORDER BY DIVEDATE"),
+                                        dao::RecordsetType::Snapshot);
+            for (; !rs->eof(); rs->moveNext())
+                out << rs->value(0).toStringOr(QStringLiteral("Null"));
+            db->close();
+            return out;
+        };
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Prompts(), QStringList());
+        EXPECT_EQ(numbers(), c.after);
+        EXPECT_EQ(BaseLTDN, c.after.front().toInt());
+
+        window.reset();
+        ResetShared();
+        msgbox::clear();
+        const QByteArray before = Hash(path);
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(BaseLTDN, c.after.front().toInt());
+        window.reset();
+        ResetShared();
+        EXPECT_EQ(Hash(path), before) << "the second start wrote to the log";
+    }
+}

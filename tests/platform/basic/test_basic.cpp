@@ -1,9 +1,11 @@
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 #include "tests/support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 using namespace basic;
@@ -90,6 +92,50 @@ TEST(BasicRounding, IntFloorsFixTruncates)
     EXPECT_DOUBLE_EQ(Fix(-2.5), -2);
     EXPECT_DOUBLE_EQ(Fix(2.7), 2);
     EXPECT_DOUBLE_EQ(Int(-3), -3);
+}
+
+// Whole numbers of values from a file: rounded or cut as CLng and Fix, held
+// at the ends of the type instead of converting out of range.
+TEST(BasicRounding, ClampedWholeHoldsTheEnds)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr auto i32max = std::numeric_limits<int32_t>::max();
+    constexpr auto i32min = std::numeric_limits<int32_t>::min();
+    constexpr auto i64max = std::numeric_limits<int64_t>::max();
+    constexpr auto i64min = std::numeric_limits<int64_t>::min();
+    struct Case {
+        double v;
+        int32_t whole32, fix32;
+        int64_t whole64;
+        uint8_t wholeByte;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0},
+        {2.5, 2, 2, 2, 2},
+        {3.5, 4, 3, 4, 4},
+        {-2.5, -2, -2, -2, 0},
+        {-2.7, -3, -2, -3, 0},
+        {255.5, 256, 255, 256, 255},
+        {2147483647.0, i32max, i32max, 2147483647, 255},
+        {2147483647.4, i32max, i32max, 2147483647, 255},
+        {2147483648.0, i32max, i32max, 2147483648, 255},
+        {-2147483648.0, i32min, i32min, -2147483648LL, 0},
+        {-2147483649.0, i32min, i32min, -2147483649LL, 0},
+        {9223372036854775807.0, i32max, i32max, i64max, 255},
+        {-9223372036854775808.0, i32min, i32min, i64min, 0},
+        {1e300, i32max, i32max, i64max, 255},
+        {-1e300, i32min, i32min, i64min, 0},
+        {inf, i32max, i32max, i64max, 255},
+        {-inf, i32min, i32min, i64min, 0},
+        {std::nan(""), 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(clampedWhole<int32_t>(c.v), c.whole32);
+        EXPECT_EQ(clampedFix<int32_t>(c.v), c.fix32);
+        EXPECT_EQ(clampedWhole<int64_t>(c.v), c.whole64);
+        EXPECT_EQ(clampedWhole<uint8_t>(c.v), c.wholeByte);
+    }
 }
 
 TEST(BasicStr, LeadingBlankForNonNegative)
