@@ -8,8 +8,9 @@
 // What a caller may rely on:
 // - Showing a dive writes to the log only where the dive needs completing:
 //   tank 1's time and depth of a one-tank dive from the dive's totals, the
-//   cylinder choices, and a tank's air consumption where the row holds none
-//   (a stored one is shown and kept). Each writes only a value that differs.
+//   cylinder choices, and a tank's air consumption recomputed from its
+//   cylinder (a stored one is kept where none can be computed). Each writes
+//   only a value that differs.
 // - Every per-dive value is reset before a dive is shown, so nothing of the
 //   dive shown before reaches another dive's row.
 // - The save writes only the columns whose value differs from the row; a

@@ -400,11 +400,12 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
     // failed store leaves the row, the box and the working copy as they were.
     const QString column = QString::fromLatin1(columns[tank]);
     const dao::Variant stored = RowValues::typed(*DiveListRs, column);
-    // Showing a dive fills in a consumption the row lacks, but never replaces
-    // one it holds (the dive computer's, another program's, one computed
-    // with a cylinder since changed): only the diver's own pick or typing
-    // computes it again.
-    if (loading_ && stored.isNumber() && stored.toDouble() != 0)
+    // Showing a dive recomputes the consumption from the picked cylinder, but
+    // a 0 there only means it can't be computed (no cylinder, no pressures):
+    // it never replaces a consumption the row holds (an older dive
+    // computer's, an imported one). The diver's own pick or typing stores
+    // whatever it computes.
+    if (loading_ && value == 0 && stored.isNumber() && stored.toDouble() != 0)
         value = float(stored.toDouble());
     const bool same = (stored.isNumber() && float(stored.toDouble()) == value) || (stored.isNull() && value == 0);
     if (!same) {

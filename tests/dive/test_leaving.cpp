@@ -86,10 +86,6 @@ std::vector<Looked> LookedAt(int units)
         {"three-tank dive", {6979, 1, threeTanks, units}},
         {"three-tank dive, edited before", {6866, 3, threeTanks, units}},
         {"DL7 import", {6865, 8, threeTanks, units}},
-        // A cylinder with its own consumption: the stored one is not
-        // recomputed away.
-        {"cylinder with a stored consumption",
-         {6865, 1, with(oneTank, {{"CYLINDERSIZE", 80}, {"WORKINGPSI", 3000}, {"AIRCONSUMP", 0.5}}), units}},
         // Kinds that no box shows as they are.
         {"kind 2.5", {6865, 1, oneTank, units}, {{"DATATYPE", 2.5}}},
         {"kind 4", {0, 4, oneTank}},
@@ -152,10 +148,6 @@ TEST_F(LeavingTest, LookingAtADiveLeavesItsRowAsStored)
                 DiveFrm* e = OpenEditor(int(i));
                 ASSERT_NE(e, nullptr);
                 ASSERT_EQ(CurrentDiveID, ids[i]);
-                if (QByteArray(looked[i].name).startsWith("cylinder")) {
-                    EXPECT_EQ(e->Text3(21)->text(), units == 1 ? QStringLiteral("14.158") : QStringLiteral("0.5"))
-                        << "the stored consumption is shown";
-                }
                 switch (way) {
                 case Next:
                     Key("NextDive");

@@ -29,7 +29,9 @@ TEST_F(DiveEditorTest, TheCylinderPickStoresTheAirConsumption)
     for (int units : {0, 1}) {
         SCOPED_TRACE(units);
         SetUp();
-        const auto ids = StartWith({{6865, 1, {{"BTIME", 40}, {"AVGDEPTH", 33}, {"SPSI", 3000}, {"EPSI", 500}}, units}});
+        // The stored consumption is not the cylinder's: the load computes it again.
+        const auto ids = StartWith(
+            {{6865, 1, {{"BTIME", 40}, {"AVGDEPTH", 33}, {"SPSI", 3000}, {"EPSI", 500}, {"AIRCONSUMP", 0.5}}, units}});
         const long long al80 = AddCylinder("AL80", 80, 3000, 1);
         const long long steel12 = AddCylinder("Steel 12", 12, 232, 0);
         LogDatabase->execute(QStringLiteral("Insert into DIVE_CYLINDERS (DIVEID, CYL1, CYL2, CYL3) values (?, ?, 0, 0)"),

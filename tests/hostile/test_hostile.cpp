@@ -294,7 +294,7 @@ std::map<QString, dao::Variant> Fillable(const QString& path)
 
 // Whether a changed cell is one a look fills in on purpose: tank 1's time
 // and depth of a one-tank dive from the dive's totals, where the row has
-// none, and a tank's air consumption where the row has none. Anything else
+// none, and a tank's air consumption computed from its cylinder. Anything else
 // written by looking is a fault.
 bool FilledIn(const QString& cell, const std::map<QString, dao::Variant>& before,
               const std::map<QString, dao::Variant>& after)
@@ -319,8 +319,9 @@ bool FilledIn(const QString& cell, const std::map<QString, dao::Variant>& before
             return false;
         return time ? now.toLongLong() == total.toLongLong() * 60 : float(now.toDouble()) == float(total.toDouble());
     }
+    // Recomputed from the dive's cylinder; a stored one is never lost to a 0.
     if (column.startsWith(QLatin1String("AIRCONSUMP")))
-        return none(was);
+        return none(was) || now.toDouble() != 0;
     return false;
 }
 
