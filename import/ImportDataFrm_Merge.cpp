@@ -92,10 +92,13 @@ void ImportDataFrm::ImportKBKtoKBK()
     // The merge reads a copy: the diver's file keeps its schema and stamp.
     work_ = std::make_unique<QTemporaryDir>();
     const QString copy = work_->isValid() ? work_->filePath(QStringLiteral("merge.kbk")) : QString();
-    bool opened = !copy.isEmpty() && QFile::copy(SourcePath, copy);
+    // The engine makes the copy, so that what another tool left beside the
+    // file (rows in a -wal file, a write it never finished) is read as that
+    // tool would read it.
+    bool opened = !copy.isEmpty();
     if (opened) {
-        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         try {
+            dao::Database::copyWhole(SourcePath, copy);
             ImportDatabase = dao::Database::open(copy, false, false, QStringLiteral(";PWD=") + DbPassword);
             opened = ImportDatabase->tableExists(QStringLiteral("DIVEDATA"))
                 && ImportDatabase->tableExists(QStringLiteral("DIVEDETAILS"));

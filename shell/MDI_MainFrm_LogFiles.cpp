@@ -179,6 +179,11 @@ int writeRefusal(dao::Database& db, const QString& path)
             if (!db.quickCheck(table).isEmpty())
                 return 9122;
         }
+        // A log another SQLite tool left in WAL mode is taken over only
+        // whole: the rows of its -wal file go into the log, and the log
+        // keeps the rollback journal from now on, so that every write is
+        // synced in full and a backup copy of the file alone misses nothing.
+        db.useRollbackJournal(InUseWaitMs);
     } catch (const dao::DaoError& error) {
         if (const int why = refusalText(error.cause()))
             return why;

@@ -269,6 +269,14 @@ public:
     // Creates a new, empty file (owner-only permissions); 3010-like error 3204
     // when the file already exists.
     static std::unique_ptr<Database> create(const QString& path);
+    // Copies the database at "from" to a new file "to" (owner-only) as the
+    // engine reads it, without writing to "from": the rows another tool
+    // left in its -wal file come along, and a write another tool never
+    // finished (a hot journal beside it) is rolled back in the copy. The
+    // copy keeps the rollback journal. Missing file: 3024; not a database:
+    // 3343; held by another connection past the wait: 3260. On failure no
+    // file "to" is left.
+    static void copyWhole(const QString& from, const QString& to);
 
     QString name() const;  // the file's path
     bool isOpen() const;
@@ -337,6 +345,14 @@ public:
     // what a write would meet now: a read-only file or folder (3027), a lock
     // held elsewhere (3260), a damaged file (3043, Cause::Damaged).
     void probeWrite(int waitMs);
+    // Puts a file another SQLite tool left in WAL mode back on the rollback
+    // journal, with the rows still in its -wal file moved into the file
+    // first: nothing is lost, and a copy of the file alone is whole. Needs
+    // the file to itself, waiting for other connections at most waitMs;
+    // throws as probeWrite does (3260 while another connection holds it),
+    // leaving the file and its -wal file as they were. A file already on the
+    // rollback journal is left alone.
+    void useRollbackJournal(int waitMs);
     // The engine's quick check of one table and its indexes (not of the
     // rest of the file): the problems found, none for a sound table.
     QStringList quickCheck(const QString& table);

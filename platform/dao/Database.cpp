@@ -43,6 +43,10 @@ std::shared_ptr<Conn> connect(const QString& path, int flags)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
+    // A file another tool keeps in WAL mode is left as it was found unless
+    // it is taken over (useRollbackJournal): closing it moves nothing of its
+    // -wal file into it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     c->attach(db);
     // Reading the catalogue tells a database from any other file.
     char* err = nullptr;
@@ -111,6 +115,107 @@ std::unique_ptr<Database> Database::create(const QString& path)
         throw;
     }
     return std::unique_ptr<Database>(new Database(std::move(impl)));
+}
+
+namespace {
+
+// The journals a database file may have beside it.
+constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+void removeWithJournals(const QString& path)
+{
+    QFile::remove(path);
+    for (const char* suffix : kJournalSuffixes) QFile::remove(path + QLatin1String(suffix));
+}
+
+// Opens a raw connection; the caller closes it even on failure.
+int openRaw(const QString& path, int flags, sqlite3** db)
+{
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db, flags, nullptr);
+    if (*db) {
+        sqlite3_extended_result_codes(*db, 1);
+        sqlite3_busy_timeout(*db, 2000);
+    }
+    return rc;
+}
+
+DaoError copyError(int rc, const QString& from)
+{
+    if ((rc & 0xff) == SQLITE_NOTADB)
+        return DaoError(3343, QStringLiteral("Unrecognized database format '%1'.").arg(from), rc);
+    return sqlError(rc, QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(": ") + from, {});
+}
+
+// The engine's own copy, page by page under a read lock of "from": one
+// consistent picture even while another tool writes, its -wal file read
+// through.
+int backUp(const QString& from, sqlite3* dst)
+{
+    sqlite3* src = nullptr;
+    int rc = openRaw(from, SQLITE_OPEN_READONLY, &src);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+        if (!b) {
+            rc = sqlite3_extended_errcode(dst);
+        } else {
+            rc = sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+    }
+    sqlite3_close_v2(src);
+    return rc;
+}
+
+// A read-only connection can't roll back a write another tool left
+// unfinished (a hot journal), nor build the index of a -wal file in a
+// folder it can't write: the files are copied as they lie, and the engine
+// mends the copy when it first reads it.
+int copyAndMend(const QString& from, const QString& to, sqlite3** dst)
+{
+    sqlite3_close_v2(*dst);
+    *dst = nullptr;
+    removeWithJournals(to);
+    bool copied = QFile::copy(from, to);
+    for (const char* suffix : {"-journal", "-wal"}) {
+        const QString journal = from + QLatin1String(suffix);
+        if (copied && QFileInfo::exists(journal)) copied = QFile::copy(journal, to + QLatin1String(suffix));
+    }
+    if (!copied) return SQLITE_CANTOPEN;
+    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    int rc = openRaw(to, SQLITE_OPEN_READWRITE, dst);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(*dst, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+} // namespace
+
+void Database::copyWhole(const QString& from, const QString& to)
+{
+    QFileInfo fi(from);
+    if (from.isEmpty() || !fi.exists() || fi.isDir())
+        throw DaoError(3024, QStringLiteral("Could not find file '%1'.").arg(from));
+    removeWithJournals(to);
+    const int fd = ::open(QFile::encodeName(to).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) throw DaoError(3044, QStringLiteral("'%1' isn't a valid path.").arg(to));
+    ::close(fd);
+
+    sqlite3* dst = nullptr;
+    int rc = openRaw(to, SQLITE_OPEN_READWRITE, &dst);
+    if (rc == SQLITE_OK) rc = backUp(from, dst);
+    const int first = rc;
+    if (rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY || rc == SQLITE_READONLY_CANTINIT ||
+        rc == SQLITE_READONLY_DIRECTORY || (rc & 0xff) == SQLITE_CANTOPEN) {
+        rc = copyAndMend(from, to, &dst);
+        if (rc == SQLITE_CANTOPEN) rc = first;  // the files themselves could not be copied
+    }
+    // The copy's header says WAL when its source's did.
+    if (rc == SQLITE_OK) rc = sqlite3_exec(dst, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(dst);
+    if (rc != SQLITE_OK) {
+        removeWithJournals(to);
+        throw copyError(rc, from);
+    }
 }
 
 QString Database::name() const { return d->c->path; }
@@ -389,6 +494,37 @@ void Database::probeWrite(int waitMs)
     // A connection the engine opened read-only takes the lock all the same.
     if (sqlite3_db_readonly(db, "main") == 1)
         throw sqlError(SQLITE_READONLY, QStringLiteral("attempt to write a readonly database"), {});
+}
+
+void Database::useRollbackJournal(int waitMs)
+{
+    Conn& c = *d->c;
+    sqlite3* db = c.h();
+    const auto mode = [db]() -> QByteArray {
+        sqlite3_stmt* st = nullptr;
+        QByteArray m;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            m = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower();
+        sqlite3_finalize(st);
+        return m;
+    };
+    // Only WAL mode is kept in the file; every other mode is the
+    // connection's own, and ours is the rollback journal.
+    if (mode() != "wal") return;
+    if (c.depth > 0) throw sqlError(SQLITE_BUSY, QStringLiteral("cannot leave WAL mode inside a transaction"), {});
+    // The engine checkpoints every frame of the -wal file into the file
+    // before it leaves WAL mode, and does neither while any other
+    // connection has the file open for reading or writing.
+    sqlite3_busy_timeout(db, waitMs);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, &err);
+    const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+    sqlite3_free(err);
+    sqlite3_busy_timeout(db, 2000);
+    if (rc != SQLITE_OK) throw sqlError(rc, msg, QStringLiteral("PRAGMA journal_mode = DELETE"));
+    if (mode() != "delete")
+        throw sqlError(SQLITE_BUSY, QStringLiteral("the file is held in WAL mode by another connection"), {});
+    c.changedAll();
 }
 
 QStringList Database::quickCheck(const QString& table)

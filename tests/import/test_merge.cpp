@@ -5,6 +5,9 @@
 #include "tests/import/ImportFixture.h"
 #include "ui_ImportDataFrm.h"
 
+#include <QFileInfo>
+#include <sqlite3.h>
+
 #include <functional>
 
 using namespace importtest;
@@ -164,6 +167,106 @@ TEST_F(MergeTest, AFailureLeavesTheLogAsItWas)
     EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DIVEDETAILS"), 0);
     EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from USERINFO"), 1);
     EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DIVETYPEDATA where TYPEDATA = 'Blue hole'"), 0);
+}
+
+// Another tool's own connection to a log.
+class Tool {
+public:
+    explicit Tool(const QString& path) { sqlite3_open(QFile::encodeName(path).constData(), &db_); }
+    ~Tool() { sqlite3_close(db_); }
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+    void run(const char* sql) { EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    // Closes without moving the -wal file into the log.
+    void leaveWal() { sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST_F(MergeTest, SourcesAnotherToolLeftAreReadAsThatToolWould)
+{
+    // Each source's two dives of the maker's models were changed by another
+    // tool, which left the change beside the file: it comes over as that
+    // tool itself would read it, and the files are only read.
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"WAL mode with two dives only in the -wal file",
+         [](const QString& path) {
+             {
+                 Tool t(path);
+                 t.run("PRAGMA journal_mode=WAL");
+                 t.run("PRAGMA wal_autocheckpoint=0");
+                 t.leaveWal();
+                 t.run("UPDATE DIVEDATA SET RESORT = 'Buddy Dive'");
+             }
+         }},
+        {"the same, the tool ended without removing its -shm file's index",
+         [](const QString& path) {
+             {
+                 Tool t(path);
+                 t.run("PRAGMA journal_mode=WAL");
+                 t.run("PRAGMA wal_autocheckpoint=0");
+                 t.leaveWal();
+                 t.run("UPDATE DIVEDATA SET RESORT = 'Buddy Dive'");
+             }
+             QFile::remove(path + "-shm");
+         }},
+        {"a write the tool never finished, its pages half in the file",
+         [](const QString& path) {
+             {
+                 Tool t(path);
+                 t.run("UPDATE DIVEDATA SET RESORT = 'Buddy Dive'");
+             }
+             const QString crashed = path + ".crashed";
+             {
+                 Tool t(path);
+                 t.run("PRAGMA cache_size = 1");
+                 t.run("BEGIN");
+                 t.run("UPDATE DIVEDETAILS SET DEPTH = 999");
+                 t.run("DELETE FROM DIVEDATA");
+                 t.run("CREATE TABLE Filler (x)");
+                 t.run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                       "INSERT INTO Filler SELECT randomblob(900) FROM n");
+                 // The files as a power cut or a kill would leave them.
+                 ASSERT_TRUE(QFileInfo::exists(path + "-journal"));
+                 ASSERT_TRUE(QFile::copy(path, crashed));
+                 ASSERT_TRUE(QFile::copy(path + "-journal", crashed + "-journal"));
+                 t.run("ROLLBACK");
+             }
+             QFile::remove(path);
+             QFile::rename(crashed, path);
+             QFile::rename(crashed + "-journal", path + "-journal");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        for (const QString& file : {dir.file("other.kbk"), QDir(paths::logsFolder()).filePath("Open.kbk")})
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(file + suffix);
+        SetUp();
+        const QString path = sourceLog();
+        c.leave(path);
+        std::map<QString, QByteArray> before;
+        for (const char* suffix : {"", "-wal", "-journal"})
+            if (QFileInfo::exists(path + suffix))
+                before[path + suffix] = digest(path + suffix);
+
+        auto frm = merge(path);
+        EXPECT_EQ(prompts(), QStringList());
+        EXPECT_EQ(dives(), 2);
+        EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DIVEDATA where RESORT = 'Buddy Dive'"), 2);
+        EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DIVEDETAILS"), 6);
+        EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DIVEDETAILS where DEPTH = 999"), 0);
+        frm.reset();
+        ImportDatabase.reset();
+        for (const auto& [file, digest] : before)
+            EXPECT_EQ(ImportTest::digest(file), digest) << file.toStdString() << " was only read";
+    }
 }
 
 TEST_F(MergeTest, AFileThatIsNoLogIsRefused)
