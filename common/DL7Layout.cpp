@@ -2,16 +2,35 @@
 
 #include "common/base/Global_Functions_Units.h"
 
+#include <QStringDecoder>
+
 #include <cmath>
 #include <limits>
 
 namespace DL7 {
 
+namespace {
+
+// Files come from Windows programs in their 8-bit code page, which Latin-1
+// reads byte for byte, or from programs that write UTF-8, often with a
+// byte-order mark. Text that is whole UTF-8 is read as such: the one text the
+// log keeps, the dive computer's name, then reads the same from either.
+QString decodeText(const QByteArray& bytes)
+{
+    static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    const QByteArrayView body = bytes.startsWith(bom) ? QByteArrayView(bytes).sliced(bom.size()) : QByteArrayView(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(body);
+}
+
+} // namespace
+
 QStringList splitLines(const QByteArray& bytes)
 {
-    // Files come from Windows programs in their 8-bit code page; Latin-1 keeps
-    // every byte, and the fields that matter are ASCII.
-    const QString text = QString::fromLatin1(bytes);
+    const QString text = decodeText(bytes);
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();

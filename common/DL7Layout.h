@@ -30,9 +30,10 @@ inline constexpr int kDiveTrailerFields = 5;
 // The largest sample time, in seconds (ten hours).
 inline constexpr double kMaxSampleSeconds = 36000;
 
-// The file's lines, text in the system's 8-bit code page. A carriage return,
-// a line feed or the pair of them ends a line, so files written on any system
-// read alike; a last line without an end counts too.
+// The file's lines, text in the system's 8-bit code page, or UTF-8 when the
+// bytes are whole UTF-8 (a leading byte-order mark dropped). A carriage
+// return, a line feed or the pair of them ends a line, so files written on any
+// system read alike; a last line without an end counts too.
 QStringList splitLines(const QByteArray& bytes);
 // The fields of one line: split at every "|", no quoting or escaping; a
 // trailing "|" adds an empty last field.

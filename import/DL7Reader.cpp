@@ -60,8 +60,14 @@ class Reader {
 public:
     explicit Reader(File& file) : file_(file) { }
 
-    ReadResult line(const QString& text)
+    ReadResult line(QString text)
     {
+        // Blanks an editor or another program left at the end of a line are
+        // no part of its last field: "ZDP{ " still opens the samples.
+        qsizetype end = text.size();
+        while (end > 0 && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t')))
+            --end;
+        text.truncate(end);
         if (text.isEmpty())
             return ReadResult::Read;
         const QStringList f = splitFields(text);

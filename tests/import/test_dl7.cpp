@@ -460,4 +460,101 @@ TEST_F(DL7Test, OlderLogsKeepTheirDl7IdsWhenTheColumnIsWidened)
     EXPECT_TRUE(msgbox::asked().isEmpty());
 }
 
+TEST_F(DL7Test, FilesOtherProgramsWriteImportAsTheSameDive)
+{
+    // What the dive became in the log: its row and every sample, as text.
+    const auto imported = [this]() {
+        QStringList out;
+        auto d = LogDatabase->openRecordset("Select * from DIVEDATA");
+        for (; !d->eof(); d->moveNext()) {
+            QStringList row;
+            for (const char* column : {"DIVENO", "DIVEDATE", "DIVETIME", "MODELSERNO", "MDEPTH", "TDEPTH", "BTIME",
+                                       "TEMP", "FO2", "FO2GAS2", "SPSI", "EPSI", "BTIME1", "PSIGROUPIN", "N1"})
+                row << d->value(column).toStringOr("-");
+            out << row.join(' ');
+        }
+        auto rs = LogDatabase->openRecordset("Select * from DIVEDETAILS order by DIVEID, ORDNO");
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList row;
+            for (const char* column : {"ORDNO", "BTIME", "DEPTH", "TEMP", "NEWSPSI", "TANKNO", "SWITCHED", "VARI",
+                                       "VSTATUS", "SDEPTH"})
+                row << rs->value(column).toStringOr("-");
+            out << row.join(' ');
+        }
+        out << LogDatabase->scalar("Select group_concat(DCRID, ',') from DL7_TABLE8 where MODELID >= 2000")
+                   .toStringOr("-");
+        return out;
+    };
+    const QStringList plain = file(oneDive());
+    importFile(dl7(plain));
+    ASSERT_EQ(messages(), QStringList({"365"}));
+    const QStringList reference = imported();
+    ASSERT_EQ(reference.size(), 6);
+
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QStringList noHeader = plain.mid(1);
+    QStringList blanks;
+    for (const QString& line : plain)
+        blanks << line + (blanks.size() % 2 ? " \t" : "   ");
+    QStringList blankLines = plain;
+    blankLines.insert(4, "");
+    blankLines.insert(4, "    ");
+    blankLines << "" << "\t" << "";
+    QStringList lowerCase = plain;
+    lowerCase[1] = "ZRH|^~<>{}|XY123|4711|mswg|thm|c|Bar|l||";
+    lowerCase[7].replace("|T|T|", "|t|t|");
+    QStringList reordered = oneDive();
+    reordered.prepend(kFsh);
+    reordered.prepend("ZPD|1|2|3");
+    reordered.prepend(kZrhMetric);
+    reordered.insert(5, "ZPA|x");
+    reordered << "ZAR{written by another program}" << "ZAR|1|2" << "ZAR{}";
+    QStringList longLines = plain;
+    longLines[2] = "ZAR{" + QString(1 << 20, 'x') + "}";
+    longLines[5] += QString("|").repeated(5000);
+    QStringList otherNumbers = plain;
+    otherNumbers[6] = "| 0.5|+10.00||1.40||||22.0||200.0|";
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"CR only", dl7(plain, "\r")},
+        {"LF only", dl7(plain, "\n")},
+        {"the last line without its end", dl7(plain).chopped(2)},
+        {"a UTF-8 byte-order mark", bom + dl7(plain)},
+        {"a byte-order mark before the record header, no file header", bom + dl7(noHeader)},
+        {"blanks at the ends of the lines", dl7(blanks)},
+        {"blank lines and lines of blanks", dl7(blankLines)},
+        {"lower-case units and flags", dl7(lowerCase)},
+        {"segments in another order, passed-over ones between", dl7(reordered)},
+        {"a megabyte-long record and a row of many empty fields", dl7(longLines)},
+        {"numbers with signs, blanks and needless decimals", dl7(otherNumbers)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        importFile(c.bytes);
+        EXPECT_EQ(messages(), QStringList({"365"}));
+        EXPECT_EQ(imported(), reference);
+    }
+
+    // A dive computer's name outside ASCII, as a Windows program (its 8-bit
+    // code page) and a UTF-8 one write it: the same identifier either way.
+    const QString named = QString::fromUtf8("ZRH|^~<>{}|Señor|4711|MSWG|ThM|C|bar|L||");
+    for (const QByteArray& bytes :
+         {(QStringList{kFsh, named} + oneDive()).join("\r\n").toLatin1(),
+          (QStringList{kFsh, named} + oneDive()).join("\r\n").toUtf8(),
+          bom + (QStringList{kFsh, named} + oneDive()).join("\r\n").toUtf8()}) {
+        SCOPED_TRACE(bytes.left(60).toStdString());
+        TearDown();
+        SetUp();
+        importFile(bytes);
+        EXPECT_EQ(messages(), QStringList({"365"}));
+        EXPECT_EQ(LogDatabase->scalar("Select DCRID from DL7_TABLE8 where MODELID >= 2000").toStringOr(""),
+                  QString::fromUtf8("Señor"));
+    }
+}
+
 } // namespace
