@@ -4,6 +4,7 @@
 #include "kindler/Resources.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <cmath>
 
 namespace UpdateCheck {
@@ -162,12 +163,32 @@ Release parseRelease(const QString& text)
 {
     Release r;
     r.fields = text.split(QLatin1Char('|'));
+    // Blanks around the version are no part of it: compared with the
+    // installed one or put into an address or a file name they would make
+    // every release look newer, or none, and name no file on the server.
+    QString& version = r.fields.first();
+    qsizetype from = 0, to = version.size();
+    while (from < to && version.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && version.at(to - 1) == QLatin1Char(' '))
+        --to;
+    version = version.mid(from, to - from);
     r.usable = r.fields.size() >= 4 && !isUnsafeVersion(r.fields.at(0));
     return r;
 }
 
-QString decodeDescription(const QByteArray& bytes)
+QString decodeDescription(const QByteArray& raw)
 {
+    // Editors on the server may save the file as UTF-8, often with a
+    // byte-order mark, which would otherwise stand before the version and
+    // make every release look newer. Bytes that are whole UTF-8 are read as
+    // such; any other text is the system's code page.
+    static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    const QByteArray bytes = raw.startsWith(bom) ? raw.mid(bom.size()) : raw;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
     // Windows-1252: Latin-1 but for 0x80-0x9F. The five unassigned codes
     // keep their own value, as the system's conversion does.
     static const char16_t high[32] = {
@@ -185,9 +206,23 @@ QString decodeDescription(const QByteArray& bytes)
 }
 
 namespace {
-QString crlf(QString s)
+// Every line end as CR LF: the server's LF, and a CR LF or a lone CR that
+// an editor on Windows or a Mac left, without doubling the CR.
+QString crlf(const QString& s)
 {
-    return s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QString out;
+    out.reserve(s.size() + s.size() / 16);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out += QStringLiteral("\r\n");
+            if (c == QLatin1Char('\r') && i + 1 < s.size() && s.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 } // namespace
 

@@ -46,7 +46,8 @@ QString readmeUrl(const QString& productCode, qint32 languageId);
 // prefix of the other sorts first.
 bool isNewer(const QString& installed, const QString& release);
 
-// A release description: fields split at "|".
+// A release description: fields split at "|", blanks around the version
+// dropped.
 struct Release {
     QStringList fields;
     bool usable = false;       // four fields or more, and a version fit for a file name
@@ -59,11 +60,12 @@ Release parseRelease(const QString& text);
 // control character.
 bool isUnsafeVersion(const QString& version);
 
-// Received bytes of a description as text (Windows-1252).
+// Received bytes of a description as text: UTF-8 when they are whole UTF-8
+// (a leading byte-order mark dropped), else Windows-1252.
 QString decodeDescription(const QByteArray& bytes);
 
-// The release notes (LF as CR LF): fields 3 and 5 for a program, field 4 for
-// firmware; what is missing counts as empty.
+// The release notes, every LF, CR LF or lone CR as CR LF: fields 3 and 5
+// for a program, field 4 for firmware; what is missing counts as empty.
 QString releaseNotes(const Release& release, bool firmware);
 // The size in bytes from field 4 (kilobytes), or -1 when there are fewer
 // than five fields.

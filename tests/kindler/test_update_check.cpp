@@ -214,6 +214,46 @@ TEST(KindlerDescriptions, BytesDecodeAsWindows1252)
               QString::fromUtf8("€ café “q” \u0081"));
 }
 
+TEST(KindlerDescriptions, WhatEditorsOnTheServerSaveReadsAsTheSameRelease)
+{
+    // The same firmware description as other editors save it: decoded,
+    // compared with the installed 1A.05, its notes and its address.
+    const QString notes = QString::fromUtf8("Sicherer Aufstieg\r\nNeue Uhr für Taucher");
+    const QString url = QStringLiteral("https://updates.korvane.example/download2.php?f=/fw1b/KorvaneDA.1B.00.FWR");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"Windows-1252, LF", "1B.00|d|fw1b|x|Sicherer Aufstieg\nNeue Uhr f\xfcr Taucher", true},
+        {"UTF-8", "1B.00|d|fw1b|x|Sicherer Aufstieg\nNeue Uhr f\xc3\xbcr Taucher", true},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "1B.00|d|fw1b|x|Sicherer Aufstieg\nNeue Uhr f\xc3\xbcr Taucher",
+         true},
+        {"CR LF, and one after the notes", "1B.00|d|fw1b|x|Sicherer Aufstieg\r\nNeue Uhr f\xfcr Taucher\r\n", true},
+        {"CR alone", "1B.00|d|fw1b|x|Sicherer Aufstieg\rNeue Uhr f\xfcr Taucher", true},
+        {"blanks around the version", "  1B.00 |d|fw1b|x|Sicherer Aufstieg\nNeue Uhr f\xfcr Taucher", true},
+        {"the installed version with a byte-order mark", "\xEF\xBB\xBF" "1A.05|d|fw1a|x|n", false},
+        {"the installed version between blanks", " 1A.05 |d|fw1a|x|n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Release r = parseRelease(decodeDescription(c.bytes));
+        ASSERT_TRUE(r.usable);
+        EXPECT_EQ(isNewer(QStringLiteral("1A.05"), r.version()), c.newer);
+        if (!c.newer)
+            continue;
+        EXPECT_EQ(r.version(), QStringLiteral("1B.00"));
+        QString expected = notes;
+        if (QByteArray(c.what).startsWith("CR LF"))
+            expected += QStringLiteral("\r\n");
+        EXPECT_EQ(releaseNotes(r, true), expected);
+        EXPECT_EQ(downloadUrl(QStringLiteral("KorvaneDA"), r, true), url);
+        EXPECT_EQ(downloadPath(QStringLiteral("/d"), QStringLiteral("PAVO"), r.version(), true),
+                  QStringLiteral("/d/PAVO.1B.00.FWR"));
+    }
+}
+
 TEST(KindlerDescriptions, LocalNamesAndDownloadAddresses)
 {
     const Release r = parseRelease(QStringLiteral(" 1.1.0 |2026-12-01|rel110|n|100"));
