@@ -121,6 +121,47 @@ TEST_F(FirmwareFileTest, TheReadersFailures)
     EXPECT_EQ(FirmwareFile::Read(dir.file(QStringLiteral("none.FWR"))).status, Status::Missing);
 }
 
+TEST_F(FirmwareFileTest, BytesATransferOrAServerAddsAfterTheRecordsAreNotRead)
+{
+    // Each layout's file as a server or a download may hand it on: with a
+    // line end added, padded to a block, with records to spare, or named in
+    // lower case. The records the header names read the same.
+    struct Case {
+        const char* what;
+        const char* name;
+        QByteArray tail;
+    };
+    const Case cases[] = {
+        {"as written", "f.FWR", {}},
+        {"a line feed after the last record", "f.FWR", "\n"},
+        {"CR LF after the last record", "f.FWR", "\r\n"},
+        {"padded with zeros to 4 KiB", "f.FWR", QByteArray(4096, '\0')},
+        {"two spare records of 0xFF", "f.FWR", QByteArray(262, '\xFF')},
+        {"a lower-case name", "f.fwr", {}},
+    };
+    for (Layout layout : {Layout::Block1Only, Layout::Block2Only, Layout::BothBlocks}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(int(layout)) + " " + c.what);
+            ResetShared();
+            const fwfile::Recipe s = fwfile::demoRecipe(6865, layout);
+            const QString path = dir.file(QString::fromLatin1(c.name));
+            ASSERT_TRUE(fwfile::write(path, s));
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::Append));
+                ASSERT_EQ(f.write(c.tail), c.tail.size());
+            }
+            const auto r = FirmwareFile::Read(path);
+            ASSERT_EQ(r.status, Status::Ok);
+            EXPECT_EQ(FwModelName, QByteArray("PAVO"));
+            EXPECT_EQ(int(FileLayout), int(layout));
+            EXPECT_EQ(Block1Sum, layout != Layout::Block2Only ? fwfile::blockSum(s.block1) : 0);
+            EXPECT_EQ(Block2Sum, layout != Layout::Block1Only ? fwfile::blockSum(s.block2) : 0);
+            QFile::remove(path);
+        }
+    }
+}
+
 TEST_F(FirmwareFileTest, AnEmptyBlockPassesAndMaskByteZeroLeavesBytesAsStored)
 {
     fwfile::Recipe s = fwfile::demoRecipe(6865);
