@@ -156,13 +156,21 @@ constexpr int InUseWaitMs = 2000;
 // written to it; 0 when it can. The tables the open and the start-up write
 // are checked, with their indexes and the schema; the samples, the bulk of a
 // big log, are only read there and are met when a dive's profile is read.
-int writeRefusal(dao::Database& db, const QString& path)
+// Why the log's file or folder keeps it from being written; 0 when neither does.
+int accessRefusal(const QString& path)
 {
     if (!mayAccess(path, W_OK))
         return 9123;
     // The journal is made beside the log at its first change.
     if (!mayAccess(QFileInfo(path).absolutePath(), W_OK | X_OK))
         return 9125;
+    return 0;
+}
+
+int writeRefusal(dao::Database& db, const QString& path)
+{
+    if (const int why = accessRefusal(path))
+        return why;
     try {
         db.probeWrite(InUseWaitMs);
         QStringList tables = {QStringLiteral("sqlite_master")};
@@ -251,6 +259,14 @@ void MDI_MainFrm::LoadDatabase()
         LogDatabase.reset();
         LogOpenFailed = true;
         LogLoaded = false;
+        // A log another tool left in WAL mode can't even be read where its
+        // index file can't be made: the folder, or the file, is what to name.
+        const bool access = error.cause() == dao::DaoError::Cause::CantOpen ||
+                            error.cause() == dao::DaoError::Cause::ReadOnly;
+        if (const int why = access ? accessRefusal(LogPath) : 0) {
+            refuse(why);
+            return;
+        }
         if (const int why = refusalText(error.cause())) {
             refuse(why);
             return;

@@ -329,6 +329,12 @@ TEST_F(ShellTest, WalLogsThatCantBeTakenOverAreRefusedUntouched)
              QFile::setPermissions(QFileInfo(log).absolutePath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
              return std::shared_ptr<Tool>();
          }},
+        {"a read-only folder without the tool's -shm file", 9125,
+         [](const QString& log) {
+             QFile::remove(log + QStringLiteral("-shm"));
+             QFile::setPermissions(QFileInfo(log).absolutePath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             return std::shared_ptr<Tool>();
+         }},
         {"another tool is reading", 9124,
          [](const QString& log) {
              auto t = std::make_shared<Tool>(log);
@@ -373,7 +379,8 @@ TEST_F(ShellTest, WalLogsThatCantBeTakenOverAreRefusedUntouched)
         QFile::setPermissions(paths::logsFolder(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        EXPECT_EQ(Prompts(), QStringList({T(c.message), T(9126), T(230)}));
+        EXPECT_EQ(Prompts().join(u'/').toStdString(),
+                  QStringList({T(c.message), T(9126), T(230)}).join(u'/').toStdString());
         // Once free, the log opens with the renumbering the -wal file held.
         msgbox::clear();
         ASSERT_TRUE(Start());
