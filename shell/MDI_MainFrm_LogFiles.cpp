@@ -169,6 +169,7 @@ int accessRefusal(const QString& path)
 
 int writeRefusal(dao::Database& db, const QString& path)
 {
+    // Asked again: the file or its folder may have changed since the open.
     if (const int why = accessRefusal(path))
         return why;
     try {
@@ -253,20 +254,19 @@ void MDI_MainFrm::LoadDatabase()
         LogRefusalSaid = true;
         LogLoaded = false;
     };
+    // Opening may itself write: the engine rolls back a write another tool
+    // left unfinished, or rebuilds the index of its WAL file. A log that
+    // can't be written is refused before, and left exactly as it is.
+    if (const int why = accessRefusal(LogPath)) {
+        refuse(why);
+        return;
+    }
     try {
         LogDatabase = dao::Database::open(LogPath, false, false, QStringLiteral(";PWD=") + DbPassword);
     } catch (const dao::DaoError& error) {
         LogDatabase.reset();
         LogOpenFailed = true;
         LogLoaded = false;
-        // A log another tool left in WAL mode can't even be read where its
-        // index file can't be made: the folder, or the file, is what to name.
-        const bool access = error.cause() == dao::DaoError::Cause::CantOpen ||
-                            error.cause() == dao::DaoError::Cause::ReadOnly;
-        if (const int why = access ? accessRefusal(LogPath) : 0) {
-            refuse(why);
-            return;
-        }
         if (const int why = refusalText(error.cause())) {
             refuse(why);
             return;

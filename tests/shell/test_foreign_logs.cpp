@@ -1,9 +1,9 @@
 // Logs another SQLite tool wrote or still holds: the journal left in WAL
-// mode (with its committed rows still in the -wal file or not), other page
-// sizes, auto-vacuum, columns spelled or ordered otherwise, tables, columns,
-// indexes, views and triggers a diver added, another version marker. Each
-// opens and takes writes with every row kept, or is refused with the reason
-// and left exactly as it was.
+// mode (with its committed rows still in the -wal file or not), a write it
+// never finished (a hot journal), other page sizes, auto-vacuum, columns
+// spelled or ordered otherwise, tables, columns, indexes, views and triggers
+// a diver added, another version marker. Each opens and takes writes with
+// every row kept, or is refused with the reason and left exactly as it was.
 #include "tests/shell/ShellFixture.h"
 
 #include <QCryptographicHash>
@@ -122,6 +122,41 @@ void Reversed(Tool& t, const QString& table)
         t.run(index.toUtf8());
 }
 
+// Leaves the log as a kill of another tool in the middle of a write would:
+// some of the write's pages in the file, the old ones in the hot journal
+// beside it. The write would have deleted every dive and spoilt the samples.
+void LeaveUnfinishedWrite(const QString& log)
+{
+    const QString crashed = log + QStringLiteral(".crashed");
+    {
+        Tool t(log);
+        t.run("PRAGMA cache_size = 1");
+        t.run("BEGIN");
+        t.run("DELETE FROM DIVEDATA");
+        t.run("UPDATE DIVEDETAILS SET DEPTH = 999");
+        t.run("CREATE TABLE Filler (x)");
+        t.run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+              "INSERT INTO Filler SELECT randomblob(900) FROM n");
+        ASSERT_TRUE(QFile::copy(log, crashed));
+        ASSERT_TRUE(QFile::copy(log + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+        t.run("ROLLBACK");
+    }
+    QFile::remove(log);
+    QFile::rename(crashed, log);
+    QFile::rename(crashed + QStringLiteral("-journal"), log + QStringLiteral("-journal"));
+}
+
+// Leaves a change only in the -wal file of a log in WAL mode, as a tool
+// that ended before its last checkpoint does.
+void LeaveInWal(const QString& log, const char* change)
+{
+    Tool t(log);
+    t.run("PRAGMA journal_mode=WAL");
+    t.run("PRAGMA wal_autocheckpoint=0");
+    t.leaveWal();
+    t.run(change);
+}
+
 // The rows the log holds, read by a connection of its own.
 long long CountRows(const QString& log, const char* table)
 {
@@ -152,27 +187,20 @@ TEST_F(ShellTest, LogsOtherSqliteToolsWroteOpenAndKeepEveryRow)
              t.run(add);
          },
          {}},
-        {"WAL with the new dive only in the -wal file",
-         [](const QString& log, const char* add) {
-             Tool t(log);
-             t.run("PRAGMA journal_mode=WAL");
-             t.run("PRAGMA wal_autocheckpoint=0");
-             t.leaveWal();
-             t.run(add);
-         },
+        {"WAL with the new dive only in the -wal file", [](const QString& log, const char* add) { LeaveInWal(log, add); },
          {}},
         {"WAL with the new dive only in the -wal file and no -shm (the tool crashed)",
          [](const QString& log, const char* add) {
-             {
-                 Tool t(log);
-                 t.run("PRAGMA journal_mode=WAL");
-                 t.run("PRAGMA wal_autocheckpoint=0");
-                 t.leaveWal();
-                 t.run(add);
-             }
+             LeaveInWal(log, add);
              QFile::remove(log + QStringLiteral("-shm"));
          },
          {}},
+        {"a write the tool never finished, its journal beside the log",
+         [](const QString& log, const char* add) {
+             Tool(log).run(add);
+             LeaveUnfinishedWrite(log);
+         },
+         {QStringLiteral("Select count(*) = 0 from DIVEDETAILS where DEPTH = 999")}},
         {"pages of 1024 bytes",
          [](const QString& log, const char* add) {
              Tool t(log);
@@ -276,7 +304,10 @@ TEST_F(ShellTest, LogsOtherSqliteToolsWroteOpenAndKeepEveryRow)
                 testsupport::addSamples(*db, id, times);
         }
         c.rewrite(path, addFifth);
-        ASSERT_EQ(CountRows(path, "DIVEDATA"), 5);
+        // (A hot journal can't be read past by a read-only connection.)
+        if (!QFileInfo::exists(path + QStringLiteral("-journal"))) {
+            ASSERT_EQ(CountRows(path, "DIVEDATA"), 5);
+        }
         SetReg(QStringLiteral("LastDiveLog"), path);
 
         ASSERT_TRUE(Start());
@@ -309,39 +340,53 @@ TEST_F(ShellTest, LogsOtherSqliteToolsWroteOpenAndKeepEveryRow)
     }
 }
 
-TEST_F(ShellTest, WalLogsThatCantBeTakenOverAreRefusedUntouched)
+TEST_F(ShellTest, LogsAnotherToolLeftUnfinishedAreRefusedUntouchedWhileTheyCantBeMended)
 {
-    // A log in WAL mode with a dive still only in its -wal file; the cases
-    // keep it from being written, or another tool still holds it.
+    // What another tool left beside the log: a renumbering only in the -wal
+    // file of a log in WAL mode, or a write it never finished with its hot
+    // journal. While the log can't be written, or another tool still holds
+    // it, it is refused and every file is left as it was; once free, it
+    // opens as that tool committed it.
+    struct Leftover {
+        const char* what;
+        QString beside;
+        std::function<void(const QString& log)> leave;
+    };
+    const std::vector<Leftover> leftovers = {
+        {"WAL", QStringLiteral("-wal"),
+         [](const QString& log) { LeaveInWal(log, "UPDATE DIVEDATA SET LIFETIMEDIVENO = 10 - LIFETIMEDIVENO"); }},
+        {"hot journal", QStringLiteral("-journal"), LeaveUnfinishedWrite},
+    };
     struct Case {
         const char* what;
         int message;
+        bool walOnly;   // a hot journal is rolled back by whoever opens the log first
         std::function<std::shared_ptr<Tool>(const QString& log)> hold;
     };
     const std::vector<Case> cases = {
-        {"a read-only file", 9123,
+        {"a read-only file", 9123, false,
          [](const QString& log) {
              QFile::setPermissions(log, QFileDevice::ReadOwner);
              return std::shared_ptr<Tool>();
          }},
-        {"a read-only folder", 9125,
+        {"a read-only folder", 9125, false,
          [](const QString& log) {
              QFile::setPermissions(QFileInfo(log).absolutePath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
              return std::shared_ptr<Tool>();
          }},
-        {"a read-only folder without the tool's -shm file", 9125,
+        {"a read-only folder without the tool's -shm file", 9125, true,
          [](const QString& log) {
              QFile::remove(log + QStringLiteral("-shm"));
              QFile::setPermissions(QFileInfo(log).absolutePath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
              return std::shared_ptr<Tool>();
          }},
-        {"another tool is reading", 9124,
+        {"another tool is reading", 9124, true,
          [](const QString& log) {
              auto t = std::make_shared<Tool>(log);
              EXPECT_TRUE(t->keepReading());
              return t;
          }},
-        {"another tool holds the write lock", 9124,
+        {"another tool holds the write lock", 9124, true,
          [](const QString& log) {
              auto t = std::make_shared<Tool>(log);
              t->run("BEGIN IMMEDIATE");
@@ -349,45 +394,46 @@ TEST_F(ShellTest, WalLogsThatCantBeTakenOverAreRefusedUntouched)
              return t;
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        const QString path = LogFile(QStringLiteral("Diver.kbk"));
-        MakeLog(path, 4);
-        {
-            Tool t(path);
-            t.run("PRAGMA journal_mode=WAL");
-            t.run("PRAGMA wal_autocheckpoint=0");
-            t.leaveWal();
-            t.run("UPDATE DIVEDATA SET LIFETIMEDIVENO = 10 - LIFETIMEDIVENO");
-        }
-        SetReg(QStringLiteral("LastDiveLog"), path);
-        const std::string log = Hash(path);
-        const std::string wal = Hash(path + QStringLiteral("-wal"));
-        msgbox::queueAnswer(msgbox::OK);
-        msgbox::queueAnswer(msgbox::No);
-        msgbox::queueAnswer(msgbox::No);
-        {
-            FileModesBind modes;
-            if (!modes.binding() && c.message != 9124)
+    for (const Leftover& l : leftovers) {
+        for (const Case& c : cases) {
+            if (c.walOnly && l.beside != QLatin1String("-wal"))
                 continue;
-            std::shared_ptr<Tool> other = c.hold(path);
-            EXPECT_FALSE(Start());
-            EXPECT_EQ(Hash(path), log) << "the log is not written to";
-            EXPECT_EQ(Hash(path + QStringLiteral("-wal")), wal) << "the rows in the -wal file are kept";
+            SCOPED_TRACE(std::string(l.what) + ", " + c.what);
+            SetUp();
+            const QString path = LogFile(QStringLiteral("Diver.kbk"));
+            MakeLog(path, 4);
+            l.leave(path);
+            SetReg(QStringLiteral("LastDiveLog"), path);
+            const std::string log = Hash(path);
+            const std::string beside = Hash(path + l.beside);
+            msgbox::queueAnswer(msgbox::OK);
+            msgbox::queueAnswer(msgbox::No);
+            msgbox::queueAnswer(msgbox::No);
+            {
+                FileModesBind modes;
+                if (!modes.binding() && c.message != 9124)
+                    continue;
+                std::shared_ptr<Tool> other = c.hold(path);
+                EXPECT_FALSE(Start());
+                EXPECT_EQ(Hash(path), log) << "the log is not written to";
+                EXPECT_EQ(Hash(path + l.beside), beside) << "what the tool left beside the log is kept";
+            }
+            QFile::setPermissions(paths::logsFolder(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            EXPECT_EQ(Prompts().join(u'/').toStdString(),
+                      QStringList({T(c.message), T(9126), T(230)}).join(u'/').toStdString());
+            // Once free, the log opens as the tool committed it.
+            msgbox::clear();
+            ASSERT_TRUE(Start());
+            EXPECT_EQ(Prompts(), QStringList());
+            EXPECT_EQ(DiveListRs->recordCount(), 4);
+            EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select count(*) from DIVEDETAILS where DEPTH = 999"))
+                          .toLongLong(),
+                      0);
+            window.reset();
+            ResetShared();
+            EXPECT_EQ(Entries(paths::logsFolder()), "Diver.kbk");
         }
-        QFile::setPermissions(paths::logsFolder(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        EXPECT_EQ(Prompts().join(u'/').toStdString(),
-                  QStringList({T(c.message), T(9126), T(230)}).join(u'/').toStdString());
-        // Once free, the log opens with the renumbering the -wal file held.
-        msgbox::clear();
-        ASSERT_TRUE(Start());
-        EXPECT_EQ(Prompts(), QStringList());
-        EXPECT_EQ(DiveListRs->recordCount(), 4);
-        window.reset();
-        ResetShared();
-        EXPECT_EQ(Entries(paths::logsFolder()), "Diver.kbk");
     }
 }
