@@ -43,8 +43,28 @@ bool copyWholeFile(const QString& source, const QString& target)
     if (!QFile::copy(source, part))
         return false;
     QFile::setPermissions(part, OwnerOnly);
-    if (!paths::syncFile(part) ||
-        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (!paths::syncFile(part)) {
+        QFile::remove(part);
+        return false;
+    }
+    // A journal or WAL file another program left beside the file replaced
+    // belongs to that file, but the engine would play it back onto the copy
+    // at its next open: it goes, and is known gone, before the copy takes
+    // the name.
+    bool removed = false;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString left = target + QLatin1String(suffix);
+        if (QFileInfo::exists(left) || QFileInfo(left).isSymLink()) {
+            if (!QFile::remove(left)) {
+                QFile::remove(part);
+                return false;
+            }
+            removed = true;
+        }
+    }
+    if (removed)
+        paths::syncFolderOf(target);
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(part);
         return false;
     }

@@ -437,3 +437,38 @@ TEST_F(ShellTest, LogsAnotherToolLeftUnfinishedAreRefusedUntouchedWhileTheyCantB
         }
     }
 }
+
+TEST_F(ShellTest, ARestoreReplacesWhatAnotherToolLeftBesideTheLogItReplaces)
+{
+    // The log a backup is restored over was left by another tool with a
+    // write unfinished (a hot journal) or with rows in a -wal file: neither
+    // may be played back onto the restored log.
+    struct Case {
+        const char* what;
+        std::function<void(const QString& log)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"a hot journal", LeaveUnfinishedWrite},
+        {"a -wal file", [](const QString& log) { LeaveInWal(log, "DELETE FROM DIVEDATA"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        StartWithLog(2);
+        const QString backup = QDir(paths::backupFolder()).filePath(QStringLiteral("Old_200806011200.bak"));
+        MakeLog(backup, 7);
+        const QString target = LogFile(QStringLiteral("Restored.kbk"));
+        MakeLog(target, 3);
+        c.leave(target);
+        dialogs::queueFile(backup);
+        dialogs::queueFile(target);
+        window->SmartUI1_ItemClick(QStringLiteral("RestoreLog"));
+        EXPECT_EQ(Prompts(), QStringList({T(617) + QStringLiteral(": ") + target}));
+        EXPECT_EQ(Hash(target), Hash(backup));
+        EXPECT_EQ(Entries(paths::logsFolder()), "Diver.kbk Restored.kbk");
+
+        Tool t(target);
+        EXPECT_EQ(t.text("PRAGMA integrity_check").toStdString(), "ok");
+        EXPECT_EQ(t.number("Select count(*) from DIVEDATA"), 7);
+    }
+}
