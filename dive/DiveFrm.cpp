@@ -209,8 +209,8 @@ void DiveFrm::setCaptions()
     }
     const std::pair<const char*, int> tips[] = {{"First", 319}, {"Prev", 474}, {"Next", 421},
                                                 {"Last", 372},  {"Add", 639},  {"Delete", 182}};
-    for (const auto& [key, n] : tips)
-        sys::attempt([&] { ui->Cmd->item(QString::fromLatin1(key)).setToolTip(GetText(n)); });
+    for (const auto& tip : tips)
+        sys::attempt([&] { ui->Cmd->item(QString::fromLatin1(tip.first)).setToolTip(GetText(tip.second)); });
     ui->CylOptCmd->setToolTip(GetText(738));
     ui->DefaultCmd->setToolTip(GetText(761));
     ui->SiteCbo->setToolTip(GetText(581));

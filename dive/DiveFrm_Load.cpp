@@ -14,6 +14,7 @@
 #include "logdb/MainWindowServices.h"
 #include "logdb/RowValues.h"
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 #include "platform/system/System.h"
 
 #include "ui_DiveFrm.h"
@@ -29,6 +30,14 @@ namespace {
 double num(const dao::Variant& v, double fallback = 0)
 {
     return v.isNumber() ? v.toDouble() : fallback;
+}
+
+// A byte-sized flag or code as the row holds it: a stored -1 (a Yes) keeps
+// its low byte as it always has, and a value beyond any whole number no
+// longer converts out of range.
+uint8_t flagByte(const dao::Variant& v)
+{
+    return uint8_t(basic::clampedFix<int64_t>(num(v)));
 }
 
 } // namespace
@@ -275,7 +284,7 @@ void DiveFrm::loadDive()
     });
     step([&] {
         CurrentDive.BTIME = col("BTIME");
-        CurrentDive.BottomMinutes = int32_t(num(CurrentDive.BTIME));
+        CurrentDive.BottomMinutes = basic::clampedFix<int32_t>(num(CurrentDive.BTIME));
         if (CurrentDive.IsFreeDive && downloaded)
             setBox(11, numberText(num(CurrentDive.BTIME) * 60 + num(col("CUSTDATA3"))));
         else
@@ -283,7 +292,7 @@ void DiveFrm::loadDive()
     });
     step([&] {
         CurrentDive.DIVETIME = col("DIVETIME").toStringOr(QString());
-        const QString exit = Global_Functions::AddMinutes(CurrentDive.DIVETIME, int32_t(num(CurrentDive.BTIME)));
+        const QString exit = Global_Functions::AddMinutes(CurrentDive.DIVETIME, basic::clampedFix<int32_t>(num(CurrentDive.BTIME)));
         const bool twelve = HourFormat == 1;
         AMPM_Opt(0)->setVisible(twelve);
         AMPM_Opt(1)->setVisible(twelve);
@@ -351,8 +360,8 @@ void DiveFrm::loadDive()
     step([&] {
         const dao::Variant deco = col("DECOMDIVE");
         const dao::Variant viol = col("VIOLATION");
-        CurrentDive.DECOMDIVE = uint8_t(num(deco));
-        CurrentDive.VIOLATION = uint8_t(num(viol));
+        CurrentDive.DECOMDIVE = flagByte(deco);
+        CurrentDive.VIOLATION = flagByte(viol);
         CurrentDive.IsGaugeDive = col("GAUGEDIVE").isNumber() && col("GAUGEDIVE").toBool();
         ui->Gauge_Check->setChecked(CurrentDive.IsGaugeDive);
         ui->Deco_Check->setChecked(num(deco) == 1);
@@ -386,7 +395,7 @@ void DiveFrm::loadDive()
         ui->MemoTxt->setPlainText(CurrentDive.MEMO);
         CurrentDive.HIGHLIGHTS = col("HIGHLIGHTS").toStringOr(QString());
         CurrentDive.DIRECTIONS = col("DIRECTIONS").toStringOr(QString());
-        CurrentDive.SNAPSHOT = uint8_t(num(col("SNAPSHOT")));
+        CurrentDive.SNAPSHOT = flagByte(col("SNAPSHOT"));
     });
     step([&] {
         if (type == 8)
