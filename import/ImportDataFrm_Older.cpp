@@ -443,6 +443,10 @@ bool ImportDataFrm::importDiver(const QString& /*name*/)
             // the name is on the disk before the import says it is done.
             NewLogDatabase->close();
             NewLogDatabase.reset();
+            // Journals a log of this name left when it was deleted without
+            // them would be played back onto this one.
+            if (!QFileInfo::exists(NewLogName))
+                dao::Database::removeJournalsOf(NewLogName);
             if (!QFile::rename(NewLogPath, NewLogName)) {
                 msgbox::MsgBox(GetText(282), msgbox::OKOnly | msgbox::Critical, GetText(280));
                 return false;

@@ -51,19 +51,10 @@ bool copyWholeFile(const QString& source, const QString& target)
     // belongs to that file, but the engine would play it back onto the copy
     // at its next open: it goes, and is known gone, before the copy takes
     // the name.
-    bool removed = false;
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QString left = target + QLatin1String(suffix);
-        if (QFileInfo::exists(left) || QFileInfo(left).isSymLink()) {
-            if (!QFile::remove(left)) {
-                QFile::remove(part);
-                return false;
-            }
-            removed = true;
-        }
+    if (!dao::Database::removeJournalsOf(target)) {
+        QFile::remove(part);
+        return false;
     }
-    if (removed)
-        paths::syncFolderOf(target);
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(part);
         return false;
@@ -478,6 +469,10 @@ void MDI_MainFrm::CreateNewDiveLog()
     // SQLite names a journal after the path it opened: a log renamed while
     // open could be left with a journal under the wrong name by a crash.
     sys::attempt([this] { closeLogDatabase(); });
+    // Journals a log of this name left when it was deleted without them
+    // would be played back onto the new one.
+    if (!QFileInfo::exists(path))
+        dao::Database::removeJournalsOf(path);
     if (!renameWithoutReplacing(unfinished, path)) {
         // Another program took the name since it was checked.
         removeWithJournal(unfinished);

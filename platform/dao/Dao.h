@@ -277,6 +277,12 @@ public:
     // 3343; held by another connection past the wait: 3260. On failure no
     // file "to" is left.
     static void copyWhole(const QString& from, const QString& to);
+    // Removes the rollback journal, WAL and WAL-index files named after
+    // `path`, before another file takes that name: what they hold belongs to
+    // the file replaced (or deleted without them), and the engine would play
+    // it back onto the new one. False when one of them stays; the folder is
+    // synced when any went.
+    static bool removeJournalsOf(const QString& path);
 
     QString name() const;  // the file's path
     bool isOpen() const;

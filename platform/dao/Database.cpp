@@ -218,6 +218,27 @@ void Database::copyWhole(const QString& from, const QString& to)
     }
 }
 
+bool Database::removeJournalsOf(const QString& path)
+{
+    bool removed = false;
+    for (const char* suffix : kJournalSuffixes) {
+        const QString left = path + QLatin1String(suffix);
+        if (!QFileInfo::exists(left) && !QFileInfo(left).isSymLink()) continue;
+        if (!QFile::remove(left)) return false;
+        removed = true;
+    }
+    if (removed) {
+        // The removal is on the disk before the new file takes the name.
+        const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return true;
+}
+
 QString Database::name() const { return d->c->path; }
 bool Database::isOpen() const { return d->c->db != nullptr; }
 

@@ -6,7 +6,9 @@
 #include "tests/import/ImportFixture.h"
 #include "ui_ImportDataFrm.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <sqlite3.h>
 
 using namespace importtest;
 
@@ -261,6 +263,39 @@ TEST_F(OlderTest, AnExistingLogGetsNothingTwice)
     EXPECT_EQ(count(*log, "Select COUNT(*) from BUDDIES"), 3);
     // A MEMO of three characters names no notes.
     EXPECT_EQ(log->scalar("Select MEMO from DIVEDATA where DIVENO = 10").toString(), "");
+}
+
+TEST_F(OlderTest, ANewLogTakesNothingADeletedLogOfItsNameLeftBehind)
+{
+    // A log "Ann" deleted without the -wal file another tool left beside
+    // it: the diver's new log of that name holds only the imported dives.
+    const QString ann = logPath("Ann");
+    {
+        auto old = testsupport::makeLog(ann);
+        for (int i = 0; i < 5; ++i)
+            testsupport::addDive(*old, {{"LIFETIMEDIVENO", i + 1}, {"DIVEDATE", "2001/01/01"}, {"DIVENO", i + 1}});
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(ann).constData(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                   "UPDATE DIVEDATA SET DIVETIME = '01:00'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_TRUE(QFile::remove(ann));
+    ASSERT_TRUE(QFileInfo::exists(ann + "-wal"));
+
+    auto frm = openDialog(twoDivers());
+    importAs(*frm, "Ann");
+    EXPECT_TRUE(shown(365));
+    EXPECT_FALSE(QFileInfo::exists(ann + "-wal"));
+    auto log = openLog("Ann");
+    EXPECT_EQ(log->scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(count(*log, "Select COUNT(*) from DIVEDATA"), 2);
+    EXPECT_EQ(count(*log, "Select COUNT(*) from DIVEDATA where DIVETIME = '01:00'"), 0);
 }
 
 TEST_F(OlderTest, NotesComeFromTheFileTheMemoNames)

@@ -472,3 +472,41 @@ TEST_F(ShellTest, ARestoreReplacesWhatAnotherToolLeftBesideTheLogItReplaces)
         EXPECT_EQ(t.number("Select count(*) from DIVEDATA"), 7);
     }
 }
+
+TEST_F(ShellTest, ANewLogTakesNothingADeletedLogOfItsNameLeftBehind)
+{
+    // A log deleted in a file manager without its hot journal or its -wal
+    // file: a new log of that name starts empty all the same.
+    struct Case {
+        const char* what;
+        std::function<void(const QString& log)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"a hot journal", LeaveUnfinishedWrite},
+        {"a -wal file", [](const QString& log) { LeaveInWal(log, "UPDATE USERINFO SET NAME = 'Old owner'"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        StartWithLog(2);
+        const QString reef = LogFile(QStringLiteral("Reef.kbk"));
+        MakeLog(reef, 6);
+        c.leave(reef);
+        ASSERT_TRUE(QFile::remove(reef));
+
+        msgbox::clear();
+        msgbox::queueInput(QStringLiteral("Reef"));
+        msgbox::queueInput(QStringLiteral("Ann"));
+        window->CreateNewDiveLog();
+        EXPECT_EQ(LogPath, reef);
+        ASSERT_TRUE(LogOpen);
+        EXPECT_EQ(DiveListRs->recordCount(), 0);
+        window.reset();
+        ResetShared();
+        EXPECT_EQ(Entries(paths::logsFolder()), "Diver.kbk Reef.kbk");
+        Tool t(reef);
+        EXPECT_EQ(t.text("PRAGMA integrity_check").toStdString(), "ok");
+        EXPECT_EQ(t.number("Select count(*) from DIVEDATA"), 0);
+        EXPECT_EQ(t.text("Select group_concat(NAME) from USERINFO where USERTYPE = 1").toStdString(), "Ann");
+    }
+}
