@@ -40,8 +40,17 @@ bool copyWholeFile(const QString& source, const QString& target)
 {
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    if (!QFile::copy(source, part))
+    // A file another program left with rows in its WAL file, or with a write
+    // unfinished, is copied as the engine reads it; any other byte for byte.
+    if (QFileInfo::exists(source + QStringLiteral("-wal")) || QFileInfo::exists(source + QStringLiteral("-journal"))) {
+        try {
+            dao::Database::copyWhole(source, part);
+        } catch (const dao::DaoError&) {
+            return false;
+        }
+    } else if (!QFile::copy(source, part)) {
         return false;
+    }
     QFile::setPermissions(part, OwnerOnly);
     if (!paths::syncFile(part)) {
         QFile::remove(part);

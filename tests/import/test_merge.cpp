@@ -3,6 +3,7 @@
 // types and places, a second merge that adds nothing, a picked file that is
 // only read, differing columns, and a failure that leaves the log as it was.
 #include "tests/import/ImportFixture.h"
+#include "tests/support/FileModes.h"
 #include "ui_ImportDataFrm.h"
 
 #include <QFileInfo>
@@ -215,6 +216,19 @@ TEST_F(MergeTest, SourcesAnotherToolLeftAreReadAsThatToolWould)
              }
              QFile::remove(path + "-shm");
          }},
+        {"WAL mode, the file and its folder read-only, the -shm file gone",
+         [](const QString& path) {
+             {
+                 Tool t(path);
+                 t.run("PRAGMA journal_mode=WAL");
+                 t.run("PRAGMA wal_autocheckpoint=0");
+                 t.leaveWal();
+                 t.run("UPDATE DIVEDATA SET RESORT = 'Buddy Dive'");
+             }
+             QFile::remove(path + "-shm");
+             QFile::setPermissions(path, QFileDevice::ReadOwner);
+             QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+         }},
         {"a write the tool never finished, its pages half in the file",
          [](const QString& path) {
              {
@@ -256,7 +270,14 @@ TEST_F(MergeTest, SourcesAnotherToolLeftAreReadAsThatToolWould)
             if (QFileInfo::exists(path + suffix))
                 before[path + suffix] = digest(path + suffix);
 
-        auto frm = merge(path);
+        std::unique_ptr<ImportDataFrm> frm;
+        {
+            FileModesBind modes;
+            frm = merge(path);
+        }
+        QFile::setPermissions(QFileInfo(path).absolutePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         EXPECT_EQ(prompts(), QStringList());
         EXPECT_EQ(dives(), 2);
         EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DIVEDATA where RESORT = 'Buddy Dive'"), 2);

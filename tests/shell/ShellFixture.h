@@ -21,6 +21,7 @@
 #include "platform/system/System.h"
 #include "shell/MDI_MainFrm.h"
 #include "shell/ShellState.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/LogFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,42 +29,7 @@
 #include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <memory>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-// As the superuser, file modes bind only without the capabilities that
-// override them; the scope drops those from the effective set and gives them
-// back. For any other user it does nothing.
-class FileModesBind {
-public:
-    FileModesBind()
-    {
-        if (::geteuid() != 0)
-            return;
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        if (::syscall(SYS_capget, &header_, saved_) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            lowered[cap / 32].effective &= ~(1u << (cap % 32));
-        active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~FileModesBind()
-    {
-        if (active_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    FileModesBind(const FileModesBind&) = delete;
-    FileModesBind& operator=(const FileModesBind&) = delete;
-    bool binding() const { return ::geteuid() != 0 || active_; }
-
-private:
-    __user_cap_header_struct header_ {};
-    __user_cap_data_struct saved_[2] {};
-    bool active_ = false;
-};
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -510,3 +510,45 @@ TEST_F(ShellTest, ANewLogTakesNothingADeletedLogOfItsNameLeftBehind)
         EXPECT_EQ(t.text("Select group_concat(NAME) from USERINFO where USERTYPE = 1").toStdString(), "Ann");
     }
 }
+
+TEST_F(ShellTest, ARestoreFromAFileAnotherToolLeftUnfinishedRestoresWhatItCommitted)
+{
+    // The file restored from was left by another tool with rows in its WAL
+    // file, or a write unfinished: the restored log is what that tool
+    // committed, and the file restored from is only read.
+    struct Case {
+        const char* what;
+        QString beside;
+        std::function<void(const QString& file)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"rows in a -wal file", QStringLiteral("-wal"),
+         [](const QString& file) { LeaveInWal(file, "UPDATE DIVEDATA SET DIVETIME = '23:59'"); }},
+        {"a hot journal", QStringLiteral("-journal"),
+         [](const QString& file) {
+             Tool(file).run("UPDATE DIVEDATA SET DIVETIME = '23:59'");
+             LeaveUnfinishedWrite(file);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        StartWithLog(2);
+        const QString backup = QDir(paths::backupFolder()).filePath(QStringLiteral("Other.kbk"));
+        MakeLog(backup, 7);
+        c.leave(backup);
+        const std::string before = Hash(backup) + Hash(backup + c.beside);
+        const QString target = LogFile(QStringLiteral("Restored.kbk"));
+        dialogs::queueFile(backup);
+        dialogs::queueFile(target);
+        window->SmartUI1_ItemClick(QStringLiteral("RestoreLog"));
+        EXPECT_EQ(Prompts(), QStringList({T(617) + QStringLiteral(": ") + target}));
+        EXPECT_EQ(Hash(backup) + Hash(backup + c.beside), before);
+        EXPECT_EQ(Entries(paths::logsFolder()), "Diver.kbk Restored.kbk");
+        Tool t(target, SQLITE_OPEN_READONLY);
+        EXPECT_EQ(t.text("PRAGMA integrity_check").toStdString(), "ok");
+        EXPECT_EQ(t.text("PRAGMA journal_mode").toLower().toStdString(), "delete");
+        EXPECT_EQ(t.number("Select count(*) from DIVEDATA where DIVETIME = '23:59'"), 7);
+        EXPECT_EQ(t.number("Select count(*) from DIVEDETAILS where DEPTH = 999"), 0);
+    }
+}
