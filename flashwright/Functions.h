@@ -19,8 +19,9 @@ void CloseLanguageDB();
 // row, a column the file lacks, a cell without a text or no open file.
 QString LoadText(int32_t id);
 
-// Received bytes as text (Windows-1252): CR and LF each become CR LF; the
-// last byte is not converted.
+// Received bytes as text (Windows-1252, or UTF-8 when they are whole UTF-8
+// or begin with its byte-order mark, which is dropped): CR and LF each
+// become CR LF; the last byte (character) is not converted.
 QString MyStrConv(const QByteArray& bytes);
 
 // Flashwright: opens Flashwright.lng beside the program; on failure shows

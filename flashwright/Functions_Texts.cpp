@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace Functions {
 
 namespace {
@@ -52,8 +54,30 @@ QString LoadText(int32_t id)
     }
 }
 
-QString MyStrConv(const QByteArray& bytes)
+QString MyStrConv(const QByteArray& raw)
 {
+    // A text the server's editor saved as UTF-8, often with a byte-order
+    // mark, reads as what it says; any other is the system's code page.
+    static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    const bool marked = raw.startsWith(bom);
+    const QByteArray bytes = marked ? raw.mid(bom.size()) : raw;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii || marked) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError()) {
+            QString out;
+            // As below: the last character is not converted.
+            for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                const QChar c = text.at(i);
+                if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                    out += QStringLiteral("\r\n");
+                else
+                    out += c;
+            }
+            return out;
+        }
+    }
     QStringDecoder cp1252("windows-1252");
     QString out;
     for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {

@@ -240,6 +240,10 @@ TEST(Report, TheWorkedExampleAndTheLookUpReply)
     // The last byte is never converted, so a closing "=" is lost.
     EXPECT_EQ(Report::RegisteredAddress("a=b="), QString());
     EXPECT_EQ(Functions::MyStrConv("a\r\nb\xE9!"), QStringLiteral("a\r\n\r\nb\u00E9"));
+    // The same text as editors save it in UTF-8, with and without the mark.
+    EXPECT_EQ(Functions::MyStrConv("a\r\nb\xC3\xA9!"), QStringLiteral("a\r\n\r\nb\u00E9"));
+    EXPECT_EQ(Functions::MyStrConv("\xEF\xBB\xBF" "a\r\nb\xC3\xA9!"), QStringLiteral("a\r\n\r\nb\u00E9"));
+    EXPECT_EQ(Functions::MyStrConv("\xEF\xBB\xBF" "a=b=c\n"), QStringLiteral("a=b=c"));
     EXPECT_EQ(OSVersion::HexByte(10), QStringLiteral("0A"));
     EXPECT_EQ(OSVersion::HexByte(256), QStringLiteral("100"));
 }
