@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
 
 using namespace dao;
 using testsupport::errorOf;
@@ -158,6 +161,126 @@ TEST(DaoFile, ReadOnlyDatabaseRefusesWrites)
     auto db = Database::open(dir.file("r.kbk"), false, true);
     EXPECT_EQ(errorOf([&] { db->execute("INSERT INTO T VALUES (1)"); }), 3027);
     EXPECT_EQ(db->scalar("SELECT count(*) FROM T").toLongLong(), 0);
+}
+
+// Files another SQLite tool left: WAL mode with rows only in the -wal file,
+// or a write never finished beside its hot journal. Each holds T = 1, 2, 3
+// as committed; the tool's last change would have emptied T.
+namespace {
+
+void leaveWal(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_exec(db, "CREATE TABLE T (A INT); INSERT INTO T VALUES (1); PRAGMA journal_mode=WAL; "
+                     "PRAGMA wal_autocheckpoint=0; INSERT INTO T VALUES (2), (3)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void leaveHotJournal(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "CREATE TABLE T (A INT); INSERT INTO T VALUES (1), (2), (3); PRAGMA cache_size = 1; BEGIN; "
+                     "DELETE FROM T; CREATE TABLE F (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                     "FROM n WHERE i < 300) INSERT INTO F SELECT randomblob(900) FROM n",
+                 nullptr, nullptr, nullptr);
+    QFile::copy(path, path + ".crashed");
+    QFile::copy(path + "-journal", path + ".crashed-journal");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QFile::remove(path);
+    QFile::rename(path + ".crashed", path);
+    QFile::rename(path + ".crashed-journal", path + "-journal");
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("absent");
+}
+
+} // namespace
+
+TEST(DaoFile, CopiesOfFilesOtherToolsLeftHoldWhatTheyCommitted)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> leave;
+        QString beside;
+    };
+    const Case cases[] = {
+        {"plain", [](const QString& p) { auto db = Database::create(p); db->execute("CREATE TABLE T (A INT)");
+                                         db->execute("INSERT INTO T VALUES (1), (2), (3)"); }, QString()},
+        {"rows only in the -wal file", leaveWal, "-wal"},
+        {"a hot journal", leaveHotJournal, "-journal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const QString from = dir.file("from.kbk");
+        c.leave(from);
+        const QByteArray before = contents(from) + contents(from + c.beside);
+        Database::copyWhole(from, dir.file("to.kbk"));
+        EXPECT_EQ(contents(from) + contents(from + c.beside), before) << "the file copied is only read";
+        EXPECT_FALSE(QFileInfo::exists(dir.file("to.kbk-journal")));
+        EXPECT_FALSE(QFileInfo::exists(dir.file("to.kbk-wal")));
+        auto db = Database::open(dir.file("to.kbk"));
+        EXPECT_EQ(db->scalar("SELECT group_concat(A) FROM T").toString(), "1,2,3");
+        EXPECT_EQ(db->scalar("PRAGMA journal_mode").toString(), "delete");
+    }
+    testsupport::TempDir dir;
+    EXPECT_EQ(errorOf([&] { Database::copyWhole(dir.file("none.kbk"), dir.file("to.kbk")); }), 3024);
+    QFile text(dir.file("text.kbk"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(4096, 'x'));
+    text.close();
+    EXPECT_EQ(errorOf([&] { Database::copyWhole(dir.file("text.kbk"), dir.file("to.kbk")); }), 3343);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("to.kbk"))) << "a failed copy leaves nothing";
+}
+
+TEST(DaoFile, AWalFileIsTakenOverWholeOrLeftAsItWas)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file("wal.kbk");
+    leaveWal(path);
+    {
+        // Another connection reading holds the file in WAL mode.
+        sqlite3* other = nullptr;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &other);
+        sqlite3_prepare_v2(other, "SELECT A FROM T", -1, &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const QByteArray before = contents(path) + contents(path + "-wal");
+        auto db = Database::open(path);
+        EXPECT_EQ(errorOf([&] { db->useRollbackJournal(50); }), 3260);
+        db->close();
+        EXPECT_TRUE(contents(path) + contents(path + "-wal") == before) << "the file and its -wal file as they were";
+        sqlite3_finalize(st);
+        sqlite3_close_v2(other);
+    }
+    auto db = Database::open(path);
+    db->useRollbackJournal(50);
+    EXPECT_EQ(db->scalar("PRAGMA journal_mode").toString(), "delete");
+    EXPECT_EQ(db->scalar("SELECT group_concat(A) FROM T").toString(), "1,2,3");
+    EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    db->execute("INSERT INTO T VALUES (4)");
+    db->close();
+    // The rows are in the file itself: a copy of it alone holds them.
+    QFile::copy(path, dir.file("copy.kbk"));
+    EXPECT_EQ(Database::open(dir.file("copy.kbk"))->scalar("SELECT count(*) FROM T").toLongLong(), 4);
+
+    // Journals named after a file: gone before another file takes the name.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        QFile f(path + suffix);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(Database::removeJournalsOf(path));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(path + suffix)) << suffix;
 }
 
 // ---------------------------------------------------------------------------
