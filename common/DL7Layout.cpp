@@ -17,6 +17,14 @@ namespace {
 // log keeps, the dive computer's name, then reads the same from either.
 QString decodeText(const QByteArray& bytes)
 {
+    // Notepad's "Unicode" is UTF-16 behind its byte-order mark.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        QString text = utf16.decode(QByteArrayView(bytes).sliced(2));
+        // Half a character at the end, or one that is no character: no text.
+        return utf16.hasError() || bytes.size() % 2 ? QString(QChar(0)) : text;
+    }
     static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
     const QByteArrayView body = bytes.startsWith(bom) ? QByteArrayView(bytes).sliced(bom.size()) : QByteArrayView(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

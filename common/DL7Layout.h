@@ -31,7 +31,8 @@ inline constexpr int kDiveTrailerFields = 5;
 inline constexpr double kMaxSampleSeconds = 36000;
 
 // The file's lines, text in the system's 8-bit code page, or UTF-8 when the
-// bytes are whole UTF-8 (a leading byte-order mark dropped). A carriage
+// bytes are whole UTF-8 (a leading byte-order mark dropped), or UTF-16 behind
+// its byte-order mark (a text that is no whole UTF-16 reads as one NUL). A carriage
 // return, a line feed or the pair of them ends a line, so files written on any
 // system read alike; a last line without an end counts too.
 QStringList splitLines(const QByteArray& bytes);

@@ -336,11 +336,14 @@ private:
 ReadResult read(const QByteArray& bytes, File& file)
 {
     file = File();
-    // Text has no NUL byte; a file with one is no DL7 file at all.
-    if (bytes.contains('\0'))
-        return ReadResult::Malformed;
+    const QStringList lines = splitLines(bytes);
+    // Text has no NUL character; a file with one is no DL7 file at all.
+    for (const QString& text : lines) {
+        if (text.contains(QChar(0)))
+            return ReadResult::Malformed;
+    }
     Reader reader(file);
-    for (const QString& text : splitLines(bytes)) {
+    for (const QString& text : lines) {
         const ReadResult r = reader.line(text);
         if (r != ReadResult::Read)
             return r;

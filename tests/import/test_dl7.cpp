@@ -530,6 +530,11 @@ TEST_F(DL7Test, FilesOtherProgramsWriteImportAsTheSameDive)
         {"segments in another order, passed-over ones between", dl7(reordered)},
         {"a megabyte-long record and a row of many empty fields", dl7(longLines)},
         {"numbers with signs, blanks and needless decimals", dl7(otherNumbers)},
+        {"UTF-16 as Notepad saves it", [&] {
+             const QString text = plain.join("\r\n") + "\r\n";
+             return QByteArray("\xFF\xFE") +
+                 QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -538,6 +543,17 @@ TEST_F(DL7Test, FilesOtherProgramsWriteImportAsTheSameDive)
         importFile(c.bytes);
         EXPECT_EQ(messages(), QStringList({"365"}));
         EXPECT_EQ(imported(), reference);
+    }
+
+    // UTF-16 cut in the middle of a character is no text: refused whole.
+    {
+        TearDown();
+        SetUp();
+        const QString text = plain.join("\r\n");
+        importFile(QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)
+                   + QByteArray("\x41"));
+        EXPECT_EQ(messages(), QStringList({"358"}));
+        EXPECT_EQ(dives(), 0);
     }
 
     // A dive computer's name outside ASCII, as a Windows program (its 8-bit
