@@ -43,6 +43,7 @@ public:
     Tool(const Tool&) = delete;
     Tool& operator=(const Tool&) = delete;
 
+    bool run(const QByteArray& sql) { return run(sql.constData()); }
     bool run(const char* sql)
     {
         char* err = nullptr;
@@ -157,6 +158,54 @@ void LeaveInWal(const QString& log, const char* change)
     t.run(change);
 }
 
+// The log written again by a tool that keeps its text in UTF-16: a new file
+// of that encoding, every table, index, view and trigger made again and the
+// rows copied value by value.
+void InUtf16(const QString& log)
+{
+    const QString copy = log + QStringLiteral(".utf16");
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(log).constData(), &from), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &to), SQLITE_OK);
+    const auto exec = [](sqlite3* db, const QByteArray& sql) {
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.constData();
+    };
+    exec(to, "PRAGMA encoding = 'UTF-16le'");
+    exec(to, "BEGIN");
+    sqlite3_stmt* schema = nullptr;
+    sqlite3_prepare_v2(from, "Select type, name, sql from sqlite_master where sql is not null and name not like "
+                             "'sqlite_%' order by type = 'table' desc, rowid", -1, &schema, nullptr);
+    while (sqlite3_step(schema) == SQLITE_ROW) {
+        const QByteArray type = reinterpret_cast<const char*>(sqlite3_column_text(schema, 0));
+        const QByteArray name = reinterpret_cast<const char*>(sqlite3_column_text(schema, 1));
+        exec(to, reinterpret_cast<const char*>(sqlite3_column_text(schema, 2)));
+        if (type != "table")
+            continue;
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_prepare_v2(from, ("Select * from \"" + name + "\"").constData(), -1, &rows, nullptr);
+        const int n = sqlite3_column_count(rows);
+        QByteArray insert = "Insert into \"" + name + "\" values (?";
+        insert += QByteArray(",?").repeated(n - 1) + ")";
+        sqlite3_stmt* add = nullptr;
+        sqlite3_prepare_v2(to, insert.constData(), -1, &add, nullptr);
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i)
+                sqlite3_bind_value(add, i + 1, sqlite3_column_value(rows, i));
+            EXPECT_EQ(sqlite3_step(add), SQLITE_DONE);
+            sqlite3_reset(add);
+        }
+        sqlite3_finalize(add);
+        sqlite3_finalize(rows);
+    }
+    sqlite3_finalize(schema);
+    exec(to, "COMMIT");
+    sqlite3_close(from);
+    sqlite3_close(to);
+    QFile::remove(log);
+    QFile::rename(copy, log);
+}
+
 // The rows the log holds, read by a connection of its own.
 long long CountRows(const QString& log, const char* table)
 {
@@ -201,6 +250,12 @@ TEST_F(ShellTest, LogsOtherSqliteToolsWroteOpenAndKeepEveryRow)
              LeaveUnfinishedWrite(log);
          },
          {QStringLiteral("Select count(*) = 0 from DIVEDETAILS where DEPTH = 999")}},
+        {"text kept in UTF-16",
+         [](const QString& log, const char* add) {
+             InUtf16(log);
+             Tool(log).run(add);
+         },
+         {QStringLiteral("Select count(*) = 1 from pragma_encoding where encoding = 'UTF-16le'")}},
         {"pages of 1024 bytes",
          [](const QString& log, const char* add) {
              Tool t(log);
@@ -247,9 +302,14 @@ TEST_F(ShellTest, LogsOtherSqliteToolsWroteOpenAndKeepEveryRow)
              t.run(add);
          },
          {QStringLiteral("Select count(*) = 1 from DUMMY")}},
-        {"column names in lower case",
+        {"table and column names in other letter case",
          [](const QString& log, const char* add) {
              Tool t(log);
+             for (const char* table : {"DIVEDATA", "USERINFO", "DIVEDETAILS", "DIVETYPES"}) {
+                 const QByteArray name(table);
+                 t.run(("ALTER TABLE " + name + " RENAME TO Renamed").constData());
+                 t.run(("ALTER TABLE Renamed RENAME TO " + name.left(1) + name.mid(1).toLower()).constData());
+             }
              t.run("ALTER TABLE DIVEDATA RENAME COLUMN LIFETIMEDIVENO TO lifetimediveno");
              t.run("ALTER TABLE DIVEDATA RENAME COLUMN DIVEDATE TO DiveDate");
              t.run("ALTER TABLE DIVEDETAILS RENAME COLUMN ORDNO TO ordno");
