@@ -1,9 +1,11 @@
 // Logs another SQLite tool wrote or still holds: the journal left in WAL
 // mode (with its committed rows still in the -wal file or not), a write it
-// never finished (a hot journal), other page sizes, auto-vacuum, columns
-// spelled or ordered otherwise, tables, columns, indexes, views and triggers
-// a diver added, another version marker. Each opens and takes writes with
-// every row kept, or is refused with the reason and left exactly as it was.
+// never finished (a hot journal), other page sizes, auto-vacuum, text kept
+// in UTF-16, tables and columns spelled or ordered otherwise, tables,
+// columns, indexes, views and triggers a diver added, another version
+// marker. Each opens and takes writes with every row kept, or is refused with
+// the reason and left exactly as it was; a restore or a new log over such a
+// log's name takes nothing it left behind.
 #include "tests/shell/ShellFixture.h"
 
 #include <QCryptographicHash>
