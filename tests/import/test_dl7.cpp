@@ -545,6 +545,16 @@ TEST_F(DL7Test, FilesOtherProgramsWriteImportAsTheSameDive)
         EXPECT_EQ(imported(), reference);
     }
 
+    // A name in lower case, as programs on other systems write it.
+    {
+        TearDown();
+        SetUp();
+        auto frm = openDialog(writeFile("dive.zxu", dl7(plain, "\n")));
+        EXPECT_TRUE(frm->unloaded());
+        EXPECT_EQ(messages(), QStringList({"365"}));
+        EXPECT_EQ(imported(), reference);
+    }
+
     // UTF-16 cut in the middle of a character is no text: refused whole.
     {
         TearDown();
