@@ -230,6 +230,9 @@ bool ImportDataFrm::importDiver(const QString& /*name*/)
     try {
         NewLogDatabase = dao::Database::open(NewLogPath, false, false, QStringLiteral(";PWD=") + DbPassword);
         dao::Database& target = *NewLogDatabase;
+        // A log of that name another tool left in WAL mode is taken over
+        // whole, its -wal file's rows in it, before anything is added.
+        target.useRollbackJournal(2000);
         dao::Transaction tx(target);
         CreateNewUser();
 

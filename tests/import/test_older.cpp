@@ -298,6 +298,36 @@ TEST_F(OlderTest, ANewLogTakesNothingADeletedLogOfItsNameLeftBehind)
     EXPECT_EQ(count(*log, "Select COUNT(*) from DIVEDATA where DIVETIME = '01:00'"), 0);
 }
 
+TEST_F(OlderTest, AnExistingLogAnotherToolLeftInWalModeKeepsItsRows)
+{
+    // The diver's log "Ann" holds a dive only in the -wal file another tool
+    // left; the import adds to it and the log ends on the rollback journal.
+    const QString ann = logPath("Ann");
+    {
+        auto old = testsupport::makeLog(ann);
+        testsupport::addDive(*old, {{"LIFETIMEDIVENO", 1}, {"DIVEDATE", "2001/01/01"}, {"DIVENO", 1}});
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(ann).constData(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                   "INSERT INTO DIVEDATA (LIFETIMEDIVENO, DIVEDATE, DIVENO) VALUES (2, '2001/01/02', 1)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto frm = openDialog(twoDivers());
+    importAs(*frm, "Ann");
+    EXPECT_TRUE(shown(365));
+    frm.reset();
+    EXPECT_FALSE(QFileInfo::exists(ann + "-wal"));
+    auto log = openLog("Ann");
+    EXPECT_EQ(log->scalar("PRAGMA journal_mode").toString(), "delete");
+    EXPECT_EQ(count(*log, "Select COUNT(*) from DIVEDATA where DIVEDATE < '2002'"), 2);
+    EXPECT_EQ(count(*log, "Select COUNT(*) from DIVEDATA"), 4);
+}
+
 TEST_F(OlderTest, NotesComeFromTheFileTheMemoNames)
 {
     const QString notes = writeFile("notes.txt", "Calm water, \"good, clear\"\r\nTurtle\r\n");
