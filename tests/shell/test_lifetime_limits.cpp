@@ -15,6 +15,19 @@ QByteArray Hash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// Writes the dives' lifetime numbers as they stand, past the column's type,
+// as a log from elsewhere may hold them (numbers past the range, texts).
+template <class Number>
+void WriteLifetimeNumbers(const QString& path, const std::vector<long long>& ids, const std::vector<Number>& numbers)
+{
+    auto db = dao::Database::open(path);
+    db->setTypedStorage(false);
+    for (size_t i = 0; i < ids.size(); ++i)
+        db->execute(
+            QStringLiteral("UPDATE DIVEDATA SET LIFETIMEDIVENO = %1 WHERE DIVEID = %2").arg(numbers[i]).arg(ids[i]));
+    db->close();
+}
+
 } // namespace
 
 TEST_F(ShellTest, LifetimeNumbersPastTheRangeAreNamedAndNothingIsWrapped)
@@ -40,18 +53,7 @@ TEST_F(ShellTest, LifetimeNumbersPastTheRangeAreNamedAndNothingIsWrapped)
         SCOPED_TRACE(c.what);
         SetUp();
         const QString path = LogFile(QStringLiteral("Diver.kbk"));
-        const auto ids = MakeLog(path, int(c.numbers.size()));
-        {
-            auto db = dao::Database::open(path);
-            // Written as they stand: numbers past the range, as a log from
-            // elsewhere may hold.
-            db->setTypedStorage(false);
-            for (size_t i = 0; i < ids.size(); ++i)
-                db->execute(QStringLiteral("UPDATE DIVEDATA SET LIFETIMEDIVENO = %1 WHERE DIVEID = %2")
-                                .arg(c.numbers[i])
-                                .arg(ids[i]));
-            db->close();
-        }
+        WriteLifetimeNumbers(path, MakeLog(path, int(c.numbers.size())), c.numbers);
         SetReg(QStringLiteral("LastDiveLog"), path);
         const QByteArray before = Hash(path);
         for (const QString& p : c.prompts)
@@ -96,16 +98,7 @@ TEST_F(ShellTest, OddLifetimeNumbersAreNumberedOnceOnly)
         SCOPED_TRACE(c.what);
         SetUp();
         const QString path = LogFile(QStringLiteral("Diver.kbk"));
-        const auto ids = MakeLog(path, int(c.numbers.size()));
-        {
-            auto db = dao::Database::open(path);
-            db->setTypedStorage(false);
-            for (size_t i = 0; i < ids.size(); ++i)
-                db->execute(QStringLiteral("UPDATE DIVEDATA SET LIFETIMEDIVENO = %1 WHERE DIVEID = %2")
-                                .arg(c.numbers[i])
-                                .arg(ids[i]));
-            db->close();
-        }
+        WriteLifetimeNumbers(path, MakeLog(path, int(c.numbers.size())), c.numbers);
         SetReg(QStringLiteral("LastDiveLog"), path);
         const auto numbers = [&] {
             QStringList out;
