@@ -7,6 +7,12 @@
 # KB_FUZZ_RUNS=<n> ends each target after n executions instead, if that
 # comes first (a by-hand run: KB_FUZZ_RUNS=10000000 bench/fuzz.sh 86400).
 #
+# A target that runs for hours slows down several times over (a fresh run on
+# the corpus it kept goes at its first pace again): for a long by-hand count,
+# run it in spells of under an hour, with KB_FUZZ_WORKERS, and with
+# ASAN_OPTIONS=malloc_context_size=0 (a third faster; a finding's input is
+# then run again alone for the report with its allocation stacks).
+#
 # Prints the executions of each target and its findings; a finding (a crash,
 # a sanitizer report, a broken check, a leak, a timeout) is kept as
 # build-fuzz/findings/<target>/crash-* and the script ends with status 1.
