@@ -207,7 +207,9 @@ private:
             }
         }
         const double time = static_cast<float>(readNumber(f.at(1)) * 60);
-        if (time > kMaxSampleSeconds)
+        // Ten hours either side of the start: a time beyond that is no
+        // dive's, and the bottom time taken from it would not be a number.
+        if (time > kMaxSampleSeconds || time < -kMaxSampleSeconds)
             return ReadResult::Malformed;
         s.sampleTime = time;
         const size_t cur = size_t(s.tank - 1);

@@ -173,6 +173,9 @@ TEST_F(DL7Test, FilesOfEveryShape)
         {"ZDH|1|7|I|Q30S|200405120930|22||", "ZDP{", "|0|0|1|", "|600.00|3|", "ZDP}", "ZDT|1|7|3|200405121930|21||"});
     QStringList pastTenHours = tenHours;
     pastTenHours[5] = "|600.01|3|";
+    // Found by fuzzing: a time far before the start became the bottom time.
+    QStringList farBeforeTheStart = tenHours;
+    farBeforeTheStart[5] = "|-33336333333333333333333333369|3|";
     // Readings in a known unit that no whole number holds.
     QStringList hugePressure = file(oneDive());
     hugePressure[8].replace("|150|", "|2.01201e+11|");
@@ -209,6 +212,7 @@ TEST_F(DL7Test, FilesOfEveryShape)
         {"date field too short", dl7(shortDate), 0, 0, {"358"}},
         {"a fourth gas", dl7(fourthGas), 0, 0, {"358"}},
         {"a sample past ten hours", dl7(pastTenHours), 0, 0, {"358"}},
+        {"a sample far before the start", dl7(farBeforeTheStart), 0, 0, {"358"}},
         {"a pressure beyond any whole number", dl7(hugePressure), 0, 0, {"358"}},
         {"a temperature beyond any whole number", dl7(hugeTemperature), 0, 0, {"358"}},
         {"an end temperature beyond any whole number", dl7(hugeEndTemperature), 0, 0, {"358"}},
