@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the suite into build/. Arguments are cmake
+# Configures (once) and builds the suite into build/ (KB_JOBS jobs at once,
+# every core by default). Arguments are cmake
 # options (-DNAME=VALUE) set in the build's cache before building.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,4 +10,4 @@ if [ ! -f "$build/build.ninja" ]; then
 elif (($#)); then
   cmake -S "$root" -B "$build" "$@" > /dev/null
 fi
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${KB_JOBS:-$(nproc)}"
