@@ -155,15 +155,16 @@ TEST_F(ShellTest, FirstStartOpensTheSampleLog)
     EXPECT_EQ(ModalForms::Shown(), QStringList({"KindlerOptFrm"}));
     EXPECT_EQ(Reg(QStringLiteral("Kindler")), QString::number(Global_Functions::GetDayNumber()) + QStringLiteral("|0"));
 
-    // The sample's dives: a dozen over two trips, each with its profile, its
-    // place, a buddy and gear; its first dive is the current one.
+    // The sample's dives: a dozen over two trips, each with its place, a
+    // buddy and gear, all but the two entered by hand with a profile; its
+    // first dive is the current one.
     EXPECT_EQ(DiveListRs->recordCount(), 12);
     EXPECT_NE(CurrentDiveID, -1);
     const auto count = [](const char* sql) { return LogDatabase->scalar(QString::fromLatin1(sql)).toInt(); };
-    EXPECT_EQ(count("Select COUNT(*) from DIVEDATA where DIVEID not in (Select DIVEID from DIVEDETAILS)"), 0);
+    EXPECT_EQ(count("Select COUNT(*) from DIVEDATA where DIVEID not in (Select DIVEID from DIVEDETAILS)"), 2);
     EXPECT_EQ(count("Select COUNT(*) from DIVEDATA where LOCID is null or SITEID is null"), 0);
     EXPECT_EQ(count("Select COUNT(DISTINCT LOCID) from DIVEDATA"), 2);
-    EXPECT_EQ(count("Select COUNT(*) from BUDDIES"), 12);
+    EXPECT_EQ(count("Select COUNT(DISTINCT DIVEID) from BUDDIES"), 12);
     EXPECT_EQ(count("Select COUNT(*) from DIVEDATA where GEAR in (Select NAME from GEARS)"), 12);
     EXPECT_EQ(count("Select COUNT(*) from USERINFO where USERTYPE = 1"), 1);
     EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), QStringLiteral("#1 10/05/2025 09:40"));
@@ -172,8 +173,8 @@ TEST_F(ShellTest, FirstStartOpensTheSampleLog)
     EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
     Click(QStringLiteral("Location"));
     window->SmartUI1_ItemClick(QStringLiteral("LastDive"));
-    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), QStringLiteral("#12 21/09/2025 16:10"));
-    EXPECT_EQ(CurrentDive.DIVESITE, QStringLiteral("The Sunken Pier"));
+    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), QStringLiteral("#12 22/09/2025 10:05"));
+    EXPECT_EQ(CurrentDive.DIVESITE, QStringLiteral("Old Quarry Steps"));
     EXPECT_EQ(CurrentDive.LOCATIONNAME, QStringLiteral("Lake Orren"));
     Click(QStringLiteral("History"));
     EXPECT_EQ(VisibleView(), QStringLiteral("HistoryFrm"));

@@ -2,7 +2,7 @@
 //   kbdata lng <texts.tsv> <out.lng>          language database from numbered texts
 //   kbdata tpl <out.tpl> <script.sql>...      scrambled template from SQL scripts
 //   kbdata copy <source> <out>                a help page or other file as it stands
-//   kbdata sample <Kbk.tpl> <out.kbk>         the sample log, from the log template
+// (The sample log is made by kbsample, which links the program's own layers.)
 // Each output is written to a temporary file first and renamed into place, so a
 // failed build never leaves a half-made file behind. What ships is read by
 // every user of the machine: files are made readable by all and their folders
@@ -11,13 +11,13 @@
 #include "common/base/Global_Functions_Scrambler.h"
 #include "common/base/StringResources.h"
 #include "platform/dao/Dao.h"
-#include "tools/kbdata/SampleLog.h"
 #include "tools/kbdata/TextTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
 #include <cstdio>
 
 namespace {
@@ -138,22 +138,6 @@ int buildTemplate(const QString& outPath, const QStringList& scripts)
     return 0;
 }
 
-// The sample log ships beside the program for everyone to read; the program
-// copies it for the diver, owner-only, at the first start.
-int buildSampleLog(const QString& templatePath, const QString& outPath)
-{
-    const QString temp = freshTemp(outPath);
-    try {
-        kbdata::writeSampleLog(templatePath, temp);
-    } catch (const dao::DaoError& e) {
-        QFile::remove(temp);
-        return fail(QStringLiteral("%1: %2").arg(outPath, e.description()));
-    }
-    if (!replace(temp, outPath))
-        return fail(QStringLiteral("cannot write %1").arg(outPath));
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,8 +150,6 @@ int main(int argc, char** argv)
         return buildTemplate(args[1], args.mid(2));
     if (args.size() == 3 && args[0] == QLatin1String("copy"))
         return copyFile(args[1], args[2]);
-    if (args.size() == 3 && args[0] == QLatin1String("sample"))
-        return buildSampleLog(args[1], args[2]);
     return fail(QStringLiteral("usage: kbdata lng <texts.tsv> <out.lng> | kbdata tpl <out.tpl> <script.sql>... | "
-                               "kbdata copy <source> <out> | kbdata sample <Kbk.tpl> <out.kbk>"));
+                               "kbdata copy <source> <out>"));
 }
