@@ -398,8 +398,12 @@ bool SendBlockAddress(serial::Port& port, int block)
 void WriteBlock(serial::Port& port, int block)
 {
     LinkAbort = false;
-    if (!SendBlockAddress(port, block))
+    // A block whose address the device did not take was not written: the
+    // caller must not count it as written and go on to drop its only copy.
+    if (!SendBlockAddress(port, block)) {
+        UpdateFailed = true;
         return;
+    }
     ReplyBuffer[0] = 0;
     for (int i = 0; i < 17; ++i)
         SendBuffer[i] = PageData[i];

@@ -195,8 +195,11 @@ void MFUMain::TestInterface()
             return;
         const int answer = msgbox::MsgBox(T(593) + QStringLiteral(".\n") + T(802),
                                           msgbox::OKCancel | msgbox::Critical, T(605));
-        if (answer != msgbox::OK)
+        if (answer != msgbox::OK) {
+            // Nothing was loaded; the firmware file goes as at every close.
+            QFile::remove(FirmwarePath);
             sys::endProgram(0);
+        }
     }
 }
 
@@ -774,7 +777,7 @@ bool MFUMain::writePointerBlocks()
     if (!IsQxj()) {
         for (int attempt = 1; attempt <= 4; ++attempt) {
             UpdateFailed = false;
-            trace(QStringLiteral("4:") + bytesText(PointerBlock, 17));
+            trace(QStringLiteral("4: ") + bytesText(PointerBlock, 17));
             writeRow(PointerBlock, 4);
             ProcessControl::Delay(0.1);
             writeRow(PointerBlock, 4);
@@ -788,7 +791,7 @@ bool MFUMain::writePointerBlocks()
         for (int attempt = 1; attempt <= 4 && !written; ++attempt) {
             UpdateFailed = false;
             const QByteArray row = Page0Rows.mid(r * 17, 17);
-            trace(QString::number(r) + QStringLiteral(":") + bytesText(row, 17));
+            trace(QString::number(r) + QStringLiteral(": ") + bytesText(row, 17));
             writeRow(row, r);
             ProcessControl::Delay(0.1);
             written = !UpdateFailed;
@@ -805,7 +808,7 @@ bool MFUMain::writePointerBlocks()
     bool written = false;
     for (int attempt = 1; attempt <= 4 && !written; ++attempt) {
         UpdateFailed = false;
-        trace(QStringLiteral("14:") + bytesText(Block14Copy, 17));
+        trace(QStringLiteral("14: ") + bytesText(Block14Copy, 17));
         writeRow(Block14Copy, 14);
         ProcessControl::Delay(0.1);
         written = !UpdateFailed;
@@ -814,6 +817,41 @@ bool MFUMain::writePointerBlocks()
         trace(QStringLiteral("EE"));
         return false;
     }
+    return true;
+}
+
+// Reads every page of the ring back. A block that differs is written again,
+// up to three times; a page that never reads back equal fails the restore,
+// so the backup stays for the recovery.
+bool MFUMain::verifyProfilePages()
+{
+    for (int j = 1; j <= ProfilePageCount; ++j) {
+        setPercent(j, ProfilePageCount);
+        const PageCells& page = ProfilePages[size_t(j - 1)];
+        QByteArray want;
+        for (int c = 1; c <= 128; ++c)
+            want.append(char(quint8(page[size_t(c)])));
+        const int first = page[0] + ProfileFirstBlock;
+        bool equal = false;
+        for (int read = 1; read <= 4 && !equal; ++read) {
+            UpdateFailed = false;
+            const QByteArray got = readPage(first);
+            if (UpdateFailed)
+                continue;
+            equal = got == want;
+            if (equal || read == 4)
+                break;
+            for (int g = 0; g < 8; ++g) {
+                if (got.mid(g * 16, 16) != want.mid(g * 16, 16))
+                    writeRow(withSum(want.mid(g * 16, 16)), first + g);
+            }
+        }
+        if (!equal) {
+            UpdateFailed = true;
+            return false;
+        }
+    }
+    UpdateFailed = false;
     return true;
 }
 
@@ -827,7 +865,7 @@ bool MFUMain::checkPointerBlocks()
         const bool readOk = !UpdateFailed;
         ProcessControl::Delay(1.0);
         const QByteArray block4 = page0.mid(64, 16);
-        trace(QStringLiteral("V4:") + bytesText(block4, 16));
+        trace(QStringLiteral("V4: ") + bytesText(block4, 16));
         // A failed read is never taken for a match.
         if (readOk && block4 == expected.left(16)) {
             if (!IsQxj())
@@ -836,10 +874,10 @@ bool MFUMain::checkPointerBlocks()
             const QByteArray b14 = readPage(14);
             const bool ok14 = !UpdateFailed;
             ProcessControl::Delay(1.0);
-            trace(QStringLiteral("VE:") + bytesText(b14, 8));
+            trace(QStringLiteral("VE: ") + bytesText(b14, 8));
             if (ok14 && b14.left(8) == Block14Copy.left(8))
                 return true;
-            trace(QStringLiteral("WE:") + bytesText(Block14Copy, 17));
+            trace(QStringLiteral("WE: ") + bytesText(Block14Copy, 17));
             writeRow(Block14Copy, 14);
             ProcessControl::Delay(0.5);
             return false;
@@ -848,7 +886,7 @@ bool MFUMain::checkPointerBlocks()
             trace(QStringLiteral("V4"));
         if (read == 4)
             return false;
-        trace(QStringLiteral("W4:") + bytesText(expected, 17));
+        trace(QStringLiteral("W4: ") + bytesText(expected, 17));
         writeRow(expected, 4);
         ProcessControl::Delay(0.5);
     }
@@ -896,6 +934,8 @@ void MFUMain::RestoreProfile()
         UpdateFailed = UpdateFailed || blockFailed;
     }
     ProcessControl::Delay(1.0);
+    if (!UpdateFailed)
+        verifyProfilePages();
     if (UpdateFailed) {
         ProfileRestored = false;
         SetTaskStatus(T(280));

@@ -84,6 +84,7 @@ private:
     void trace(const QString& line);
     bool writePointerBlocks();
     bool checkPointerBlocks();
+    bool verifyProfilePages();
     void writeRow(const QByteArray& seventeen, int block);
     QByteArray readPage(int block);
     void setClockNow();

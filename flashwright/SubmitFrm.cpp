@@ -55,3 +55,8 @@ void SubmitFrm::OkCmd_Click()
     }
     accept();
 }
+
+void SubmitFrm::reject()
+{
+    OkCmd_Click();
+}

@@ -14,6 +14,8 @@ public:
 
     void Opt_Click(int index);
     void OkCmd_Click();
+    // Esc or the window's close: the answer chosen, as OK would take it.
+    void reject() override;
 
     std::unique_ptr<Ui::SubmitFrm> ui;
 };

@@ -80,10 +80,14 @@ TEST(ProfileRestore, AKillLeavesTheProfileOnTheDeviceOrInTheBackup)
     }
 
     std::unique_ptr<flashrig::Rig> rig;
-    auto prepare = [&](const QByteArray& memory) {
+    // The block road: the first page refused four times, so the restore
+    // writes the ring block by block and reads every page back.
+    auto prepare = [&](const QByteArray& memory, bool blocks = false) {
         rig.reset();
         rig = std::make_unique<flashrig::Rig>(current, memory);
         rig->writeFile(fwfile::demoRecipe(6865));
+        for (int occurrence = 1; blocks && occurrence <= 4; ++occurrence)
+            rig->device->addFault({0xB5, occurrence, devsim::FlashFaultKind::Refuse, true});
         // The report's look-ups find nobody: the parent serves no requests while it waits.
         qputenv("KEELBOOK_SERVER", "http://127.0.0.1:1");
     };
@@ -136,20 +140,24 @@ TEST(ProfileRestore, AKillLeavesTheProfileOnTheDeviceOrInTheBackup)
         return false;
     };
 
-    prepare(wiped);
-    putBack();
-    double full = 0;
-    ASSERT_FALSE(restore(-1, &full));
-    EXPECT_TRUE(HoldsProfile(rig->device->memory(), original, current, rig->device->lastRingBlock()));
+    double full[2] = {0, 0};
+    for (const bool blocks : {false, true}) {
+        prepare(wiped, blocks);
+        putBack();
+        ASSERT_FALSE(restore(-1, &full[blocks]));
+        EXPECT_TRUE(HoldsProfile(rig->device->memory(), original, current, rig->device->lastRingBlock()));
+        EXPECT_FALSE(QFile::exists(backup));
+    }
 
     std::mt19937 draw(std::random_device{}());
     int killed = 0, completed = 0, onDevice = 0, inBackup = 0;
     for (int attempt = 0; killed < Kills(); ++attempt) {
         ASSERT_LT(attempt, Kills() * 20) << "the restore ends before any kill lands";
         SCOPED_TRACE(testing::Message() << "run " << attempt);
-        prepare(wiped);
+        const bool blocks = attempt % 2 == 1;
+        prepare(wiped, blocks);
         putBack();
-        const bool wasKilled = restore(std::uniform_real_distribution<double>(0, full)(draw), nullptr);
+        const bool wasKilled = restore(std::uniform_real_distribution<double>(0, full[blocks])(draw), nullptr);
         killed += wasKilled ? 1 : 0;
         completed += wasKilled ? 0 : 1;
         const QByteArray now = rig->device->memory();

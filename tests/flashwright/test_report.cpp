@@ -80,10 +80,13 @@ TEST_F(ReportTest, TheWorkedExampleGoesOutWithTheRegisteredAddressUnasked)
 
 TEST_F(ReportTest, WithoutARegisteredAddressTheOwnerIsAsked)
 {
-    struct Case { const char* name; QByteArray reply; const char* typed; bool yes; QString arrives; };
+    struct Case { const char* name; QByteArray reply; const char* typed; bool yes; QString arrives; bool escape; };
     const Case cases[] = {
-        {"no reply text, no", "", "", false, QString()},
-        {"another address, yes", "e=other@example.org=\n", "a&b+c@example.org", true, QStringLiteral("a&b+c@example.org")},
+        {"no reply text, no", "", "", false, QString(), false},
+        {"another address, yes", "e=other@example.org=\n", "a&b+c@example.org", true, QStringLiteral("a&b+c@example.org"), false},
+        // Esc answers as OK would with the option chosen: no keeps no address.
+        {"no, left with Esc", "", "", false, QString(), true},
+        {"yes, left with Esc", "", "x@example.org", true, QStringLiteral("x@example.org"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +108,10 @@ TEST_F(ReportTest, WithoutARegisteredAddressTheOwnerIsAsked)
                 EXPECT_EQ(msgbox::asked().size(), 1);
                 form->ui->Txt->setText(QString::fromLatin1(c.typed));
             }
-            form->ui->OkCmd->click();
+            if (c.escape)
+                QTest::keyClick(form, Qt::Key_Escape);
+            else
+                form->ui->OkCmd->click();
         });
         run(2);
         EXPECT_TRUE(asked);

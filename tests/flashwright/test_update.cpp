@@ -159,8 +159,8 @@ TEST(StartUp, NoCableAsksUntilCancel)
     msgbox::queueAnswer(msgbox::Cancel);
     EXPECT_FALSE(rig.open());
     EXPECT_EQ(msgbox::asked().size(), 2);
-    EXPECT_TRUE(sys::started().isEmpty()) << "giving up ends without Close";
-    EXPECT_TRUE(QFile::exists(rig.fwr));
+    EXPECT_TRUE(sys::started().isEmpty()) << "giving up restarts no caller";
+    EXPECT_FALSE(QFile::exists(rig.fwr)) << "the firmware file goes whenever Flashwright closes";
 }
 
 struct LayoutCase {
@@ -204,6 +204,7 @@ TEST(Update, AWholeUpdatePerLayout)
         expected += hexes("B4", 24, 8, 0x100);
         expected += c.upload;
         expected += pageWrites("B5", 24, 8);
+        expected += hexes("B4", 24, 8, 0x100);  // every page read back
         expected += {QStringLiteral("B2 00 04"), QStringLiteral("D17"), QStringLiteral("B2 00 04"), QStringLiteral("D17"),
                      QStringLiteral("B4 00 00"), QStringLiteral("97"), QStringLiteral("D9"), QStringLiteral("A8 99")};
         EXPECT_EQ(rig.frames(), expected) << "sent: " << rig.frames().join(QLatin1Char(',')).toStdString();
@@ -222,8 +223,10 @@ TEST(Update, AWholeUpdatePerLayout)
         QFile trace(QDir(FlashwrightFolder()).filePath(QStringLiteral("6865.123456")));
         ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
         const QByteArray t = trace.readAll();
-        EXPECT_TRUE(t.startsWith(c.layout == Layout::Block2Only ? "REV: 1A(True)\r\n4: " : "REV: 1B(True)\r\n4: "));
-        EXPECT_TRUE(t.contains("\r\nV4: "));
+        // Each line's label, a blank, then a blank before each byte.
+        EXPECT_TRUE(t.startsWith(c.layout == Layout::Block2Only ? "REV: 1A(True)\r\n4:  " : "REV: 1B(True)\r\n4:  "))
+            << t.left(40).toStdString();
+        EXPECT_TRUE(t.contains("\r\nV4:  "));
 
         // The report: look-up, then the code with the address.
         ASSERT_TRUE(QTest::qWaitFor([&] { return rig.server.requests().size() == 2; }, 10000));
@@ -288,25 +291,38 @@ TEST(Faults, TheProfileSurvivesEveryFault)
 {
     struct Case {
         const char* name;
-        FlashFault fault;
+        std::vector<FlashFault> faults;
         bool reconnect;
         bool kept;  // the update leaves a backup to put back
+        int line;   // the failure line of the restore, 0 when it didn't get so far
     };
+    // The restore's first page refused four times (upload pages are data
+    // frames 1 to 4): the rest goes block by block.
+    std::vector<FlashFault> byBlocks;
+    for (int occurrence = 5; occurrence <= 8; ++occurrence)
+        byBlocks.push_back({0xB5, occurrence, FlashFaultKind::Refuse, true});
+    std::vector<FlashFault> refusedAddress = byBlocks, silentAddress = byBlocks;
+    refusedAddress.push_back({0xB2, 1, FlashFaultKind::Refuse});
+    for (int occurrence = 1; occurrence <= 12; ++occurrence)
+        silentAddress.push_back({0xB2, occurrence, FlashFaultKind::Silent});
     const Case cases[] = {
-        {"a refused page", {0xB5, 0, FlashFaultKind::Refuse, true}, false, true},
-        {"a bad block-end sum", {0xB6, 1, FlashFaultKind::BadSum}, false, true},
-        {"a disconnect mid-page in the upload", {0xB5, 2, FlashFaultKind::Disconnect, true}, true, true},
-        {"a disconnect mid-page in the backup read", {0xB4, 5, FlashFaultKind::Disconnect}, true, false},
-        {"a failed read of page 0", {0xB4, 1, FlashFaultKind::Disconnect}, true, false},
-        {"a disconnect mid-page in the restore", {0xB5, 28, FlashFaultKind::Disconnect, true}, true, true},
-        {"a failed pointer block", {0xB2, 0, FlashFaultKind::Refuse, true}, false, true},
-        {"a differing read-back", {0xB2, 0, FlashFaultKind::Silent}, false, true},
+        {"a refused page", {{0xB5, 0, FlashFaultKind::Refuse, true}}, false, true, 0},
+        {"a bad block-end sum", {{0xB6, 1, FlashFaultKind::BadSum}}, false, true, 0},
+        {"a disconnect mid-page in the upload", {{0xB5, 2, FlashFaultKind::Disconnect, true}}, true, true, 0},
+        {"a disconnect mid-page in the backup read", {{0xB4, 5, FlashFaultKind::Disconnect}}, true, false, 0},
+        {"a failed read of page 0", {{0xB4, 1, FlashFaultKind::Disconnect}}, true, false, 0},
+        {"a disconnect mid-page in the restore", {{0xB5, 28, FlashFaultKind::Disconnect, true}}, true, true, 790},
+        {"a failed pointer block", {{0xB2, 0, FlashFaultKind::Refuse, true}}, false, true, 816},
+        {"a differing read-back", {{0xB2, 0, FlashFaultKind::Silent}}, false, true, 816},
+        {"a refused block address in the block-by-block restore", refusedAddress, false, true, 790},
+        {"an unanswered block address in the block-by-block restore", silentAddress, false, true, 790},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.writeFile(fwfile::demoRecipe(6865));
-        rig.device->addFault(c.fault);
+        for (const FlashFault& f : c.faults)
+            rig.device->addFault(f);
         ASSERT_TRUE(rig.open());
         ASSERT_TRUE(rig.next());
         EXPECT_TRUE(UpdateFailed || !rig.window->ProfileRestored);
@@ -323,8 +339,9 @@ TEST(Faults, TheProfileSurvivesEveryFault)
             continue;
         }
         EXPECT_FALSE(rig.window->ProfileRestored);
-        if (c.fault.command == 0xB2) {
-            EXPECT_TRUE(rig.window->taskRows().contains(QStringLiteral("2|") + Functions::LoadText(816) + QStringLiteral("|")));
+        if (c.line) {
+            EXPECT_TRUE(rig.window->taskRows().contains(QStringLiteral("2|") + Functions::LoadText(c.line) + QStringLiteral("|")))
+                << rig.window->taskRows().join(QLatin1Char('\n')).toStdString();
         }
         rig.device->clearFaults();
         if (c.reconnect)
@@ -392,6 +409,47 @@ TEST(Faults, APageTheDeviceRefusesIsWrittenBlockByBlockInItsPlace)
     EXPECT_TRUE(rig.frames().contains(QStringLiteral("B2 01 00"))) << rig.frames().join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(rig.frames().contains(QStringLiteral("B2 00 08"))) << "no block of the ring lands on page 0";
     EXPECT_FALSE(QFile::exists(rig.backup()));
+}
+
+TEST(Faults, APageOrBlockTheDeviceDroppedIsFoundByTheReadBackAndWrittenAgain)
+{
+    struct Case {
+        const char* name;
+        std::vector<FlashFault> faults;
+    };
+    const Case cases[] = {
+        // The restore's third page acknowledged and not kept.
+        {"a dropped page", {{0xB5, 7, FlashFaultKind::Forget, true}}},
+        // The first page refused four times, then a block of it dropped.
+        {"a dropped block",
+         {{0xB5, 5, FlashFaultKind::Refuse, true}, {0xB5, 6, FlashFaultKind::Refuse, true},
+          {0xB5, 7, FlashFaultKind::Refuse, true}, {0xB5, 8, FlashFaultKind::Refuse, true},
+          {0xB2, 3, FlashFaultKind::Forget, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.writeFile(fwfile::demoRecipe(6865));
+        for (const FlashFault& f : c.faults)
+            rig.device->addFault(f);
+        ASSERT_TRUE(rig.open());
+        ASSERT_TRUE(rig.next());
+        EXPECT_TRUE(rig.window->ProfileRestored);
+        EXPECT_FALSE(UpdateFailed);
+        EXPECT_TRUE(rig.profileAsAtStart()) << rig.frames().join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(QFile::exists(rig.backup()));
+    }
+    // A block the device never keeps fails the restore and keeps the backup.
+    Rig rig;
+    rig.writeFile(fwfile::demoRecipe(6865));
+    rig.device->addFault({0xB5, 7, FlashFaultKind::Forget, true});
+    rig.device->addFault({0xB2, 0, FlashFaultKind::Forget, true});
+    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(rig.next());
+    EXPECT_FALSE(rig.window->ProfileRestored);
+    EXPECT_TRUE(QFile::exists(rig.backup()));
+    EXPECT_TRUE(rig.window->taskRows().contains(QStringLiteral("2|") + Functions::LoadText(790) + QStringLiteral("|")));
+    EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("1|") + Functions::LoadText(815) + QStringLiteral("|"));
 }
 
 TEST(Faults, ABackupReplacingAnotherDevicesFileCarriesThisDevicesDigits)

@@ -211,13 +211,14 @@ void FlashDevice::handle(Simulator& sim, const QByteArray& command)
             disconnected_ = true;
             return;
         }
-        if (f && forCommand == 0xB2 && --dataFramesLeft_ > 0)
+        if (f && f->kind != FlashFaultKind::Forget && forCommand == 0xB2 && --dataFramesLeft_ > 0)
             expectData_ = 18;
         if (f && f->kind == FlashFaultKind::Silent)
             return;
         bool good = !(f && (f->kind == FlashFaultKind::Refuse || f->kind == FlashFaultKind::BadSum));
+        const bool keep = !(f && f->kind == FlashFaultKind::Forget);
         if (forCommand == 0xB5 || forCommand == 0xB7) {
-            if (good) {
+            if (good && keep) {
                 if (stagedFor_ != 0 && stagedFor_ != forCommand)
                     storeStaged();
                 QByteArray p;
@@ -231,7 +232,7 @@ void FlashDevice::handle(Simulator& sim, const QByteArray& command)
                 s = quint8(s + quint8(command[i]));
             good = good && s == quint8(command[16]);
             std::lock_guard lock(mutex_);
-            if (good && (dataAddress_ + 1) * 16 <= memory_.size())
+            if (good && keep && (dataAddress_ + 1) * 16 <= memory_.size())
                 memory_.replace(dataAddress_ * 16, 16, command.left(16));
         } else if (forCommand == 0x97) {
             quint8 s = 0;

@@ -40,6 +40,7 @@ enum class FlashFaultKind {
     BadSum,      // a block, clock record or block-end word taken as summed wrongly
     Silent,      // no answer to this one
     Disconnect,  // mid-frame: half a reply, or a data frame dropped; then nothing
+    Forget,      // a page or block data frame acknowledged but not kept
 };
 
 struct FlashFault {
