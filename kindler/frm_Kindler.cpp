@@ -273,6 +273,17 @@ void frm_Kindler::startDownload(const QString& url)
     CurrentUrl = url;
     DownloadDone = false;
     downloader_->setStallTimeout(StallMs);
+    // The release file is as large as its description says, and no larger;
+    // every text is small.
+    if (FileDownload) {
+        downloader_->setLimit(ExpectedBytes > 0 ? qint64(ExpectedBytes) : UnsizedReleaseLimit);
+        downloader_->setExpectedLength(ExpectedBytes > 0 ? qint64(ExpectedBytes) : -1);
+        downloader_->setDeadline(FileDeadlineMs);
+    } else {
+        downloader_->setLimit(http::Download::TextLimit);
+        downloader_->setExpectedLength(-1);
+        downloader_->setDeadline(TextDeadlineMs);
+    }
     downloader_->start(url);
 }
 

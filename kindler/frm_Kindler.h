@@ -64,9 +64,14 @@ public:
     bool NoUpdate = true;
 
     // Tests: the online test's answer (unset: the system's), the stall
-    // time-out of downloads, how long a caller may take over its Exit.
+    // time-out of downloads, the whole time a text or a release file may
+    // take, how long a caller may take over its Exit.
     static inline std::optional<bool> OnlineOverride;
     static inline int StallMs = 30000;
+    static inline int TextDeadlineMs = 120000;
+    static inline int FileDeadlineMs = 3600000;
+    // A release file whose description gives no size may be this large.
+    static inline qint64 UnsizedReleaseLimit = 512LL * 1024 * 1024;
     static inline int CloseWaitMs = 300000;
     static bool online();
 

@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 
 namespace http {
 
@@ -48,9 +49,15 @@ Download::Download(QObject* parent)
     : QObject(parent)
     , manager_(new QNetworkAccessManager(this))
     , stall_(new QTimer(this))
+    , deadline_(new QTimer(this))
 {
     stall_->setSingleShot(true);
     connect(stall_, &QTimer::timeout, this, &Download::stalled);
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, [this] {
+        if (reply_)
+            refuse(QStringLiteral("The transfer took too long"));
+    });
 }
 
 Download::~Download()
@@ -61,6 +68,7 @@ Download::~Download()
 void Download::abort()
 {
     stall_->stop();
+    deadline_->stop();
     if (!reply_)
         return;
     QNetworkReply* r = reply_;
@@ -85,23 +93,61 @@ void Download::start(const QString& address)
     // than those received.
     request.setRawHeader("Accept-Encoding", "identity");
     reply_ = manager_->get(request);
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &Download::takeHeaders);
+    // Bytes past the bound are not even taken in: with the buffer full the
+    // reply stops reading until the check below has failed the transfer.
+    reply_->setReadBufferSize(bound() + 1);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+        takeHeaders();
+        withinBounds(0);
+    });
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         stall_->start(stallMs_);
         takeHeaders();
+        if (!withinBounds(received))
+            return;
         emit progress(received, total);
     });
     connect(reply_, &QNetworkReply::finished, this, &Download::finish);
     stall_->start(stallMs_);
+    deadline_->start(deadlineMs_);
+}
+
+qint64 Download::bound() const
+{
+    return expected_ >= 0 ? std::min(expected_, limit_) : limit_;
+}
+
+bool Download::withinBounds(qint64 received)
+{
+    if (!reply_)
+        return false;
+    if (expected_ >= 0 && contentLength_ >= 0 && contentLength_ != expected_) {
+        refuse(QStringLiteral("The server announced %1 bytes, not the %2 expected").arg(contentLength_).arg(expected_));
+        return false;
+    }
+    if (contentLength_ > bound() || received > bound() || reply_->bytesAvailable() > bound()) {
+        refuse(QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(bound()));
+        return false;
+    }
+    return true;
+}
+
+void Download::refuse(const QString& reason)
+{
+    abort();
+    emit failed(reason);
 }
 
 void Download::finish()
 {
     stall_->stop();
+    deadline_->stop();
     QNetworkReply* r = reply_;
     if (!r)
         return;
     takeHeaders();
+    if (!withinBounds(r->bytesAvailable()))
+        return;
     reply_ = nullptr;
     r->deleteLater();
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -131,8 +177,7 @@ void Download::stalled()
 {
     if (!reply_)
         return;
-    abort();
-    emit failed(QStringLiteral("The transfer stalled"));
+    refuse(QStringLiteral("The transfer stalled"));
 }
 
 } // namespace http

@@ -50,6 +50,19 @@ public:
 
     // A transfer that receives nothing for this long fails (default 30 s).
     void setStallTimeout(int ms) { stallMs_ = ms; }
+    // A transfer not finished this long after its start fails, however
+    // steadily the bytes come (default 2 minutes).
+    void setDeadline(int ms) { deadlineMs_ = ms; }
+    // The most bytes a transfer may bring (default TextLimit): it fails as
+    // soon as the server announces more, or sends more.
+    void setLimit(qint64 bytes) { limit_ = bytes; }
+    // The exact length the body must have (-1, the default: any up to the
+    // limit): an announced length that differs, or one byte more, fails the
+    // transfer at once.
+    void setExpectedLength(qint64 bytes) { expected_ = bytes; }
+
+    // What a text (a description, an agreement, a look-up) may be at most.
+    static constexpr qint64 TextLimit = 1024 * 1024;
 
     // Of the current or last transfer: the server's status text ("OK",
     // "Not Found"; "" before the headers), the length it announced (-1 when
@@ -62,7 +75,8 @@ public:
 
 signals:
     void progress(qint64 received, qint64 total);  // total -1 when unknown
-    // A connection failure, a stall past the time-out, or any reply outside 2xx.
+    // A connection failure, a stall past the time-out, a transfer past its
+    // deadline or its size, or any reply outside 2xx.
     void failed(const QString& reason);
     void completed(const QByteArray& bytes);
 
@@ -70,11 +84,20 @@ private:
     void finish();
     void stalled();
     void takeHeaders();
+    void refuse(const QString& reason);
+    // False (and the transfer failed) when received bytes, or the length
+    // announced, pass what this transfer may bring.
+    bool withinBounds(qint64 received);
+    qint64 bound() const;
 
     QNetworkAccessManager* manager_;
     QNetworkReply* reply_ = nullptr;
     QTimer* stall_;
+    QTimer* deadline_;
     int stallMs_ = 30000;
+    int deadlineMs_ = 120000;
+    qint64 limit_ = TextLimit;
+    qint64 expected_ = -1;
     QString statusText_;
     qint64 contentLength_ = -1;
     QUrl finalUrl_;

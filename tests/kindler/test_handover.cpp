@@ -5,6 +5,7 @@
 #include "flashwright/Resources.h"
 #include "kindler/HandOver.h"
 #include "tests/kindler/KindlerRig.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -123,13 +124,23 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
         HttpResponse response;
         int failures;   // of six tries
     };
+    using F = HttpResponse::Failure;
+    // The program's description gives 150,000 bytes: the file may be no
+    // other size, whatever the server says or sends.
     const Case cases[] = {
-        {"truncated", false, {200, QByteArray(150000, 'i'), HttpResponse::Failure::CloseMidBody}, 6},
-        {"stalled", false, {200, QByteArray(150000, 'i'), HttpResponse::Failure::Stall}, 6},
+        {"truncated", false, {200, QByteArray(150000, 'i'), F::CloseMidBody}, 6},
+        {"stalled", false, {200, QByteArray(150000, 'i'), F::Stall}, 6},
         {"not whole records", true, {200, QByteArray(131 * 40 + 7, 'f')}, 0},
-        {"empty", false, {200, QByteArray()}, 0},
+        {"empty", false, {200, QByteArray()}, 6},
+        {"one byte more than described", false, {200, QByteArray(150001, 'i')}, 6},
+        {"endless", false, {200, QByteArray(4096, 'i'), F::Endless}, 6},
+        {"a length of 10^12", false, {200, QByteArray(4096, 'i'), F::HugeLength}, 6},
+        {"dripping", false, {200, QByteArray(150000, 'i'), F::Drip, 50}, 6},
+        {"endless firmware without a size", true, {200, QByteArray(131 * 40, 'f'), F::Endless}, 6},
     };
     frm_Kindler::StallMs = 500;
+    frm_Kindler::FileDeadlineMs = 300;
+    frm_Kindler::UnsizedReleaseLimit = 1024 * 1024;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::clearRecords();
@@ -146,9 +157,11 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
         } else {
             rig.server.route(target, c.response);
         }
+        testsupport::PeakMemory memory;
         ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }, 120000));
         EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(9)});
+        EXPECT_LT(memory.growthMb(), 64);
         EXPECT_EQ(requestsFor(target), c.failures > 0 ? 6 : 1);
         EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
         EXPECT_TRUE(sys::started().isEmpty());
@@ -163,7 +176,7 @@ TEST_F(HandOverTest, AFileThatCannotBeWrittenClosesNothing)
     Caller caller;
     ASSERT_TRUE(caller.listening);
     programListPage(caller);
-    rig.server.route(Installer, {200, QByteArray(1000, 'i')});
+    rig.server.route(Installer, {200, QByteArray(150000, 'i')});  // the size described
     ASSERT_TRUE(QDir().mkpath(rig.window->DownloadPath));   // something in the way
     ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }, 60000));
@@ -178,7 +191,7 @@ TEST_F(HandOverTest, ACallerThatStaysOpenGivesText47AndNothingStarts)
     Caller caller(true);
     ASSERT_TRUE(caller.listening);
     programListPage(caller);
-    rig.server.route(Installer, {200, QByteArray(1000, 'i')});
+    rig.server.route(Installer, {200, QByteArray(150000, 'i')});  // the size described
     ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
     ASSERT_TRUE(rig.waitEnded());
     EXPECT_EQ(Rig::boxes(), (QStringList{QStringLiteral("Korvane Keelbook|") + T(23),
@@ -190,7 +203,7 @@ TEST_F(HandOverTest, ACallerThatStaysOpenGivesText47AndNothingStarts)
 TEST_F(HandOverTest, NoCallerListeningCountsAsNotRunning)
 {
     programListPage(Caller(true));   // its title, once it has gone again
-    rig.server.route(Installer, {200, QByteArray(1000, 'i')});
+    rig.server.route(Installer, {200, QByteArray(150000, 'i')});  // the size described
     ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
     ASSERT_TRUE(rig.waitEnded());
     ASSERT_EQ(sys::started().size(), 1);

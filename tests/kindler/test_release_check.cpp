@@ -3,9 +3,11 @@
 #include "tests/kindler/KindlerRig.h"
 
 #include "platform/paths/Paths.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QFile>
 #include <algorithm>
+#include <optional>
 #include <QSystemTrayIcon>
 
 using namespace kindlerrig;
@@ -272,13 +274,20 @@ TEST_F(ReleaseCheck, FiveFailuresAreRetriedTheSixthGivesText9)
 
 TEST_F(ReleaseCheck, ABackgroundCheckThatFailsForGoodEnds)
 {
-    // The description, and the agreement a firmware check waits for.
-    struct Case { QString line; QString failing; QStringList served; };
+    // The description, and the agreement a firmware check waits for; a
+    // server that never stops sending, or drips, is cut off at the text's
+    // size or deadline like any failure, and Kindler stays small.
+    using F = HttpResponse::Failure;
+    struct Case { QString line; QString failing; QStringList served; std::optional<HttpResponse> answer; };
     const Case cases[] = {
-        {softwareLine(0), SoftwareIni, {}},
-        {firmwareLine(0), FirmwareReadme, {}},
-        {firmwareLine(0), FirmwareIni, {FirmwareReadme}},
+        {softwareLine(0), SoftwareIni, {}, {}},
+        {firmwareLine(0), FirmwareReadme, {}, {}},
+        {firmwareLine(0), FirmwareIni, {FirmwareReadme}, {}},
+        {softwareLine(0), SoftwareIni, {}, HttpResponse{200, Newer, F::Endless}},
+        {firmwareLine(0), FirmwareReadme, {}, HttpResponse{200, Agreement, F::HugeLength}},
+        {firmwareLine(0), FirmwareIni, {FirmwareReadme}, HttpResponse{200, NewerFirmware, F::Drip, 100}},
     };
+    frm_Kindler::TextDeadlineMs = 400;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing.toStdString());
         msgbox::clear();
@@ -286,8 +295,12 @@ TEST_F(ReleaseCheck, ABackgroundCheckThatFailsForGoodEnds)
         qputenv("KEELBOOK_SERVER", fresh.base().toUtf8());
         for (const QString& path : c.served)
             fresh.route(path, {200, Agreement});
+        if (c.answer)
+            fresh.route(c.failing, *c.answer);
+        testsupport::PeakMemory memory;
         // Unrouted paths answer 404.
         ASSERT_TRUE(rig.open(c.line) == false || rig.waitEnded());
+        EXPECT_LT(memory.growthMb(), 64);
         EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(9)});
         int failing = 0;
         for (const auto& r : fresh.requests())

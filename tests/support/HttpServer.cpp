@@ -3,8 +3,10 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <memory>
 
 namespace testsupport {
 
@@ -110,8 +112,24 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     out += "Content-Type: application/octet-stream\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.failure == HttpResponse::Failure::HugeLength)
+        out += "Content-Length: 1000000000000\r\n";
+    else if (response.failure != HttpResponse::Failure::Endless)
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
+    switch (response.failure) {
+    case HttpResponse::Failure::Endless:
+    case HttpResponse::Failure::HugeLength:
+        socket->write(out);
+        pour(socket, response.body.isEmpty() ? QByteArray(4096, 'x') : response.body);
+        return;
+    case HttpResponse::Failure::Drip:
+        socket->write(out);
+        drip(socket, response.body, response.dripMs);
+        return;
+    default:
+        break;
+    }
     if (response.failure == HttpResponse::Failure::None) {
         socket->write(out + response.body);
         socket->disconnectFromHost();
@@ -122,6 +140,36 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
     if (response.failure == HttpResponse::Failure::CloseMidBody)
         socket->disconnectFromHost();
     // A stall keeps the connection open until the client gives up.
+}
+
+void HttpServer::pour(QTcpSocket* socket, const QByteArray& body)
+{
+    // Only a little is queued at a time, so the server itself stays small
+    // however long the client reads.
+    QByteArray chunk;
+    while (chunk.size() < 64 * 1024)
+        chunk += body;
+    const auto more = [socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024)
+            socket->write(chunk);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
+}
+
+void HttpServer::drip(QTcpSocket* socket, const QByteArray& body, int ms)
+{
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+        if (*sent >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(ms);
 }
 
 } // namespace testsupport

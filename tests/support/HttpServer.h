@@ -21,8 +21,12 @@ struct HttpResponse {
         None,
         CloseMidBody,  // headers and half the body, then the connection closes
         Stall,         // headers and half the body, then nothing more
+        Endless,       // no length, and the body sent again and again until the client goes
+        HugeLength,    // a length of 10^12, and the body sent again and again
+        Drip,          // the body's length, then one byte every dripMs
     };
     Failure failure = Failure::None;
+    int dripMs = 200;
 };
 
 struct HttpRequest {
@@ -56,6 +60,8 @@ private:
     void accept();
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const HttpRequest& request);
+    void pour(QTcpSocket* socket, const QByteArray& body);
+    void drip(QTcpSocket* socket, const QByteArray& body, int ms);
 
     QTcpServer* server_;
     QHash<QString, HttpResponse> routes_;

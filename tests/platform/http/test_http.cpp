@@ -2,7 +2,9 @@
 // address resources replaced, a body, every kind of failure, progress.
 #include "platform/http/Http.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/PeakMemory.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -84,6 +86,59 @@ TEST_F(HttpTest, EveryFailureIsAnErrorAndNeverACompletion)
         const Outcome o = fetch(d, QStringLiteral("http://updates.korvane.example/f"));
         EXPECT_TRUE(o.failed);
         EXPECT_FALSE(o.completed);
+    }
+}
+
+// A hostile or broken server: a transfer brings at most what it may, ends
+// at its deadline however steadily bytes drip, and the process stays small.
+TEST_F(HttpTest, AHostileServerIsCutOffAtItsSizeAndDeadline)
+{
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        qint64 limit;     // 0: the default for texts
+        qint64 expected;  // -1: any length up to the limit
+        bool completes;
+    };
+    using F = HttpResponse::Failure;
+    const QByteArray four(4000, 'x');
+    const Case cases[] = {
+        {"endless, no length", {200, four, F::Endless}, 0, -1, false},
+        {"a length of 10^12", {200, four, F::HugeLength}, 0, -1, false},
+        {"dripping past the deadline", {200, four, F::Drip, 100}, 0, -1, false},
+        {"a short body", {200, four, F::CloseMidBody}, 0, 4000, false},
+        {"announced other than expected", {200, four}, 0, 4001, false},
+        {"endless past the expected length", {200, four, F::Endless}, 0, 4000, false},
+        {"longer than its limit", {200, four}, 3999, -1, false},
+        {"exactly its limit", {200, four}, 4000, -1, true},
+        {"exactly as expected", {200, four}, 0, 4000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route(QStringLiteral("/f"), c.response);
+        http::Download d;
+        d.setDeadline(600);
+        if (c.limit)
+            d.setLimit(c.limit);
+        d.setExpectedLength(c.expected);
+        testsupport::PeakMemory memory;
+        QElapsedTimer clock;
+        clock.start();
+        Outcome o;
+        QObject ctx;
+        QObject::connect(&d, &http::Download::failed, &ctx, [&](const QString& r) { o.failed = true; o.reason = r; });
+        QObject::connect(&d, &http::Download::completed, &ctx, [&](const QByteArray& b) { o.completed = true; o.bytes = b; });
+        d.start(QStringLiteral("http://updates.korvane.example/f"));
+        // Stops early, the transfer dropped, should the process grow without bound.
+        (void)QTest::qWaitFor([&] { return o.failed || o.completed || memory.growthMb() > 256; }, 8000);
+        d.abort();
+        EXPECT_EQ(o.completed, c.completes) << o.reason.toStdString();
+        EXPECT_EQ(o.failed, !c.completes);
+        if (c.completes) {
+            EXPECT_EQ(o.bytes, four);
+        }
+        EXPECT_LT(clock.elapsed(), 3000) << "a hostile reply ends by its size or its deadline";
+        EXPECT_LT(memory.growthMb(), 48) << "at most the limit is held";
     }
 }
 
