@@ -344,6 +344,12 @@ bool CommFrm::wakeForTransfer()
         awake = ProtocolGeneration == 1 ? WakeUpRead() : Kov_WakeUpRead();
     if (link_->CancelRequested)
         return false;
+    if (!awake && ProtocolGeneration == 3 && !link_->OtherModel.isEmpty()) {
+        // Another model answered: its status stays up, naming it, until
+        // the diver closes the window and picks that model.
+        SetProgressVisible(false);
+        return false;
+    }
     if (!awake) {
         // With a model picked the dialog closes; otherwise it says the
         // device did not answer and stays for another try.

@@ -32,6 +32,20 @@ const char* identityWord(int modelCode)
 
 int digits(const QString& text, int from, int count) { return text.mid(from, count).toInt(); }
 
+// The model an identity names, as the model lists show it.
+QString modelNamed(const QString& identity)
+{
+    static const struct {
+        int code;
+        const char* name;
+    } models[] = {{6865, "PAVO"}, {6866, "SELL IX"}, {6978, "MORVO"}, {6979, "QUENT ARO"}, {6787, "DRAVONE 2"}};
+    for (const auto& m : models) {
+        if (identity.contains(QLatin1String(identityWord(m.code))))
+            return QString::fromLatin1(m.name);
+    }
+    return identity.simplified().section(QLatin1Char(' '), 0, 0);
+}
+
 } // namespace
 
 QByteArray clockRecordFromTexts(const QString& dateText, const QString& timeText)
@@ -194,6 +208,7 @@ void CommLink::drainLateReply(double seconds)
 
 bool CommLink::U_WakeUpRead()
 {
+    OtherModel.clear();
     TransferBusy = true;
     host_.ShowStatus(GetText(539));
     st_.SendBuffer[0] = 0x84;
@@ -223,7 +238,12 @@ bool CommLink::U_WakeUpRead()
     IdentityText = IdentityText.toUpper();
     const char* word = identityWord(ModelCode);
     if (!word || !IdentityText.contains(QLatin1String(word))) {
-        host_.ShowStatus(GetText(363));
+        // Saying which model answered lets the diver pick that one.
+        OtherModel = modelNamed(IdentityText);
+        if (OtherModel.isEmpty())
+            host_.ShowStatus(GetText(363));
+        else
+            host_.ShowStatus(GetText(9400).arg(OtherModel));
         TransferBusy = false;
         return false;
     }
@@ -503,10 +523,16 @@ void CommLink::KeepAwake()
     st_.BytesExpected = 0;
     st_.BytesReceived = 0;
     st_.SendBuffer[0] = 0x91;
-    st_.SendBuffer[1] = 0x05;
-    st_.SendBuffer[2] = 0xA5;
     LastSendTime = now();
-    SendBytes(3);
+    // The earlier generations' keep-awake is the one byte; the third's
+    // carries two more.
+    if (ProtocolGeneration == 1 || ProtocolGeneration == 2) {
+        SendBytes(1);
+    } else {
+        st_.SendBuffer[1] = 0x05;
+        st_.SendBuffer[2] = 0xA5;
+        SendBytes(3);
+    }
     TransferBusy = false;
 }
 

@@ -92,6 +92,10 @@ public:
     double LastSendTime = 0;   // seconds on the monotonic clock
     double ElapsedTime = 0;
     QString IdentityText;
+    // The model that answered when it is not the one picked (its name, or
+    // the first word of its identity when the program doesn't know it);
+    // empty otherwise.
+    QString OtherModel;
     int LastLine = Comm_Functions::LastLine;
     int ImageWriteIndex = 0;
     RingPointers Pointers;

@@ -269,9 +269,11 @@ void CommFrm::WriteDCSettings()
         SetDateTime();
         legacyDelay(1.0);
     }
-    // Nibbles 16 to 31 go out with address 1, each after its predecessor's
-    // acknowledgement, all before the one commit.
-    const auto send = [&](int k) { Write256Ram(k < 16 ? k : 1, nibbles[size_t(k)]); };
+    // The command has room for 16 addresses: nibbles 16 to 31 go out with
+    // their place in the line's upper half (k - 16), each after its
+    // predecessor's acknowledgement, all before the one commit; the device
+    // takes an address's second nibble since the commit as the upper half's.
+    const auto send = [&](int k) { Write256Ram(k & 15, nibbles[size_t(k)]); };
     ShowStatus(GetText(615));
     l.TransferBusy = true;
     int k = 0;

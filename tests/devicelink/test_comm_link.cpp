@@ -195,7 +195,7 @@ TEST_F(LinkTest, InjectedFaultsEndInResendStatusOrMessage)
         { "wake-up silent once", { 0x84, 1, FaultKind::Silent }, true, true, 236, 2 },
         { "wake-up never answered", { 0x84, 0, FaultKind::Silent }, false, false, 579, 7, 0.25 },
         { "wake-up split", { 0x84, 1, FaultKind::Split, 3 }, true, true, 236, 1 },
-        { "another device", { 0x84, 1, FaultKind::WrongIdentity }, false, false, 363, 1 },
+        { "another device", { 0x84, 1, FaultKind::WrongIdentity }, false, false, 9400, 1 },
         { "line refused once", { 0xB1, 1, FaultKind::Refuse, 0, 7 }, true, true, 236, 2 },
         { "line silent once", { 0xB1, 1, FaultKind::Silent, 0, 7 }, true, true, 236, 2 },
         { "line late within the wait", { 0xB1, 1, FaultKind::Delay, 100, 7 }, true, true, 236, 1 },
@@ -231,7 +231,7 @@ TEST_F(LinkTest, InjectedFaultsEndInResendStatusOrMessage)
         if (c.wakes) {
             EXPECT_EQ(link->U_ReadAllEEPROM(), c.reads);
         }
-        EXPECT_EQ(host.statuses.last(), text(c.lastStatus));
+        EXPECT_EQ(host.statuses.last(), c.lastStatus == 9400 ? text(9400).arg("OTHERDEV") : text(c.lastStatus));
         if (c.transmissionsOf) {
             const QString cmd = c.fault.command == 0x84 ? "84" : "B1 00 07";
             EXPECT_EQ(settled(*sim).count(cmd), c.transmissionsOf);

@@ -11,6 +11,8 @@
 #include "platform/commandbar/MenuBar.h"
 #include "platform/commandbar/ToolBar.h"
 #include "platform/msgbox/MsgBox.h"
+
+#include <QTest>
 #include "platform/system/System.h"
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
@@ -264,21 +266,38 @@ TEST_F(CommFrmTest, FailedReadEndsTheDownloadAndTheDialogStaysUsable)
     ASSERT_TRUE(waitFor([&] { return closed(); }));
 }
 
-TEST_F(CommFrmTest, WakeUpFailuresEndWithTheirStatusOrCloseWhenAModelWasPicked)
+// Another model than the one picked: the status names the model that
+// answered and the window stays open, picked or not, until the diver closes it.
+TEST_F(CommFrmTest, AnotherModelIsNamedAndTheWindowStaysOpen)
 {
     const Image image = wrappedLog(Group::A, "KORVPAV 1A");
     open(image);
     sim->addFault({ 0x84, 1, FaultKind::WrongIdentity });
     frm->mnuStart_Click();
-    EXPECT_EQ(status(), GetText(150));
+    EXPECT_EQ(status(), GetText(9400).arg("OTHERDEV"));
     EXPECT_FALSE(closed());
 
     SelectedModel = "PAVO";
     sim->clearFaults();
     sim->addFault({ 0x84, 1, FaultKind::WrongIdentity });
     frm->Cmd_ItemClick("Start");
+    QTest::qWait(300);
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(status(), GetText(9400).arg("OTHERDEV"));
+    EXPECT_TRUE(rowKeys().isEmpty()) << "nothing of it is read";
+    frm->mnuClose_Click();
     ASSERT_TRUE(waitFor([&] { return closed(); }));
     EXPECT_EQ(sim->commands().last(), "A8 99");
+}
+
+TEST_F(CommFrmTest, AKnownOtherModelIsNamedAsTheListsShowIt)
+{
+    SelectedModel = "PAVO";
+    open(wrappedLog(Group::A, "KORMORVO 1A"));
+    frm->mnuStart_Click();
+    EXPECT_EQ(status(), GetText(9400).arg("MORVO"));
+    EXPECT_TRUE(status().contains("MORVO"));
+    EXPECT_FALSE(closed());
 }
 
 TEST_F(CommFrmTest, EmptyLogShowsBothMessagesAndCloses)

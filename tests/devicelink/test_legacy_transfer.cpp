@@ -125,6 +125,10 @@ protected:
     void TearDown() override
     {
         frm.reset();
+        // Whatever a test did, the program spoke the generation's commands.
+        if (device) {
+            EXPECT_TRUE(device->protocolErrors().isEmpty()) << device->protocolErrors().join(" | ").toStdString();
+        }
         sim.reset();
         device.reset();
         ProtocolGeneration = 3;
@@ -391,20 +395,27 @@ TEST_F(LegacyTransferTest, HeaderReadsThatFailStoreListAndWriteNothing)
     }
 }
 
-TEST_F(LegacyTransferTest, KeepAwakeRepliesLeaveTheImageAlone)
+// The keep-awake of both earlier generations is the one byte 91 (and the
+// zero every frame ends in): the device takes it as a command of its table.
+TEST_F(LegacyTransferTest, KeepAwakeIsOneByteAndItsRepliesLeaveTheImageAlone)
 {
-    const LegacyModel& m = Models[3];
-    const LegacyImage image = threeDives(m);
-    open(m, image);
-    frm->mnuStart_Click();
-    ASSERT_FALSE(frm->DivesList().keys().isEmpty());
-    for (int i = 0; i < 3; ++i) {
-        frm->SetAwakeTimer_Timer();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-        QTest::qWait(60);
+    for (const LegacyModel* m : {&Models[0], &Models[3]}) {
+        SCOPED_TRACE(m->name);
+        const LegacyImage image = threeDives(*m);
+        open(*m, image);
+        frm->mnuStart_Click();
+        ASSERT_FALSE(frm->DivesList().keys().isEmpty());
+        sim->clearTrace();
+        for (int i = 0; i < 3; ++i) {
+            frm->SetAwakeTimer_Timer();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            QTest::qWait(60);
+        }
+        EXPECT_GE(sim->commands().count("91"), 3) << sim->commands().join(" | ").toStdString();
+        EXPECT_TRUE(device->protocolErrors().isEmpty()) << device->protocolErrors().join(" | ").toStdString();
+        EXPECT_EQ(frm->linkState().DeviceImage.mid(0, 17).toHex(' '), image.memory.mid(0, 17).toHex(' '));
+        frm.reset();
     }
-    EXPECT_GE(sim->commands().filter("91 05 A5").size(), 3);
-    EXPECT_EQ(frm->linkState().DeviceImage.mid(0, 17).toHex(' '), image.memory.mid(0, 17).toHex(' '));
 }
 
 TEST_F(LegacyTransferTest, AFailedStoreLeavesTheLogAsItWasWithStatus543)

@@ -42,26 +42,75 @@ QStringList LegacyDevice::commits() const
     return commits_;
 }
 
-// Every command of the host ends in the zero byte its sender appends.
+QStringList LegacyDevice::protocolErrors() const
+{
+    std::lock_guard lock(mutex_);
+    return protocolErrors_;
+}
+
+// Every command of the host ends in the zero byte its sender appends. The
+// keep-awake of both generations is the one byte 91.
 int LegacyDevice::commandLength(const QByteArray& pending)
 {
     const quint8 first = quint8(pending[0]);
     if (generation_ == 1) {
         switch (first) {
-        case 0xAA: case 0x88: case 0x18: return 2;
-        case 0x72: case 0x6A: case 0x91: return 4;
+        case 0xAA: case 0x88: case 0x18: case 0x91: return 2;
+        case 0x72: case 0x6A: return 4;
         case 0x34: return 6;
         default: return 1;
         }
     }
     switch (first) {
-    case 0x55: case 0x90: case 0x95: case 0x98: return 2;
-    case 0x91: return 4;
+    case 0x55: case 0x90: case 0x95: case 0x91: case 0x98: return 2;
     case 0x20: return 6;
     case 0x94: return 10;
     case 0x40: return 21;
     default: return 1;
     }
+}
+
+bool LegacyDevice::wellFramed(const QByteArray& c)
+{
+    const quint8 code = quint8(c[0]);
+    const auto at = [&](int i) { return quint8(c[i]); };
+    bool good = c.size() == commandLength(c) && c.size() >= 2 && at(int(c.size()) - 1) == 0;
+    if (good && generation_ == 1) {
+        switch (code) {
+        case 0x72:
+            good = at(1) == 0x03 && (at(2) == 0x00 || at(2) == 0x10);
+            break;
+        case 0x6A:
+            switch (at(1)) {
+            case 0x02: case 0x0A: break;
+            case 0x05: good = at(2) == 0xA5; break;
+            case 0x08: case 0x0D: good = at(2) == 0x00; break;
+            default: good = false;
+            }
+            break;
+        case 0x34:
+            good = at(1) == at(3) && at(2) == at(4);
+            break;
+        default:
+            break;
+        }
+    } else if (good) {
+        switch (code) {
+        case 0x20:
+            good = at(1) == at(3) && at(2) == at(4);
+            break;
+        case 0x40:
+            good = at(1) == 0x05 && at(2) == 0x00;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!good) {
+        std::lock_guard lock(mutex_);
+        protocolErrors_ << QString::fromLatin1(c.toHex(' ').toUpper());
+    }
+    return good;
 }
 
 const Fault* LegacyDevice::faultFor(quint8 command, int line)
@@ -138,6 +187,8 @@ QByteArray LegacyDevice::lineReply(int line) const
 
 void LegacyDevice::handle(Simulator& sim, const QByteArray& command)
 {
+    if (!wellFramed(command))
+        return;
     if (generation_ == 1)
         handleG1(sim, command);
     else
@@ -195,11 +246,19 @@ void LegacyDevice::handleG1(Simulator& sim, const QByteArray& c)
             const int page = (v & 15) * 16 + (v >> 4);
             if (page == 5) {
                 QByteArray line = image_.line(5);
-                for (size_t k = 0; k < pending_.size() && k < 32; ++k) {
-                    const quint8 nibble = pending_[k] & 15;
-                    quint8 b = quint8(line[int(k / 2)]);
+                int times[16] = {};
+                for (const quint8 p : pending_) {
+                    const int address = p >> 4;
+                    if (times[address] >= 2) {
+                        // A line has only two places for each address.
+                        protocolErrors_ << QStringLiteral("nibble address %1 a third time").arg(address);
+                        continue;
+                    }
+                    const int k = address + 16 * times[address]++;
+                    const quint8 nibble = p & 15;
+                    quint8 b = quint8(line[k / 2]);
                     b = k % 2 == 0 ? quint8((b & 0xF0) | nibble) : quint8((b & 0x0F) | nibble << 4);
-                    line[int(k / 2)] = char(b);
+                    line[k / 2] = char(b);
                 }
                 image_.setLine(5, line);
             }
@@ -217,7 +276,7 @@ void LegacyDevice::handleG1(Simulator& sim, const QByteArray& c)
         reply(sim, code, QByteArray(1, char(0x5A)));
         break;
     }
-    default:   // the keep-awake 91 05 A5 and anything unknown: no answer
+    default:   // the keep-awake 91: no answer
         break;
     }
 }
