@@ -4,6 +4,7 @@
 #include "dive/DiveFrm.h"
 
 #include "common/base/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
@@ -41,9 +42,8 @@ bool filtered(int index)
 template <class F>
 void guarded(F&& handler)
 {
-    sys::runReporting(std::forward<F>(handler), [](const std::exception&) {
-        msgbox::MsgBox(GetText(280), msgbox::OKOnly | msgbox::Critical, GetText(280));
-    });
+    sys::runReporting(std::forward<F>(handler),
+                      [](const std::exception& error) { Global_Functions::ShowDbError(error); });
 }
 
 } // namespace

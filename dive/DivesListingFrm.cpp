@@ -2,6 +2,7 @@
 #include "dive/DivesListingFrm.h"
 
 #include "common/base/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
@@ -84,9 +85,8 @@ DivesListingFrm::DivesListingFrm(QWidget* parent) : QWidget(parent), NewGrid_(ne
     for (int c = 0; c < 10; ++c)
         NewGrid_->setColumnWidth(c, widths[c]);
     connect(NewGrid_, &commandbar::GridList::clicked, this, [this](int) {
-        sys::runReporting([this] { NewGrid_Click(); }, [](const std::exception&) {
-            msgbox::MsgBox(GetText(280), msgbox::OKOnly | msgbox::Critical, GetText(280));
-        });
+        sys::runReporting([this] { NewGrid_Click(); },
+                          [](const std::exception& error) { Global_Functions::ShowDbError(error); });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "import/DL7Import.h"
 
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "platform/msgbox/MsgBox.h"
 
@@ -69,8 +70,9 @@ bool DL7Import::AddImportedDCToDB(dao::Database& db, const QString& identifier)
         modelName_ = name;
         maker_ = maker;
         return true;
-    } catch (const dao::DaoError&) {
-        showMappingFailure();
+    } catch (const dao::DaoError& e) {
+        if (!sayFault(e))
+            showMappingFailure();
         return false;
     }
 }
@@ -156,6 +158,15 @@ void DL7Import::writeDive(const DL7::Recorder& recorder, const DL7::Dive& dive, 
     tx.commit();
 }
 
+bool DL7Import::sayFault(const dao::DaoError& error)
+{
+    if (Global_Functions::FileFaultText(error) == 0)
+        return false;
+    Global_Functions::ShowDbError(error);
+    faultSaid_ = true;
+    return true;
+}
+
 DL7Import::Outcome DL7Import::run(const QString& path)
 {
     QFile file(path);
@@ -167,6 +178,7 @@ DL7Import::Outcome DL7Import::run(const QString& path)
 DL7Import::Outcome DL7Import::run(const QByteArray& bytes)
 {
     added_ = 0;
+    faultSaid_ = false;
     DL7::File file;
     switch (DL7::read(bytes, file)) {
     case DL7::ReadResult::Read: break;
@@ -211,7 +223,8 @@ DL7Import::Outcome DL7Import::run(const QByteArray& bytes)
             writeDive(recorder, dive, ++lifetimeNo);
             ++added_;
         }
-    } catch (const dao::DaoError&) {
+    } catch (const dao::DaoError& e) {
+        sayFault(e);
         return Outcome::Failed;
     }
     return added_ > 0 ? Outcome::Imported : Outcome::Failed;

@@ -32,6 +32,10 @@ public:
     Outcome run(const QByteArray& bytes);
     // Dives written by the last run.
     int added() const { return added_; }
+    // True when the run failed on a fault of the log's file or disk and said
+    // so in that fault's own text (Global_Functions::ShowDbError); the
+    // closing message is then left out.
+    bool faultSaid() const { return faultSaid_; }
 
     // Maps a DL7 identifier to the log's model id (DL7_TABLE8, letter case
     // ignored), registering an unknown one under the next free id from 2000
@@ -47,6 +51,9 @@ public:
     QString currentMaker() const { return maker_; }
 
 private:
+    // Says a fault of the log's file or disk in its own text; false for
+    // any other failure, which the caller reports.
+    bool sayFault(const dao::DaoError& error);
     // The settings row of the device and the model row; errors raised.
     void deviceRows(const DL7::Recorder& recorder);
     bool isHeld(const DL7::Recorder& recorder, const DL7::Dive& dive);
@@ -58,4 +65,5 @@ private:
     QString modelName_;
     QString maker_;
     int added_ = 0;
+    bool faultSaid_ = false;
 };

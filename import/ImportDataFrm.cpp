@@ -185,7 +185,8 @@ void ImportDataFrm::ImportZXUtoKBK(const QString& path)
         msgbox::MsgBox(GetText(9103), msgbox::OKOnly | msgbox::Exclamation, GetText(348));
         break;
     case DL7Import::Outcome::Failed:
-        msgbox::MsgBox(GetText(358), msgbox::OKOnly | msgbox::Critical, GetText(348));
+        if (!import.faultSaid())
+            msgbox::MsgBox(GetText(358), msgbox::OKOnly | msgbox::Critical, GetText(348));
         break;
     }
     unload();

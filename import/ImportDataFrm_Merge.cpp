@@ -1,6 +1,7 @@
 // The merge of another log into the open one. It works on a copy of the
 // picked file, so the diver's file is only read, and writes the open log in
 // one transaction: a failure anywhere leaves the log as it was.
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/SharedState.h"
 #include "common/logstate/LogState.h"
@@ -127,6 +128,7 @@ void ImportDataFrm::ImportKBKtoKBK()
     dao::Database& log = *LogDatabase;
     bool merged = false;
     bool added = false;
+    int fault = 0;
     try {
         if (DBUpdate::ImportSourceSteps(*ImportDatabase)) {
             dao::Transaction tx(log);
@@ -136,11 +138,15 @@ void ImportDataFrm::ImportKBKtoKBK()
             tx.commit();
             merged = true;
         }
-    } catch (const dao::DaoError&) {
+    } catch (const dao::DaoError& e) {
         merged = false;
+        fault = Global_Functions::FileFaultText(e);
+        if (fault)
+            Global_Functions::ShowDbError(e);
     }
     if (!merged) {
-        msgbox::MsgBox(GetText(300), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        if (!fault)
+            msgbox::MsgBox(GetText(300), msgbox::OKOnly | msgbox::Critical, GetText(280));
         unload();
         return;
     }

@@ -5,12 +5,15 @@
 #include "common/base/SharedState.h"
 #include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
+#include "platform/dao/FileFaults.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
 
 #include <QFile>
+#include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 namespace DBUpdate {
 
@@ -188,16 +191,18 @@ bool alterColumnsNow(dao::Database& db, const QString& table, std::span<const Cl
         try {
             db.execute(SqlText, dao::FailOnError);
         } catch (const dao::DaoError& e) {
+            if (keepFileFault(e))
+                return true;
             switch (policy) {
             case Policy::Continue:
                 continue;
             case Policy::Silent:
                 return true;
             case Policy::Report:
-                showStepFailure(c.step, e.number());
+                showStepFailure(c.step, e);
                 return true;
             case Policy::Abandon:
-                showStepFailure(c.step, e.number());
+                showStepFailure(c.step, e);
                 return false;
             }
         }
@@ -225,7 +230,7 @@ bool createTable(dao::Database& db, const char* statement, int step)
         db.execute(SqlText, dao::FailOnError);
         return true;
     } catch (const dao::DaoError& e) {
-        showStepFailure(step, e.number());
+        showStepFailure(step, e);
         return false;
     }
 }
@@ -272,12 +277,73 @@ QString ReferenceWorkingCopyPath()
     return paths::ensure(paths::dataHome() + QStringLiteral("/Tpls")) + QStringLiteral("/DC.tpl.de");
 }
 
+namespace {
+
+std::optional<dao::DaoError>& keptFault()
+{
+    static std::optional<dao::DaoError> fault;
+    return fault;
+}
+
+// Runs a sequence of steps; a fault of the file that a step kept is raised
+// once they are done.
+template <class Steps>
+bool raisingKeptFault(Steps&& steps)
+{
+    keptFault().reset();
+    const bool done = steps();
+    if (std::optional<dao::DaoError> fault = std::exchange(keptFault(), std::nullopt))
+        throw *fault;
+    return done;
+}
+
+} // namespace
+
+bool keepFileFault(const dao::DaoError& error)
+{
+    if (!dao::isDiskFull(error) && !dao::isMovedFile(error))
+        return false;
+    if (!keptFault())
+        keptFault() = error;
+    return true;
+}
+
+void showStepFailure(int stepNumber, const dao::DaoError& error)
+{
+    if (!keepFileFault(error))
+        showStepFailure(stepNumber, error.number());
+}
+
 void showStepFailure(int stepNumber, int errorNumber)
 {
     const QString prompt = Global_Functions::GetText(300) + QStringLiteral(" (")
         + QStringLiteral("%1").arg(stepNumber, 4, 10, QLatin1Char('0')) + QLatin1Char(':')
         + QString::number(errorNumber) + QLatin1Char(')');
     msgbox::MsgBox(prompt, msgbox::Critical | msgbox::OKOnly, Global_Functions::GetText(280));
+}
+
+QString MissingTable(dao::Database& db)
+{
+    // The tables of the empty-log template but those the open's steps make
+    // (DIVE_DC_SETTINGS, CYLINDER_SOURCES, DIVE_CYLINDERS, LICENSES,
+    // DL7_TABLE8, DUMMY) and the units table the program drops itself.
+    static const char* const kKept[] = {
+        "DIVEDATA", "DIVEDETAILS", "DC_PROPERTIES", "DC_SETTINGS", "USERINFO", "BUDDIES", "CAPTAIN", "CREWS",
+        "LOCATIONS", "DIVESITES", "DIVETYPEDATA", "DIVETYPES", "CURRENTS", "SURGES", "SURFS", "SWELLS", "TIDES",
+        "RESORTS", "OPERATORS", "DIVEBOATS", "GPSS", "GEARS", "REGULATORS", "ALTAIRSOURCE", "BCS", "GAUGES",
+        "SUITS", "BOOTS", "GLOVES", "HOODS", "MASKS", "SNORKELS", "FINS", "ACCESSORYDATA", "ACCESSORY", "PHOTOS",
+    };
+    for (const char* table : kKept) {
+        const QString name = QString::fromLatin1(table);
+        bool there = false;
+        try {
+            there = db.tableExists(name);
+        } catch (const dao::DaoError&) {
+        }
+        if (!there)
+            return name;
+    }
+    return QString();
 }
 
 bool TableExists(const QString& tableName, dao::Database& db)
@@ -319,7 +385,7 @@ void CreateCylinderSources(dao::Database& db)
             try {
                 db.execute(SqlText, dao::NoFailOnError);
             } catch (const dao::DaoError& e) {
-                showStepFailure(100, e.number());
+                showStepFailure(100, e);
                 return;
             }
         }
@@ -382,7 +448,7 @@ void WidenImportedModelIds(dao::Database& db)
         });
     } catch (const dao::DaoError& e) {
         // The narrow table stays as it was; only longer ids are refused.
-        showStepFailure(206, e.number());
+        showStepFailure(206, e);
     }
 }
 
@@ -403,7 +469,7 @@ bool createVersionTableNow(dao::Database& db)
         db.execute(SqlText, dao::NoFailOnError);
     } catch (const dao::DaoError& e) {
         // The stamp adds the row when this one is missing.
-        showStepFailure(105, e.number());
+        showStepFailure(105, e);
         return false;
     }
     return true;
@@ -450,14 +516,16 @@ bool createImportedModelsNow(dao::Database& db)
         reference.reset();
         if (!TempDbPath.isEmpty())
             removeWorkingCopy(TempDbPath);
-        showStepFailure(step, e.number());
+        showStepFailure(step, e);
         return false;
     }
 }
 
 } // namespace
 
-bool OpenLogSteps(dao::Database& db)
+namespace {
+
+bool openLogStepsNow(dao::Database& db)
 {
     SchemaUpgraded = false;
 
@@ -499,7 +567,7 @@ bool OpenLogSteps(dao::Database& db)
     return true;
 }
 
-bool ImportSourceSteps(dao::Database& db)
+bool importSourceStepsNow(dao::Database& db)
 {
     const bool hasDiveSettings = TableExists(QStringLiteral("DIVE_DC_SETTINGS"), db);
     if (!hasDiveSettings) {
@@ -533,6 +601,18 @@ bool ImportSourceSteps(dao::Database& db)
         CreateLicenses(db);
     AddUserDefaults(db);
     return true;
+}
+
+} // namespace
+
+bool OpenLogSteps(dao::Database& db)
+{
+    return raisingKeptFault([&] { return openLogStepsNow(db); });
+}
+
+bool ImportSourceSteps(dao::Database& db)
+{
+    return raisingKeptFault([&] { return importSourceStepsNow(db); });
 }
 
 } // namespace DBUpdate

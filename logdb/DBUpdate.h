@@ -71,11 +71,18 @@ void WidenImportedModelIds(dao::Database& db);
 // (steps 15, 16, 217); the caller is never told and goes on.
 void SyncFromTemplate(dao::Database& db);
 
+// The first of the tables every log has, and no step above can make, that
+// the log lacks (another tool dropped it); "" when it has them all. Such a
+// log can't be brought up to date and is not to be opened. Never raises: a
+// table the catalogue can't answer for reads as missing.
+QString MissingTable(dao::Database& db);
+
 // The log-open sequence, on a log just opened and found valid: every upgrade
 // step whose table or columns the log lacks (only those), the DL7 ids table,
 // the reference sync, the version table and the version stamp. Sets
 // SchemaUpgraded. False when a step abandoned the open (its message shown);
-// other database errors are raised to the caller.
+// other database errors, and a full disk or the file gone from its name met
+// by any step (keepFileFault), are raised to the caller.
 bool OpenLogSteps(dao::Database& db);
 
 // The steps run on the source log of a log-to-log import before its dives are
@@ -95,5 +102,12 @@ QString ReferenceWorkingCopyPath();
 // The failure message of a step: text 300 with the step number and the
 // engine's error number, titled with text 280.
 void showStepFailure(int stepNumber, int errorNumber);
+// The same for a step's error, unless keepFileFault() keeps it.
+void showStepFailure(int stepNumber, const dao::DaoError& error);
+// A step's error that is a fault of the file itself (a full disk, the file
+// gone from its name) is kept rather than shown: true then. OpenLogSteps and
+// ImportSourceSteps raise the first one kept once their steps are done, for
+// the caller to say what happened; no later step could have written either.
+bool keepFileFault(const dao::DaoError& error);
 
 } // namespace DBUpdate

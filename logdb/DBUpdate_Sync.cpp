@@ -124,7 +124,7 @@ void SyncFromTemplate(dao::Database& db)
                             },
                             kDl7Columns);
     } catch (const dao::DaoError& e) {
-        if (run.reporting)
+        if (!keepFileFault(e) && run.reporting)
             showStepFailure(run.step, e.number());
     }
 

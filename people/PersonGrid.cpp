@@ -1,5 +1,6 @@
 #include "people/PersonGrid.h"
 
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "logdb/ReferenceCountries.h"
 #include "people/PeopleData.h"
@@ -92,13 +93,7 @@ void show(commandbar::PropertyGrid& grid, const QMap<QString, QString>& values)
 
 void reportDbError(const std::exception& error)
 {
-    QString number = QStringLiteral("0");
-    if (const auto* db = dynamic_cast<const dao::DaoError*>(&error))
-        number = QString::number(db->number());
-    else if (const auto* rt = dynamic_cast<const basic::RuntimeError*>(&error))
-        number = QString::number(rt->number());
-    msgbox::MsgBox(GetText(280) + QStringLiteral(" (") + number + QLatin1Char(')'), msgbox::OKOnly | msgbox::Critical,
-                   GetText(280));
+    Global_Functions::ShowDbError(error);
 }
 
 } // namespace PersonGrid

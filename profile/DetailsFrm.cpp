@@ -1,6 +1,7 @@
 #include "profile/DetailsFrm.h"
 
 #include "common/Global_Functions_Models.h"
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/Global_Functions_ValueTexts.h"
@@ -388,19 +389,15 @@ void DetailsFrm::showNoProfile(int labelText, bool tooFewSamples)
 
 void DetailsFrm::reportDbError(const std::exception& error)
 {
-    QString number = QStringLiteral("0");
-    if (const auto* db = dynamic_cast<const dao::DaoError*>(&error)) {
-        // The samples are the one part of the log the open does not check:
-        // damage met here is named as the open names it.
-        if (db->cause() == dao::DaoError::Cause::Damaged) {
-            msgbox::MsgBox(GetText(9122), msgbox::OKOnly | msgbox::Critical, GetText(280));
-            return;
-        }
-        number = QString::number(db->number());
+    // The samples are the one part of the log the open does not check:
+    // damage met here is named as the open names it, as are the file's
+    // other faults.
+    if (dynamic_cast<const dao::DaoError*>(&error) || dynamic_cast<const basic::RuntimeError*>(&error)) {
+        Global_Functions::ShowDbError(error);
+        return;
     }
-    else if (const auto* rt = dynamic_cast<const basic::RuntimeError*>(&error))
-        number = QString::number(rt->number());
-    else if (const auto* pe = dynamic_cast<const printer::PrinterError*>(&error))
+    QString number = QStringLiteral("0");
+    if (const auto* pe = dynamic_cast<const printer::PrinterError*>(&error))
         number = QString::number(pe->number());
     msgbox::MsgBox(GetText(280) + QStringLiteral(" (") + number + QStringLiteral(")"),
                    msgbox::OKOnly | msgbox::Critical, GetText(280));

@@ -3,6 +3,7 @@
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
 #include "common/base/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
@@ -68,17 +69,7 @@ bool openDive(long long diveId, const QString& ltdText)
 
 void reportDbError(const std::exception& error)
 {
-    QString number = QStringLiteral("0");
-    if (const auto* db = dynamic_cast<const dao::DaoError*>(&error)) {
-        if (db->cause() == dao::DaoError::Cause::Damaged) {
-            msgbox::MsgBox(GetText(9122), msgbox::OKOnly | msgbox::Critical, GetText(280));
-            return;
-        }
-        number = QString::number(db->number());
-    } else if (const auto* rt = dynamic_cast<const basic::RuntimeError*>(&error))
-        number = QString::number(rt->number());
-    msgbox::MsgBox(GetText(280) + QStringLiteral(" (") + number + QStringLiteral(")"),
-                   msgbox::OKOnly | msgbox::Critical, GetText(280));
+    Global_Functions::ShowDbError(error);
 }
 
 } // namespace queryviews

@@ -2,6 +2,7 @@
 // what the log-database procedures ask of it.
 #include "shell/MDI_MainFrm.h"
 
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/logstate/LogState.h"
 #include "dcsettings/DCFrm.h"
@@ -481,27 +482,7 @@ void MDI_MainFrm::SetNavSelected(const QString& key, bool selected)
 
 void MDI_MainFrm::reportError(const std::exception& error)
 {
-    QString number = QStringLiteral("0");
-    const auto* db = dynamic_cast<const dao::DaoError*>(&error);
-    if (db && db->cause() == dao::DaoError::Cause::Damaged) {
-        // Damage in a part of the log the open does not check (the samples).
-        msgbox::MsgBox(GetText(9122), msgbox::OKOnly | msgbox::Critical, GetText(280));
-        return;
-    }
-    if (db)
-        number = QString::number(db->number());
-    else if (const auto* rt = dynamic_cast<const basic::RuntimeError*>(&error))
-        number = QString::number(rt->number());
-    // The failure may be the language database's own, so its text may not
-    // be there to say so.
-    QString title;
-    try {
-        title = GetText(280);
-    } catch (const std::exception&) {
-        title = QStringLiteral("Database error");
-    }
-    msgbox::MsgBox(title + QStringLiteral(" (") + number + QStringLiteral(")"), msgbox::OKOnly | msgbox::Critical,
-                   title);
+    Global_Functions::ShowDbError(error);
 }
 
 void MDI_MainFrm::closeEvent(QCloseEvent* event)

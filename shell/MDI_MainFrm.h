@@ -178,6 +178,30 @@ private:
     void createTrayIcon();
     void removeTrayIcon();
     void closeLogDatabase();
+    // Makes what the window shows match the log's file after a step met a
+    // fault of it (and before a command, for a fault met since): a log
+    // deleted or renamed over is said to be so, once, and closed with its
+    // views, unsaved, since nothing can be written to it; rows another
+    // program removed send the dives list back to the file.
+    void settleLogFault();
+    // Settles before a command of the bars and menus, and again after it
+    // unless a program end is under way.
+    class FaultSettler {
+    public:
+        explicit FaultSettler(MDI_MainFrm& window) : window_(window)
+        {
+            sys::attempt([this] { window_.settleLogFault(); });
+        }
+        ~FaultSettler()
+        {
+            if (std::uncaught_exceptions() == 0)
+                sys::attempt([this] { window_.settleLogFault(); });
+        }
+        FaultSettler(const FaultSettler&) = delete;
+        FaultSettler& operator=(const FaultSettler&) = delete;
+    private:
+        MDI_MainFrm& window_;
+    };
     // A database failure of a command, under title 280.
     void reportError(const std::exception& error);
     // Runs one command; a failure is reported, not passed to the bar.

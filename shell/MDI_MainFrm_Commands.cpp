@@ -90,6 +90,7 @@ int MDI_MainFrm::SelectedForm(const QString& key)
 
 void MDI_MainFrm::SmartUI1_ItemClick(const QString& key)
 {
+    const FaultSettler settled(*this);
     runCommand([&] {
         if (key == QLatin1String("UpdateSchedule")) {
             mnuSchedule_Click();
@@ -160,6 +161,7 @@ void MDI_MainFrm::SmartUI1_ItemClick(const QString& key)
 
 void MDI_MainFrm::MenuItem_Click(const QString& key)
 {
+    const FaultSettler settled(*this);
     runCommand([&] {
         if (key == QLatin1String("mnuNewLog"))
             CreateNewDiveLog();
@@ -223,7 +225,11 @@ void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
             }
         }
     } markAfter{this};
+    const FaultSettler settled(*this);
     runCommand([&] {
+        // Every view reads the open log.
+        if (!logIsOpen())
+            return;
         if (key != QLatin1String("DiveComputer") && key != QLatin1String("Buddies") &&
             key != QLatin1String("Personal") && CurrentDiveID == -1) {
             msgbox::MsgBox(GetText(463), msgbox::OKOnly | msgbox::Information, GetText(351));
@@ -385,35 +391,33 @@ void MDI_MainFrm::moveDive(const QString& key)
     // The move and the reads of the dive it lands on share one hold on the
     // log; nothing from here on waits for the diver.
     const MDI_Module::ReadTogether together;
-    if (key == QLatin1String("FirstDive")) {
-        DiveListRs->moveFirst();
-    } else if (key == QLatin1String("PrevDive")) {
-        const int32_t before = CurrentDiveID;
-        try {
+    const int32_t before = CurrentDiveID;
+    try {
+        if (key == QLatin1String("FirstDive")) {
+            DiveListRs->moveFirst();
+        } else if (key == QLatin1String("PrevDive")) {
             DiveListRs->movePrevious();
             if (DiveListRs->bof())
                 DiveListRs->moveFirst();
-            ShowCurrentDiveInBar(true);
-            UpdateMDIInfo(false);
-        } catch (const std::exception& error) {
-            // Back on the dive the view still shows, and the bar,
-            // CurrentDiveID and the view with it, so that a later Save
-            // writes that dive and no other.
-            sys::attempt([&] { returnToDive(before); });
-            reportError(error);
+        } else if (key == QLatin1String("NextDive")) {
+            DiveListRs->moveNext();
+            if (DiveListRs->eof())
+                DiveListRs->movePrevious();
+        } else {
+            DiveListRs->moveLast();
+            if (DiveListRs->eof())
+                DiveListRs->movePrevious();
         }
-        return;
-    } else if (key == QLatin1String("NextDive")) {
-        DiveListRs->moveNext();
-        if (DiveListRs->eof())
-            DiveListRs->movePrevious();
-    } else {
-        DiveListRs->moveLast();
-        if (DiveListRs->eof())
-            DiveListRs->movePrevious();
+        ShowCurrentDiveInBar(true);
+        UpdateMDIInfo(false);
+    } catch (const std::exception& error) {
+        // Back on the dive the view still shows, and the bar,
+        // CurrentDiveID and the view with it, so that a later Save
+        // writes that dive and no other. A row another program removed
+        // sends the list back to the file once this is said.
+        sys::attempt([&] { returnToDive(before); });
+        reportError(error);
     }
-    ShowCurrentDiveInBar(true);
-    UpdateMDIInfo(false);
 }
 
 void MDI_MainFrm::UpdateMDIInfo(bool askToSave)

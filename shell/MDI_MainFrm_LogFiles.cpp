@@ -2,6 +2,7 @@
 // owner, backup and restore copies, and the shut-down that closes the log.
 #include "shell/MDI_MainFrm.h"
 
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Scrambler.h"
 #include "common/base/Global_Functions_System.h"
 #include "common/base/Global_Functions_Texts.h"
@@ -11,6 +12,7 @@
 #include "logdb/MDI_Module.h"
 #include "platform/basic/Basic.h"
 #include "platform/dao/Dao.h"
+#include "platform/dao/FileFaults.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
@@ -151,9 +153,13 @@ bool renameWithoutReplacing(const QString& from, const QString& to)
 
 // The message that names why a log can't be used, for the engine's causes
 // that the diver can do something about; 0 for the others.
-int refusalText(dao::DaoError::Cause cause)
+int refusalText(const dao::DaoError& error)
 {
-    switch (cause) {
+    if (dao::isDiskFull(error))
+        return Global_Functions::kDiskFullText;
+    if (dao::isMovedFile(error))
+        return Global_Functions::kLogMovedText;
+    switch (error.cause()) {
     case dao::DaoError::Cause::Damaged: return 9122;
     case dao::DaoError::Cause::ReadOnly: return 9123;
     case dao::DaoError::Cause::InUse: return 9124;
@@ -214,7 +220,7 @@ int writeRefusal(dao::Database& db, const QString& path)
         // synced in full and a backup copy of the file alone misses nothing.
         db.useRollbackJournal(InUseWaitMs);
     } catch (const dao::DaoError& error) {
-        if (const int why = refusalText(error.cause()))
+        if (const int why = refusalText(error))
             return why;
         throw;
     }
@@ -235,6 +241,36 @@ void MDI_MainFrm::closeLogDatabase()
     // Nothing of the closed log's dives, lists or views is left for the next.
     resetLogState();
     LogOpen = false;
+}
+
+void MDI_MainFrm::settleLogFault()
+{
+    const int said = Global_Functions::TakeFaultSaid();
+    if (LogOpen && LogDatabase && dao::hasMoved(*LogDatabase)) {
+        if (said != Global_Functions::kLogMovedText)
+            msgbox::MsgBox(GetText(Global_Functions::kLogMovedText), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        // The file the views were read from is gone from its name: nothing
+        // of them is saved, and no question about their edits is asked.
+        NewDivePending = false;
+        PendingDiveID = -1;
+        DiveFormState = 0;
+        for (int view = 1; view <= View::Count; ++view)
+            sys::attempt([&] { CloseForm(view); });
+        ShownFormID = -1;
+        closeLogDatabase();
+        CurrentView = 255;
+        CurrentDiveID = -1;
+        sys::attempt([this] {
+            MDI_Module::DisableDiveTools();
+            for (const char* key : {"FirstDive", "PrevDive", "NextDive", "LastDive", "LTD", "Sort"})
+                SetToolEnabled(QString::fromLatin1(key), false);
+            SetToolValue(QStringLiteral("LTD"), QString());
+            markShownView();
+        });
+        return;
+    }
+    if (said == Global_Functions::kLogChangedText && LogOpen && LogDatabase && LogDatabase->isOpen())
+        sys::attempt([] { MDI_Module::ReloadDiveList(false); });
 }
 
 void MDI_MainFrm::LoadDatabase()
@@ -287,7 +323,7 @@ void MDI_MainFrm::LoadDatabase()
         LogDatabase.reset();
         LogOpenFailed = true;
         LogLoaded = false;
-        if (const int why = refusalText(error.cause())) {
+        if (const int why = refusalText(error)) {
             refuse(why);
             return;
         }
@@ -322,6 +358,12 @@ void MDI_MainFrm::LoadDatabase()
         // the open-time steps write to it.
         if (!IsValidDiveData()) {
             ready = false;
+        } else if (const QString missing = DBUpdate::MissingTable(*LogDatabase); !missing.isEmpty()) {
+            // No step makes it again: opened, the log would fail in one
+            // view after another, or take writes that belong with the rows
+            // that went.
+            msgbox::MsgBox(GetText(9428).arg(missing), msgbox::OKOnly | msgbox::Critical, GetText(280));
+            LogRefusalSaid = true;
         } else if (!MDI_Module::BaseLTDNFits(*LogDatabase)) {
             LogRefusalSaid = true;
         } else if (DBUpdate::OpenLogSteps(*LogDatabase)) {
@@ -350,7 +392,7 @@ void MDI_MainFrm::LoadDatabase()
     } catch (const dao::DaoError& error) {
         // The checks found the file sound and writable; what fails now was
         // met since (another program took the log, the disk failed).
-        if (const int reason = refusalText(error.cause()))
+        if (const int reason = refusalText(error))
             refuse(reason);
         ready = false;
     } catch (const std::exception&) {

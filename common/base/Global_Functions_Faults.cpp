@@ -1,0 +1,75 @@
+#include "common/base/Global_Functions_Faults.h"
+
+#include "common/base/Global_Functions_Texts.h"
+#include "platform/basic/Basic.h"
+#include "platform/dao/FileFaults.h"
+#include "platform/msgbox/MsgBox.h"
+
+#include <utility>
+
+namespace Global_Functions {
+
+namespace {
+
+// A text of the language database, or the English fallback when the failure
+// is the language database's own and nothing can be read from it.
+QString textOr(int number, const char* fallback)
+{
+    QString text;
+    try {
+        text = GetText(number);
+    } catch (const std::exception&) {
+    }
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+int& faultSaid()
+{
+    static int said = 0;
+    return said;
+}
+
+} // namespace
+
+int TakeFaultSaid()
+{
+    return std::exchange(faultSaid(), 0);
+}
+
+int FileFaultText(const std::exception& error)
+{
+    const auto* db = dynamic_cast<const dao::DaoError*>(&error);
+    if (!db)
+        return 0;
+    if (dao::isMovedFile(*db))
+        return kLogMovedText;
+    if (dao::isDiskFull(*db))
+        return kDiskFullText;
+    if (db->cause() == dao::DaoError::Cause::Damaged)
+        return kLogDamagedText;
+    // A row read again after another program deleted it.
+    if (db->number() == 3167)
+        return kLogChangedText;
+    return 0;
+}
+
+void ShowDbError(const std::exception& error)
+{
+    const QString title = textOr(280, "Database error");
+    if (const int fault = FileFaultText(error)) {
+        const QString text = textOr(fault, "");
+        if (!text.isEmpty()) {
+            faultSaid() = fault;
+            msgbox::MsgBox(text, msgbox::OKOnly | msgbox::Critical, title);
+            return;
+        }
+    }
+    QString number = QStringLiteral("0");
+    if (const auto* db = dynamic_cast<const dao::DaoError*>(&error))
+        number = QString::number(db->number());
+    else if (const auto* rt = dynamic_cast<const basic::RuntimeError*>(&error))
+        number = QString::number(rt->number());
+    msgbox::MsgBox(title + QStringLiteral(" (") + number + QLatin1Char(')'), msgbox::OKOnly | msgbox::Critical, title);
+}
+
+} // namespace Global_Functions
