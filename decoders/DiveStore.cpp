@@ -2,6 +2,7 @@
 
 #include "common/Global_Functions_Cylinders.h"
 #include "common/logstate/LogState.h"
+#include "platform/dao/FileFaults.h"
 
 namespace decoders {
 
@@ -21,7 +22,62 @@ void putColumns(dao::Recordset& rs, const Columns& columns)
         rs.setValue(name, value);
 }
 
+// Whether each value fits the column of its name in the table; a column the
+// table lacks is left to the write, which names it.
+class TableFit {
+public:
+    TableFit(dao::Database& db, const QString& table) : def_(db.tableDef(table)) {}
+    const dao::FieldDef* field(const QString& name) const
+    {
+        for (const dao::FieldDef& f : def_.fields)
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &f;
+        return nullptr;
+    }
+    static bool holds(const dao::FieldDef* f, const dao::Variant& value)
+    {
+        if (!f || value.isNull())
+            return true;
+        try {
+            dao::storedValue(*f, value);
+            return true;
+        } catch (const dao::DaoError&) {
+            return false;
+        }
+    }
+    bool holds(const Columns& columns) const
+    {
+        for (const auto& [name, value] : columns)
+            if (!holds(field(name), value))
+                return false;
+        return true;
+    }
+
+private:
+    dao::TableDef def_;
+};
+
 } // namespace
+
+bool fitsLog(const DiveRows& rows)
+{
+    dao::Database& db = openLog();
+    if (!TableFit(db, QStringLiteral("DIVEDATA")).holds(rows.dive))
+        return false;
+    if (rows.withSettings && !TableFit(db, QStringLiteral("DIVE_DC_SETTINGS")).holds(rows.settings))
+        return false;
+    if (rows.samples.empty())
+        return true;
+    const TableFit details(db, QStringLiteral("DIVEDETAILS"));
+    std::array<const dao::FieldDef*, DetailCount> fields {};
+    for (int c = 0; c < DetailCount; ++c)
+        fields[size_t(c)] = details.field(kDetailNames[size_t(c)]);
+    for (const SampleRow& sample : rows.samples)
+        for (int c = 0; c < DetailCount; ++c)
+            if (!TableFit::holds(fields[size_t(c)], sample.values[size_t(c)]))
+                return false;
+    return true;
+}
 
 QString detailName(Detail column) { return kDetailNames[size_t(column)]; }
 

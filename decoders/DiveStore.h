@@ -65,6 +65,13 @@ struct Placement {
     bool ownerDefaults = true;
 };
 
+// True when every value of the rows fits its column of the open log (the
+// ranges, widths and kinds a write enforces), so that storing them can't
+// fail on a value read from the device. A dive that doesn't fit is refused
+// with the decoders' text 436 before anything is written. Database errors
+// of reading the tables' definitions reach the caller.
+bool fitsLog(const DiveRows& rows);
+
 // Writes the dive into the open log as described above and returns its
 // DIVEID. On any failure the transaction is rolled back, so the log is as it
 // was (no dive, no shift), and the dao::DaoError reaches the caller.

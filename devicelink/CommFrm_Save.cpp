@@ -7,6 +7,7 @@
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/SharedState.h"
 #include "common/logstate/LogState.h"
+#include "decoders/DecoderCore.h"
 #include "decoders/DiveStore.h"
 #include "decoders/FreeDiveWatch.h"
 #include "decoders/LCWatch.h"
@@ -20,6 +21,7 @@
 #include "platform/commandbar/ToolBar.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
+#include "platform/system/System.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -183,8 +185,18 @@ void CommFrm::setDiveResult(int text)
 
 void CommFrm::storeDecodedDive(const decoders::DecodedDive& dive)
 {
-    if (dive.refusal != 0) {
-        msgbox::MsgBox(GetText(dive.refusal), msgbox::OKOnly | msgbox::Critical, GetText(280));
+    int refusal = dive.refusal;
+    // Values no column of the log can hold come from a device whose memory
+    // is not what its sums say: the dive is refused as unreadable, before
+    // anything of it is written. A log whose tables can't be read fails the
+    // store below, which says so.
+    bool fits = true;
+    if (refusal == 0)
+        sys::attempt([&] { fits = decoders::fitsLog(dive.rows); });
+    if (!fits)
+        refusal = decoders::core::kUnusable;
+    if (refusal != 0) {
+        msgbox::MsgBox(GetText(refusal), msgbox::OKOnly | msgbox::Critical, GetText(280));
         setDiveResult(543);
         return;
     }
@@ -216,7 +228,14 @@ void CommFrm::SaveData()
                                         + QStringLiteral(".dat"));
     const QString tpl = QDir(paths::tplFolder()).filePath(QStringLiteral("dat.tpl"));
     TempDbPath = ArchivePath + QStringLiteral(".dec");
+    // The working copy never outlives a failure: it holds the device image
+    // unscrambled, and nothing would ever pick it up again.
+    const auto dropWorkingCopy = [] {
+        dao::Database::removeJournalsOf(TempDbPath);
+        QFile::remove(TempDbPath);
+    };
     if (Global_Functions::ScrambleFile(tpl, TempDbPath, ScrambleKey) == 0) {
+        dropWorkingCopy();
         msgbox::MsgBox(GetText(297), msgbox::OKOnly | msgbox::Critical, GetText(280));
         return;
     }
@@ -224,6 +243,7 @@ void CommFrm::SaveData()
     try {
         archive = dao::Database::open(TempDbPath, false, false, QStringLiteral(";PWD=") + DbPassword);
     } catch (const dao::DaoError&) {
+        dropWorkingCopy();
         msgbox::MsgBox(GetText(156), msgbox::OKOnly | msgbox::Critical, GetText(280));
         return;
     }
@@ -250,20 +270,33 @@ void CommFrm::SaveData()
             const DiveIndexEntry& e = Entries[size_t(i)];
             if (e.DiveNo <= 0)
                 continue;
-            archive->execute(QStringLiteral("Insert into DivesIndex (DiveNo, DiveDate, DiveTime, SA, EA, DiveMode, "
-                                            "IsSaved) values (?, ?, ?, ?, ?, ?, ?)"),
-                             {dao::Variant(int(e.DiveNo)), dao::Variant(e.DiveDate), dao::Variant(e.DiveTime),
-                              dao::Variant(int(e.SA)), dao::Variant(int(e.EA)), dao::Variant(int(e.DiveMode)),
-                              dao::Variant(e.IsSaved)});
+            try {
+                archive->execute(
+                    QStringLiteral("Insert into DivesIndex (DiveNo, DiveDate, DiveTime, SA, EA, DiveMode, "
+                                   "IsSaved) values (?, ?, ?, ?, ?, ?, ?)"),
+                    {dao::Variant(int(e.DiveNo)), dao::Variant(e.DiveDate), dao::Variant(e.DiveTime),
+                     dao::Variant(int(e.SA)), dao::Variant(int(e.EA)), dao::Variant(int(e.DiveMode)),
+                     dao::Variant(e.IsSaved)});
+            } catch (const dao::DaoError& error) {
+                // An entry of a memory that is not what its sums say may
+                // hold a date or time its column can't: the lines above
+                // keep it all the same, and the image is what is archived.
+                if (error.number() != 3163 && error.number() != 3349 && error.number() != 3421)
+                    throw;
+            }
         }
         transaction.commit();
         archive->close();
         archive.reset();
     } catch (const dao::DaoError&) {
+        // Closed first, so that its file can go.
+        archive.reset();
+        dropWorkingCopy();
         msgbox::MsgBox(GetText(163), msgbox::OKOnly | msgbox::Critical, GetText(280));
         return;
     }
     if (Global_Functions::ScrambleFile(TempDbPath, ArchivePath, ScrambleKey) == 0) {
+        dropWorkingCopy();
         msgbox::MsgBox(GetText(163), msgbox::OKOnly | msgbox::Critical, GetText(280));
         return;
     }

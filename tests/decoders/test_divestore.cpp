@@ -11,6 +11,7 @@
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -228,6 +229,29 @@ TEST_F(DiveStoreTest, DeviceValuesPastTheirColumnsAreKeptInRangeAndTheDiveIsStor
         const QString column = e.mode == 2 ? "MAXDEPTH1_M" : "TURNPSI";
         EXPECT_EQ(LogDatabase->scalar("Select " + column + " from DIVE_DC_SETTINGS where DIVEID = ?", {id}).toInt(), 32767);
     }
+}
+
+TEST_F(DiveStoreTest, RowsWhoseValuesTheirColumnsCantHoldAreFoundBeforeAnythingIsWritten)
+{
+    EXPECT_TRUE(fitsLog(dive()));
+    const struct {
+        const char* what;
+        std::function<void(DiveRows&)> spoil;
+    } cases[] = {
+        {"a dive number past SMALLINT", [](DiveRows& r) { r.setDive("DIVENO", 40000); }},
+        {"a maximum depth below SMALLINT", [](DiveRows& r) { r.setDive("MDEPTH", -40000); }},
+        {"a time too long for its text", [](DiveRows& r) { r.setDive("DIVETIME", "123:456"); }},
+        {"a settings value past BYTE", [](DiveRows& r) { r.settings.emplace_back("DEEPSTOP", 300); }},
+        {"a sample's tank past BYTE", [](DiveRows& r) { r.samples.back().set(Detail::TANKNO, 256); }},
+        {"a sample's row number past INT", [](DiveRows& r) { r.samples.back().set(Detail::ORDNO, 3e9); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiveRows rows = dive();
+        c.spoil(rows);
+        EXPECT_FALSE(fitsLog(rows));
+    }
+    EXPECT_EQ(count("Select count(*) from DIVEDATA"), 0);
 }
 
 TEST_F(DiveStoreTest, ByKeyHelpersChangeOnlyTheDiveNamed)

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <random>
 #include <sqlite3.h>
 
 using namespace devsim;
@@ -543,6 +544,57 @@ TEST_F(SaveDivesTest, ADiverDownloadsFromKbdevsimAndFindsTheDivesInTheLog)
     ASSERT_TRUE(waitFor([&] { return !frm->isVisible(); }));
     devsimProcess.closeWriteChannel();
     EXPECT_TRUE(devsimProcess.waitForFinished());
+}
+
+TEST_F(SaveDivesTest, ADeviceOfRandomMemoryWithGoodSumsSavesOnlyDivesTheLogCanHold)
+{
+    // A memory of random bytes, each line with its right sum, behind a
+    // sound identity: every listed dive is either stored whole or refused
+    // with the decoders' own text before anything of it is written, and
+    // the archive of the image is written whole.
+    for (const unsigned seed : {43u}) {
+        SCOPED_TRACE(seed);
+        SetUp();
+        std::mt19937 draw(seed);
+        ImageBuilder b(Group::A);
+        b.identity(Pavo.identity);
+        b.serialNumber(123456);
+        Image image = b.build();
+        for (int line = 4; line < LineCount; ++line) {
+            QByteArray data(16, '\0');
+            for (char& c : data)
+                c = char(draw() & 0xFF);
+            image.memory.replace(line * 17, 16, data);
+            image.memory[line * 17 + 16] = char(lineSum(data));
+        }
+        download(Pavo, image);
+        frm->mnuAllDives_Click();
+        testsupport::clearRecords();
+        frm->mnuSaveDives_Click();
+        for (const auto& asked : msgbox::asked()) {
+            SCOPED_TRACE(asked.prompt.toStdString());
+            EXPECT_EQ(asked.prompt, GetText(436));
+        }
+        // What the log holds fits it: every stored dive reads back as stored.
+        EXPECT_EQ(count("Select count(*) from DIVEDATA where DIVEID not in (Select DIVEID from DIVE_DC_SETTINGS)"), 0);
+        EXPECT_TRUE(QFile::exists(frm->ArchivePath));
+        EXPECT_TRUE(QDir(paths::dataFolder()).entryList({"*.dec"}, QDir::Files).isEmpty());
+        TearDown();
+    }
+}
+
+TEST_F(SaveDivesTest, AnArchiveThatCantBeWrittenLeavesNoWorkingCopy)
+{
+    download(Pavo, fourDives(Pavo, 4062));
+    tick({3});
+    // A model name longer than the archive's column for it.
+    ModelName = QString(60, u'X');
+    frm->mnuSaveDives_Click();
+    EXPECT_EQ(count("Select count(*) from DIVEDATA"), 1);
+    EXPECT_EQ(prompts(), QStringList {GetText(163)});
+    const QString data = paths::dataFolder();
+    EXPECT_FALSE(QFile::exists(frm->ArchivePath)) << archives().join(' ').toStdString();
+    EXPECT_TRUE(QDir(data).entryList({"*.dec"}, QDir::Files).isEmpty());
 }
 
 } // namespace
