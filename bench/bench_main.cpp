@@ -13,6 +13,7 @@
 #include "dive/DiveFrm.h"
 #include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
+#include "platform/commandbar/NavigationBar.h"
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/msgbox/MsgBox.h"
@@ -263,6 +264,52 @@ void NextDive_keelbook(benchmark::State& state)
     started().stop();
 }
 
+// --- Resident size over 5,000 moves in the Dive view ---
+
+// The resident set of this process now, in KiB.
+long residentKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// Next Dive 5,000 times in the Dive view, each move to a dive not shown
+// before while the log has that many: the resident size after the first
+// 1,000 moves and its growth per move over the 4,000 after them, which
+// levels off at a few bytes when nothing is kept per move.
+void NextDiveRss_keelbook(benchmark::State& state)
+{
+    started().start(gWorkLog);
+    started().window().SmartBar()->item(QStringLiteral("Dive")).setSelected(true);
+    started().window().SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+    long settled = 0;
+    long end = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int m = 0; m < 5000; ++m) {
+            if (DiveListRs->absolutePosition() + 1 >= DiveListRs->recordCount())
+                started().window().SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+            else
+                started().window().SmartUI1_ItemClick(QStringLiteral("NextDive"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (m == 999)
+                settled = residentKib();
+        }
+        end = residentKib();
+        state.SetIterationTime(seconds(t0));
+        if (!msgbox::asked().isEmpty())
+            qFatal("Next Dive asked: %s", qPrintable(msgbox::asked().first().prompt));
+    }
+    state.counters["rss_MiB"] = double(end) / 1024.0;
+    state.counters["growth_B_per_move"] = double(end - settled) * 1024.0 / 4000.0;
+    started().stop();
+}
+
 void NextDive_floor(benchmark::State& state)
 {
     std::vector<long long> ids = floors::start(gWorkLog.toStdString(), gTemplate.toStdString(), floors::lastDive(gWorkLog.toStdString()));
@@ -469,6 +516,8 @@ void registerAll()
     RegisterBenchmark("NextDive1000/keelbook", NextDive_keelbook)->Iterations(10)->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     RegisterBenchmark("NextDive1000/floor", NextDive_floor)->Iterations(10)->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("NextDiveRss5000/keelbook", NextDiveRss_keelbook)->Iterations(1)->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     RegisterBenchmark("OlderOpen/keelbook", OlderOpen_keelbook)->Iterations(2)->UseManualTime()
         ->Unit(benchmark::kMillisecond);
