@@ -315,3 +315,16 @@ void closeDiveTime(DiveRows& rows, int64_t elapsed, int secondsDefault, bool kee
 }
 
 } // namespace decoders::core
+
+namespace decoders {
+
+int32_t storeDecodedDive(const DecodedDive& dive, const Placement& placement)
+{
+    // A refused dive has no rows to store: storing them would leave a blank
+    // dive in the log.
+    if (dive.refusal != 0)
+        return 0;
+    return storeDive(dive.rows, placement);
+}
+
+} // namespace decoders

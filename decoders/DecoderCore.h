@@ -64,6 +64,11 @@ struct DecodedDive {
     bool ownerDefaults = true;
 };
 
+// Stores a decoded dive as storeDive does and returns its DIVEID; a refused
+// dive (refusal not 0) writes nothing and gives 0. The save loop stores
+// every dive it decoded through here.
+int32_t storeDecodedDive(const DecodedDive& dive, const Placement& placement);
+
 } // namespace decoders
 
 namespace decoders::core {

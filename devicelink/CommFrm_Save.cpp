@@ -207,7 +207,7 @@ void CommFrm::storeDecodedDive(const decoders::DecodedDive& dive)
     placement.defaultCylinderId = DefaultCylinderID;
     placement.ownerDefaults = dive.ownerDefaults;
     try {
-        decoders::storeDive(dive.rows, placement);
+        decoders::storeDecodedDive(dive, placement);
     } catch (const dao::DaoError&) {
         msgbox::MsgBox(GetText(insert ? 302 : 281), msgbox::OKOnly | msgbox::Critical, GetText(280));
         setDiveResult(543);

@@ -222,6 +222,7 @@ private:
     void recomputeSac(int tank, bool typedPressures = false);
     void markEdited();
     void showModePanels(bool freeDive);
+    void leaveGaugeMode();
     // The box's text as a number (regional or "." separator).
     double boxNumber(int index) const;
     // Shows a number in the regional form, single-precision digits.

@@ -6,6 +6,7 @@
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
+#include "common/KeptAsTyped.h"
 #include "logdb/MDI_Module.h"
 #include "logdb/RowValues.h"
 #include "platform/basic/Basic.h"
@@ -171,11 +172,11 @@ bool DiveFrm::Dive_IsAnyChange()
         if (!boxUntouched(depth)) {
             const dao::Variant feet = depth->text().trimmed().isEmpty()
                                           ? dao::Variant()
-                                          : dao::Variant(double(Global_Functions::StoreDepth(boxNumber(depthBox[n]))));
+                                          : dao::Variant(keptAsTyped::depthFeet(boxNumber(depthBox[n]), UnitSystem));
             if (!sameGas(feet, TankAvgDepth[size_t(n)]))
                 changed = true;
             TankAvgDepth[size_t(n)] = feet;
-            if (n == 0 && (CurrentDive.CurrentDataType == 0 || CurrentDive.IsFreeDive))
+            if (n == 0 && ((CurrentDive.CurrentDataType & 15) == 0 || CurrentDive.IsFreeDive))
                 CurrentDive.AVGDEPTH = feet.isNull() ? 0.0f : float(feet.toDouble());
             remember(depth);
         }
@@ -195,7 +196,7 @@ bool DiveFrm::Dive_IsAnyChange()
                                     : std::nanf("");
             const float typed = float(boxNumber(22));
             if (typed != shown) {
-                CurrentDive.TEMP = double(Global_Functions::StoreTemperature(double(typed)));
+                CurrentDive.TEMP = keptAsTyped::temperatureF(boxNumber(22), UnitSystem);
                 changed = true;
             }
         }
@@ -254,7 +255,7 @@ bool DiveFrm::Dive_IsAnyChange()
                                                                QLocale::c()));
         }
         if (typed != shown) {
-            CurrentDive.MaxDepthFt = double(Global_Functions::StoreDepth(typed));
+            CurrentDive.MaxDepthFt = keptAsTyped::maxDepthFeet(typed, UnitSystem);
             Update_DataType();
             changed = true;
         }
@@ -390,7 +391,7 @@ bool DiveFrm::checkPressures(bool& changed)
         const float shown = Global_Functions::ShowPressure(static_cast<const dao::Variant&>(*p.value));
         const float compared = p.start ? float(std::floor(typed * 10) / 10) : float(typed);
         if (compared != shown) {
-            *p.value = double(Global_Functions::StorePressure(typed));
+            *p.value = keptAsTyped::pressurePsi(typed, UnitSystem);
             const int32_t model = CurrentDive.CurrentModelID;
             if (model == 6866 || model == 6978 || model == 6979)
                 Update_DataType();
@@ -557,6 +558,10 @@ std::map<QString, dao::Variant> DiveFrm::rowValues() const
         v[QStringLiteral("BTIME%1").arg(n + 1)] = TankBTime[size_t(n)];
         v[QStringLiteral("AVGDEPTH%1").arg(n + 1)] = TankAvgDepth[size_t(n)];
     }
+    // A device dive keeps the device's GAUGEDIVE; the diver's own dive keeps
+    // it with its mode, which the printouts, lists and queries read.
+    if (!(c.CurrentDataType & 1) && c.CurrentDataType != 8)
+        v[QStringLiteral("GAUGEDIVE")] = c.CurrentDataType / 16 == 1 ? -1 : 0;
     if (!(c.CurrentDataType & 1)) {
         v[QStringLiteral("MODELID")] = c.CurrentModelID;
         v[QStringLiteral("MODELSERNO")] = c.MODELSERNO;

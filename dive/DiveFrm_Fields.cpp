@@ -416,6 +416,20 @@ void DiveFrm::Free_Check_MouseUp()
     Text3(12)->setText(QStringLiteral("min."));
 }
 
+// A gauge dive carries no decompression status: a status ticked on one
+// makes it a normal dive, so a mode box stays ticked and the mode saved is
+// the one shown.
+void DiveFrm::leaveGaugeMode()
+{
+    if (!ui->Gauge_Check->isChecked())
+        return;
+    ui->Gauge_Check->setChecked(false);
+    ui->Normal_Check->setChecked(true);
+    CurrentDive.IsNormalDive = true;
+    CurrentDive.CurrentDataType = 0;
+    showModePanels(false);
+}
+
 void DiveFrm::Deco_Check_MouseUp()
 {
     if (deviceDive()) {
@@ -424,7 +438,7 @@ void DiveFrm::Deco_Check_MouseUp()
     }
     if (ui->Deco_Check->isChecked()) {
         ui->NoDeco_Check->setChecked(false);
-        ui->Gauge_Check->setChecked(false);
+        leaveGaugeMode();
     } else {
         ui->NoDeco_Check->setChecked(true);
     }
@@ -451,7 +465,7 @@ void DiveFrm::Viol_Check_MouseUp()
         return;
     }
     if (ui->Viol_Check->isChecked())
-        ui->Gauge_Check->setChecked(false);
+        leaveGaugeMode();
     CurrentDive.IsGaugeDive = ui->Gauge_Check->isChecked();
     CurrentDive.VIOLATION = ui->Viol_Check->isChecked() ? 1 : 0;
     markEdited();

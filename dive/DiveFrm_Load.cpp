@@ -124,6 +124,11 @@ void DiveFrm::DIVE_InitDiveInfo()
     sys::attempt([this] { loadDive(); });
     rememberAll();
     loadedRow_ = rowValues();
+    // What the row holds, so a save mends a GAUGEDIVE out of step with the mode.
+    sys::attempt([this] {
+        if (loadedRow_.count(QStringLiteral("GAUGEDIVE")) && !MDI_Module::diveListAtEnd())
+            loadedRow_[QStringLiteral("GAUGEDIVE")] = RowValues::typed(*DiveListRs, QStringLiteral("GAUGEDIVE"));
+    });
     loading_ = false;
     // A new manual dive not saved yet is shown as edited: leaving it asks.
     if (NewDivePending && PendingDiveID > 0 && CurrentDiveID == PendingDiveID) {
@@ -363,6 +368,20 @@ void DiveFrm::loadDive()
         CurrentDive.DECOMDIVE = flagByte(deco);
         CurrentDive.VIOLATION = flagByte(viol);
         CurrentDive.IsGaugeDive = col("GAUGEDIVE").isNumber() && col("GAUGEDIVE").toBool();
+        // A dive entered by hand is a gauge dive by its mode as much as by
+        // GAUGEDIVE, which older saves left out of step: either shows Gauge,
+        // and the mode follows, so one box is ticked and the next save
+        // stores both alike.
+        const bool byHand = !(type & 1) && type != 8;
+        if (byHand)
+            CurrentDive.IsGaugeDive = type / 16 == 1 || (CurrentDive.IsGaugeDive && type / 16 == 0);
+        if (byHand && CurrentDive.IsGaugeDive) {
+            CurrentDive.CurrentDataType = 16;
+            CurrentDive.IsNormalDive = false;
+            CurrentDive.IsFreeDive = false;
+            ui->Normal_Check->setChecked(false);
+            ui->Free_Check->setChecked(false);
+        }
         ui->Gauge_Check->setChecked(CurrentDive.IsGaugeDive);
         ui->Deco_Check->setChecked(num(deco) == 1);
         if (num(deco) == 1)

@@ -11,6 +11,7 @@
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
+#include "common/KeptAsTyped.h"
 #include "logdb/MDI_Module.h"
 #include "logdb/MainWindowServices.h"
 #include "logdb/RowValues.h"
@@ -373,7 +374,7 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
         const int endBox[3] = {7, 17, 20};
         const auto psi = [this](int box) {
             const double v = boxNumber(box);
-            return UnitSystem == 1 ? v : double(Global_Functions::BarToPsi(v));
+            return keptAsTyped::pressurePsi(v, UnitSystem);
         };
         typedStart = psi(startBox[tank]);
         typedEnd = psi(endBox[tank]);
@@ -555,9 +556,9 @@ void DiveFrm::Update_DiveDetails_Screen(int index, int /*keyCode*/, int /*shift*
     case 4: case 32: {
         if (index == 4 && Text3(4)->isReadOnly())
             break;
-        const dao::Variant feet = double(Global_Functions::StoreDepth(boxNumber(index)));
+        const dao::Variant feet = keptAsTyped::depthFeet(boxNumber(index), UnitSystem);
         TankAvgDepth[0] = feet;
-        if (CurrentDive.CurrentDataType == 0 || CurrentDive.IsFreeDive)
+        if ((CurrentDive.CurrentDataType & 15) == 0 || CurrentDive.IsFreeDive)
             CurrentDive.AVGDEPTH = float(feet.toDouble());
         tankBoxesFilled_[0] = true;
         tankChanged[0] = true;
@@ -567,7 +568,7 @@ void DiveFrm::Update_DiveDetails_Screen(int index, int /*keyCode*/, int /*shift*
         if (Text3(index)->isReadOnly())
             break;
         const int t = index == 33 ? 1 : 2;
-        TankAvgDepth[size_t(t)] = double(Global_Functions::StoreDepth(boxNumber(index)));
+        TankAvgDepth[size_t(t)] = keptAsTyped::depthFeet(boxNumber(index), UnitSystem);
         tankBoxesFilled_[size_t(t)] = true;
         remember(Text3(index));
         tankChanged[t] = true;

@@ -163,6 +163,13 @@ bool ImportDataFrm::mergeDives(dao::Database& source, dao::Database& log)
     const long long start = maxNo.isNull() ? 0 : maxNo.toLongLong();
     long long running = start;
 
+    // A source without a dive of the maker's models adds nothing at all, not
+    // even the names its dives would have referred to.
+    const QString divesSql = QStringLiteral("Select * from DIVEDATA where MODELID in (Select MODELID from "
+                                            "DC_PROPERTIES where MANUFACTURING='Korvane')");
+    if (source.openRecordset(divesSql, dao::RecordsetType::Snapshot)->eof())
+        return false;
+
     // Reference rows the log lacks, matched by name; the maps say which log
     // row stands for each source row.
     IdMap types, sites, places;
@@ -260,9 +267,7 @@ bool ImportDataFrm::mergeDives(dao::Database& source, dao::Database& log)
     if (gearsBoth)
         gearCopier = std::make_unique<RowCopier>(source, log, QStringLiteral("GEARS"), QStringList());
 
-    auto dives = source.openRecordset(QStringLiteral("Select * from DIVEDATA where MODELID in (Select MODELID from "
-                                                     "DC_PROPERTIES where MANUFACTURING='Korvane')"),
-                                      dao::RecordsetType::Snapshot);
+    auto dives = source.openRecordset(divesSql, dao::RecordsetType::Snapshot);
     ui->Progress->setRange(0, int(dives->recordCount()));
     int processed = 0;
     for (; !dives->eof(); dives->moveNext()) {

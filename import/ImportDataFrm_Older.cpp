@@ -61,6 +61,16 @@ double number(const dao::Variant& v)
     return ok ? d : 0;
 }
 
+// A source value the dive cannot do without; an empty one stops the import
+// with the message armed for it, so no dive is stored with a time, number or
+// depth nobody logged.
+const dao::Variant& required(const dao::Variant& v)
+{
+    if (v.isNull() || (v.type() == dao::Variant::Type::Text && v.toString().trimmed().isEmpty()))
+        throw dao::DaoError(94, QStringLiteral("Invalid use of Null"));
+    return v;
+}
+
 void removeLogFile(const QString& path)
 {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
@@ -270,13 +280,12 @@ bool ImportDataFrm::importDiver(const QString& /*name*/)
                 const QString date = column(h, QStringLiteral("DIVEDATE")).toStringOr(QString());
                 if (!QDate::fromString(date, QStringLiteral("yyyy/MM/dd")).isValid())
                     continue;
-                const QString rawTime = column(h, QStringLiteral("DIVETIME")).toStringOr(QString());
+                armed = GetText(291) + QStringLiteral(" 5.");
+                const QString rawTime = required(column(h, QStringLiteral("DIVETIME"))).toString();
                 const QString time = Global_Functions::To24Hour(rawTime.left(5), rawTime.right(2));
                 const dao::Variant unitCode = column(h, QStringLiteral("UNITCODE"));
-                const dao::Variant unitId = column(h, QStringLiteral("UNITID"));
-                const dao::Variant diveNo = column(h, QStringLiteral("DIVENO"));
-
-                armed = GetText(291) + QStringLiteral(" 5.");
+                const dao::Variant unitId = required(column(h, QStringLiteral("UNITID")));
+                const dao::Variant diveNo = required(column(h, QStringLiteral("DIVENO")));
                 if (target
                         .scalar(QStringLiteral("Select COUNT(*) from DIVEDATA where DIVENO = ? and DIVEDATE = ? "
                                                "and DIVETIME = ? and MODELID = ? and MODELSERNO = ?"),
@@ -286,7 +295,7 @@ bool ImportDataFrm::importDiver(const QString& /*name*/)
                     continue;
 
                 armed = GetText(291) + QStringLiteral(" 6.");
-                int btime = To_Minutes(column(h, QStringLiteral("BTIME")).toStringOr(QString()));
+                int btime = To_Minutes(required(column(h, QStringLiteral("BTIME"))).toString());
                 btime = std::min(btime, 600);
                 QString stime = column(h, QStringLiteral("STIME")).toStringOr(QString());
                 stime.replace(QLatin1Char('-'), QLatin1Char('0'));
@@ -391,7 +400,7 @@ bool ImportDataFrm::importDiver(const QString& /*name*/)
                     int decompression = 0;
                     for (; !body->eof(); body->moveNext()) {
                         const dao::Recordset& b = *body;
-                        const dao::Variant depth = column(b, QStringLiteral("DEPTH"));
+                        const dao::Variant depth = required(column(b, QStringLiteral("DEPTH")));
                         const dao::Variant temp = column(b, QStringLiteral("TEMP"));
                         const double sdepth = number(column(b, QStringLiteral("SDEPTH"))) * 10;
                         dao::Variant atrm = column(b, QStringLiteral("ATRM"));

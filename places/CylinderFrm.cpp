@@ -137,9 +137,14 @@ void CylinderFrm::LoadCylinders()
         const bool any = !rs->eof();
         Cmd->item(QStringLiteral("Save")).setEnabled(any);
         Cmd->item(QStringLiteral("Delete")).setEnabled(any);
-        if (!any)
+        if (!any) {
+            CurrentCylID = 0;
             return;
+        }
+        int shownRow = -1;
         for (; !rs->eof(); rs->moveNext()) {
+            if (rs->value(QStringLiteral("ID")).toLongLongOr(0) == CurrentCylID && CurrentCylID != 0)
+                shownRow = NewGrid->listCount();
             const bool cuft = rs->value(QStringLiteral("UNITS")).toLongLongOr(0) == 1;
             NewGrid->addItem(QString::number(rs->value(QStringLiteral("ID")).toLongLongOr(0)) + QLatin1Char('\t') +
                              rs->value(QStringLiteral("DESCRIPTION")).toStringOr(QString()) + QLatin1Char('\t') +
@@ -149,6 +154,11 @@ void CylinderFrm::LoadCylinders()
                              (cuft ? QStringLiteral(" PSI") : QStringLiteral(" BAR")) + QLatin1Char('\t') +
                              (cuft ? QStringLiteral("1") : QStringLiteral("0")));
         }
+        // The entry Save and Delete act on is the one the fields show: the
+        // one just saved stays shown and selected; none when it is gone.
+        NewGrid->setListIndex(shownRow);
+        if (shownRow < 0)
+            CurrentCylID = 0;
         LoadCylInfo();
     } catch (const dao::DaoError&) {
         report();
@@ -212,6 +222,11 @@ void CylinderFrm::SaveCylInfo()
 {
     if (!LogDatabase)
         return;
+    // Typed with no entry shown: what was typed becomes a new entry.
+    if (CurrentCylID == 0)
+        AddNewCyl();
+    if (CurrentCylID == 0)
+        return;   // the add failed and was reported
     try {
         LogDatabase->execute(QStringLiteral("UPDATE CYLINDER_SOURCES SET DESCRIPTION = ?, SIZE = ?, WORKINGPSI = ?, "
                                             "UNITS = ? WHERE ID = ?"),
@@ -229,8 +244,11 @@ void CylinderFrm::DeleteCyl()
     if (!LogDatabase)
         return;
     try {
-        dao::Transaction tx(*LogDatabase);
+        // Nothing shown, nothing deleted: no entry or tank goes unseen.
         const long long id = CurrentCylID;
+        if (id == 0)
+            return;
+        dao::Transaction tx(*LogDatabase);
         LogDatabase->execute(QStringLiteral("DELETE FROM CYLINDER_SOURCES WHERE ID = ?"), {id});
         for (const char* column : {"CYL1", "CYL2", "CYL3"})
             LogDatabase->execute(QStringLiteral("UPDATE DIVE_CYLINDERS SET %1 = 0 WHERE %1 = ?").arg(QLatin1String(column)),

@@ -29,15 +29,18 @@ public:
 
     void ClearInfo();
     // Refills the grid from the log; Save and Delete are enabled only with rows.
+    // The entry CurrentCylID stays selected and shown; when it is gone no row
+    // is selected and CurrentCylID is 0.
     void LoadCylinders();
     // Shows the grid's selected row in the fields.
     void LoadCylInfo();
     // Adds a "?" entry in the selected unit pair and makes it the one Save stores.
     void AddNewCyl();
-    // Stores the fields into the entry CurrentCylID and refills the grid.
+    // Stores the fields into the entry CurrentCylID, or into a new entry when
+    // none is shown (CurrentCylID 0), and refills the grid.
     void SaveCylInfo();
     // Deletes the entry CurrentCylID and clears the tanks that name it, in
-    // one transaction, then refills the grid.
+    // one transaction, then refills the grid; nothing when none is shown.
     void DeleteCyl();
     // The handling of a command of the bar: "Close", "Add", "Delete", "Save".
     void Cmd_ItemClick(const QString& key);

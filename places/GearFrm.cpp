@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <set>
 
 using Global_Functions::GetText;
@@ -95,6 +96,7 @@ void GearFrm::buildControls()
             changed_ = true;
             weightTouched_[i] = true;
         });
+        Text1[i]->installEventFilter(this);
         Units_Opt[i] = new QComboBox(ui->BodyFra);
         Units_Opt[i]->setObjectName(QStringLiteral("Units_Opt_%1").arg(i));
         Units_Opt[i]->addItems({QStringLiteral("KG"), QStringLiteral("LBS")});
@@ -137,6 +139,11 @@ void GearFrm::buildControls()
 
 bool GearFrm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn) {
+        for (int i = 0; i < 3; ++i)
+            if (watched == Text1[i])
+                Text1_GotFocus(i);
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
         for (int i = 0; i < 12; ++i) {
@@ -187,6 +194,14 @@ void GearFrm::Form_Unload()
     CurrentView = 0;
 }
 
+void GearFrm::Text1_GotFocus(int index)
+{
+    // After the focus event, so a click that placed the cursor does not
+    // undo the selection.
+    QLineEdit* box = Text1[size_t(index)];
+    QTimer::singleShot(0, box, [box] { box->selectAll(); });
+}
+
 void GearFrm::ClearInfo()
 {
     for (QComboBox* c : Combo1) {
@@ -218,13 +233,14 @@ void GearFrm::InitGearInfo()
         try {
             SqlText = QStringLiteral("Select DISTINCT(NAME) From %1 ORDER BY NAME ASC ;").arg(table);
             auto rs = LogDatabase->openRecordset(SqlText);
-            if (!rs->eof()) {
-                box->addItem(QStringLiteral("---"));
-                for (; !rs->eof(); rs->moveNext()) {
-                    const QString name = rs->value(QStringLiteral("NAME")).toStringOr(QString());
-                    if (!name.isEmpty() && name != QLatin1String("NONE"))
-                        box->addItem(name);
-                }
+            // "---" is entry 0 even for an empty table, so the first name
+            // the diver adds is a set (or part) of its own, editable and
+            // stored at once, never taken for "none".
+            box->addItem(QStringLiteral("---"));
+            for (; !rs->eof(); rs->moveNext()) {
+                const QString name = rs->value(QStringLiteral("NAME")).toStringOr(QString());
+                if (!name.isEmpty() && name != QLatin1String("NONE"))
+                    box->addItem(name);
             }
             const dao::Variant v = diveValue(S(GearColumns[i]));
             int selected = -1;

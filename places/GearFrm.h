@@ -69,6 +69,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Selects the whole text of the weight box that takes the focus.
+    void Text1_GotFocus(int index);
 
 private:
     void buildControls();

@@ -1,5 +1,6 @@
 #include "places/LocationFrm.h"
 
+#include "common/KeptAsTyped.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/base/SharedState.h"
@@ -382,8 +383,9 @@ void LocationFrm::fillConditionList(int index)
     const QSignalBlocker block(box);
     SqlText = QStringLiteral("Select * from %1 order by ID ;").arg(S(kConditionTables[index]));
     auto rs = LogDatabase->openRecordset(SqlText);
-    if (rs->eof())
-        return;
+    // "---" heads the list even while its table is empty, so the first
+    // entry the diver adds is never taken for "none", and nothing of the
+    // dive shown before stays in it.
     box->clear();
     box->addItem(QStringLiteral("---"), 0LL);
     const dao::Variant dive = diveValue(kConditionColumns[index]);
@@ -410,8 +412,8 @@ void LocationFrm::fillNameLists()
         storedName_[index] = dive.toStringOr(QString());
         SqlText = QStringLiteral("Select DISTINCT(NAME) from %1 order by NAME ;").arg(S(kNameTables[index]));
         auto rs = LogDatabase->openRecordset(SqlText);
-        if (rs->eof())
-            continue;
+        // "---" is entry 0 however many names the table holds: the save
+        // takes entry 0 for none.
         box->clear();
         box->addItem(QStringLiteral("---"));
         int selected = 0;
@@ -614,10 +616,9 @@ void LocationFrm::LOCATION_Update_LocationData()
             set(kTextColumns[i], static_cast<float>(typed));
         } else {
             // An emptied box means no temperature, which the log keeps as 0.
+            // A metric figure is stored so that it shows again as typed.
             const dao::Variant f = text.trimmed().isEmpty() ? dao::Variant(0)
-                                   : UnitSystem == 1        ? dao::Variant(typed)
-                                              : dao::Variant(Global_Functions::CelsiusToFahrenheit(
-                                                    static_cast<float>(typed)));
+                                                             : dao::Variant(keptAsTyped::temperatureF(typed, UnitSystem));
             set(kTextColumns[i], f);
             if (i == 4)
                 set("TEMP", f);

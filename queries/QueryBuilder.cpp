@@ -352,7 +352,11 @@ QString resultRow(const dao::Recordset& rs, NameCache* cache, const QLocale& loc
     cells << cachedName(cache ? &cache->models : nullptr, model,
                         [&] { return model.isNull() ? GetText(633) : Global_Functions::GetModelNameById(model); });
     // 5-10: depth, time, temperature, air use of the three tanks.
-    const float depth = Global_Functions::ShowDepth(v("MDEPTH"));
+    // Whole feet and sixteenths, as the Dive view reads the depth.
+    const dao::Variant mdepth = v("MDEPTH");
+    const dao::Variant tdepth = v("TDEPTH");
+    const float depth = mdepth.isNumber() ? Global_Functions::ShowDepth(mdepth.toDouble() + tdepth.toDoubleOr(0) / 16.0)
+                                          : Global_Functions::ShowDepth(mdepth);
     cells << (imperial ? basic::Format(depth, QStringLiteral("###"), locale) + QStringLiteral(" FT")
                        : basic::Format(depth, QStringLiteral("###.#"), locale) + QStringLiteral(" M"));
     cells << stored(v("BTIME")) + QStringLiteral(" min.");

@@ -64,6 +64,8 @@ public:
     void RestoreDiveLog();
 
     // --- Shut-down ---
+    // Stops, with the program still running, when the visible view cannot be
+    // left (a value refused in the Dive view).
     void mnuExit_Click();
     // Every request to close the window: refused, and the program ends
     // through mnuExit_Click instead.

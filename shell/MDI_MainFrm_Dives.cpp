@@ -136,9 +136,18 @@ void MDI_MainFrm::deleteDive()
     // The dive the diver was asked about. Leaving the Dive view may discard a
     // pending new dive and reload the list onto another dive; that one stays.
     const int32_t id = CurrentDiveID;
+    const int view = CurrentView;
     if (!MDI_Module::LeaveForm(CurrentView))
         return;   // a value the editor refused keeps the diver on the dive
-    DeleteDiveInfo(id);
+    if (!DeleteDiveInfo(id)) {
+        // Rolled back and reported: the diver stays on the dive that is
+        // still there, with every number as it was.
+        seekDiveList(QStringLiteral("DIVEID"), id);
+        ShowCurrentDiveInBar(true);
+        MDI_Module::LoadCurrentDive();
+        MDI_Module::ReturnToForm(view);
+        return;
+    }
     MDI_Module::RenumberLTDN();
     if (!reopenDiveList())
         return;

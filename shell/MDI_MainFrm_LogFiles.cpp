@@ -640,7 +640,12 @@ void MDI_MainFrm::RestoreDiveLog()
 
 void MDI_MainFrm::mnuExit_Click()
 {
-    runCommand([] { MDI_Module::LeaveForm(CurrentView); });
+    // A value refused in a box keeps the diver on it, as every other command
+    // does: ending here would leave a pending new dive in the log unasked.
+    bool left = true;
+    runCommand([&left] { left = MDI_Module::LeaveForm(CurrentView); });
+    if (!left)
+        return;
 
     // Without an open log (a new log that failed to load) there is no last
     // dive to remember and nothing to back up.

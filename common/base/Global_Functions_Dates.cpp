@@ -138,7 +138,11 @@ QString AddMinutes(const QString& time, int32_t minutes)
 
 bool IsValidTimeEntry(const QString& typedTime, int hourFlag)
 {
-    if (typedTime.contains(u'_')) {
+    // A mask's blanks ("_" or " ") or a missing digit: a half-typed time
+    // would otherwise read as 00:00 or 07:00.
+    const bool fourDigits = typedTime.size() == 5 && typedTime[2] == u':' && typedTime[0].isDigit() &&
+                            typedTime[1].isDigit() && typedTime[3].isDigit() && typedTime[4].isDigit();
+    if (!fourDigits) {
         showTimeEntryFault(GetText(364));
         return false;
     }

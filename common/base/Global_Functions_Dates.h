@@ -32,8 +32,9 @@ QString To24Hour(const QString& time, const QString& amPm);
 QString AddMinutes(const QString& time, int32_t minutes);
 
 // Checks a time typed into a masked "hh:mm" box against the hour flag (1:
-// hours 0 to 12, else 0 to 23) and minutes 0 to 59. Each fault shows its
-// message; a text wrong in hour and minute shows both, hour first.
+// hours 0 to 12, else 0 to 23) and minutes 0 to 59. Anything but four digits
+// around the colon shows text 364 alone. Each other fault shows its message;
+// a text wrong in hour and minute shows both, hour first.
 bool IsValidTimeEntry(const QString& typedTime, int hourFlag);
 
 } // namespace Global_Functions

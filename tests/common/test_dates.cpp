@@ -98,6 +98,11 @@ TEST_F(DatesTest, TypedTimeChecks)
     const std::vector<Case> cases = {
         {"12:_5", 1, false, {364}},
         {"__:__", 0, false, {364}},
+        {"  :  ", 0, false, {364}},      // a mask whose blanks are spaces
+        {"7 :  ", 0, false, {364}},
+        {"12:  ", 1, false, {364}},
+        {"12:5 ", 0, false, {364}},
+        {"7:30", 0, false, {364}},
         {"00:30", 1, true, {}},
         {"12:59", 1, true, {}},
         {"13:00", 1, false, {725}},

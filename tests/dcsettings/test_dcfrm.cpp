@@ -448,6 +448,35 @@ TEST_F(DCFrmTest, TheTimeIsCheckedOnlyWhereTheClockIsSetFromIt)
     }
 }
 
+// Typed with the keys into the "99:99" box, whose blanks are spaces: a time
+// that is not four digits is refused with text 364 and nothing is stored, so
+// the device's clock is never set to a time the diver did not finish.
+TEST_F(DCFrmTest, AHalfTypedTimeIsRefusedAndNothingStored)
+{
+    open();
+    pickModel("PAVO");
+    for (const char* keys : { "", "7", "12", "123" }) {
+        SCOPED_TRACE(keys);
+        testsupport::clearRecords();
+        LogDatabase->execute("Delete from DC_SETTINGS where DCSERIALNO = -1");
+        frm->GetDefaultSetting();
+        if (!on(frm->Hour_Opt[1]))
+            click(frm->Hour_Opt[1]);
+        click(frm->Check1);
+        click(frm->Time_Opt);
+        frm->TimeTxt->setFocus();
+        frm->TimeTxt->selectAll();
+        QTest::keyClick(frm->TimeTxt, Qt::Key_Backspace);
+        frm->TimeTxt->setCursorPosition(0);
+        QTest::keyClicks(frm->TimeTxt, keys);
+        ClockTimeText = "old";
+        EXPECT_FALSE(frm->SaveSettings());
+        EXPECT_TRUE(pending("DCID").isNull());
+        EXPECT_EQ(prompts(), QStringList { GetText(364) });
+        EXPECT_EQ(ClockTimeText, "old");
+    }
+}
+
 TEST_F(DCFrmTest, FirmwareCheckStartsKindlerWithItsFields)
 {
     const QString program = dir.file("program");

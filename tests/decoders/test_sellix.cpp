@@ -904,17 +904,18 @@ TEST_F(SellixStoreTest, HostileImagesAreStoredWholeOrRefusedWithNothingWritten)
         }
         const QString before = dump();
         const DecodedDive d = SELLIX_Watch_ConvertData(image.memory, dive);
+        // Decoded and stored as the save loop does, refused or not.
+        Placement placement;
+        placement.lifetimeNo = round + 1;
+        placement.shift = round % 2 == 0;
+        const long long id = storeDecodedDive(d, placement);
         if (d.refusal != 0) {
             EXPECT_EQ(d.refusal, 436);
-            EXPECT_TRUE(d.rows.dive.empty() && d.rows.samples.empty());
+            EXPECT_EQ(id, 0);
             EXPECT_EQ(dump(), before);
             ++refused;
             continue;
         }
-        Placement placement;
-        placement.lifetimeNo = round + 1;
-        placement.shift = round % 2 == 0;
-        const long long id = storeDive(d.rows, placement);
         EXPECT_EQ(count(QString("Select count(*) from DIVEDETAILS where DIVEID = %1").arg(id)),
                   static_cast<long long>(d.rows.samples.size()));
         EXPECT_LE(count(QString("Select max(ORDNO) from DIVEDETAILS where DIVEID = %1").arg(id)), 32767);

@@ -73,12 +73,23 @@ protected:
             db->execute("Insert into DIVE_DC_SETTINGS (DIVEID, UNITS, HOUR) values (-1, ?, ?)",
                         {programUnits, programHour});
             tx.commit();
+            Written.clear();
+            for (long long id : ids) {
+                auto rs = db->openRecordset(QStringLiteral("Select * from DIVEDATA where DIVEID = ?"), {id},
+                                            dao::RecordsetType::Snapshot);
+                Row& row = Written[id];
+                for (int i = 0; i < rs->fieldCount(); ++i)
+                    row[rs->fieldName(i)] = rs->value(i);
+            }
             db->close();
         }
         SetReg(QStringLiteral("LastDiveLog"), path);
         EXPECT_TRUE(Start());
         return ids;
     }
+
+    // Each dive's row as StartWith wrote it, before the program opened the log.
+    std::map<long long, Row> Written;
 
     // Columns of the nth dive that StartWith writes as they stand, past the
     // log's column types (a kind of 2.5, text where a number belongs).

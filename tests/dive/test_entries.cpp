@@ -55,8 +55,9 @@ TEST_F(DiveEditorTest, KeyEntriesReachTheRowOrAreRefused)
         {"pressure above 2289 bar", 1, 1, false, [](DiveFrm* e) { Type(e->Text3(16), "2290"); }, false, 465, false, "SPSI2",
          dao::Variant()},
         {"metric depth", 1, 1, false, [](DiveFrm* e) { Type(e->Text3(3), "31"); }, true, 0, false, "MDEPTH", 101},
+        // 101.70 ft: the nearest sixteenth that lists show as 31.0 m, not 30.9.
         {"metric depth, its sixteenths", 1, 1, false, [](DiveFrm* e) { Type(e->Text3(3), "31"); }, true, 0, false, "TDEPTH",
-         11},
+         12},
         {"date of a February that has 28 days", 0, 1, false,
          [](DiveFrm* e) { TypeMasked(e->Masked1(0), "02292009"); }, false, 357, true, "DIVEDATE", "2009/03/01"},
         {"date, day first in metric", 1, 1, false, [](DiveFrm* e) { TypeMasked(e->Masked1(0), "13012008"); }, true, 0,

@@ -16,7 +16,7 @@ std::vector<DiveSpec> EveryKind(int units)
         {0, 0, {{"MDEPTH", 100}, {"TDEPTH", 8}, {"AVGDEPTH", 40.5}, {"TEMP", 76}, {"MINIMUM", 70}, {"BTIME", 42},
                 {"SPSI", 3000}, {"EPSI", 500}, {"FO2", 32}, {"MEMO", "notes"}, {"DIVENO", 2}, {"STIME", "01:30"},
                 {"VIOLATION", 0}, {"DECOMDIVE", 0}}},
-        {0, 16, {{"BTIME", 30}, {"MDEPTH", 60}, {"TDEPTH", 0}, {"FO2", 20}}},
+        {0, 16, {{"BTIME", 30}, {"MDEPTH", 60}, {"TDEPTH", 0}, {"FO2", 20}, {"GAUGEDIVE", -1}}},
         {0, 32, {{"BTIME", 1}, {"MDEPTH", 30}, {"TDEPTH", 3}, {"AVGDEPTH", 12.25}}},
         {6865, 1, {{"BTIME", 42}, {"MDEPTH", 80}, {"TDEPTH", 4}, {"AVGDEPTH", 40.5}, {"AVGDEPTH1", 0}, {"TEMP", 58.1},
                    {"MINIMUM", 55}, {"FO2", 20}, {"DIVENO", 1}, {"MODELSERNO", 1234}, {"SNAPSHOT", 1}}, units},
@@ -73,7 +73,6 @@ TEST_F(DiveEditorTest, LoadCheckSaveKeepsEveryRowAndASecondLoadWritesNothing)
                 LogDatabase->execute(QStringLiteral("Update DIVEDATA set DATATYPE = 2 where DIVEID = ?"), {ids[i]});
             }
             ShowDive(int(i));
-            const Row loaded = RowOf(ids[i]);
             if (dives[i].type == 2) {
                 EXPECT_EQ(DiveFormState, 2);
                 EXPECT_TRUE(e_->DataType_Check(2)->isChecked());
@@ -81,18 +80,31 @@ TEST_F(DiveEditorTest, LoadCheckSaveKeepsEveryRowAndASecondLoadWritesNothing)
                 EXPECT_FALSE(editor->Dive_IsAnyChange());
                 EXPECT_EQ(Column(ids[i], "DATATYPE"), dao::Variant(3));
             }
-            const Row before = RowOf(ids[i]);
+            // The row as the fixture wrote it, with what the load itself
+            // writes: a one-tank dive's tank-1 time and depth completed from
+            // its totals (and the obsolete kind, which the check repaired
+            // above).
+            Row expected = Written.at(ids[i]);
+            if (dives[i].type == 2)
+                expected["DATATYPE"] = 3;
+            const bool threeTanks = dives[i].model == 6979 || dives[i].model == 6866 || dives[i].type == 8;
+            if (!threeTanks) {
+                const dao::Variant btime = expected["BTIME"], btime1 = expected["BTIME1"];
+                if (btime.isNumber() && (btime1.isNull() || (btime1.toDouble() == 0 && btime.toDouble() > 0)))
+                    expected["BTIME1"] = btime.toLongLong() * 60;
+                const dao::Variant avg = expected["AVGDEPTH"], avg1 = expected["AVGDEPTH1"];
+                if (avg.isNumber() && (avg1.isNull() || (avg1.toDouble() == 0 && avg.toDouble() > 0)))
+                    expected["AVGDEPTH1"] = avg;
+            }
+            EXPECT_EQ(Differences(expected, RowOf(ids[i])), QStringList()) << "the load wrote";
             DiveFormState = 2;
             EXPECT_FALSE(editor->Dive_IsAnyChange());
             EXPECT_NE(DiveFormState, 3);
             editor->DIVE_Update_DiveData();
-            EXPECT_EQ(Differences(before, RowOf(ids[i])), QStringList());
+            EXPECT_EQ(Differences(expected, RowOf(ids[i])), QStringList()) << "the save wrote";
             ShowDive(int(i));
-            EXPECT_EQ(Differences(before, RowOf(ids[i])), QStringList()) << "a second load wrote";
+            EXPECT_EQ(Differences(expected, RowOf(ids[i])), QStringList()) << "a second load wrote";
             EXPECT_TRUE(msgbox::asked().isEmpty()) << Prompts().join(u'|').toStdString();
-            if (dives[i].type != 2) {
-                EXPECT_EQ(Differences(loaded, before), QStringList());
-            }
         }
     }
 }

@@ -49,8 +49,8 @@ TEST_F(DiveEditorTest, AManualDiveIsFoundAsEntered)
     e->Combo1(0)->setCurrentIndex(11);
     e->Deco_Check()->click();
     e->Viol_Check()->click();
-    e->MemoTxt()->setPlainText(QStringLiteral("Reef wall, turtles"));
-    DiveFormState = 2;
+    e->MemoTxt()->setFocus();
+    QTest::keyClicks(e->MemoTxt(), QStringLiteral("Reef wall, turtles"));
 
     // Away to the first dive (saved on Yes), and back.
     msgbox::queueAnswer(msgbox::Yes);
@@ -97,4 +97,18 @@ TEST_F(DiveEditorTest, AManualDiveIsFoundAsEntered)
     EXPECT_TRUE(e->Viol_Check()->isChecked());
     EXPECT_EQ(e->MemoTxt()->toPlainText(), QStringLiteral("Reef wall, turtles"));
     EXPECT_EQ(DiveFormState, 0);
+
+    // The stored dive edited by typing alone: the keys mark it edited, and
+    // moving away asks and saves.
+    Type(e->Text3(11), "52");
+    EXPECT_EQ(DiveFormState, 2);
+    e->MemoTxt()->setFocus();
+    QTest::keyClick(e->MemoTxt(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(e->MemoTxt(), QStringLiteral(", a ray"));
+    msgbox::clear();
+    msgbox::queueAnswer(msgbox::Yes);
+    window->SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+    EXPECT_TRUE(Prompts().contains(T(231)));
+    EXPECT_EQ(Column(id, "BTIME"), dao::Variant(52));
+    EXPECT_EQ(Column(id, "MEMO").toString(), QStringLiteral("Reef wall, turtles, a ray"));
 }

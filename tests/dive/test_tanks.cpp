@@ -185,12 +185,13 @@ TEST_F(DiveEditorTest, PanelEditsSurviveMovingAwayAndBack)
         int model, type, units;
         const char* start;
         const char* end;
-        // Pressures are kept in psi to 10 psi and shown in bar cut to 0.1.
+        // Pressures are kept in whole psi chosen so that the bar shown (cut
+        // to 0.1) is the bar typed.
         const char* startBack;
         const char* endBack;
     } cases[] = {
         {"downloaded, imperial", 6865, 1, 0, "2900", "700", "2900", "700"},
-        {"downloaded, metric", 6865, 1, 1, "200", "50", "199.9", "50.3"},
+        {"downloaded, metric", 6865, 1, 1, "200", "50", "200", "50"},
         {"by hand", 0, 0, -1, "2900", "700", "2900", "700"},
     };
     for (const auto& c : cases) {

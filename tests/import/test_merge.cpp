@@ -137,6 +137,26 @@ TEST_F(MergeTest, DivesComeOverWithTheirLinksPointingAtTheLogsOwnRecords)
     EXPECT_EQ(digest(path), before);
 }
 
+// A source whose only dive is of another maker: nothing is merged, and none
+// of its people, sites, places or dive types come over either.
+TEST_F(MergeTest, ASourceWithoutDivesToMergeAddsNoNames)
+{
+    dao::Database& log = *LogDatabase;
+    const QString path = sourceLog([](dao::Database& db) { db.execute("Delete from DIVEDATA where MODELID = 6865"); });
+    auto frm = merge(path);
+    EXPECT_TRUE(msgbox::asked().isEmpty());
+    EXPECT_EQ(frm->controls().Label1->text(), text(365).toUpper());
+    EXPECT_TRUE(frm->controls().CloseCmd->isEnabled());
+    EXPECT_EQ(dives(), 0);
+    for (const char* sql : {"Select COUNT(*) from USERINFO where NAME in ('Ann', 'Bob')",
+                            "Select COUNT(*) from DIVETYPEDATA where TYPEDATA = 'Blue hole'",
+                            "Select COUNT(*) from DIVESITES where DIVESITE = 'North Wall'",
+                            "Select COUNT(*) from LOCATIONS where LOCATIONNAME = 'Bonaire'"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(count(log, sql), 0);
+    }
+}
+
 TEST_F(MergeTest, ColumnsAreMatchedByName)
 {
     // An older source without a column of the log and with one of its own.

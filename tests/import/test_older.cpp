@@ -455,6 +455,50 @@ TEST_F(OlderTest, AFailureRollsBackTheDiversImport)
     EXPECT_EQ(digest(logPath("Existing")), before);
 }
 
+// A dive without its time, number, serial number or bottom time, or with a
+// sample without a depth, stops the import with the step's message: no dive
+// is stored at a time or depth nobody logged, and the new log is not made.
+TEST_F(OlderTest, EmptyValuesADiveCannotDoWithoutStopTheImport)
+{
+    struct Case {
+        const char* name;
+        const char* column;   // of HEADER; nullptr for the sample's depth
+        dao::Variant value;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"no time", "DIVETIME", dao::Variant(), " 5."},
+        {"blank time", "DIVETIME", dao::Variant(""), " 5."},
+        {"no dive number", "DIVENO", dao::Variant(), " 5."},
+        {"no serial number", "UNITID", dao::Variant(), " 5."},
+        {"no bottom time", "BTIME", dao::Variant(), " 6."},
+        {"a sample without depth", nullptr, dao::Variant(), " 4."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logPath("New"));
+        OlderSource src(dir.file("old.mdb"));
+        src.person(1, "Ann");
+        src.dive(1, 10);
+        if (c.column) {
+            std::map<QString, dao::Variant> values {{"DIVENO", 2}};
+            values[QString::fromLatin1(c.column)] = c.value;
+            src.dive(1, 11, values);
+        } else {
+            src.dive(1, 11, {{"DIVENO", 2}});
+            src.sample(11, 1, 30, 70);
+            src.db->execute("INSERT INTO BODY (DIVEID, PTR, DEPTH, BTIME) VALUES (11, 2, NULL, 40)");
+        }
+        const QString path = src.done();
+        msgbox::clear();
+        auto frm = openDialog(path);
+        importAs(*frm, "New");
+        EXPECT_TRUE(prompts().contains(text(291) + QString::fromLatin1(c.step))) << prompts().join(" | ").toStdString();
+        EXPECT_FALSE(ImportRunning);
+        EXPECT_FALSE(QFileInfo::exists(logPath("New")));
+    }
+}
+
 TEST_F(OlderTest, SourcesThatListNoDiver)
 {
     OlderSource empty(dir.file("empty.mdb"));

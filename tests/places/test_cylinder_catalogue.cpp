@@ -173,4 +173,69 @@ TEST_F(Catalogue, DeleteClearsTheTanksInOneTransaction)
     EXPECT_LT(Row(f, QStringLiteral("Aluminum Luxfer 80")), 0);
 }
 
+// With the mouse and keys: after Save the saved entry is still the one shown,
+// so Delete removes only what the diver sees; with nothing shown Delete does
+// nothing and Save adds what was typed.
+TEST_F(Catalogue, SaveAndDeleteActOnlyOnTheEntryShown)
+{
+    StartCatalogue();
+    CylinderFrm f(window.get());
+    f.show();
+    const auto press = [&f](const char* key) {
+        QWidget* button = f.Cmd->widgetFor(QString::fromLatin1(key));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const auto type = [](QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    };
+    const auto count = [] { return LogDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM CYLINDER_SOURCES")).toInt(); };
+    const int before = count();
+    const QString tanks = Cyls();
+
+    // Nothing selected at the start: Delete deletes nothing.
+    ASSERT_LT(f.NewGrid->listIndex(), 0);
+    press("Delete");
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(Cyls(), tanks);
+
+    // Save with nothing shown adds what was typed.
+    type(f.Text1[0], QStringLiteral("Steel 10"));
+    type(f.Text1[1], QStringLiteral("10"));
+    type(f.Text1[2], QStringLiteral("200"));
+    QTest::mouseClick(f.UnitOpt[1], Qt::LeftButton);
+    type(f.Text1[1], QStringLiteral("10"));
+    type(f.Text1[2], QStringLiteral("200"));
+    press("Save");
+    EXPECT_EQ(count(), before + 1);
+    const long long added =
+        LogDatabase->scalar(QStringLiteral("SELECT ID FROM CYLINDER_SOURCES WHERE DESCRIPTION = 'Steel 10'")).toLongLong();
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(LogDatabase->scalar(QStringLiteral("SELECT UNITS FROM CYLINDER_SOURCES WHERE ID = ?"), {added}).toInt(), 0);
+
+    // An entry picked and saved stays shown; Delete then removes that one.
+    Choose(f, QStringLiteral("Aluminum Luxfer 80"));
+    type(f.Text1[0], QStringLiteral("Luxfer 80"));
+    press("Save");
+    EXPECT_EQ(f.Text1[0]->text(), QStringLiteral("Luxfer 80"));
+    ASSERT_GE(f.NewGrid->listIndex(), 0);
+    EXPECT_EQ(f.NewGrid->cellText(f.NewGrid->listIndex(), 1), QStringLiteral("Luxfer 80"));
+    EXPECT_EQ(count(), before + 1);
+    press("Delete");
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(LogDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM CYLINDER_SOURCES WHERE ID = 1")).toInt(), 0);
+    EXPECT_EQ(f.CurrentCylID, 0);
+    EXPECT_LT(f.NewGrid->listIndex(), 0);
+    EXPECT_TRUE(f.Text1[0]->text().isEmpty());
+
+    // A second Delete with nothing shown leaves every other entry and tank.
+    const QString now = Cyls();
+    press("Delete");
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(Cyls(), now);
+}
+
 } // namespace

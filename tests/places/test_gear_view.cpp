@@ -2,11 +2,14 @@
 // weights in either locale and unit system, names the tables lack or hold in
 // other case, an empty set list, accessories, the pop-up's Add and Delete,
 // and failures that leave the log as it was.
+#include "common/base/Global_Functions_Units.h"
 #include "places/GearFrm.h"
 #include "platform/commandbar/CheckList.h"
 #include "tests/places/PlacesFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -147,7 +150,8 @@ TEST_F(GearView, PicksStoreAtOnceAndAnEmptySetListAllowsNoWeights)
 
     LogDatabase->execute(QStringLiteral("DELETE FROM GEARS"));
     Key("NextDive");
-    EXPECT_EQ(v->Combo1[0]->count(), 0);
+    ASSERT_EQ(v->Combo1[0]->count(), 1);
+    EXPECT_EQ(v->Combo1[0]->currentText(), QStringLiteral("---"));
     EXPECT_FALSE(v->Text1[0]->isEnabled());
     EXPECT_FALSE(v->AccessoryList->isEnabled());
 }
@@ -167,6 +171,46 @@ TEST_F(GearView, AccessoryTicksKeepLinksOfGoneAccessories)
         rows << rs->value(0).toString() + QLatin1Char('/') + rs->value(1).toString();
     EXPECT_EQ(rows, (QStringList{QStringLiteral("0/Warm Set"), QStringLiteral("3/Warm Set"),
                                  QStringLiteral("999/Warm Set")}));
+}
+
+// A new log without gear sets: the first set added through the right-click
+// menu is editable at once, stored with the dive and made the default; a
+// weight box selects its text when it takes the focus.
+TEST_F(GearView, TheFirstSetOfAnEmptyListIsEditableAndStoredAtOnce)
+{
+    StartWith(2, [](dao::Database& db) {
+        Exec(db, QStringLiteral("DELETE FROM GEARS"));
+        Exec(db, QStringLiteral("INSERT INTO USERINFO (NAME, USERTYPE, DEFAULTGEAR) VALUES ('Owner', 1, 'NONE')"));
+    });
+    auto* v = Show<GearFrm>("Gear");
+    ASSERT_NE(v, nullptr);
+    QComboBox* sets = v->Combo1[0];
+    EXPECT_EQ(sets->itemText(0), QStringLiteral("---"));
+    EXPECT_FALSE(v->Text1[0]->isEnabled());
+    QTest::mousePress(sets, Qt::RightButton, {}, sets->rect().center());
+    if (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
+    msgbox::queueInput(QStringLiteral("Warm Set"));
+    window->MenuItem_Click(QStringLiteral("PopupMenu_Location_Add"));
+    EXPECT_EQ(sets->currentText(), QStringLiteral("Warm Set"));
+    EXPECT_TRUE(v->Text1[0]->isEnabled());
+    EXPECT_EQ(DiveCol(ids_[0], QStringLiteral("GEAR")).toString(), QStringLiteral("Warm Set"));
+    EXPECT_EQ(LogDatabase->scalar(QStringLiteral("SELECT DEFAULTGEAR FROM USERINFO WHERE USERTYPE = 1")).toString(),
+              QStringLiteral("Warm Set"));
+
+    // The weight box's text is selected on focus, so typing replaces it.
+    v->Text1[0]->setText(QStringLiteral("12"));
+    v->Text1[0]->setCursorPosition(2);
+    v->Text1[0]->setFocus();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(v->Text1[0], &focusIn);
+    QApplication::processEvents();
+    EXPECT_EQ(v->Text1[0]->selectedText(), QStringLiteral("12"));
+    QTest::keyClicks(v->Text1[0], QStringLiteral("8"));
+    EXPECT_EQ(v->Text1[0]->text(), QStringLiteral("8"));
+    Key("Save");
+    EXPECT_NEAR(DiveCol(ids_[0], QStringLiteral("BELTWEIGHT")).toDouble(),
+                UnitSystem == 1 ? 8.0 : double(Global_Functions::KgToLb(8.0)), 1e-3);
 }
 
 TEST_F(GearView, AddAndDeleteNamesAndAccessories)

@@ -5,6 +5,7 @@
 #include "platform/commandbar/CheckList.h"
 #include "tests/places/PlacesFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -151,6 +152,46 @@ TEST_F(LocationAddDelete, NamesAddInAnyCaseAndDeleteWithQuotes)
     EXPECT_EQ(Col(ids_[0], "DIVEBOAT"), QStringLiteral("NONE"));
     Key("NextDive");
     EXPECT_EQ(v->Combo[7]->currentText(), QStringLiteral("---"));
+}
+
+// A new log ships the name lists empty: the first resort, operator, boat or
+// GPS position added through the right-click menu is the dive's, also after
+// moving away and back.
+TEST_F(LocationAddDelete, TheFirstNameAddedToAnEmptyListIsTheDives)
+{
+    StartWith(2, [](dao::Database& db) {
+        for (const char* table : {"RESORTS", "OPERATORS", "DIVEBOATS", "GPSS"})
+            Exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    });
+    auto* v = Show<LocationFrm>("Location");
+    ASSERT_NE(v, nullptr);
+    const struct {
+        int combo;
+        const char* column;
+        const char* name;
+    } cases[] = {{5, "RESORT", "Coral Bay"}, {6, "OPERATOR", "Sea Star"}, {7, "DIVEBOAT", "Nautilus"},
+                 {8, "GPS", "N 12 E 45"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        QComboBox* box = v->Combo[c.combo];
+        EXPECT_EQ(box->itemText(0), QStringLiteral("---"));
+        QTest::mousePress(box, Qt::RightButton, {}, box->rect().center());
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+        msgbox::queueInput(QString::fromLatin1(c.name));
+        window->MenuItem_Click(QStringLiteral("PopupMenu_Location_Add"));
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(c.name));
+        EXPECT_EQ(box->itemText(0), QStringLiteral("---"));
+        EXPECT_EQ(Col(ids_[0], c.column), QString::fromLatin1(c.name));
+    }
+    Key("NextDive");
+    for (const auto& c : cases)
+        EXPECT_EQ(v->Combo[c.combo]->currentText(), QStringLiteral("---")) << c.column;
+    Key("PrevDive");
+    for (const auto& c : cases) {
+        EXPECT_EQ(v->Combo[c.combo]->currentText(), QString::fromLatin1(c.name)) << c.column;
+        EXPECT_EQ(Col(ids_[0], c.column), QString::fromLatin1(c.name));
+    }
 }
 
 TEST_F(LocationAddDelete, DiveTypesAddOnceAndDeleteWithTheirLinks)

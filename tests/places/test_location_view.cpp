@@ -136,7 +136,8 @@ TEST_F(LocationView, TypedValuesStoreInTheLogsUnits)
         {"en_US", "Imperial", 0, "12,5", "VISIBILITY", 12.5},
         {"en_US", "Metric", 0, "12,5", "VISIBILITY", 41.01},
         {"de_DE", "Metric", 1, "12,5", "ALTITUDE", 41.01},     // over Null
-        {"de_DE", "Metric", 2, "26,6", "AIR", 79.88},
+        // 79.88 F would show as 26.5 C again; 79.9 shows as typed.
+        {"de_DE", "Metric", 2, "26,6", "AIR", 79.9},
         {"en_US", "Imperial", 3, "-3", "SURFACE", -3},
         {"en_US", "Imperial", 4, "", "MINIMUM", 0},
         {"en_US", "Metric", 4, "", "TEMP", 0},

@@ -478,7 +478,11 @@ TEST_F(Commands, AFailedDeleteDeletesNothing)
         FillPerDiveRows(id);
     LogDatabase->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON CREWS "
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    // A gap the renumbering would close.
+    LogDatabase->execute(QStringLiteral("Update DIVEDATA set LIFETIMEDIVENO = 7 where DIVEID = ?"), {ids[2]});
+    MDI_Module::ReloadDiveList();
     Click(QStringLiteral("Dive"));
+    Key("FirstDive");
     Key("NextDive");
     msgbox::clear();
     msgbox::queueAnswer(msgbox::Yes);
@@ -489,7 +493,12 @@ TEST_F(Commands, AFailedDeleteDeletesNothing)
     EXPECT_EQ(Dives(), 3);
     for (long long id : ids)
         EXPECT_EQ(RowsOf(id), 10) << id;
-    EXPECT_EQ(CurrentDiveID, ids[0]) << "the list is shown again, on the dive before";
+    EXPECT_EQ(CurrentDiveID, ids[1]) << "the diver stays on the dive that was not deleted";
+    EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(2));
+    EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA where DIVEID = ?"), {ids[2]}),
+              dao::Variant(7))
+        << "nothing renumbered";
+    EXPECT_EQ(CurrentView, View::Dive);
 
     // Emptying the log fails the same way and leaves every dive.
     msgbox::clear();
