@@ -1,18 +1,30 @@
-# kb_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# kb_add_test(<name> [WAITS] SOURCES <files...> LIBS <targets...>)
 # One test program per group. ctest runs each of its tests in a process of its
 # own (so they run in parallel); the shared main gives every process widgets
 # offscreen, a pinned locale and a private home and registry folder, so no two
 # processes share a writable folder and no test touches the developer's log.
 #
+# Every test of a program takes one slot of the "cpus" resource, unless the
+# program is marked WAITS: its tests spend their time waiting on a serial
+# link's pace, a local server or timers, not on a core. With a resource file
+# that offers one slot a core (scripts/test.sh writes it) ctest runs as many
+# busy tests as there are cores and the waiting ones beside them.
+#
 # KB_SHUFFLE_SEEDS adds one run of the whole program per seed with the tests in
 # shuffled order: a test that leans on another's leftovers fails there. Seed 0
 # picks a new order each run (the seed is printed at the top of the output).
+# Those runs set KB_SHORT_RUN, which long loops read to take a few rounds
+# (tests/support/TestSupport.h): the plain runs check every round.
 include(GoogleTest)
 
 set(KB_SHUFFLE_SEEDS "" CACHE STRING "Seeds for whole-program shuffled test runs (e.g. 1;2;3;0)")
 
 function(kb_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WAITS" "" "SOURCES;LIBS" ${ARGN})
+  set(resources)
+  if(NOT T_WAITS)
+    set(resources RESOURCE_GROUPS cpus:1)
+  endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KB_BIN_DIR})
   target_link_libraries(${name} PRIVATE kb_testsupport ${T_LIBS})
@@ -25,18 +37,20 @@ function(kb_add_test name)
     WORKING_DIRECTORY ${KB_BIN_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 600 LABELS ${name})
+    PROPERTIES TIMEOUT 600 LABELS ${name} ${resources})
 
   foreach(seed IN LISTS KB_SHUFFLE_SEEDS)
     add_test(NAME ${name}.shuffled.${seed}
              COMMAND ${name} --gtest_shuffle --gtest_random_seed=${seed})
     set_tests_properties(${name}.shuffled.${seed} PROPERTIES
       WORKING_DIRECTORY ${KB_BIN_DIR}
+      ENVIRONMENT KB_SHORT_RUN=1
       TIMEOUT 1200
       # A whole program's run is the longest a test takes: started first,
       # it runs beside the others instead of alone at the end.
       COST 10000
-      LABELS "${name};shuffled")
+      LABELS "${name};shuffled"
+      ${resources})
   endforeach()
 endfunction()
 

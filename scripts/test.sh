@@ -9,16 +9,29 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
+# Each step says how long it took, so a slow CI shows where its time went.
+step=$SECONDS
+took() { echo "[time] $1: $((SECONDS - step)) s"; step=$SECONDS; }
 build="${KB_TEST_BUILD_DIR:-$root/build-test}"
 KB_BUILD_DIR="$build" "$root/scripts/build.sh" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" \
   -DKB_SANITIZE=ON -DKB_WERROR=ON -DKB_SHUFFLE_SEEDS=1
+took build
 cd "$build"
 # fontconfig keeps a cache it never frees when a program ends through exit();
 # that is the library's, not ours, and is the only leak let through.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"
+# One "cpus" slot a core: the busy tests take one each, the tests that wait on
+# a serial link, a server or a timer take none and run beside them (see
+# cmake/KeelbookTest.cmake), up to four processes a core in all.
+cores=$(nproc)
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' \
+  "$cores" > "$build/cpus.json"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $((4 * cores)) \
+  --resource-spec-file "$build/cpus.json" "$@"
+took tests
 # Every reader of bytes from outside, fuzzed for a few seconds from its seeds
 # (built apart with clang in build-fuzz/); a finding fails the run.
 "$root/bench/fuzz.sh" "${KB_FUZZ_SECONDS:-5}"
+took fuzz

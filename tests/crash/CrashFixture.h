@@ -2,8 +2,10 @@
 // A write ended by SIGKILL at a random moment: the program runs one write in a
 // child process, the test kills it after a random wait no longer than the
 // whole write takes, and then looks at what the write left. KB_CRASH_KILLS sets
-// the kills per write (10 when unset), KB_CRASH_SEED the draw of the waits.
+// the kills per write (10 when unset, 1 in a short run), KB_CRASH_SEED the
+// draw of the waits.
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/Rounds.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -26,9 +28,7 @@ namespace crash {
 
 inline int KillsPerWrite()
 {
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KB_CRASH_KILLS", &ok);
-    return ok && n > 0 ? n : 10;
+    return testsupport::killsPerWrite();
 }
 
 inline std::mt19937& Draw()

@@ -2,6 +2,7 @@
 // profile back on the simulated dive computer: the device holds the whole
 // profile, or the backup file still does and the next run puts it back.
 #include "tests/crash/SyncLog.h"
+#include "tests/support/Rounds.h"
 #include "tests/flashwright/FlashRig.h"
 
 #include <QElapsedTimer>
@@ -35,9 +36,7 @@ bool HoldsProfile(const QByteArray& now, const QByteArray& start, const devsim::
 
 int Kills()
 {
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KB_CRASH_KILLS", &ok);
-    return ok && n > 0 ? n : 10;
+    return testsupport::killsPerWrite();
 }
 
 } // namespace

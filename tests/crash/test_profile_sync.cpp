@@ -4,6 +4,7 @@
 #include "flashwright/Shared.h"
 #include "platform/paths/Paths.h"
 #include "tests/crash/SyncLog.h"
+#include "tests/support/Rounds.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -53,10 +54,9 @@ TEST(ProfileBackup, AKillLeavesTheOldBackupOrTheNewOne)
     ASSERT_NE(old, wanted);
 
     std::mt19937 draw(std::random_device{}());
-    bool ok = false;
-    const int kills = qEnvironmentVariableIntValue("KB_CRASH_KILLS", &ok);
+    const int kills = testsupport::killsPerWrite();
     int killed = 0;
-    for (int attempt = 0; killed < (ok && kills > 0 ? kills : 10); ++attempt) {
+    for (int attempt = 0; killed < kills; ++attempt) {
         ASSERT_LT(attempt, 2000);
         const pid_t child = ::fork();
         if (child == 0) {

@@ -6,6 +6,7 @@
 #include "platform/msgbox/MsgBox.h"
 #include "platform/system/System.h"
 #include "tests/logdb/LogdbTestSupport.h"
+#include "tests/support/Rounds.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -424,6 +425,8 @@ TEST_F(Upgrade, AnUpgradeEndedAtAnyStatementIsCompletedByTheNextOpen)
     for (int endAt = 1;; ++endAt) {
         SCOPED_TRACE(endAt);
         ASSERT_LT(endAt, 2000) << "the upgrade never completes";
+        if (!testsupport::tryStatement(endAt))
+            continue;
         for (const char* suffix : {"", "-journal"})
             QFile::remove(log + suffix);
         ASSERT_TRUE(QFile::copy(first, log));

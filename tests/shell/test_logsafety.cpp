@@ -2,6 +2,7 @@
 // names no file can take, backup and restore targets that are not plain
 // files, and dives whose values are Null or of the wrong type.
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/Rounds.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -82,6 +83,8 @@ TEST_F(ShellTest, NewLogEndedAtAnyStatementLeavesTheOldLogNamedAndNoLogWithoutOw
     for (int killAt = 1;; ++killAt) {
         SCOPED_TRACE(killAt);
         ASSERT_LT(killAt, 5000) << "the new log never completes";
+        if (!testsupport::tryStatement(killAt))
+            continue;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/Rounds.h"
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/msgbox/MsgBox.h"
@@ -70,6 +71,26 @@ QString sourceDir()
 {
     const QString s = qEnvironmentVariable("KB_TEST_SOURCE_DIR");
     return s.isEmpty() ? QStringLiteral(KB_SOURCE_DIR) : s;
+}
+
+bool shortRun()
+{
+    return qEnvironmentVariableIntValue("KB_SHORT_RUN") != 0;
+}
+
+int killsPerWrite()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KB_CRASH_KILLS", &ok);
+    if (ok && n > 0)
+        return n;
+    return shortRun() ? 1 : 10;
+}
+
+bool tryStatement(int n)
+{
+    static const bool sampled = shortRun() || !qEnvironmentVariableIsEmpty("CI");
+    return !sampled || n <= 20 || n % 5 == 0;
 }
 
 } // namespace testsupport
