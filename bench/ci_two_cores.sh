@@ -14,6 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cpus="${1:-0,1}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/kb-ci2-XXXXXX")"
 git clone -q "$root" "$work/main"
+git -C "$work/main" checkout -q "$(git -C "$root" rev-parse HEAD)"
 [ -d "$root/../shared" ] && cp -r "$root/../shared" "$work/shared"
 echo "clone of $(git -C "$root" rev-parse --short HEAD) in $work, cores $cpus, ccache off"
 start=$SECONDS
