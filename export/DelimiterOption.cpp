@@ -276,10 +276,12 @@ void DelimiterOption::OkCmd_Click()
             failed << grid.cellText(row, kLtdColumn);
         }
     }
+    // The diver is told where to find the files.
+    const QString folder = QStringLiteral("\n") + GetText(9300) + QLatin1Char(' ') + QDir::toNativeSeparators(ExportFolder);
     if (failed.isEmpty())
-        msgbox::MsgBox(GetText(207), msgbox::OKOnly | msgbox::Information, GetText(308));
+        msgbox::MsgBox(GetText(207) + folder, msgbox::OKOnly | msgbox::Information, GetText(308));
     else
-        msgbox::MsgBox(GetText(9104) + QLatin1Char(' ') + failed.join(QStringLiteral(", ")),
+        msgbox::MsgBox(GetText(9104) + QLatin1Char(' ') + failed.join(QStringLiteral(", ")) + folder,
                        msgbox::OKOnly | msgbox::Exclamation, GetText(308));
 }
 

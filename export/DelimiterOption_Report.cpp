@@ -53,7 +53,6 @@ class Lines {
 public:
     explicit Lines(QIODevice& out) : out_(out) { }
     void line(const QString& text) { put(text + QStringLiteral("\r\n")); }
-    void open(const QString& text) { put(text); }
     bool ok() const { return ok_; }
 
 private:
@@ -130,12 +129,44 @@ QString timeText(long long count)
     return QStringLiteral("%1:%2").arg(whole, 2, 10, QLatin1Char('0')).arg(count % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The figures below are those the samples report and the logbook page show
+// for the dive: a value the dive lacks leaves its label alone.
 QString gasLine(const dao::Variant& gas)
 {
     const auto g = number(gas);
-    if (g && *g < 21)
+    if (!g)
+        return QStringLiteral("FO2: ");
+    if (*g < 21)
         return QStringLiteral("FO2: ") + GetText(627);
     return QStringLiteral("FO2: ") + general(gas) + QStringLiteral("%");
+}
+
+QString pressure(const ReportDive& d, const dao::Variant& psi)
+{
+    const auto v = number(psi);
+    if (!v || !(*v > 0))
+        return QString();
+    if (d.imperial())
+        return single(float(*v)) + QStringLiteral(" PSI");
+    return format(double(Global_Functions::PsiToBar(*v)), "#####.0") + QStringLiteral(" BAR");
+}
+
+// The consumption the dive holds, as the Dive view computed and stored it.
+QString airUse(const ReportDive& d, const dao::Variant& cuFtPerMinute)
+{
+    const auto v = number(cuFtPerMinute);
+    if (!v || !(float(*v) > 0))
+        return QString();
+    const float use = float(*v);
+    if (d.imperial())
+        return format(double(use), "###0.###") + QStringLiteral(" FT³/Min");
+    return format(double(Global_Functions::CuFtToLiters(double(use))), "###0.###") + QStringLiteral(" L/Min");
+}
+
+QString transmitter(const dao::Variant& id)
+{
+    const auto v = number(id);
+    return v && *v > 0 ? format(*v, "000000") : QString();
 }
 
 std::optional<ReportDive> openDive(double diveId)
@@ -176,7 +207,9 @@ void writeHeader(const ReportDive& d, Lines& out)
     out.line(label(375) + general(d["LIFETIMEDIVENO"]));
     // A model id stored as text or bytes names no model.
     out.line(label(453) + (d.modelId.isNumber() ? Global_Functions::GetModelNameById(d.modelId) : GetText(633)));
-    out.line(label(456) + general(d["MODELSERNO"]));
+    // A dive entered by hand has no dive computer, so no serial number.
+    const auto serial = number(d["MODELSERNO"]);
+    out.line(label(456) + (serial && *serial > 0 ? general(d["MODELSERNO"]) : QString()));
     out.line(label(452) + general(d["DIVENO"]));
     const dao::Variant date = d["DIVEDATE"];
     out.line(label(624) + (date.isNull() ? QString() : Global_Functions::FormatDiveDate(date.toString())));
@@ -189,10 +222,22 @@ void writeHeader(const ReportDive& d, Lines& out)
     else if (mode == 2)
         out.line(label(212) + GetText(323));
     out.line(label(550) + general(d["STIME"]));
-    if (d.imperial())
-        out.line(label(397) + general(d["MDEPTH"]) + QStringLiteral(" FT"));
-    else
-        out.line(label(397) + format(Global_Functions::FeetToMeters(d["MDEPTH"]), "####.0") + QStringLiteral(" M"));
+    // The whole depth, its sixteenths of a foot included, as the logbook
+    // page and the samples report show it: dashes for one not recorded or
+    // past what the dive computer measures.
+    {
+        const auto feet = number(d["MDEPTH"]);
+        const auto sixteenths = number(d["TDEPTH"]);
+        const double depth = feet && sixteenths ? *feet + *sixteenths / 16.0 : 0;
+        const bool shown = feet && sixteenths && (depth < 330 || (depth < 401 && (d.gauge || d.freeDive)));
+        if (!shown)
+            out.line(label(397) + (d.imperial() ? QStringLiteral("--- FT") : QStringLiteral("--- M")));
+        else if (d.imperial())
+            out.line(label(397) + format(depth, "##0.0") + QStringLiteral(" FT"));
+        else
+            out.line(label(397) + format(double(Global_Functions::FeetToMeters(depth)), "###.0#")
+                     + QStringLiteral(" M"));
+    }
     if ((d.dataType & 1) && d.freeDive) {
         const auto minutes = number(d["BTIME"]);
         const auto seconds = number(d["CUSTDATA3"]);
@@ -204,10 +249,13 @@ void writeHeader(const ReportDive& d, Lines& out)
         out.line(label(667) + general(d["BTIME"]) + QStringLiteral(" min."));
     }
     const dao::Variant temp = d["TEMP"];
-    if (d.imperial())
+    const auto fahrenheit = number(temp);
+    if (!fahrenheit)
+        out.line(label(407));
+    else if (d.imperial())
         out.line(label(407) + general(temp) + QStringLiteral(" F"));
     else
-        out.line(label(407) + (temp.isNull() ? QString() : single(Global_Functions::FahrenheitToCelsius(temp)))
+        out.line(label(407) + format(double(Global_Functions::FahrenheitToCelsius(*fahrenheit)), "###.#")
                  + QStringLiteral(" C"));
     out.line(QString());
 }
@@ -217,22 +265,9 @@ void writeSingleTank(const ReportDive& d, Lines& out)
     using namespace Global_Functions;
     out.line(label(171) + CylinderText(d.diveId, 1, 2));
     out.line(label(610) + CylinderText(d.diveId, 1, 3));
-    if (d.imperial()) {
-        out.line(label(536) + general(d["SPSI"]) + QStringLiteral(" PSI"));
-        out.line(label(249) + general(d["EPSI"]) + QStringLiteral(" PSI"));
-        out.line(label(632)
-                 + single(CalcSAC(d["SPSI"], d["EPSI"], d["WORKINGPSI"], d["CYLINDERSIZE"], d["BTIME"], d["AVGDEPTH"]))
-                 + QStringLiteral(" FT³/Min"));
-    } else {
-        out.line(label(536) + single(PsiToBar(d["SPSI"])) + QStringLiteral(" BAR"));
-        out.line(label(249) + single(PsiToBar(d["EPSI"])) + QStringLiteral(" BAR"));
-        out.line(label(171) + single(CuFtToLiters(d["CYLINDERSIZE"])) + QStringLiteral(" L"));
-        out.line(label(610) + single(PsiToBar(d["WORKINGPSI"])) + QStringLiteral(" BAR"));
-        out.line(label(632)
-                 + single(CalcSACMetric(PsiToBar(d["SPSI"]), PsiToBar(d["EPSI"]), PsiToBar(d["WORKINGPSI"]),
-                                        CuFtToLiters(d["CYLINDERSIZE"]), d["BTIME"], FeetToMeters(d["AVGDEPTH"])))
-                 + QStringLiteral(" L/Min"));
-    }
+    out.line(label(536) + pressure(d, d["SPSI"]));
+    out.line(label(249) + pressure(d, d["EPSI"]));
+    out.line(label(632) + airUse(d, d["AIRCONSUMP"]));
     out.line(gasLine(d["FO2"]));
 }
 
@@ -241,36 +276,23 @@ void writeThreeTanks(const ReportDive& d, Lines& out)
     using namespace Global_Functions;
     struct Tank {
         int heading;
-        const char *tid, *start, *end, *working, *size, *time, *depth, *gas;
+        const char *tid, *start, *end, *use, *gas;
     };
     const Tank tanks[] = {
-        {561, "TID1", "SPSI", "EPSI", "WORKINGPSI", "CYLINDERSIZE", "BTIME1", "AVGDEPTH1", "FO2"},
-        {562, "TID2", "SPSI2", "EPSI2", "WORKINGPSI2", "CYLINDERSIZE2", "BTIME2", "AVGDEPTH2", "FO2GAS2"},
-        {563, "TID3", "SPSI3", "EPSI3", "WORKINGPSI3", "CYLINDERSIZE3", "BTIME3", "AVGDEPTH3", "FO2GAS3"},
+        {561, "TID1", "SPSI", "EPSI", "AIRCONSUMP", "FO2"},
+        {562, "TID2", "SPSI2", "EPSI2", "AIRCONSUMP2", "FO2GAS2"},
+        {563, "TID3", "SPSI3", "EPSI3", "AIRCONSUMP3", "FO2GAS3"},
     };
     int n = 1;
     for (const Tank& t : tanks) {
-        const auto seconds = number(d[t.time]);
-        const dao::Variant minutes =
-            seconds ? dao::Variant(basic::clampedFix<long long>(*seconds) / 60) : dao::Variant();
         out.line(GetText(t.heading));
         out.line(QStringLiteral("-------------------"));
         out.line(label(171) + CylinderText(d.diveId, n, 2));
         out.line(label(610) + CylinderText(d.diveId, n, 3));
-        out.line(label(628) + general(d[t.tid]));
-        if (d.imperial()) {
-            out.line(label(536) + general(d[t.start]) + QStringLiteral(" PSI"));
-            out.line(label(249) + general(d[t.end]) + QStringLiteral(" PSI"));
-            out.line(label(632) + single(CalcSAC(d[t.start], d[t.end], d[t.working], d[t.size], minutes, d[t.depth]))
-                     + QStringLiteral(" FT³/Min"));
-        } else {
-            out.line(label(536) + single(PsiToBar(d[t.start])) + QStringLiteral(" BAR"));
-            out.line(label(249) + single(PsiToBar(d[t.end])) + QStringLiteral(" BAR"));
-            out.line(label(632)
-                     + single(CalcSACMetric(PsiToBar(d[t.start]), PsiToBar(d[t.end]), PsiToBar(d[t.working]),
-                                            CuFtToLiters(d[t.size]), minutes, FeetToMeters(d[t.depth])))
-                     + QStringLiteral(" L/Min"));
-        }
+        out.line(label(628) + transmitter(d[t.tid]));
+        out.line(label(536) + pressure(d, d[t.start]));
+        out.line(label(249) + pressure(d, d[t.end]));
+        out.line(label(632) + airUse(d, d[t.use]));
         out.line(gasLine(d[t.gas]));
         out.line(QString());
         ++n;
@@ -287,14 +309,17 @@ void writeClosing(const ReportDive& d, Lines& out)
     // SettingText notes whether the interval was a depth step; that belongs
     // to the dive on screen, not to the one exported.
     const bool byDepth = SampleByDepth;
-    out.line(label(216) + Global_Functions::SettingText(d["SNAPSHOT"], d.modelId));
+    const long long kind = d.dataType & 0x0F;
+    // A DL7 file gives its interval in its own words.
+    out.line(label(216)
+             + (kind == 8 ? Global_Functions::DurationText(d["PSIGROUPIN"], d["PSIGROUPOUT"], d["N1"])
+                          : Global_Functions::SettingText(d["SNAPSHOT"], d.modelId)));
     SampleByDepth = byDepth;
-    // A downloaded dive's status completes the line, and a line of one blank
-    // follows; a manual dive's line ends in that blank instead.
-    out.open(label(203));
+    // How the dive came into the log, as the samples report says it. A line
+    // of one blank leads to the samples; a manual dive's marker follows at once.
+    out.line(label(203) + GetText(kind == 0 ? 390 : kind == 8 ? 791 : kind == 1 ? 451 : 454));
     if (d.dataType != 0)
-        out.line(GetText(454));
-    out.line(QStringLiteral(" "));
+        out.line(QStringLiteral(" "));
 }
 
 bool tankInUse(const ReportDive& d, const dao::Variant& tankNo)

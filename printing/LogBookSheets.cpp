@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace ReportSupport;
 
 namespace {
@@ -335,6 +337,15 @@ void LogBookSheet::drawHalf(int half)
         setFont(c.bold);
         const QString text = QString::fromUtf8(c.text);
         if (c.width == 0) {
+            // A caption ends before the value printed beside it: in a wider
+            // font than the sheet was drawn for it prints smaller.
+            int room = 0;
+            for (const Field& f : kFields)
+                if (f.top == c.top && f.left > c.left && (room == 0 || f.left - c.left < room))
+                    room = f.left - c.left;
+            if (room > 0)
+                while (p.textWidth(text) > room - 60 && p.font().size > 5)
+                    p.setFontSize(std::max(5.0, p.font().size - 0.25));
             textAt(c.left + dx, c.top, text);
             continue;
         }

@@ -220,7 +220,10 @@ QStringList summaryValues()
     v << depthLine(d.maxDepth, QStringLiteral("##0.0"));
     v << depthLine(d.value("AVGDEPTH"), QStringLiteral("##0.0#"));
     const dao::Variant temp = d.value("TEMP");
-    if (imperial)
+    // A temperature the dive lacks leaves the line empty, not a lone unit.
+    if (temp.isNull())
+        v << QString();
+    else if (imperial)
         v << Text(temp) + QStringLiteral(" F");
     else
         v << (temp.isNull() ? QString() : Fmt(Global_Functions::FahrenheitToCelsius(temp), QStringLiteral("###.#"))) +
@@ -270,18 +273,44 @@ QStringList tankValues(int n)
     const dao::Variant tid = d.value(tids[i]);
     v << (!tid.isNull() && tid.toDouble() > 0 ? Fmt(tid.toDouble(), QStringLiteral("000000")) : QString());
     const dao::Variant gas = d.value(gases[i]);
-    v << (!gas.isNull() && gas.toDouble() < 21 ? GetText(627) : Text(gas) + QLatin1Char('%'));
+    // A gas the dive lacks leaves the line empty, not a lone "%".
+    v << (gas.isNull() ? QString() : gas.toDouble() < 21 ? GetText(627) : Text(gas) + QLatin1Char('%'));
     for (int item = 1; item <= 3; ++item)
         v << Global_Functions::CylinderText(d.id, n, item);
     v << pressureText(d.value(starts[i]));
     v << pressureText(d.value(ends[i]));
     const float air = airs[i];
     if (air > 0)
-        v << (UnitSystem == 1 ? Plain(air) + QStringLiteral(" FT³/Min")
-                              : Plain(Global_Functions::CuFtToLiters(double(air))) + QStringLiteral(" L/Min"));
+        // Three decimals at most, as the Dive view and the logbook page show it.
+        v << (UnitSystem == 1 ? Fmt(air, QStringLiteral("###0.###")) + QStringLiteral(" FT³/Min")
+                              : Fmt(Global_Functions::CuFtToLiters(double(air)), QStringLiteral("###0.###")) +
+                                    QStringLiteral(" L/Min"));
     else
         v << QString();
     return v;
+}
+
+// A value on one line up to right: a long one prints smaller, down to 5
+// points, and what still does not fit is cut short with "...". The line
+// moves on by one line of the report's own size.
+void fittedText(double x, double y, const QString& text, double right)
+{
+    printer::Surface& p = P();
+    const double size = p.font().size;
+    const double room = right - x;
+    QString shown = text;
+    while (p.textWidth(shown) > room && p.font().size > 5)
+        p.setFontSize(std::max(5.0, p.font().size - 0.5));
+    if (p.textWidth(shown) > room) {
+        while (!shown.isEmpty() && p.textWidth(shown + QStringLiteral("...")) > room)
+            shown.chop(1);
+        shown += QStringLiteral("...");
+    }
+    p.setCurrentX(x);
+    p.setCurrentY(y);
+    p.print(shown, false);
+    p.setFontSize(size);
+    p.setCurrentY(y + p.textHeight());
 }
 
 void printSummary()
@@ -319,13 +348,15 @@ void printSummary()
         }
     }
 
+    // Each value stays left of the rule beside it.
+    const double valueEnd[4] = {2.8625, 5.375, 7.8625, DetailsRight};
     p.setCurrentY(DetailsBlockTop);
     for (const QString& value : summaryValues())
-        PText(1.9, p.currentY(), value);
+        fittedText(1.9, p.currentY(), value, valueEnd[0] - 0.05);
     for (int n = 1; n <= tanks; ++n) {
         p.setCurrentY(DetailsBlockTop);
         for (const QString& value : tankValues(n))
-            PText(valueX[n - 1], p.currentY(), value);
+            fittedText(valueX[n - 1], p.currentY(), value, valueEnd[n] - 0.05);
     }
 }
 
@@ -359,6 +390,11 @@ void printColumnTitles()
             p.print(t.line2, false);
             right = Global_Functions::MaxOfThree(dao::Variant(x1), dao::Variant(p.currentX()), dao::Variant(0));
         }
+        // The link's words are longer than its title: the column takes the
+        // widest of them too.
+        if (columns[k] == 14)
+            for (const int text : {388, 380, 633})
+                right = std::max(right, start + p.textWidth(GetText(text) + QStringLiteral("  ")));
         if (k + 1 < columns.size()) {
             DetailsHeaderX = right;
             p.line(DetailsHeaderX, DetailsBlockTop, DetailsHeaderX, DetailsBottom);
@@ -431,6 +467,14 @@ bool printSample(const dao::Recordset& s, RowState& st, const std::vector<int>& 
         if (st.previousTime > t)
             return false;
         st.previousTime = t;
+    }
+    // A full page goes on on the next one once there is a row to go on
+    // with: the last row never leaves a page of titles alone.
+    if (DetailsRowY > DetailsBottom - 0.125) {
+        p.newPage();
+        ++DetailsPageNo;
+        PrintHeader();
+        PrintFooter();
     }
     const long long whole = (long long)t;
     const long long h = whole / 3600;
@@ -583,14 +627,8 @@ bool printSample(const dao::Recordset& s, RowState& st, const std::vector<int>& 
 
     p.print(QString(), true);
     DetailsRowY = p.currentY() + 0.02;
-    if (DetailsRowY <= DetailsBottom - 0.125) {
+    if (DetailsRowY <= DetailsBottom - 0.125)
         p.line(DetailsLeft, DetailsRowY - 0.02, DetailsRight, DetailsRowY - 0.02);
-    } else {
-        p.newPage();
-        ++DetailsPageNo;
-        PrintHeader();
-        PrintFooter();
-    }
     return true;
 }
 

@@ -93,6 +93,14 @@ QString gasUsedText(const dao::Recordset& rs)
            QStringLiteral(" BAR");
 }
 
+// The widest text gasUsedText gives: three tanks' worth of pressure drop.
+QString widestGasUsed()
+{
+    if (UnitSystem == 1)
+        return QStringLiteral(" 88888 PSI");
+    return QLatin1Char(' ') + Fmt(8888.8, QStringLiteral("###.#")) + QStringLiteral(" BAR");
+}
+
 QString modeText(const dao::Recordset& rs)
 {
     const dao::Variant type = RowValues::typed(rs, QStringLiteral("DATATYPE"));
@@ -203,13 +211,6 @@ void printRow(const dao::Recordset& rs)
         p.line(ListColX[c], top, ListColX[c], bottom, 0);
     p.line(ListRight, top, ListRight, bottom, 0);
     p.line(ListLeft, bottom, ListRight, bottom, 0);
-
-    if (ListRowY > ListBottom - 0.125) {
-        PrintFooter();
-        p.newPage();
-        ++ListPageNo;
-        PrintHeader();
-    }
 }
 
 } // namespace
@@ -294,6 +295,10 @@ void PrintHeader()
         p.print(QLatin1Char(' ') + rest + QLatin1String(col.ending2), false);
         const double x2 = p.currentX();
         left = Global_Functions::MaxOfThree(dao::Variant(x1), dao::Variant(x2), dao::Variant(0)) + 0.075;
+        // The gas used outgrows its short title: the column takes the width
+        // of the widest value too, measured in the header's (bolder) font.
+        if (c == 9)
+            left = std::max(left, ListColX[c] + p.textWidth(widestGasUsed()) + 0.075);
     }
     p.print(QString(), true);
     p.print(QString(), true);
@@ -320,8 +325,17 @@ void PrintDivesList()
     PrintFooter();
     const auto dives = Query(QStringLiteral("Select * from DIVEDATA order by ") + DiveListOrder + QStringLiteral(" ;"));
     if (!dives->eof()) {
-        for (; !dives->eof(); dives->moveNext())
+        for (; !dives->eof(); dives->moveNext()) {
+            // A full page goes on on the next one, when there is a row to
+            // go on with: the last row never leaves a page of titles alone.
+            if (ListRowY > ListBottom - 0.125) {
+                PrintFooter();
+                p.newPage();
+                ++ListPageNo;
+                PrintHeader();
+            }
             printRow(*dives);
+        }
         PrintFooter();
     }
     p.endDoc();

@@ -426,6 +426,11 @@ void PrintFrm::PrintNORM()
         }
         pageBreak();
     }
+    if (AccessoriesResume != 0) {
+        if (PageNo == 1)
+            pageBreak();
+        printAccessoriesRest();
+    }
     PrintPage2();
     p.endDoc();
     if (settingsFailure)

@@ -78,6 +78,12 @@ public:
     int32_t HighlightsResume = 0;
     int32_t DirectionsResume = 0;
     std::array<double, 3> SavedPos {};
+    // Where the accessory names go on after page 1's end (1-based; 0 when
+    // they all fit), whether page 1 holds their heading, and how much of
+    // their one inch they used there.
+    int32_t AccessoriesResume = 0;
+    bool AccessoriesHeadingPrinted = false;
+    double AccessoriesUsed = 0;
     printer::Color CurveColor = 0;
     QString Txt;
 
@@ -105,6 +111,11 @@ private:
     void printTanks();
     void printGear();
     void printSettings();
+    // The accessory names from 1-based position start, flowed over the
+    // right-hand column until their inch is used or the page ends.
+    void flowAccessories(int32_t start);
+    // The names page 1 had no room for, at RightY on the next page.
+    void printAccessoriesRest();
     void pageBreak();
     // Ends the line: the position moves one line down.
     void endLine();
@@ -114,9 +125,13 @@ private:
     // A continued text then prints the marker and the result is the position
     // to resume from; otherwise (and when the text ran out) 0. With
     // pageEnd, a line that would pass the left block's page end goes on after
-    // a page break.
+    // a page break, under the section's label and a "continued" line when a
+    // label is given.
     int32_t flow(const QString& text, double left, double right, int32_t start,
-                 const std::function<bool(double startY, double y)>& stop, bool continued, bool pageEnd);
+                 const std::function<bool(double startY, double y)>& stop, bool continued, bool pageEnd,
+                 const QString& label = QString());
+    // A section's underlined label and the italic "continued" line below it.
+    void continuedHeading(const QString& label);
     // Breaks the page when a line of the left block would pass its end.
     void leftBlockRoom(double lines = 1);
     void newFollowOnPage();
@@ -125,4 +140,5 @@ private:
     void followOn(int32_t& resume, const QString& label, const QString& text);
 
     Dive dive_;
+    QString accessoryNames_;
 };

@@ -25,6 +25,8 @@ namespace {
 constexpr double kLabelX = 4.75;
 constexpr double kValueX = 6.5;
 constexpr double kColumnEnd = 8.0;
+// Nothing of page 1's columns goes below this: the footer stands under it.
+constexpr double kPageEnd = 10.375;
 
 QString label(int number)
 {
@@ -161,10 +163,11 @@ void PrintFrm::printSummary()
             val(dashes);
     }
     const dao::Variant temp = d.col("TEMP");
-    if (!metric)
-        val(plain(temp) + QStringLiteral(" F"));
-    else if (!number(temp))
+    // A temperature the dive lacks leaves the line empty, not a lone unit.
+    if (!number(temp))
         val(QString());
+    else if (!metric)
+        val(plain(temp) + QStringLiteral(" F"));
     else
         val(fmt(Global_Functions::FahrenheitToCelsius(*number(temp)), "###.#") + QStringLiteral(" C"));
     if (d.dataType == 8) {
@@ -215,8 +218,9 @@ void PrintFrm::printTanks()
             val(above(id, 0) ? fmt(*number(id), "000000") + state : state);
         }
         const dao::Variant fo2 = d.col(gas[t]);
+        // A gas the dive lacks leaves the line empty, not a lone "%".
         if (fo2.isNull())
-            val(QStringLiteral("%"));
+            val(QString());
         else if (orZero(fo2) < 21)
             val(GetText(627));
         else
@@ -233,11 +237,9 @@ void PrintFrm::printTanks()
         else
             val((number(depth) ? fmt(*number(depth), "##0.##") : QString()) + QStringLiteral(" FT"));
         const float use = float(orZero(d.col(sac[t])));
+        // Every tank as the Dive view shows it: three decimals at most.
         if (metric)
             val(fmt(Global_Functions::CuFtToLiters(double(use)), "###0.###") + QStringLiteral(" L/Min"));
-        else if (t == 1)
-            val(Global_Functions::detail::runtimeNumberText(double(use), 7, QLocale().decimalPoint())
-                + QStringLiteral(" FT\u00B3/Min"));
         else
             val(fmt(use, "###0.###") + QStringLiteral(" FT\u00B3/Min"));
         if (t + 1 < tanks)
@@ -320,9 +322,16 @@ void PrintFrm::printGear()
 
     p.setCurrentY(SavedPos[0]);
     endLine();
-    p.setFontUnderline(true);
-    PText(kLabelX, p.currentY(), label(101));
-    p.setFontUnderline(false);
+    AccessoriesResume = 0;
+    AccessoriesUsed = 0;
+    // The heading and a line of names must stand above the page's end;
+    // otherwise the block starts the next page's right-hand column.
+    const bool headingFits = p.currentY() + 2 * p.textHeight() <= kPageEnd;
+    if (headingFits) {
+        p.setFontUnderline(true);
+        PText(kLabelX, p.currentY(), label(101));
+        p.setFontUnderline(false);
+    }
     SavedPos[2] = p.currentY();
 
     SqlText = QStringLiteral("Select DISTINCT(ACCESSORYDATA.ACCESSORY) as NAME from ACCESSORYDATA, ACCESSORY "
@@ -334,11 +343,35 @@ void PrintFrm::printGear()
     for (dao::Recordset& rs = *WorkRs; !rs.eof(); rs.moveNext())
         names << RowValues::text(rs, QStringLiteral("NAME"));
     Txt = names.join(QStringLiteral(", "));
+    accessoryNames_ = Txt;
 
+    if (!headingFits) {
+        AccessoriesResume = 1;
+        AccessoriesHeadingPrinted = false;
+        RightY = p.currentY();
+        return;
+    }
+    AccessoriesHeadingPrinted = true;
+    flowAccessories(1);
+    RightY = p.currentY();
+}
+
+void PrintFrm::flowAccessories(int32_t start)
+{
+    printer::Surface& p = printer::Printer();
     p.setCurrentX(kLabelX);
-    const qsizetype n = Txt.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    const double budget = 1.0 - AccessoriesUsed;
+    const double first = p.currentY();
+    const auto n = int32_t(Txt.size());
+    for (int32_t i = start - 1; i < n; ++i) {
         const QChar c = Txt.at(i);
+        // A line that would pass the page's end goes on at the top of the
+        // next page's right-hand column.
+        if (p.currentX() == kLabelX && c != u'\n' && p.currentY() + p.textHeight() > kPageEnd) {
+            AccessoriesResume = i + 1;
+            AccessoriesUsed += p.currentY() - first;
+            return;
+        }
         if (p.currentX() < kColumnEnd) {
             if (c == u'\r') {
                 endLine();
@@ -353,11 +386,29 @@ void PrintFrm::printGear()
                 endLine();
             p.setCurrentX(kLabelX);
         }
-        if (p.currentY() > SavedPos[2] + 1.0)
+        if (p.currentY() > first + budget)
             break;
     }
     endLine();
     endLine();
+}
+
+void PrintFrm::printAccessoriesRest()
+{
+    printer::Surface& p = printer::Printer();
+    p.setCurrentY(RightY);
+    p.setFontUnderline(true);
+    PText(kLabelX, p.currentY(), label(101));
+    p.setFontUnderline(false);
+    if (AccessoriesHeadingPrinted) {
+        p.setFontItalic(true);
+        PText(kLabelX, p.currentY(), GetText(714));
+        p.setFontItalic(false);
+    }
+    Txt = accessoryNames_;
+    const int32_t start = AccessoriesResume;
+    AccessoriesResume = 0;
+    flowAccessories(start);
     RightY = p.currentY();
 }
 

@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using Global_Functions::GetText;
 using namespace printvalues;
 
@@ -22,6 +24,7 @@ constexpr double kRightEnd = 8.0;
 constexpr double kNotesEnd = 10.125;
 constexpr double kPageEnd = 10.375;
 constexpr double kFollowOnTop = 0.375;
+constexpr double kFooterTop = 10.5;
 
 // The names a query gives, joined in its order.
 QString joinedNames(const QString& sql)
@@ -57,7 +60,8 @@ void PrintFrm::leftBlockRoom(double lines)
 }
 
 int32_t PrintFrm::flow(const QString& text, double left, double right, int32_t start,
-                       const std::function<bool(double startY, double y)>& stop, bool continued, bool pageEnd)
+                       const std::function<bool(double startY, double y)>& stop, bool continued, bool pageEnd,
+                       const QString& label)
 {
     printer::Surface& p = printer::Printer();
     Txt = text;
@@ -72,6 +76,10 @@ int32_t PrintFrm::flow(const QString& text, double left, double right, int32_t s
             const double printed = p.currentY() - startY;
             PrintFooter();
             newFollowOnPage();
+            // The section says on its new page what it is, as a section
+            // taken up on a follow-on page does.
+            if (!label.isEmpty())
+                continuedHeading(label);
             startY = p.currentY() - printed;
             p.setCurrentX(left);
         }
@@ -92,7 +100,9 @@ int32_t PrintFrm::flow(const QString& text, double left, double right, int32_t s
         if (stop(startY, p.currentY())) {
             if (!continued)
                 return 0;
-            endLine();
+            // The marker stands a line below the text, but never in the
+            // footer: short of room it follows the text directly.
+            p.setCurrentY(std::max(p.currentY(), std::min(p.currentY() + p.textHeight(), kFooterTop - p.textHeight())));
             p.setCurrentX(left);
             p.setFontItalic(true);
             p.print(QStringLiteral("...(") + GetText(713) + QLatin1Char(')'), true);
@@ -103,9 +113,23 @@ int32_t PrintFrm::flow(const QString& text, double left, double right, int32_t s
     return 0;
 }
 
+void PrintFrm::continuedHeading(const QString& label)
+{
+    printer::Surface& p = printer::Printer();
+    p.setFontUnderline(true);
+    PText(kLeft, p.currentY(), label);
+    p.setFontUnderline(false);
+    p.setFontItalic(true);
+    PText(kLeft, p.currentY(), GetText(714));
+    p.setFontItalic(false);
+}
+
 void PrintFrm::printPeople()
 {
     printer::Surface& p = printer::Printer();
+    // Names wrap inside the left block: beside it stand the gear block on
+    // page 1 and the notes on page 2.
+    const double blockEnd = FrameLeft + FrameWidth;
     const QString id = QString::number(dive_.diveId);
     const struct {
         QString label;
@@ -129,7 +153,7 @@ void PrintFrm::printPeople()
         p.setFontUnderline(true);
         PText(kLeft, p.currentY(), list.label);
         p.setFontUnderline(false);
-        flow(joinedNames(list.sql), kLeft, kRightEnd, 1, oneInch, false, true);
+        flow(joinedNames(list.sql), kLeft, blockEnd, 1, oneInch, false, true, list.label);
         endLine();
         endLine();
     }
@@ -213,18 +237,13 @@ void PrintFrm::printSiteTable()
 
 void PrintFrm::followOn(int32_t& resume, const QString& label, const QString& text)
 {
-    printer::Surface& p = printer::Printer();
+    // A line more would leave the "continued" marker no room above the footer.
     const auto pageEnd = [](double, double y) {
-        return y > kPageEnd;
+        return y > kNotesEnd;
     };
     while (resume != 0) {
         newFollowOnPage();
-        p.setFontUnderline(true);
-        PText(kLeft, p.currentY(), label);
-        p.setFontUnderline(false);
-        p.setFontItalic(true);
-        PText(kLeft, p.currentY(), GetText(714));
-        p.setFontItalic(false);
+        continuedHeading(label);
         resume = flow(text, kLeft, kRightEnd, resume, pageEnd, true, false);
         PrintFooter();
     }
@@ -276,7 +295,8 @@ void PrintFrm::PrintPage2()
         joinedNames(QStringLiteral("Select DISTINCT(TYPEDATA) from DIVETYPEDATA,DIVETYPES where DIVETYPES.DIVEID = ")
                     + QString::number(d.diveId)
                     + QStringLiteral(" AND DIVETYPES.TYPEID = DIVETYPEDATA.ID ORDER BY TYPEDATA ;")),
-        kLeft, 4.0, 1, [](double startY, double at) { return at > startY + 1; }, false, true);
+        kLeft, 4.0, 1, [](double startY, double at) { return at > startY + 1; }, false, true,
+        GetText(222) + QLatin1Char(':'));
     endLine();
     endLine();
 
@@ -287,7 +307,8 @@ void PrintFrm::PrintPage2()
     PText(kLeft, p.currentY(), GetText(341) + QLatin1Char(':'));
     p.setFontUnderline(false);
     HighlightsResume = flow(
-        highlights, kLeft, blockEnd, 1, [](double startY, double at) { return at > startY + 1; }, true, true);
+        highlights, kLeft, blockEnd, 1, [](double startY, double at) { return at > startY + 1; }, true, true,
+        GetText(341) + QLatin1Char(':'));
     endLine();
     endLine();
 
@@ -296,8 +317,8 @@ void PrintFrm::PrintPage2()
     PText(kLeft, p.currentY(), GetText(195) + QLatin1Char(':'));
     p.setFontUnderline(false);
     DirectionsResume = flow(
-        directions, kLeft, blockEnd, 1, [](double startY, double at) { return at > startY + 1 || at > kPageEnd; }, true,
-        false);
+        directions, kLeft, blockEnd, 1, [](double startY, double at) { return at > startY + 1 || at > kNotesEnd; },
+        true, false);
     PrintFooter();
 
     followOn(HighlightsResume, GetText(341) + QLatin1Char(':'), highlights);

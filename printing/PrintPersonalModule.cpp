@@ -10,6 +10,7 @@
 #include "printing/ReportSupport.h"
 
 #include <QStringList>
+#include <algorithm>
 
 using Global_Functions::GetText;
 using namespace ReportSupport;
@@ -138,6 +139,42 @@ void PrintFooter()
     p.setDrawWidth(1);
 }
 
+namespace {
+
+// A card's value inside its column: what does not fit the row's first line
+// goes on its second, at a blank where there is one, and what fits neither
+// is cut short with "...".
+void printCell(size_t column, const QString& text)
+{
+    printer::Surface& p = P();
+    const double left = PersonalColX[column];
+    const double right = column + 1 < PersonalColX.size() ? PersonalColX[column + 1] : PersonalRight;
+    const double room = right - left - 0.05;
+    const auto fits = [&](const QString& t) { return p.textWidth(t) <= room; };
+    if (fits(text)) {
+        PText(left, PersonalRowY, text);
+        return;
+    }
+    // The longest head that fits, ended at a blank when one is inside it.
+    qsizetype cut = 1;
+    while (cut < text.size() && fits(text.left(cut + 1)))
+        ++cut;
+    const qsizetype blank = text.left(cut + 1).lastIndexOf(QLatin1Char(' '));
+    if (blank > 0)
+        cut = blank;
+    QString second = text.mid(cut).trimmed();
+    if (!fits(second)) {
+        const QString more = QStringLiteral("...");
+        while (!second.isEmpty() && !fits(second + more))
+            second.chop(1);
+        second += more;
+    }
+    PText(left, PersonalRowY, text.left(cut));
+    PText(left, PersonalRowY + p.textHeight(), QLatin1Char(' ') + second);
+}
+
+} // namespace
+
 void PrintCertHeader()
 {
     printer::Surface& p = P();
@@ -150,14 +187,16 @@ void PrintCertHeader()
     PersonalTitleY = PersonalTableTop;
 
     p.setFontBold(true);
-    PersonalColX = {1.075f, 1.75f, 3.5f, 5.0f, 0.0f};
+    // The date column holds a whole date beside its rule.
+    const double dateEnd = std::max(1.75, 1.075 + p.textWidth(QStringLiteral(" 00/00/0000")) + 0.075);
+    PersonalColX = {1.075f, float(dateEnd), 3.5f, 5.0f, 0.0f};
     const auto title = [&](double x, const QString& text) {
         p.setCurrentX(x);
         p.setCurrentY(PersonalTitleY);
         p.print(text, false);
     };
     title(1.075, GetText(172));
-    title(1.825, GetText(756) + QLatin1Char(' '));
+    title(PersonalColX[1] + 0.075, GetText(756) + QLatin1Char(' '));
     title(3.575, GetText(757) + QLatin1Char(' '));
 
     // The card-number title over two lines, split at single blanks.
@@ -232,17 +271,8 @@ void PrintPersonal()
 
     const auto cards = Query(QStringLiteral("select * from LICENSES where USERID=0 ORDER BY DATES;"));
     for (; !cards->eof(); cards->moveNext()) {
-        PersonalRowTop = PersonalRowY;
-        const dao::Variant dates = cards->value(QStringLiteral("DATES"));
-        PText(PersonalColX[0], PersonalRowY,
-              QLatin1Char(' ') + (dates.isNull() ? QString() : Global_Functions::FormatDiveDate(dates.toString())));
-        static const char* const columns[] = {"LEVELS", "AGENCY", "CERTNO", "INSTRUCTOR"};
-        for (size_t c = 0; c < 4; ++c)
-            PText(PersonalColX[c + 1], PersonalRowY, QLatin1Char(' ') + Text(cards->value(QLatin1String(columns[c]))));
-        p.print(QString(), true);
-        PersonalRowY = p.currentY() + 0.02;
-        ruleRow(PersonalRowTop - 0.02, PersonalRowY - 0.02);
-        p.line(PersonalLeft, PersonalRowY - 0.02, PersonalRight, PersonalRowY - 0.02, 0);
+        // A full page goes on on the next one once there is a card to go on
+        // with: the last card never leaves a page of titles alone.
         if (PersonalRowY > PersonalBottom - 0.125) {
             PrintFooter();
             p.newPage();
@@ -251,6 +281,17 @@ void PrintPersonal()
             PersonalRowY = 1.0;
             PrintCertHeader();
         }
+        PersonalRowTop = PersonalRowY;
+        const dao::Variant dates = cards->value(QStringLiteral("DATES"));
+        printCell(0, QLatin1Char(' ') + (dates.isNull() ? QString() : Global_Functions::FormatDiveDate(dates.toString())));
+        static const char* const columns[] = {"LEVELS", "AGENCY", "CERTNO", "INSTRUCTOR"};
+        for (size_t c = 0; c < 4; ++c)
+            printCell(c + 1, QLatin1Char(' ') + Text(cards->value(QLatin1String(columns[c]))));
+        p.setCurrentY(PersonalRowY + p.textHeight());
+        p.print(QString(), true);
+        PersonalRowY = p.currentY() + 0.02;
+        ruleRow(PersonalRowTop - 0.02, PersonalRowY - 0.02);
+        p.line(PersonalLeft, PersonalRowY - 0.02, PersonalRight, PersonalRowY - 0.02, 0);
     }
     PrintFooter();
     p.endDoc();

@@ -8,6 +8,7 @@
 //   metrics, so layouts can be checked exactly.
 #include "platform/printer/Printer.h"
 
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QSize>
@@ -96,6 +97,20 @@ private:
     std::function<void()> changed_;
 };
 
+// Text metrics of the named fonts on a device of the given resolution,
+// measured as the QPainter backends measure them.
+class FontMetricsAt {
+public:
+    explicit FontMetricsAt(double dpi);
+    ~FontMetricsAt();
+    double width(const QString& text, const Font& font) const;
+    double lineHeight(const Font& font) const;
+
+private:
+    QImage device_;
+    std::unique_ptr<FontCache> fonts_;
+};
+
 class RecordingBackend : public Backend {
 public:
     // Text metrics of the recorder: every character advances half its point
@@ -107,6 +122,10 @@ public:
         QSizeF inches{8.5, 11};  // portrait; landscape swaps them
         double dpi = 600;
         bool documents = true;   // false: records as a form or picture box
+        // Measure texts with the named fonts, as a printer of this
+        // resolution does, in place of the fixed metrics above: the layout
+        // lands where it lands on paper, for checks of what overlaps.
+        bool fontMetrics = false;
     };
     RecordingBackend();
     explicit RecordingBackend(const Device& device);
@@ -135,6 +154,7 @@ public:
 
 private:
     Device device_;
+    std::unique_ptr<FontMetricsAt> metrics_;
     int orientation_ = Portrait;
     int copies_ = 1;
     std::vector<Op> ops_;

@@ -305,6 +305,25 @@ double PrinterBackend::textHeight(const Font& font) const
     return QFontMetricsF(makeFont(font), &qprinter()).lineSpacing();
 }
 
+FontMetricsAt::FontMetricsAt(double dpi) : device_(1, 1, QImage::Format_RGB32), fonts_(std::make_unique<FontCache>())
+{
+    const int dotsPerMeter = int(std::lround(dpi / 0.0254));
+    device_.setDotsPerMeterX(dotsPerMeter);
+    device_.setDotsPerMeterY(dotsPerMeter);
+}
+
+FontMetricsAt::~FontMetricsAt() = default;
+
+double FontMetricsAt::width(const QString& text, const Font& font) const
+{
+    return fonts_->width(font, text, &device_);
+}
+
+double FontMetricsAt::lineHeight(const Font& font) const
+{
+    return fonts_->get(font, &device_).lineSpacing;
+}
+
 void PrinterBackend::perform(const Op& op)
 {
     QPrinter& printer = qprinter();

@@ -6,7 +6,8 @@ namespace printer {
 
 RecordingBackend::RecordingBackend() = default;
 
-RecordingBackend::RecordingBackend(const Device& device) : device_(device)
+RecordingBackend::RecordingBackend(const Device& device)
+    : device_(device), metrics_(device.fontMetrics ? std::make_unique<FontMetricsAt>(device.dpi) : nullptr)
 {
 }
 
@@ -18,11 +19,15 @@ QSizeF RecordingBackend::area() const
 
 double RecordingBackend::textWidth(const QString& text, const Font& font) const
 {
+    if (metrics_)
+        return metrics_->width(text, font);
     return text.size() * AdvancePerPoint * font.size * device_.dpi / 72.0;
 }
 
 double RecordingBackend::textHeight(const Font& font) const
 {
+    if (metrics_)
+        return metrics_->lineHeight(font);
     return LineHeightPerPoint * font.size * device_.dpi / 72.0;
 }
 

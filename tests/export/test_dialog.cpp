@@ -93,7 +93,7 @@ TEST_F(DialogTest, AFailingGridQueryLeavesTheDialogUsable)
     DelimiterOption d;
     EXPECT_EQ(grid(d).listCount(), 0);
     d.OkCmd_Click();
-    EXPECT_EQ(prompts(), QStringList({text(207)}));
+    EXPECT_EQ(prompts(), QStringList({text(207) + "\n" + text(9300) + " " + QDir::toNativeSeparators(paths::exportTxtFolder())}));
     DiveListOrder = "LIFETIMEDIVENO ASC";
     d.FileOpt_Click(0);
     EXPECT_EQ(grid(d).listCount(), 1);
@@ -150,7 +150,8 @@ TEST_F(DialogTest, FileNames)
             expected << owner + "_" + n + ".PA_VO.1234.TXT";
         expected.sort();
         EXPECT_EQ(exported(paths::exportTxtFolder()), expected);
-        EXPECT_EQ(prompts(), QStringList({text(207)}));
+        // The message says where the files went.
+        EXPECT_EQ(prompts(), QStringList({text(207) + "\n" + text(9300) + " " + QDir::toNativeSeparators(paths::exportTxtFolder())}));
         for (int row = 0; row < grid(d).listCount(); ++row)
             EXPECT_EQ(grid(d).cellText(row, 5), "0");
         // Each file holds its own dive.
@@ -183,7 +184,7 @@ TEST_F(DialogTest, AFileThatCannotBeMadeIsNamedAndStaysTicked)
     DelimiterOption d;
     d.mnuAll_Click();
     d.OkCmd_Click();
-    EXPECT_EQ(prompts(), QStringList({text(9104) + " 7"}));
+    EXPECT_EQ(prompts(), QStringList({text(9104) + " 7" + "\n" + text(9300) + " " + QDir::toNativeSeparators(paths::exportTxtFolder())}));
     EXPECT_EQ(grid(d).cellText(0, 5), "1");
     EXPECT_EQ(grid(d).cellText(1, 5), "0");
     EXPECT_TRUE(QFileInfo(paths::exportTxtFolder() + "/" + name).isDir());

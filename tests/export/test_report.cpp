@@ -3,6 +3,8 @@
 #include "common/Global_Functions_Models.h"
 #include "tests/export/ExportFixture.h"
 
+#include <QRegularExpression>
+
 using namespace exporttest;
 
 namespace {
@@ -26,6 +28,7 @@ protected:
                                       {"DATATYPE", 1},
                                       {"STIME", dao::Variant()},
                                       {"MDEPTH", 100},
+                                      {"TDEPTH", 0},
                                       {"BTIME", 45},
                                       {"TEMP", 78},
                                       {"SPSI", 3000},
@@ -33,6 +36,7 @@ protected:
                                       {"WORKINGPSI", 3000},
                                       {"CYLINDERSIZE", 80},
                                       {"AVGDEPTH", 60},
+                                      {"AIRCONSUMP", 0.525687},
                                       {"FO2", 32},
                                       {"N1", 5},
                                       {"N2", 0.5},
@@ -122,7 +126,7 @@ TEST_F(ReportTest, AnImperialDiveLineByLine)
         "Time: 14:05",
         "Dive Mode: Normal",
         "Surface interval: ",
-        "Max. depth: 100 FT",
+        "Max. depth: 100.0 FT",
         "Dive Time: 45 min.",
         "Temperature: 78 F",
         "",
@@ -130,7 +134,7 @@ TEST_F(ReportTest, AnImperialDiveLineByLine)
         "Working pressure: ",
         "Start pressure: 3000 PSI",
         "End pressure: 500 PSI",
-        "Air use: 0.525687 FT³/Min",
+        "Air use: 0.526 FT³/Min",
         "FO2: 32%",
         "N1: 5.",
         "N2: 0.5",
@@ -156,9 +160,12 @@ TEST_F(ReportTest, AMetricDiveWithCommaAsDecimalSeparator)
     setDiveUnits(id, 1);
     const QStringList lines = report(id);
     for (const char* line :
-         {"Dive date: 05/09/2011", "Max. depth: 30,5 M", "Temperature: 25,5 C", "Start pressure: 206,8 BAR",
-          "End pressure: 34,4 BAR", "Cylinder size: 2265,347 L", "Working pressure: 206,8 BAR", "N2: 0,5", "N1: 5,"})
-        EXPECT_TRUE(lines.contains(line)) << line;
+         {"Dive date: 05/09/2011", "Max. depth: 30,47 M", "Temperature: 25,5 C", "Start pressure: 206,8 BAR",
+          "End pressure: 34,4 BAR", "Air use: 14,886 L/Min", "N2: 0,5", "N1: 5,"})
+        EXPECT_TRUE(lines.contains(line)) << line << " in " << lines.join(" | ").toStdString();
+    // The catalogue's cylinder once, not again as the stored size in litres.
+    EXPECT_EQ(lines.filter(QRegularExpression("^Cylinder size: ")).size(), 1);
+    EXPECT_EQ(lines.filter(QRegularExpression("^Working pressure: ")).size(), 1);
     const auto sac = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("Air use: "); });
     ASSERT_NE(sac, lines.end());
     EXPECT_TRUE(sac->endsWith(" L/Min"));
@@ -242,6 +249,7 @@ TEST_F(ReportTest, ThreeTanks)
                                       {"CYLINDERSIZE2", 80},
                                       {"BTIME2", 1800},
                                       {"AVGDEPTH2", 33},
+                                      {"AIRCONSUMP2", 0.8888889},
                                       {"DIVEDATE", "2011/05/09"},
                                       {"DIVETIME", "09:00"}});
         setDiveUnits(id, 0);
@@ -263,8 +271,8 @@ TEST_F(ReportTest, ThreeTanks)
     // 33 x (3000 - 1000) x 80 / (3000 x 66 x 30)
     EXPECT_EQ(
         lines.mid(tank2, 10),
-        QStringList({"Tank 2", "-------------------", "Cylinder size: ", "Working pressure: ", "Transmitter ID: 4242",
-                     "Start pressure: 3000 PSI", "End pressure: 1000 PSI", "Air use: 0.8888889 FT³/Min", "FO2: 50%", ""}));
+        QStringList({"Tank 2", "-------------------", "Cylinder size: ", "Working pressure: ", "Transmitter ID: 004242",
+                     "Start pressure: 3000 PSI", "End pressure: 1000 PSI", "Air use: 0.889 FT³/Min", "FO2: 50%", ""}));
     EXPECT_TRUE(lines.contains("FO2: " + text(627)));
     QStringList row = firstRow(lines);
     ASSERT_EQ(row.size(), 15);
@@ -297,7 +305,9 @@ TEST_F(ReportTest, ManualDive)
     EXPECT_TRUE(lines.contains("Dive Mode: Normal"));
     EXPECT_TRUE(lines.contains("Start pressure: 3000 PSI"));
     EXPECT_TRUE(lines.contains("FO2: Air"));
-    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"Status:  ", "***Manual dive***"}));
+    // A dive entered by hand has no serial number and says how it came.
+    EXPECT_TRUE(lines.contains("Serial number: "));
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"Status: " + text(390), "***Manual dive***"}));
     EXPECT_FALSE(lines.contains(kRuler));
 }
 
@@ -332,7 +342,9 @@ TEST_F(ReportTest, NullValuesWriteNothingAndTheReportGoesOn)
                 {{"BTIME", 60}, {"DEPTH", 10}, {"TEMP", 50}, {"TANKNO", 1}}});
     const QStringList lines = report(id);
     EXPECT_TRUE(lines.contains("Dive date: "));
-    EXPECT_TRUE(lines.contains("Temperature:  C"));
+    EXPECT_TRUE(lines.contains("Temperature: "));
+    // A gas the dive lacks leaves its line empty.
+    EXPECT_TRUE(lines.contains("FO2: "));
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.last(), " ");
     const QStringList first = lines.at(lines.size() - 3).split(',');

@@ -159,7 +159,16 @@ TEST_F(LogbookColumns, EveryKindOfDive)
         // Gear: fifteen labels; the accessories heading one line below them.
         const auto gear = find(basic::UCase(T(334)), 4.75);
         ASSERT_TRUE(gear);
-        EXPECT_EQ(linesBetween(label(226), label(101), 4.75) - linesBetween(label(226), label(315), 4.75), 2);
+        // A heading that would stand too near the page's end starts the
+        // right-hand column of the next page instead.
+        if (find(label(101), 4.75, 1)) {
+            EXPECT_EQ(linesBetween(label(226), label(101), 4.75) - linesBetween(label(226), label(315), 4.75), 2);
+        } else {
+            EXPECT_EQ(c.tankLines, 33);
+            const auto moved = find(label(101), 4.75, 2);
+            ASSERT_TRUE(moved);
+            EXPECT_NEAR(moved->op.at.y(), 0.5, 1e-9);
+        }
         EXPECT_EQ(right(609), c.metric ? QStringLiteral("5.4 KG") : QStringLiteral("12.0 LBS"));
         EXPECT_EQ(right(354), QString());
         EXPECT_EQ(right(493), QStringLiteral("Apex"));
@@ -218,8 +227,9 @@ TEST_F(LogbookColumns, SummaryValues)
     EXPECT_TRUE(values.contains(QStringLiteral("21%")));
     EXPECT_TRUE(values.contains(T(627)));
     EXPECT_TRUE(values.contains(QStringLiteral("12. ") + T(409)));
-    EXPECT_TRUE(values.contains(QStringLiteral("0.4567891 FT\u00B3/Min"))) << "tank 2 without a pattern";
-    EXPECT_TRUE(values.contains(QStringLiteral("0.457 FT\u00B3/Min")));
+    // Every tank's consumption with three decimals at most, as the Dive view shows it.
+    EXPECT_FALSE(values.contains(QStringLiteral("0.4567891 FT\u00B3/Min")));
+    EXPECT_EQ(values.filter(QStringLiteral("0.457 FT\u00B3/Min")).size(), 2);
 
     rec->clear();
     UnitSystem = 0;

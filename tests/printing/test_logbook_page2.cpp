@@ -260,11 +260,15 @@ TEST_F(LogbookPage2, ListsStopSilentlyAnInchDown)
     const auto crew = find(T(168) + QLatin1Char(':'), 0.375, 2);
     ASSERT_TRUE(buddies && crew);
     const QStringList list = lines(2, 0.375, 100, buddies->op.at.y() + 0.01, crew->op.at.y() - 0.01);
-    // Lines run to x 8.0, across the notes' column; the list stops at the
-    // first line below one inch, with no marker.
+    // Lines wrap inside the left block, clear of the notes' column; the
+    // list stops at the first line below one inch, with no marker.
     ASSERT_EQ(list.size(), 7);
     EXPECT_TRUE(list.first().startsWith(QStringLiteral("Buddy 000, Buddy 001")));
-    EXPECT_GT(list.first().size(), 120);
+    const double blockEnd = frm.FrameLeft + frm.FrameWidth;
+    const double charWidth = 8 * RecordingBackend::AdvancePerPoint / 72;
+    for (const QString& l : list)
+        EXPECT_LE(0.375 + l.size() * charWidth, blockEnd + 2 * charWidth + 1e-9) << l.toStdString();
+    EXPECT_GT(0.375 + list.first().size() * charWidth, blockEnd - 2 * charWidth);
     EXPECT_FALSE(list.join(QString()).contains(QStringLiteral("Buddy 149")));
     EXPECT_FALSE(find(QStringLiteral("...(") + T(713) + QLatin1Char(')')));
     EXPECT_NEAR(crew->op.at.y(), buddies->op.at.y() + (1 + 7 + 2) * line8(), 1e-9);

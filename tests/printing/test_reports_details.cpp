@@ -187,7 +187,7 @@ TEST_F(Details, NullsPrintEmptyCellsAndTheStatusLineStaysEmptyForOddFlags)
     EXPECT_EQ(rec().count(Kind::EndDoc), 1);
     const QStringList texts = rec().texts();
     EXPECT_TRUE(texts.contains("--- M"));
-    EXPECT_TRUE(texts.contains(" C"));
+    EXPECT_FALSE(texts.contains(" C")) << "a temperature the dive lacks prints no lone unit";
     // The status label line has its value line, empty: the 17 labels and the
     // values below them stay on the same lines.
     const Op* status = textOp(T(218) + ":");
@@ -230,7 +230,7 @@ TEST_F(Details, PagesChangeAfterTheRowThatPassesEightInches)
     EXPECT_EQ(rows, 120);
     EXPECT_EQ(rec().texts().count(T(226) + ":"), 1) << "the summary only on page 1";
 
-    // When the last sample fills page 1, a page of titles and footer follows.
+    // When the last sample fills page 1, no page of titles and footer alone follows.
     int firstPageRows = 0;
     for (const Op& op : p[0])
         if (!op.font.bold() && near(op.at.x(), DetailsColX[0]) && op.text.contains(':') && op.at.y() > 0.5)
@@ -240,13 +240,9 @@ TEST_F(Details, PagesChangeAfterTheRowThatPassesEightInches)
     addSamples(id, samples);
     record();
     PrintDetails();
-    const auto again = pages();
-    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(pages().size(), 1u);
     EXPECT_EQ(rec().count(Kind::EndDoc), 1);
-    for (const Op& op : again[1])
-        EXPECT_TRUE(op.font.bold() || op.text == T(205) || op.text == kProductLine ||
-                    op.text == T(448) + " 2")
-            << op.text.toStdString();
+    EXPECT_EQ(rec().texts().count(T(448) + " 2"), 0);
 }
 
 TEST_F(Details, PdfPagesAndFailures)

@@ -190,7 +190,7 @@ TEST_F(DivesList, PagesChangeAfterTheRowThatPassesEightInches)
         EXPECT_TRUE(footer) << "page " << i + 1;
     }
 
-    // When the last row ends the page, a page of header and footer follows.
+    // When the last row ends the page, no page of header and footer alone follows.
     static const QRegularExpression number(QStringLiteral("^ \\d+$"));
     int firstPageRows = 0;
     for (const Op& op : p[0])
@@ -198,10 +198,7 @@ TEST_F(DivesList, PagesChangeAfterTheRowThatPassesEightInches)
     log().execute("DELETE FROM DIVEDATA WHERE LIFETIMEDIVENO > ?", {firstPageRows});
     record();
     PrintDivesList();
-    const auto again = pages();
-    ASSERT_EQ(again.size(), 2u);
-    for (const Op& op : again[1])
-        EXPECT_FALSE(number.match(op.text).hasMatch() && op.at.x() < 0.2) << op.text.toStdString();
+    EXPECT_EQ(pages().size(), 1u);
     EXPECT_EQ(rec().count(Kind::EndDoc), 1);
 }
 

@@ -2,6 +2,7 @@
 // after the Buddies view showed a buddy, and failures.
 #include "printing/PrintPersonalModule.h"
 #include "printing/ProductLine.h"
+#include "people/PeopleState.h"
 #include "tests/printing/PrintingTestSupport.h"
 
 using namespace printtest;
@@ -82,7 +83,9 @@ TEST_F(Personal, OwnerDataAndCardsInDateOrder)
     const Op* date = textOp(" 02/03/2001");
     ASSERT_TRUE(date);
     EXPECT_TRUE(near(date->at.y(), open->at.y()));
-    EXPECT_TRUE(near(open->at.x(), 1.75));
+    // The date column holds the whole date left of its rule.
+    EXPECT_TRUE(near(open->at.x(), PersonalColX[1]));
+    EXPECT_GE(PersonalColX[1], 1.075 + QString(" 02/03/2001").size() * 8 * 0.5 / 72);
 
     // The footer: the product line and " 1" at y 10.5; lines are 4 wide.
     ASSERT_TRUE(textOp(kProductLine));
@@ -128,6 +131,14 @@ TEST_F(Personal, AsPdfAfterTheBuddiesViewShowedABuddy)
     log().execute("UPDATE USERINFO SET PHYSICIAN = 'Dr Bob' WHERE USERID = ?", {buddy});
     log().execute("UPDATE USERINFO SET PHYSICIAN = 'Dr Ann' WHERE USERTYPE = 1");
     card("2001/02/03", "Open Water");
+    // The Buddies view leaves its person current: the buddy's id and kind,
+    // and the shared recordset on the buddy's row.
+    SelectedPersonID = int32_t(buddy);
+    CurrentPersonType = 4;
+    PersonTypeName = QStringLiteral("BUDDY");
+    SqlText = QStringLiteral("Select * from USERINFO where USERID = ") + QString::number(buddy) + QStringLiteral(" ;");
+    WorkRs = log().openRecordset(SqlText);
+    ASSERT_EQ(WorkRs->value(QStringLiteral("NAME")).toString(), QStringLiteral("Bob Buddy"));
     const QString pdf = toPdf("personal.pdf");
     PrintPersonal();
     EXPECT_EQ(pdfPages(pdf), 1);
@@ -136,6 +147,9 @@ TEST_F(Personal, AsPdfAfterTheBuddiesViewShowedABuddy)
     EXPECT_TRUE(text.contains("Ann Diver"));
     EXPECT_FALSE(text.contains("Bob")) << text.toStdString();
     EXPECT_TRUE(text.contains("Open Water"));
+    SelectedPersonID = 0;
+    CurrentPersonType = 1;
+    PersonTypeName.clear();
 }
 
 TEST_F(Personal, FailuresEndTheDocumentOnce)

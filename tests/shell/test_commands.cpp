@@ -10,6 +10,7 @@
 #include "logdb/ChildViews.h"
 #include "people/AddDiveOption.h"
 #include "people/LicensesFrm.h"
+#include "platform/basic/Basic.h"
 #include "platform/printer/Backends.h"
 #include "printing/PrintOption.h"
 #include "shell/frmAbout.h"
@@ -947,6 +948,55 @@ public:
 };
 
 } // namespace
+
+TEST_F(Commands, EachPrintChoiceStartsItsOwnPrintout)
+{
+    // Downloaded dives, so the sample table may be printed too.
+    const QString path = LogFile(QStringLiteral("Diver.kbk"));
+    MakeLog(path, 2);
+    {
+        auto db = dao::Database::open(path);
+        db->execute(QStringLiteral("UPDATE DIVEDATA SET DATATYPE = 1, MODELID = 6787"));
+        db->close();
+    }
+    SetReg(QStringLiteral("LastDiveLog"), path);
+    ASSERT_TRUE(Start());
+    Click(QStringLiteral("Location"));
+    // What only each printout prints.
+    const auto printed = [](const QStringList& texts) {
+        QStringList found;
+        if (texts.contains(basic::UCase(T(200))))
+            found << QStringLiteral("logbook page");
+        if (texts.contains(T(205)))
+            found << QStringLiteral("sample table");
+        if (!texts.filter(QStringLiteral(" - ") + T(227)).isEmpty())
+            found << QStringLiteral("dives list");
+        if (texts.contains(T(458)))
+            found << QStringLiteral("personal page");
+        return found;
+    };
+    const QStringList expected = {QStringLiteral("logbook page"), QStringLiteral("sample table"),
+                                  QStringLiteral("dives list"), QStringLiteral("personal page")};
+    for (int option = 0; option < 4; ++option) {
+        SCOPED_TRACE(expected[option].toStdString());
+        auto backend = std::make_unique<printer::RecordingBackend>();
+        const printer::RecordingBackend* rec = backend.get();
+        printer::Printer().setBackend(std::move(backend));
+        msgbox::clear();
+        ModalForms::Queue([option](QDialog& d) {
+            auto& dialog = dynamic_cast<PrintOption&>(d);
+            dialog.Option1(option)->setChecked(true);
+            dialog.OKCmd_Click();
+            return d.result();
+        });
+        dialogs::queuePrinter(true, 1);
+        Key("Print");
+        EXPECT_TRUE(msgbox::asked().isEmpty());
+        EXPECT_EQ(rec->count(printer::Op::Kind::EndDoc), 1);
+        EXPECT_EQ(printed(rec->texts()), QStringList({expected[option]}));
+    }
+    printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
+}
 
 TEST_F(Commands, PrintCopiesCancelAndFailure)
 {

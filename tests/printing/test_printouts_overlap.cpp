@@ -1,0 +1,216 @@
+// Every printout, over the kinds of dive that stretch it (one and three
+// tanks, many people, many accessories, long notes, metric and imperial, a
+// long log), measured with the real fonts: no printed text overlaps another,
+// is crossed by a rule, reaches into the footer or leaves the page.
+#include "printing/LogBookSheets.h"
+#include "printing/PrintDetailsModule.h"
+#include "printing/PrintDivesListModule.h"
+#include "printing/PrintFrm.h"
+#include "printing/PrintPersonalModule.h"
+#include "tests/printing/OverlapCheck.h"
+#include "tests/printing/PrintingTestSupport.h"
+
+#include <QFont>
+#include <QGuiApplication>
+
+using namespace printtest;
+
+namespace {
+
+class Overprint : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        savedFont_ = QGuiApplication::font();
+        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+        OwnerName = QStringLiteral("Annabelle Wetherington-Diver");
+        setOwner(OwnerName);
+    }
+    void TearDown() override
+    {
+        QGuiApplication::setFont(savedFont_);
+        PrintTest::TearDown();
+    }
+
+    // Prints go to a recorder that measures with the real fonts.
+    printer::RecordingBackend& recordReal()
+    {
+        printer::RecordingBackend::Device device;
+        device.fontMetrics = true;
+        auto backend = std::make_unique<printer::RecordingBackend>(device);
+        real_ = backend.get();
+        printer::Printer().setBackend(std::move(backend));
+        printer::Printer().reset();
+        return *real_;
+    }
+
+    void expectNoOverprint(double footerTop)
+    {
+        ASSERT_GT(real_->count(Kind::Text), 0);
+        const QStringList found = overlap::overprints(*real_, footerTop);
+        EXPECT_TRUE(found.isEmpty()) << found.mid(0, 12).join(QLatin1Char('\n')).toStdString()
+                                     << (found.size() > 12 ? "\n..." : "");
+    }
+
+    static long long link(const QString& table, const QString& column, long long diveId, long long id)
+    {
+        log().execute(QStringLiteral("INSERT INTO %1 (DIVEID, %2) VALUES (?, ?)").arg(table, column), {diveId, id});
+        return id;
+    }
+
+    // A dive with everything a diver can pile on it.
+    long long fullDive(int model, int dataType, bool many, bool withSamples = true)
+    {
+        // One write of the log for the whole dive.
+        dao::Transaction tx(log());
+        const long long id = addDive(
+            {{"LIFETIMEDIVENO", 1234}, {"DIVENO", 12}, {"DIVEDATE", "2008/05/01"}, {"DIVETIME", "14:05"},
+             {"MODELID", model}, {"MODELSERNO", 987654}, {"DATATYPE", dataType}, {"MDEPTH", 212}, {"TDEPTH", 9},
+             {"AVGDEPTH", 98.5}, {"BTIME", 148}, {"STIME", "12:34"}, {"TEMP", 48}, {"FO2", 32}, {"FO2GAS2", 50},
+             {"FO2GAS3", 99}, {"SPSI", 3442}, {"EPSI", 512}, {"SPSI2", 3000}, {"EPSI2", 800}, {"SPSI3", 2900},
+             {"EPSI3", 1100}, {"TID1", 123456}, {"TID2", 654321}, {"TID3", 111111}, {"TANK1ON", 1},
+             {"TANK2ON", 1}, {"TANK3ON", 1}, {"BTIME1", 4500}, {"BTIME2", 2754}, {"BTIME3", 1111},
+             {"AVGDEPTH1", 88.25}, {"AVGDEPTH2", 77.75}, {"AVGDEPTH3", 12.5}, {"AIRCONSUMP", 0.4943431},
+             {"AIRCONSUMP2", 0.4943431}, {"AIRCONSUMP3", 1.2345678}, {"DECOMDIVE", 1}, {"VIOLATION", 1},
+             {"FIRMWAREREV", "1A"}, {"CUSTDATA2", 773}, {"SNAPSHOT", 2}, {"GEAR", "Cold water twin set"},
+             {"BELTWEIGHT", 28}, {"INTWEIGHT", 12}, {"OTHERWEIGHT", 4}, {"REGULATOR", "Deep Breather Mk XXV"},
+             {"AIRSOURCE", "Octopus Extra Long Hose"}, {"BC", "Wing 40 lb"}, {"GAUGES", "Console"},
+             {"SUIT", "Drysuit trilaminate 7 mm"}, {"BOOTS", "Rock boots"}, {"GLOVES", "Dry gloves"},
+             {"HOOD", "Hood 9 mm"}, {"MASK", "Low volume"}, {"SNORKEL", "None"}, {"FINS", "Jet fins XL"},
+             {"PSIGROUPIN", "S"}, {"PSIGROUPOUT", "S"}, {"N1", 20}});
+        const QString words = QStringLiteral(
+            "Drifted along the wall past the big gorgonians, a turtle asleep under the ledge and a shoal of "
+            "barracuda circling above; the current picked up near the corner so we turned early. ");
+        QString memo;
+        QString highlights;
+        for (int i = 0; i < (many ? 40 : 1); ++i) {
+            memo += words;
+            if (i % 5 == 4)
+                memo += QStringLiteral("\r\n");
+        }
+        for (int i = 0; i < (many ? 8 : 1); ++i)
+            highlights += words;
+        setValue(id, "MEMO", memo);
+        setValue(id, "HIGHLIGHTS", highlights);
+        setValue(id, "DIRECTIONS", many ? highlights : QStringLiteral("Left at the pier"));
+        const int people = many ? 30 : 2;
+        for (int i = 0; i < people; ++i) {
+            link("BUDDIES", "BUDDYID", id, addPerson(QStringLiteral("Buddy Maximilian Oberhauser %1").arg(i), 4));
+            link("CREWS", "CREWID", id, addPerson(QStringLiteral("Crew Wilhelmina Ashcroft %1").arg(i), 3));
+            link("CAPTAIN", "CAPID", id, addPerson(QStringLiteral("Captain Bartholomew %1").arg(i), 2));
+        }
+        for (int i = 0; i < (many ? 60 : 2); ++i) {
+            log().execute("INSERT INTO ACCESSORYDATA (ACCESSORY) VALUES (?)",
+                          {QStringLiteral("Underwater torch %1 with spare batteries").arg(i)});
+            link("ACCESSORY", "ACCESSORYID", id, log().lastInsertRowId());
+            log().execute("INSERT INTO DIVETYPEDATA (TYPEDATA) VALUES (?)",
+                          {QStringLiteral("Wreck penetration %1").arg(i)});
+            link("DIVETYPES", "TYPEID", id, log().lastInsertRowId());
+        }
+        if (model == 6866 || model == 6787)
+            log().execute("INSERT INTO DIVE_DC_SETTINGS (DIVEID, UNITS, HOUR, MAXDEPTH, MAXDEPTH_M, TMT23USE, "
+                          "BUDTID1, BUDTID2, TURNPSI, ENDPSI) VALUES (?, 0, 1, 330, 100, 1, 123456, 654321, 1500, "
+                          "500)",
+                          {id});
+        std::vector<Sample> samples;
+        for (int t = 0; withSamples && t <= 148 * 60; t += 60)
+            samples.push_back({{"BTIME", t}, {"DEPTH", 200 * std::sin(3.14159 * t / (148 * 60.0))}, {"FO2", 0},
+                               {"SWITCHED", 0}, {"TANKNO", 1 + (t / 60) % 3}, {"NEWSPSI", 3000 - t / 5},
+                               {"ATRM", 30}, {"VARI", 18}, {"TLBG", 2}, {"O2BG", 3}, {"NTIME", 75}, {"SDEPTH", 10},
+                               {"TEMP", 48}, {"VSTATUS", 0}, {"LOSTLINK", t % 120 == 0}});
+        addSamples(id, samples);
+        tx.commit();
+        CurrentDiveID = int32_t(id);
+        return id;
+    }
+
+    QFont savedFont_;
+    printer::RecordingBackend* real_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(Overprint, LogbookPageOfEveryKindOfDive)
+{
+    const struct {
+        const char* name;
+        int model;
+        int dataType;
+    } kinds[] = {
+        {"entered by hand", 0, 0},         {"one tank, a model outside the five", 6787, 1},
+        {"three tanks", 6866, 1},          {"imported from a DL7 file", 0, 8},
+        {"gauge dive", 6866, 17},          {"free dive", 6787, 33},
+    };
+    for (const auto& kind : kinds) {
+        for (const bool many : {false, true}) {
+            for (const int units : {1, 0}) {
+                SCOPED_TRACE(QStringLiteral("%1, %2, %3")
+                                 .arg(QLatin1String(kind.name), many ? "piled up" : "plain",
+                                      units ? "imperial" : "metric")
+                                 .toStdString());
+                UnitSystem = uint8_t(units);
+                fullDive(kind.model, kind.dataType, many);
+                recordReal();
+                PrintFrm().PrintNORM();
+                expectNoOverprint(10.5);
+            }
+        }
+    }
+}
+
+TEST_F(Overprint, DivesListOf150Dives)
+{
+    for (int i = 0; i < 150; ++i) {
+        const long long id = fullDive(i % 3 == 0 ? 6866 : i % 3 == 1 ? 6787 : 0, i % 3 == 2 ? 0 : 1, false, false);
+        setValue(id, "LIFETIMEDIVENO", 1000 + i);
+    }
+    for (const int units : {1, 0}) {
+        SCOPED_TRACE(units ? "imperial" : "metric");
+        UnitSystem = uint8_t(units);
+        recordReal();
+        PrintDivesListModule::PrintDivesList();
+        expectNoOverprint(8.25);
+    }
+}
+
+TEST_F(Overprint, SamplesReportOfEveryKindOfDive)
+{
+    for (const auto& [model, dataType] : std::vector<std::pair<int, int>>{{6866, 1}, {6787, 1}, {6866, 17},
+                                                                           {6787, 33}, {0, 8}}) {
+        for (const int units : {1, 0}) {
+            SCOPED_TRACE(QStringLiteral("model %1, kind %2, %3").arg(model).arg(dataType).arg(units).toStdString());
+            UnitSystem = uint8_t(units);
+            fullDive(model, dataType, false);
+            recordReal();
+            PrintDetailsModule::PrintDetails();
+            expectNoOverprint(8.25);
+        }
+    }
+}
+
+TEST_F(Overprint, PersonalPageWithManyCards)
+{
+    for (int i = 0; i < 40; ++i)
+        log().execute("INSERT INTO LICENSES (USERID, LEVELS, AGENCY, DATES, INSTRUCTOR, CERTNO) VALUES (0, ?, ?, "
+                      "?, ?, ?)",
+                      {QStringLiteral("Advanced Open Water Diver %1").arg(i), QStringLiteral("Agency"),
+                       QStringLiteral("2001/02/03"), QStringLiteral("Instructor Longname"),
+                       QStringLiteral("CERT-%1").arg(i)});
+    recordReal();
+    PrintPersonalModule::PrintPersonal();
+    expectNoOverprint(10.5);
+}
+
+TEST_F(Overprint, LogBookSheets)
+{
+    for (int i = 0; i < 3; ++i)
+        fullDive(i == 1 ? 6866 : 0, i == 1 ? 1 : 0, i == 2);
+    for (const int orientation : {printer::Portrait, printer::Landscape}) {
+        SCOPED_TRACE(orientation);
+        LtdnFrom = LtdnTo = 0;
+        recordReal();
+        LogBookSheets::PrintSheets(orientation, 1);
+        expectNoOverprint(100);
+    }
+}
