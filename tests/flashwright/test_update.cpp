@@ -450,6 +450,8 @@ TEST(Faults, APageOrBlockTheDeviceDroppedIsFoundByTheReadBackAndWrittenAgain)
     EXPECT_TRUE(QFile::exists(rig.backup()));
     EXPECT_TRUE(rig.window->taskRows().contains(QStringLiteral("2|") + Functions::LoadText(790) + QStringLiteral("|")));
     EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("1|") + Functions::LoadText(815) + QStringLiteral("|"));
+    // The kept backup would make the next test of this process a recovery.
+    QFile::remove(rig.backup());
 }
 
 TEST(Faults, ABackupReplacingAnotherDevicesFileCarriesThisDevicesDigits)
