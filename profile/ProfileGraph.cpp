@@ -78,6 +78,10 @@ TimeScale computeTimeScale(double bottomMinutes, double custData3, int32_t lastS
     double t = bottomMinutes * 60;
     if (custData3 > 0 && t < lastSampleTime)
         t = double(lastSampleTime) + (isFree ? 2 : 60);
+    // Whatever the bottom time says, the axis reaches the last sample: a
+    // dive another program wrote may keep whole minutes cut short.
+    else if (lastSampleTime > 0 && t < lastSampleTime)
+        t = double(lastSampleTime);
     if (t == 0)
         t = 60;
     // A bottom time beyond any dive's (a stored one past 2^31 seconds) is
@@ -86,7 +90,9 @@ TimeScale computeTimeScale(double bottomMinutes, double custData3, int32_t lastS
     constexpr int32_t LongestAxis = std::numeric_limits<int32_t>::max() / 3600 * 3600;
     s.T = std::clamp(basic::clampedWhole<int32_t>(t), std::numeric_limits<int32_t>::min(), LongestAxis);
     s.seconds = isFree && s.T <= 999;
-    s.M = s.seconds ? s.T : s.T / 60;
+    // Minutes rounded up, so that a last sample between two minutes is on
+    // the axis.
+    s.M = s.seconds ? s.T : s.T > 0 ? s.T / 60 + (s.T % 60 != 0 ? 1 : 0) : s.T / 60;
     s.step = stepFor(s.M, 60);
     s.TimeTickCount = s.M / s.step + (s.M % s.step != 0 ? 1 : 0);
     // A bottom time below a minute still gets one interval.

@@ -429,6 +429,33 @@ TEST_F(DetailsViewTest, EachDiveGetsItsOwnColumns)
     EXPECT_EQ(v->Grid()->columnCaption(8), T(735));
 }
 
+TEST_F(DetailsViewTest, TheProfileReachesTheLastSampleWhateverTheBottomTime)
+{
+    // A DL7 dive of another program: samples to 1.5 minutes, its bottom time
+    // kept as 1 whole minute.
+    Dive dl7;
+    dl7.model = 2000;
+    dl7.type = 8;
+    dl7.btime = 1;
+    dl7.mdepth = 30;
+    for (const auto& [t, depth] : std::vector<std::pair<int, double>> {{15, 10}, {30, 20}, {60, 30}, {90, 5}}) {
+        Sample s;
+        s.t = t;
+        s.depth = depth;
+        s.temp = 70;
+        dl7.samples.push_back(s);
+    }
+    dl7.extra = {{"PSIGROUPIN", "Q"}, {"PSIGROUPOUT", "S"}, {"N1", 30}};
+    StartWith({dl7});
+    DetailsFrm* v = OpenDetails(0);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->SampleCount(), 4);
+    // The axis holds the ascent after the first minute, in two whole minutes.
+    EXPECT_EQ(v->scales().TimeScaleMax, 120);
+    EXPECT_EQ(v->scales().TimeTickCount, 2);
+    Shot(QStringLiteral("dl7_profile_past_its_bottom_time"));
+}
+
 TEST_F(DetailsViewTest, DivesWithoutAProfile)
 {
     Dive good;

@@ -118,7 +118,10 @@ TEST_F(GraphTest, TimeScales)
         {"last sample past the bottom time", 30, 20, 1820, false, false, 5, 7, 2100},
         {"short free dive", 1, 33, 93, true, true, 10, 10, 100},
         {"long free dive", 20, 0, 0, true, false, 2, 10, 1200},
-        {"bottom time without CUSTDATA3 ignores the samples", 30, 0, 1820, false, false, 5, 6, 1800},
+        // Whatever the bottom time says, the axis reaches the last sample.
+        {"last sample past a bottom time without CUSTDATA3", 30, 0, 1820, false, false, 5, 7, 2100},
+        {"a DL7 dive of 1.5 minutes kept as 1", 1, 0, 90, false, false, 1, 2, 120},
+        {"last sample before the bottom time", 30, 0, 600, false, false, 5, 6, 1800},
         // Times no dive has, from a log another program wrote: held at the
         // last whole hour the 32-bit axis holds.
         {"bottom time beyond 2^31 seconds", 4e7, 0, 0, false, false, 60, 596523, 2147482800},
