@@ -185,12 +185,19 @@ bool DelimiterOption::ExportDL7Level1(double diveId, QIODevice& out, int exportN
             QString gas;
             if (!freeDive && (s.switched || (first && wholeFeet == 0 && t == 0)))
                 gas = gasCode(o2);
-            if (first) {
+            // The first row is written short, time, depth and gas, unless it
+            // has readings of its own that the short row would lose (a free
+            // dive's first row, or a pressure read at the surface).
+            const bool ownReadings = (s.vari && basic::clampedFix<long long>(*s.vari) % 16 >= 5)
+                || (s.status && (basic::clampedFix<long long>(*s.status) & 2)) || (s.stop && *s.stop > 0)
+                || (!freeDive && s.temp && std::trunc(*s.temp) >= 1) || (s.psi && *s.psi > 0);
+            if (first && !ownReadings) {
                 first = false;
                 line(QStringLiteral("|") + timeField + QStringLiteral("|") + depthField + QStringLiteral("|") + gas
                      + QStringLiteral("|"));
                 continue;
             }
+            first = false;
             const QString po2 =
                 normal && o2 && *o2 > 20 ? format(*o2 * (wholeFeet + 33) / 33 / 100, "0.00") : QString();
             const QString ascent =

@@ -16,6 +16,9 @@ namespace {
 constexpr int32_t kFirstImportedModel = 2000;
 constexpr int32_t kLastImportedModel = 5999;
 constexpr int kNameLength = 50;
+// The key under which dive computers without an identifier are registered:
+// no identifier of a file can be it, since "|" ends every field.
+const QString kNoIdentifier = QStringLiteral("|");
 
 // A reply to the name prompts as stored: at most 50 characters, upper case,
 // "N/A" for nothing.
@@ -38,8 +41,11 @@ void showMappingFailure()
 bool DL7Import::AddImportedDCToDB(dao::Database& db, const QString& identifier)
 {
     try {
+        // Programs that leave the identifier out share one registration,
+        // found again by the next such file.
+        const QString key = identifier.isEmpty() ? kNoIdentifier : identifier;
         auto rs = db.openRecordset(QStringLiteral("Select * from DL7_TABLE8"));
-        const QString wanted = identifier.toUpper();
+        const QString wanted = key.toUpper();
         for (; !rs->eof(); rs->moveNext()) {
             if (rs->value(QStringLiteral("DCRID")).toStringOr(QString()).toUpper() == wanted) {
                 modelId_ = static_cast<int32_t>(rs->value(QStringLiteral("MODELID")).toLongLongOr(0));
@@ -61,7 +67,7 @@ bool DL7Import::AddImportedDCToDB(dao::Database& db, const QString& identifier)
         const QString maker = modelNameReply(789);
         auto table = db.openTable(QStringLiteral("DL7_TABLE8"));
         table->addNew();
-        table->setValue(QStringLiteral("DCRID"), identifier);
+        table->setValue(QStringLiteral("DCRID"), key);
         table->setValue(QStringLiteral("MODELID"), newId);
         table->setValue(QStringLiteral("MODELNAME"), name);
         table->setValue(QStringLiteral("MANUFACTURING"), maker);
@@ -110,13 +116,15 @@ void DL7Import::deviceRows(const DL7::Recorder& recorder)
     tx.commit();
 }
 
-bool DL7Import::isHeld(const DL7::Recorder& recorder, const DL7::Dive& dive)
+bool DL7Import::isHeld(const DL7::Dive& dive)
 {
-    // A row without a lifetime number is no dive of the log's yet.
-    const dao::Variant n = db_.scalar(
-        QStringLiteral("Select COUNT(*) from DIVEDATA where MODELID=? and MODELSERNO=? and DIVEDATE=? and DIVETIME=? "
-                       "and DIVENO=? and LIFETIMEDIVENO is not Null"),
-        {modelId_, recorder.serial, dive.date, dive.time, dive.diveNo});
+    // The dive is known by its start and its number of the day, whatever
+    // model id its file's dive computer maps to: Keelbook's own files name
+    // a dive computer the log keeps under another id. A row without a
+    // lifetime number is no dive of the log's yet.
+    const dao::Variant n = db_.scalar(QStringLiteral("Select COUNT(*) from DIVEDATA where DIVEDATE=? and DIVETIME=? "
+                                                     "and DIVENO=? and LIFETIMEDIVENO is not Null"),
+                                      {dive.date, dive.time, dive.diveNo});
     return n.toLongLongOr(0) > 0;
 }
 
@@ -167,6 +175,19 @@ bool DL7Import::sayFault(const dao::DaoError& error)
     return true;
 }
 
+QString DL7Import::refusal() const
+{
+    // One pass over the text, so that a value of the file that reads like
+    // "%2" stays as it is.
+    const QString text = GetText(fault_.text);
+    const QStringList& a = fault_.args;
+    const QString what = a.size() >= 2 ? text.arg(a.at(0), a.at(1)) : a.size() == 1 ? text.arg(a.at(0)) : text;
+    const QString where = fault_.segment.isEmpty()
+        ? GetText(9372).arg(fault_.line).arg(what)
+        : GetText(9351).arg(fault_.line).arg(fault_.segment, what);
+    return GetText(9350) + QStringLiteral("\r\n") + where;
+}
+
 DL7Import::Outcome DL7Import::run(const QString& path)
 {
     QFile file(path);
@@ -179,53 +200,75 @@ DL7Import::Outcome DL7Import::run(const QByteArray& bytes)
 {
     added_ = 0;
     faultSaid_ = false;
+    held_ = 0;
+    fault_ = DL7::Fault();
     DL7::File file;
-    switch (DL7::read(bytes, file)) {
-    case DL7::ReadResult::Read: break;
-    case DL7::ReadResult::IntervalRefused:
-        msgbox::MsgBox(GetText(790), msgbox::OKOnly | msgbox::Critical, GetText(348));
-        return Outcome::Failed;
-    case DL7::ReadResult::Malformed: return Outcome::Failed;
-    }
+    if (DL7::read(bytes, file, &fault_) != DL7::ReadResult::Read)
+        return Outcome::Refused;
     if (file.dives.empty())
         return Outcome::NoDive;
 
-    // Every dive computer that has dives is mapped before any dive is
-    // written, so the diver names new ones first and a failed mapping
-    // writes no dive.
-    std::map<int, std::tuple<int32_t, QString, QString>> mapped;
-    for (const DL7::Dive& dive : file.dives) {
-        if (mapped.count(dive.recorder))
-            continue;
-        if (!AddImportedDCToDB(db_, file.recorders.at(size_t(dive.recorder)).identifier))
-            return Outcome::Failed;
-        mapped[dive.recorder] = {modelId_, modelName_, maker_};
-    }
-
-    long long lifetimeNo = 0;
-    bool duplicateShown = false;
+    // Only the dives the log does not hold yet are written, and only their
+    // dive computers are mapped: the diver is asked for the names of a new
+    // one only when a dive of it comes in.
+    std::vector<const DL7::Dive*> toWrite;
     try {
-        const dao::Variant maxNo = db_.scalar(QStringLiteral("Select MAX(LIFETIMEDIVENO) as MAXLTD from DIVEDATA"));
-        lifetimeNo = maxNo.isNull() || maxNo.toLongLong() <= 0 ? 0 : maxNo.toLongLong();
         for (const DL7::Dive& dive : file.dives) {
-            const DL7::Recorder& recorder = file.recorders.at(size_t(dive.recorder));
-            std::tie(modelId_, modelName_, maker_) = mapped.at(dive.recorder);
-            if (isHeld(recorder, dive)) {
-                if (!duplicateShown) {
-                    msgbox::MsgBox(GetText(792), msgbox::OKOnly | msgbox::Exclamation, GetText(348));
-                    duplicateShown = true;
-                }
-                continue;
-            }
-            deviceRows(recorder);
-            // The provisional number keeps the new dives after the others
-            // until the renumbering puts every dive in date order.
-            writeDive(recorder, dive, ++lifetimeNo);
-            ++added_;
+            if (isHeld(dive))
+                ++held_;
+            else
+                toWrite.push_back(&dive);
         }
     } catch (const dao::DaoError& e) {
         sayFault(e);
         return Outcome::Failed;
     }
-    return added_ > 0 ? Outcome::Imported : Outcome::Failed;
+    bool heldShown = false;
+    const auto tellHeld = [&] {
+        if (held_ > 0 && !heldShown) {
+            msgbox::MsgBox(GetText(792), msgbox::OKOnly | msgbox::Exclamation, GetText(348));
+            heldShown = true;
+        }
+    };
+    tellHeld();
+    if (toWrite.empty())
+        return Outcome::AllHeld;
+
+    // Every dive computer that has dives to write is mapped before any dive
+    // is written, so the diver names new ones first and a failed mapping
+    // writes no dive.
+    std::map<int, std::tuple<int32_t, QString, QString>> mapped;
+    for (const DL7::Dive* dive : toWrite) {
+        if (mapped.count(dive->recorder))
+            continue;
+        if (!AddImportedDCToDB(db_, file.recorders.at(size_t(dive->recorder)).identifier))
+            return Outcome::Failed;
+        mapped[dive->recorder] = {modelId_, modelName_, maker_};
+    }
+
+    long long lifetimeNo = 0;
+    try {
+        const dao::Variant maxNo = db_.scalar(QStringLiteral("Select MAX(LIFETIMEDIVENO) as MAXLTD from DIVEDATA"));
+        lifetimeNo = maxNo.isNull() || maxNo.toLongLong() <= 0 ? 0 : maxNo.toLongLong();
+        for (const DL7::Dive* dive : toWrite) {
+            const DL7::Recorder& recorder = file.recorders.at(size_t(dive->recorder));
+            std::tie(modelId_, modelName_, maker_) = mapped.at(dive->recorder);
+            // A file may hold one dive twice: the second is held by now.
+            if (isHeld(*dive)) {
+                ++held_;
+                continue;
+            }
+            deviceRows(recorder);
+            // The provisional number keeps the new dives after the others
+            // until the renumbering puts every dive in date order.
+            writeDive(recorder, *dive, ++lifetimeNo);
+            ++added_;
+        }
+    } catch (const dao::DaoError& e) {
+        tellHeld();
+        sayFault(e);
+        return Outcome::Failed;
+    }
+    tellHeld();
+    return added_ > 0 ? Outcome::Imported : Outcome::AllHeld;
 }

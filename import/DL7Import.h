@@ -5,7 +5,8 @@
 // (asking the diver for the names of one met for the first time), and each
 // dive is written in one transaction of its own with its samples and
 // settings row: a dive is never half-written, and a dive that fails leaves
-// the complete ones before it. Dives the log holds already are passed over.
+// the complete ones before it. Dives the log holds already (the same date,
+// time and dive number) are passed over before anything is asked.
 #include "import/DL7Reader.h"
 #include "platform/dao/Dao.h"
 
@@ -15,19 +16,21 @@
 
 class DL7Import {
 public:
-    // The outcome that the caller reports (the messages of the dives
-    // themselves, text 790 and 792, are shown on the way).
+    // The outcome that the caller reports (text 792, for dives the log
+    // holds already, is shown on the way).
     enum class Outcome {
         Imported, // at least one dive added and none failed: text 365
-        Failed, // a malformed file, a failed mapping or a failed dive: text 358
+        Refused, // the file can't be read, nothing written: fault() says where
+        Failed, // a failed mapping or a failed dive: text 358
         NoDive, // the file holds no dive: text 9103
+        AllHeld, // every dive of the file is in the log already
     };
 
     explicit DL7Import(dao::Database& db) : db_(db) { }
 
-    // Reads the file at path and writes its dives. Shows text 790 for a
-    // refused interval and text 792 once when dives were passed over as
-    // already held; the caller shows the closing message of the outcome.
+    // Reads the file at path and writes its dives. Shows text 792 once when
+    // dives were passed over as already held; the caller shows the closing
+    // message of the outcome.
     Outcome run(const QString& path);
     Outcome run(const QByteArray& bytes);
     // Dives written by the last run.
@@ -36,13 +39,19 @@ public:
     // so in that fault's own text (Global_Functions::ShowDbError); the
     // closing message is then left out.
     bool faultSaid() const { return faultSaid_; }
+    // Where a refused file went wrong.
+    const DL7::Fault& fault() const { return fault_; }
+    // The message for a refused file: what was wrong, on which line of
+    // which segment (texts 9350, 9351 and the text of the fault).
+    QString refusal() const;
 
     // Maps a DL7 identifier to the log's model id (DL7_TABLE8, letter case
     // ignored), registering an unknown one under the next free id from 2000
     // with the model name and maker the diver gives (texts 788, 789; Cancel
     // or nothing gives "N/A"). False, with text 291 + " 1." shown, when the
     // row can't be stored or no id up to 5999 is free; the current dive
-    // computer then is not set.
+    // computer then is not set. Every dive computer without an identifier
+    // shares one registration.
     bool AddImportedDCToDB(dao::Database& db, const QString& identifier);
 
     // The dive computer of the latest mapping.
@@ -56,7 +65,7 @@ private:
     bool sayFault(const dao::DaoError& error);
     // The settings row of the device and the model row; errors raised.
     void deviceRows(const DL7::Recorder& recorder);
-    bool isHeld(const DL7::Recorder& recorder, const DL7::Dive& dive);
+    bool isHeld(const DL7::Dive& dive);
     // Writes one dive in its own transaction; errors raised, nothing kept.
     void writeDive(const DL7::Recorder& recorder, const DL7::Dive& dive, long long lifetimeNo);
 
@@ -66,4 +75,6 @@ private:
     QString maker_;
     int added_ = 0;
     bool faultSaid_ = false;
+    int held_ = 0;
+    DL7::Fault fault_;
 };

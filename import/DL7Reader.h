@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -50,8 +51,19 @@ enum class ReadResult {
     IntervalRefused, // a recording interval beyond ten hours or of no known unit
 };
 
+// Where a refused file went wrong, for the diver: the line (counted from 1),
+// its segment ("ZDP" for a sample row) and what was wrong in it, as a
+// numbered text with the values that fill it in.
+struct Fault {
+    int line = 0;
+    QString segment;
+    int text = 0;
+    QStringList args;
+};
+
 // Reads the file's bytes. On anything but Read, `file` holds what was read
-// before the fault and must not be written.
-ReadResult read(const QByteArray& bytes, File& file);
+// before the fault and must not be written, and `fault` (when given) says
+// where and what the fault is.
+ReadResult read(const QByteArray& bytes, File& file, Fault* fault = nullptr);
 
 } // namespace DL7

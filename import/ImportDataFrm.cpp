@@ -184,9 +184,15 @@ void ImportDataFrm::ImportZXUtoKBK(const QString& path)
     case DL7Import::Outcome::NoDive:
         msgbox::MsgBox(GetText(9103), msgbox::OKOnly | msgbox::Exclamation, GetText(348));
         break;
+    case DL7Import::Outcome::Refused:
+        msgbox::MsgBox(import.refusal(), msgbox::OKOnly | msgbox::Critical, GetText(348));
+        break;
     case DL7Import::Outcome::Failed:
         if (!import.faultSaid())
             msgbox::MsgBox(GetText(358), msgbox::OKOnly | msgbox::Critical, GetText(348));
+        break;
+    case DL7Import::Outcome::AllHeld:
+        // Text 792 said it: nothing of the file was new.
         break;
     }
     unload();

@@ -106,11 +106,16 @@ bool ImportDataFrm::loadOlderLog(const QString& path)
         }
     }
     if (!read) {
-        msgbox::MsgBox(GetText(156), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        if (const int seconds = reader->stoppedAfterSeconds(); seconds > 0)
+            msgbox::MsgBox(GetText(9374).arg(seconds), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        else
+            msgbox::MsgBox(GetText(156), msgbox::OKOnly | msgbox::Critical, GetText(280));
         return false;
     }
-    if (!ImportDatabase->tableExists(QStringLiteral("HEADER"))) {
-        msgbox::MsgBox(GetText(358), msgbox::OKOnly | msgbox::Critical, GetText(280));
+    // A database of the desktop program that is no log of the earlier
+    // generation: the diver is told so, not that an import failed.
+    if (!ImportDatabase->tableExists(QStringLiteral("HEADER")) || !ImportDatabase->tableExists(QStringLiteral("PERSONS"))) {
+        msgbox::MsgBox(GetText(9373), msgbox::OKOnly | msgbox::Critical, GetText(280));
         return false;
     }
     HasDataType = ImportDatabase->fieldExists(QStringLiteral("HEADER"), QStringLiteral("DATATYPE"));

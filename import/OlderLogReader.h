@@ -15,10 +15,23 @@ public:
     // Writes the copy of the source's tables to target (a new file). False,
     // with no file left at target, when the source can't be read.
     virtual bool copyTables(const QString& sourcePath, const QString& targetPath) = 0;
+    // After a copy that failed: the seconds the reader was given when it was
+    // stopped for taking too long, 0 when it failed otherwise.
+    virtual int stoppedAfterSeconds() const { return 0; }
 };
 
-// The reader through the helper program kb_mdbcopy beside Keelbook.
-std::unique_ptr<OlderLogReader> makeJetReader();
+// How long the helper may read: a floor, or longer for a large file, in
+// proportion to its size.
+struct JetTimeLimit {
+    int floorMs = 30000;
+    int msPerMegabyte = 2000;
+};
+int jetTimeLimitMs(long long fileBytes, const JetTimeLimit& limit = {});
+
+// The reader through the helper program kb_mdbcopy beside Keelbook (or the
+// program given). A helper that runs past its time limit, as on a file that
+// makes the Jet reader loop, is ended and the copy fails.
+std::unique_ptr<OlderLogReader> makeJetReader(const QString& program = QString(), const JetTimeLimit& limit = {});
 
 // The reader the import dialog uses: the Jet reader unless a test set another.
 using OlderLogReaderFactory = std::function<std::unique_ptr<OlderLogReader>()>;

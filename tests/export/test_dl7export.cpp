@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <map>
+#include <vector>
+
 using namespace exporttest;
 
 namespace {
@@ -89,7 +92,8 @@ TEST_F(DL7ExportTest, MetricFreeAndManualDives)
                            "|1.50|3.0||1.30|||||", "ZDP}", "ZDT|1|1|30.63|201201010015||"}));
 
     // A free dive: Q1S, no start line, no gas, partial pressure or temperature;
-    // its first row is written short, as every first row is.
+    // its first row keeps its ascent-rate warning: a first row is written
+    // short only when it has no reading of its own.
     const long long freeDive = addDive({{"MODELID", 6865},
                                         {"DIVENO", 2},
                                         {"DIVEDATE", "2011/05/09"},
@@ -104,7 +108,7 @@ TEST_F(DL7ExportTest, MetricFreeAndManualDives)
                {{{"BTIME", 10}, {"DEPTH", 20}, {"VARI", 5}},
                 {{"BTIME", 20}, {"DEPTH", 20}, {"VARI", 5}, {"TEMP", 70}, {"NEWSPSI", 100}}});
     EXPECT_EQ(dl7(freeDive).mid(3),
-              QStringList({"ZDH|1|2|I|Q1S|201105091000|78|", "ZDP{", "|0.17|20||", "|0.33|20|||T|||||100|", "ZDP}",
+              QStringList({"ZDH|1|2|I|Q1S|201105091000|78|", "ZDP{", "|0.17|20|||T||||", "|0.33|20|||T|||||100|", "ZDP}",
                            "ZDT|1|2|20|201105091001|78|"}));
 
     // A manual dive: record type M, the bare maker word, no interval, and a
@@ -220,14 +224,128 @@ TEST_F(DL7ExportTest, RoundTrip)
                                       {"MDEPTH", 40},
                                       {"BTIME", 35}});
 
+    // Three tanks that the diver switches back and forth between.
+    const long long switchBack = addDive({{"MODELID", 6866},
+                                          {"MODELSERNO", 9},
+                                          {"DIVENO", 8},
+                                          {"DIVEDATE", "2012/01/06"},
+                                          {"DIVETIME", "09:00"},
+                                          {"DATATYPE", 1},
+                                          {"SNAPSHOT", 2},
+                                          {"FO2", 21},
+                                          {"FO2GAS2", 36},
+                                          {"FO2GAS3", 80},
+                                          {"TEMP", 70},
+                                          {"MDEPTH", 90},
+                                          {"BTIME", 4}});
+    setDiveUnits(switchBack, 0);
+    addSamples(switchBack,
+               {{{"BTIME", 0}, {"DEPTH", 0}, {"TANKNO", 1}, {"NEWSPSI", 3000}},
+                {{"BTIME", 30}, {"DEPTH", 90}, {"TANKNO", 1}, {"TEMP", 70}, {"NEWSPSI", 2900}},
+                {{"BTIME", 60}, {"DEPTH", 80}, {"TANKNO", 2}, {"SWITCHED", true}, {"NEWSPSI", 3100}},
+                {{"BTIME", 90}, {"DEPTH", 70}, {"TANKNO", 2}, {"TEMP", 69}, {"NEWSPSI", 3000}},
+                {{"BTIME", 120}, {"DEPTH", 60}, {"TANKNO", 1}, {"SWITCHED", true}, {"NEWSPSI", 2800}},
+                {{"BTIME", 150}, {"DEPTH", 30}, {"TANKNO", 3}, {"SWITCHED", true}, {"NEWSPSI", 3200}},
+                {{"BTIME", 180}, {"DEPTH", 20}, {"TANKNO", 2}, {"SWITCHED", true}, {"TEMP", 70}},
+                {{"BTIME", 210}, {"DEPTH", 10}, {"TANKNO", 1}, {"SWITCHED", true}, {"NEWSPSI", 2700}},
+                {{"BTIME", 240}, {"DEPTH", 0}, {"TANKNO", 1}, {"NEWSPSI", 2650}}});
+    // A gauge dive whose first sample is below the surface: the file's
+    // start line gives the gas and is no sample.
+    const long long gauge = addDive({{"MODELID", 6865},
+                                     {"MODELSERNO", 12345},
+                                     {"DIVENO", 9},
+                                     {"DIVEDATE", "2012/01/07"},
+                                     {"DIVETIME", "10:00"},
+                                     {"DATATYPE", 17},
+                                     {"SNAPSHOT", 2},
+                                     {"FO2", 32},
+                                     {"TEMP", 75},
+                                     {"MDEPTH", 40},
+                                     {"BTIME", 2}});
+    setDiveUnits(gauge, 0);
+    addSamples(gauge,
+               {{{"BTIME", 30}, {"DEPTH", 12}, {"FO2", 8}, {"TEMP", 75}, {"NEWSPSI", 3000}},
+                {{"BTIME", 60}, {"DEPTH", 40}, {"VARI", 7}, {"VSTATUS", 2}, {"SDEPTH", 10}, {"TEMP", 74}},
+                {{"BTIME", 90}, {"DEPTH", 15}, {"TEMP", 74}, {"NEWSPSI", 2600}}});
+    // A free dive whose first row has readings of its own.
+    const long long freeReadings = addDive({{"MODELID", 6865},
+                                            {"DIVENO", 10},
+                                            {"DIVEDATE", "2012/01/08"},
+                                            {"DIVETIME", "11:00"},
+                                            {"DATATYPE", 33},
+                                            {"TEMP", 75},
+                                            {"MDEPTH", 40},
+                                            {"BTIME", 1}});
+    setDiveUnits(freeReadings, 0);
+    addSamples(freeReadings,
+               {{{"BTIME", 10}, {"DEPTH", 20}, {"VARI", 6}, {"VSTATUS", 2}, {"SDEPTH", 5}, {"NEWSPSI", 100}},
+                {{"BTIME", 20}, {"DEPTH", 40}},
+                {{"BTIME", 30}, {"DEPTH", 10}, {"VARI", 5}}});
+    // A metric dive below the surface from its first sample.
+    const long long metricBelow = addDive({{"MODELID", 6787},
+                                           {"MODELSERNO", 7},
+                                           {"DIVENO", 11},
+                                           {"DIVEDATE", "2012/01/09"},
+                                           {"DIVETIME", "08:15"},
+                                           {"DATATYPE", 1},
+                                           {"SNAPSHOT", 1},
+                                           {"FO2", 28},
+                                           {"TEMP", 60},
+                                           {"MDEPTH", 66},
+                                           {"BTIME", 2}});
+    setDiveUnits(metricBelow, 1);
+    addSamples(metricBelow,
+               {{{"BTIME", 15}, {"DEPTH", 20}, {"TEMP", 61}, {"NEWSPSI", 3000}},
+                {{"BTIME", 30}, {"DEPTH", 66}, {"TEMP", 60}, {"NEWSPSI", 2800}},
+                {{"BTIME", 45}, {"DEPTH", 33}, {"TEMP", 60}, {"NEWSPSI", 2700}}});
+
+    // What the samples and gases of each dive are in the log they come from.
+    const std::vector<long long> all = {imperial, metric,      nitrox,       freeDive,   manual,
+                                        switchBack, gauge, freeReadings, metricBelow};
+    std::map<int, std::vector<std::map<QString, double>>> before;
+    std::map<int, QStringList> gasesBefore;
+    const auto gasesOf = [](long long diveId) {
+        QStringList out;
+        for (const char* c : {"FO2", "FO2GAS2", "FO2GAS3"})
+            out << log().scalar(QString("Select %1 from DIVEDATA where DIVEID = ?").arg(c), {diveId}).toStringOr("-");
+        return out;
+    };
+    for (long long id : all) {
+        const int diveNo = log().scalar("Select DIVENO from DIVEDATA where DIVEID = ?", {id}).toInt();
+        gasesBefore[diveNo] = gasesOf(id);
+        auto rs = log().openRecordset("Select * from DIVEDETAILS where DIVEID = ? order by ORDNO", {id});
+        for (; !rs->eof(); rs->moveNext()) {
+            std::map<QString, double> row;
+            for (const char* c : {"BTIME", "DEPTH", "FO2", "TANKNO", "SWITCHED", "VARI", "VSTATUS", "SDEPTH", "TEMP",
+                                  "NEWSPSI"})
+                row[c] = rs->value(c).toDoubleOr(0);
+            before[diveNo].push_back(row);
+        }
+    }
+
     QStringList files;
-    for (long long id : {imperial, metric, nitrox, freeDive, manual}) {
+    for (long long id : all) {
         const QString path = dir.file(QString("dive%1.ZXU").arg(id));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(DelimiterOption::ExportDL7Level1(double(id), f, int(id)));
         files << path;
     }
+
+    // Back into the log they came from, every dive is one the log holds:
+    // nothing is added and no dive computer is named or registered.
+    log().execute("UPDATE DIVEDATA SET LIFETIMEDIVENO = DIVEID WHERE LIFETIMEDIVENO IS NULL");
+    const long long divesBefore = log().scalar("Select COUNT(*) from DIVEDATA").toLongLong();
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        testsupport::clearRecords();
+        dialogs::queueFile(path);
+        ImportDataFrm frm;
+        EXPECT_TRUE(frm.unloaded());
+        EXPECT_EQ(prompts(), QStringList({text(792)}));
+    }
+    EXPECT_EQ(log().scalar("Select COUNT(*) from DIVEDATA").toLongLong(), divesBefore);
+    EXPECT_EQ(log().scalar("Select COUNT(*) from DL7_TABLE8 where DCRID like 'Korvane%'").toInt(), 0);
 
     resetLogState();
     LogDatabase = testsupport::makeLog(QDir(paths::logsFolder()).filePath("Fresh.kbk"));
@@ -251,7 +369,7 @@ TEST_F(DL7ExportTest, RoundTrip)
             out << rs->value(0).toDoubleOr(-1);
         return out;
     };
-    EXPECT_EQ(log().scalar("Select COUNT(*) from DIVEDATA").toInt(), 5);
+    EXPECT_EQ(log().scalar("Select COUNT(*) from DIVEDATA").toInt(), 9);
 
     // Imperial nitrox.
     EXPECT_EQ(value(3, "DIVEDATE").toString(), "2011/05/09");
@@ -296,6 +414,71 @@ TEST_F(DL7ExportTest, RoundTrip)
     EXPECT_EQ(value(7, "TEMP").toInt(), 72);
     EXPECT_EQ(value(7, "BTIME").toInt(), 35);
     EXPECT_EQ(log().scalar("Select COUNT(*) from DL7_TABLE8 where DCRID = 'Korvane'").toInt(), 1);
+
+    // Every dive, sample by sample, as the file carries it: times to the
+    // file's hundredth of a minute, depths to its whole foot or tenth of a
+    // metre, tanks and switches, warnings, and the readings a row has of its
+    // own (rows without one carry the row before's).
+    for (const auto& [diveNo, rows] : before) {
+        SCOPED_TRACE("dive " + std::to_string(diveNo));
+        const long long diveId = value(diveNo, "DIVEID").toLongLong();
+        const bool threeTanks = value(diveNo, "MODELSERNO").toInt() == 9;
+        const bool freeKind = diveNo == 6 || diveNo == 10;
+        if (threeTanks) {
+            EXPECT_EQ(gasesOf(diveId), gasesBefore[diveNo]);
+        } else {
+            EXPECT_EQ(gasesOf(diveId).at(0), gasesBefore[diveNo].at(0));
+        }
+        auto rs = log().openRecordset("Select * from DIVEDETAILS where DIVEID = ? order by ORDNO", {diveId});
+        EXPECT_EQ(rs->recordCount(), long(rows.size()));
+        for (const auto& was : rows) {
+            if (rs->eof())
+                break;
+            SCOPED_TRACE("at " + std::to_string(was.at("BTIME")) + " s");
+            const auto now = [&](const char* c) {
+                return rs->value(c).toDoubleOr(0);
+            };
+            const double feet = was.at("DEPTH") + (was.at("SWITCHED") != 0 ? 0 : was.at("FO2") / 16);
+            EXPECT_NEAR(now("BTIME"), was.at("BTIME"), 0.6);
+            EXPECT_NEAR(now("DEPTH"), feet, 0.5);
+            if (threeTanks) {
+                EXPECT_EQ(now("TANKNO"), was.at("TANKNO"));
+                EXPECT_EQ(now("SWITCHED") != 0, was.at("SWITCHED") != 0);
+            }
+            EXPECT_EQ(now("VARI") == 15, int(was.at("VARI")) % 16 >= 5);
+            EXPECT_EQ(now("VSTATUS") == 255, (int(was.at("VSTATUS")) & 2) != 0);
+            if (was.at("SDEPTH") > 0) {
+                EXPECT_NEAR(now("SDEPTH"), was.at("SDEPTH"), 0.3);
+            }
+            if (was.at("TEMP") >= 1 && !freeKind) {
+                EXPECT_NEAR(now("TEMP"), was.at("TEMP"), 1.5);
+            }
+            if (was.at("NEWSPSI") > 0) {
+                EXPECT_NEAR(now("NEWSPSI"), was.at("NEWSPSI"), 15);
+            }
+            rs->moveNext();
+        }
+    }
+    // The time on each tank, back and forth, a switch counting from the
+    // sample before its row: tank 1 to 30 s, from 90 to 120 s and from 180 s
+    // on; tank 2 from 30 to 90 s and from 150 to 180 s; tank 3 from 120 to
+    // 150 s.
+    EXPECT_EQ(value(8, "BTIME1").toInt(), 60 + 30 + 30);
+    EXPECT_EQ(value(8, "BTIME2").toInt(), 60 + 30);
+    EXPECT_EQ(value(8, "BTIME3").toInt(), 30);
+    // A dive's time covers its last sample.
+    EXPECT_EQ(value(9, "BTIME").toInt(), 2);
+    EXPECT_EQ(value(10, "BTIME").toInt(), 1);
+
+    // A second import of each file finds its dive in the fresh log.
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        testsupport::clearRecords();
+        dialogs::queueFile(path);
+        ImportDataFrm frm;
+        EXPECT_EQ(prompts(), QStringList({text(792)}));
+    }
+    EXPECT_EQ(log().scalar("Select COUNT(*) from DIVEDATA").toInt(), 9);
 }
 
 } // namespace

@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     DL7::File file;
-    const DL7::ReadResult result = DL7::read(bytes, file);
+    DL7::Fault fault;
+    const DL7::ReadResult result = DL7::read(bytes, file, &fault);
+    fuzz::check(result == DL7::ReadResult::Read || (fault.text != 0 && fault.line > 0),
+                "a refused file does not say where or what");
     for (const DL7::Dive& dive : file.dives)
         fuzz::check(dive.recorder >= -1 && dive.recorder < int(file.recorders.size()),
                     "a dive names a dive computer the file did not list");

@@ -61,6 +61,27 @@ QStringList messages()
     return out;
 }
 
+// The message of a refused file: what was wrong, with its line and segment.
+QString refused(int line, const QString& segment, int what, const QStringList& args = {})
+{
+    QString reason = Global_Functions::GetText(what);
+    for (const QString& a : args)
+        reason = reason.arg(a);
+    const QString where = segment.isEmpty()
+        ? Global_Functions::GetText(9372).arg(line).arg(reason)
+        : Global_Functions::GetText(9351).arg(line).arg(segment, reason);
+    return Global_Functions::GetText(9350) + "\r\n" + where;
+}
+
+// Input boxes shown so far.
+int inputsAsked()
+{
+    int n = 0;
+    for (const auto& a : msgbox::asked())
+        n += a.input ? 1 : 0;
+    return n;
+}
+
 class DL7Test : public ImportTest {
 protected:
     // Imports the bytes through the real dialog; the dialog must have closed.
@@ -185,6 +206,12 @@ TEST_F(DL7Test, FilesOfEveryShape)
     hugeEndTemperature.last().replace("|21||", "|-1e12||");
     QByteArray binary = dl7(file(oneDive()));
     binary.insert(40, QByteArray("\0\x01\xff", 3));
+    // Dates and times no calendar has.
+    const auto startAt = [](const QString& field) {
+        QStringList f = file(oneDive());
+        f[3].replace("200405120930", field);
+        return dl7(f);
+    };
 
     struct Case {
         const char* name;
@@ -201,21 +228,31 @@ TEST_F(DL7Test, FilesOfEveryShape)
         {"unknown segments passed over", dl7(unknown), 1, 4, {"365"}},
         {"empty interval", dl7(emptyInterval), 1, 4, {"365"}},
         {"ten hours exactly", dl7(tenHours), 1, 2, {"365"}},
-        {"binary", binary, 0, 0, {"358"}},
-        {"bad depth unit", dl7(badDepth), 0, 0, {"358"}},
-        {"bad temperature unit", dl7(badTemperature), 0, 0, {"358"}},
-        {"cut off in the samples", dl7(cutShort), 0, 0, {"358"}},
-        {"cut off before the trailer", dl7(noTrailer), 0, 0, {"358"}},
-        {"dive header before any record header", dl7(beforeZrh), 0, 0, {"358"}},
-        {"interval of a lower-case unit", dl7(badInterval), 0, 0, {"790", "358"}},
-        {"interval of one character", dl7(shortInterval), 0, 0, {"790", "358"}},
-        {"date field too short", dl7(shortDate), 0, 0, {"358"}},
-        {"a fourth gas", dl7(fourthGas), 0, 0, {"358"}},
-        {"a sample past ten hours", dl7(pastTenHours), 0, 0, {"358"}},
-        {"a sample far before the start", dl7(farBeforeTheStart), 0, 0, {"358"}},
-        {"a pressure beyond any whole number", dl7(hugePressure), 0, 0, {"358"}},
-        {"a temperature beyond any whole number", dl7(hugeTemperature), 0, 0, {"358"}},
-        {"an end temperature beyond any whole number", dl7(hugeEndTemperature), 0, 0, {"358"}},
+        {"binary", binary, 0, 0, {refused(2, "", 9371)}},
+        {"bad depth unit", dl7(badDepth), 0, 0, {refused(2, "ZRH", 9353, {"XSWG"})}},
+        {"bad temperature unit", dl7(badTemperature), 0, 0, {refused(2, "ZRH", 9354, {"Q"})}},
+        {"bad pressure unit", dl7(file(oneDive(), "ZRH|^~<>{}|XY123|4711|MSWG|ThM|C|hPa|L||")), 0, 0,
+         {refused(2, "ZRH", 9355, {"hPa"})}},
+        {"record header of 6 fields", dl7(file(oneDive(), "ZRH|^~<>{}|XY123|4711|MSWG|ThM")), 0, 0,
+         {refused(2, "ZRH", 9352, {"6", "7"})}},
+        {"cut off in the samples", dl7(cutShort), 0, 0, {refused(4, "ZDH", 9370)}},
+        {"cut off before the trailer", dl7(noTrailer), 0, 0, {refused(4, "ZDH", 9370)}},
+        {"dive header before any record header", dl7(beforeZrh), 0, 0, {refused(2, "ZDH", 9357)}},
+        {"interval of a lower-case unit", dl7(badInterval), 0, 0, {refused(4, "ZDH", 9360, {"Q30s"})}},
+        {"interval of one character", dl7(shortInterval), 0, 0, {refused(4, "ZDH", 9360, {"Q"})}},
+        {"date field too short", dl7(shortDate), 0, 0, {refused(4, "ZDH", 9361, {"20040512093"})}},
+        {"no such day or time", startAt("999999999999"), 0, 0, {refused(4, "ZDH", 9362, {"999999999999"})}},
+        {"month 13, day 32, 25:61", startAt("200413322561"), 0, 0, {refused(4, "ZDH", 9362, {"200413322561"})}},
+        {"all zeros", startAt("000000000000"), 0, 0, {refused(4, "ZDH", 9362, {"000000000000"})}},
+        {"letters", startAt("2004MAY12930"), 0, 0, {refused(4, "ZDH", 9362, {"2004MAY12930"})}},
+        {"a fourth gas", dl7(fourthGas), 0, 0, {refused(9, "ZDP", 9365, {"1"})}},
+        {"a sample past ten hours", dl7(pastTenHours), 0, 0, {refused(6, "ZDP", 9364, {"600.01", "1"})}},
+        {"a sample far before the start", dl7(farBeforeTheStart), 0, 0,
+         {refused(6, "ZDP", 9364, {"-33336333333333333333333...", "1"})}},
+        {"a pressure beyond any whole number", dl7(hugePressure), 0, 0, {refused(9, "ZDP", 9367, {"2.01201e+11"})}},
+        {"a temperature beyond any whole number", dl7(hugeTemperature), 0, 0, {refused(8, "ZDP", 9366, {"1e300"})}},
+        {"an end temperature beyond any whole number", dl7(hugeEndTemperature), 0, 0,
+         {refused(11, "ZDT", 9366, {"-1e12"})}},
         {"no dive", dl7({kFsh, kZrhMetric}), 0, 0, {"9103"}},
         {"empty file", QByteArray(), 0, 0, {"9103"}},
     };
@@ -230,6 +267,8 @@ TEST_F(DL7Test, FilesOfEveryShape)
         EXPECT_EQ(diveSettings(), c.dives);
         // A refused file registers no dive computer either.
         EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DL7_TABLE8 where DCRID = 'XY123'"), c.dives ? 1 : 0);
+        // Nor is the diver asked to name one for a file that is then refused.
+        EXPECT_EQ(inputsAsked(), c.dives ? 2 : 0);
     }
 }
 
@@ -250,7 +289,8 @@ TEST_F(DL7Test, ADiveInTheLogsUnits)
     // 20.5 m is 67.25 ft: whole feet and sixteenths.
     EXPECT_EQ(dive("MDEPTH").toInt(), 67);
     EXPECT_EQ(dive("TDEPTH").toInt(), 4);
-    EXPECT_EQ(dive("BTIME").toInt(), 1);
+    // Whole minutes that cover the last sample at 1.5 minutes.
+    EXPECT_EQ(dive("BTIME").toInt(), 2);
     EXPECT_EQ(dive("BTIME1").toInt(), 90);
     EXPECT_EQ(dive("TEMP").toInt(), 69);
     EXPECT_EQ(dive("AIR").toInt(), 69);
@@ -326,6 +366,43 @@ TEST_F(DL7Test, ShortRowsTrailersWithoutSamplesAndGasSwitches)
     EXPECT_TRUE(dive("PSIGROUPIN", "DIVENO = 8").toStringOr("").isEmpty());
 }
 
+TEST_F(DL7Test, ASwitchBackToAGasInUseReturnsToItsTank)
+{
+    // 32 %, 50 %, back to 32 %, again 50 %, then air as the third gas; a
+    // code that repeats the gas breathed is no switch.
+    QStringList body = {"ZDH|1|7|I|Q30S|200405120930|22||",
+                        "ZDP{",
+                        "|0|0|2.32|",
+                        "|5|60||",
+                        "|10|60|2.50|",
+                        "|15|40|2.50|||||||2000|",
+                        "|20|30|2.32|",
+                        "|25|20||",
+                        "|30|10|2.50|",
+                        "|35|5|1|",
+                        "|40|0||",
+                        "ZDP}",
+                        "ZDT|1|7|60|200405121010|70||"};
+    importFile(dl7(file(body, kZrhFeet)));
+    EXPECT_EQ(messages(), QStringList({"365"}));
+    ASSERT_EQ(dives(), 1);
+    QStringList rows;
+    auto rs = LogDatabase->openRecordset("Select TANKNO, SWITCHED from DIVEDETAILS order by ORDNO");
+    for (; !rs->eof(); rs->moveNext())
+        rows << rs->value(0).toStringOr("-") + (rs->value(1).toBool() ? "*" : "");
+    EXPECT_EQ(rows, QStringList({"1", "1", "2*", "2", "1*", "1", "2*", "3*", "3"}));
+    EXPECT_EQ(dive("FO2").toInt(), 32);
+    EXPECT_EQ(dive("FO2GAS2").toInt(), 50);
+    EXPECT_EQ(dive("FO2GAS3").toInt(), 0);
+    // Each tank's time adds up over its turns; a switch counts from the
+    // sample before its row: tank 1 to 5 and from 15 to 25 minutes, tank 2
+    // from 5 to 15 and 25 to 30, tank 3 from 30 on.
+    EXPECT_EQ(dive("BTIME1").toInt(), 900);
+    EXPECT_EQ(dive("BTIME2").toInt(), 900);
+    EXPECT_EQ(dive("BTIME3").toInt(), 600);
+    EXPECT_EQ(dive("BTIME").toInt(), 40);
+}
+
 TEST_F(DL7Test, TheLastUnitOfAShortRecordHeaderIsReadWhenListed)
 {
     struct Case {
@@ -356,9 +433,20 @@ TEST_F(DL7Test, DivesAlreadyHeldArePassedOver)
     ASSERT_EQ(dives(), 1);
     msgbox::clear();
     importFile(dl7(file(oneDive())));
-    EXPECT_EQ(messages(), QStringList({"792", "358"}));
+    EXPECT_EQ(messages(), QStringList({"792"}));
     EXPECT_EQ(dives(), 1);
     EXPECT_EQ(samples(), 4);
+
+    // The dive is known by its date, time and number whatever dive computer
+    // the file names: nothing is asked and nothing registered for it.
+    LogDatabase->execute("UPDATE DIVEDATA SET MODELID = 6865, MODELSERNO = 1");
+    msgbox::clear();
+    importFile(dl7(file(oneDive(), "ZRH|^~<>{}|KorvaneDA|99|FSWG|ThFt|F|PSIA|CF|")));
+    EXPECT_EQ(messages(), QStringList({"792"}));
+    EXPECT_EQ(inputsAsked(), 0);
+    EXPECT_EQ(dives(), 1);
+    EXPECT_EQ(count(*LogDatabase, "Select COUNT(*) from DL7_TABLE8 where DCRID = 'KorvaneDA'"), 0);
+    LogDatabase->execute("UPDATE DIVEDATA SET MODELID = 2000, MODELSERNO = 4711");
 
     // With new dives beside held ones the new ones come in, and 792 is shown once.
     msgbox::clear();
@@ -428,12 +516,30 @@ TEST_F(DL7Test, DiveComputersAreRegisteredOnce)
     EXPECT_EQ(dives(), 0);
     EXPECT_EQ(count(log, "Select COUNT(*) from DL7_TABLE8 where MODELID > 5999"), 0);
 
-    // An identifier the table can't keep fails the file the same way.
+    // Programs that write no identifier (nor serial number) share one
+    // registration, asked for once and found again by the next such file.
     log.execute("DELETE FROM DL7_TABLE8 where MODELID = 5999");
     msgbox::clear();
-    importFile(dl7(file(oneDive(), "ZRH|^~<>{}||1|MSWG|ThM|C|bar|L||")));
-    EXPECT_EQ(messages(), QStringList({"291 1.", "358"}));
-    EXPECT_EQ(dives(), 0);
+    msgbox::queueInput("Other");
+    msgbox::queueInput("Someone");
+    importFile(dl7(file(oneDive(), "ZRH|^~<>{}|||MSWG|ThM|C|bar|L||")));
+    EXPECT_EQ(messages(), QStringList({"365"}));
+    EXPECT_EQ(inputsAsked(), 2);
+    ASSERT_EQ(dives(), 1);
+    EXPECT_EQ(dive("MODELID").toInt(), 2005);
+    EXPECT_EQ(dive("MODELSERNO").toInt(), 0);
+    EXPECT_EQ(log.scalar("Select MODELNAME from DC_PROPERTIES where MODELID = 2005").toString(), "OTHER");
+    msgbox::clear();
+    importFile(dl7(file(oneDive("8", "200405121400"), "ZRH|^~<>{}|||MSWG|ThM|C|bar|L||")));
+    EXPECT_EQ(messages(), QStringList({"365"}));
+    EXPECT_EQ(inputsAsked(), 0);
+    EXPECT_EQ(dive("MODELID", "DIVENO = 8").toInt(), 2005);
+    EXPECT_EQ(count(log, "Select COUNT(*) from DL7_TABLE8 where MODELID = 2005"), 1);
+    // A dive computer that does name itself is not that one.
+    msgbox::clear();
+    importFile(dl7(file(oneDive("9", "200405121800"), "ZRH|^~<>{}|X|0|MSWG|ThM|C|bar|L||")));
+    EXPECT_EQ(inputsAsked(), 2);
+    EXPECT_EQ(dive("MODELID", "DIVENO = 9").toInt(), 2006);
 }
 
 TEST_F(DL7Test, AnEmptyLogGetsItsFirstIdAndTheDialogClosesAfterTheImport)
@@ -566,7 +672,7 @@ TEST_F(DL7Test, FilesOtherProgramsWriteImportAsTheSameDive)
         const QString text = plain.join("\r\n");
         importFile(QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)
                    + QByteArray("\x41"));
-        EXPECT_EQ(messages(), QStringList({"358"}));
+        EXPECT_EQ(messages(), QStringList({refused(1, "", 9371)}));
         EXPECT_EQ(dives(), 0);
     }
 

@@ -6,6 +6,7 @@
 #include "tests/import/ImportFixture.h"
 #include "ui_ImportDataFrm.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <sqlite3.h>
@@ -513,6 +514,12 @@ TEST_F(OlderTest, SourcesThatListNoDiver)
         auto db = dao::Database::create(noHeader);
         db->execute("CREATE TABLE PERSONS (USERID INTEGER, NAME TEXT)");
     }
+    // What the helper copies of a database that holds none of a log's tables.
+    const QString noLogTables = dir.file("addresses.mdb");
+    {
+        auto db = dao::Database::create(noLogTables);
+        db->execute("CREATE TABLE IF NOT EXISTS LICENSES (USERID INTEGER)");
+    }
     struct Case {
         const char* name;
         QString path;
@@ -520,7 +527,8 @@ TEST_F(OlderTest, SourcesThatListNoDiver)
     } cases[] = {
         {"no persons", emptyPath, text(432)},
         {"no dive that counts, upper-case extension", nonePath, text(148) + "\r\n" + text(437)},
-        {"no HEADER", noHeader, text(358)},
+        {"no HEADER", noHeader, text(9373)},
+        {"a database of no log", noLogTables, text(9373)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,6 +546,28 @@ TEST_F(OlderTest, SourcesThatListNoDiver)
     // A cancelled file dialog closes the import dialog at once.
     auto cancelled = openDialog("");
     EXPECT_TRUE(cancelled->unloaded());
+}
+
+TEST_F(OlderTest, AReaderThatRunsPastItsTimeIsEndedAndSaysSo)
+{
+    // The limit grows with the file, above a floor.
+    EXPECT_EQ(jetTimeLimitMs(0), 30000);
+    EXPECT_EQ(jetTimeLimitMs(5 * 1024 * 1024), 30000);
+    EXPECT_EQ(jetTimeLimitMs(100 * 1024 * 1024), 200000);
+    EXPECT_EQ(jetTimeLimitMs(100 * 1024 * 1024 + 1), 202000);
+    EXPECT_EQ(jetTimeLimitMs(1LL << 40), 24 * 3600 * 1000);
+
+    // A helper that never ends, as the Jet reader looping on a file.
+    const QString helper = writeFile("looping_mdbcopy", "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setOlderLogReaderFactory([helper] { return makeJetReader(helper, JetTimeLimit {300, 0}); });
+    QElapsedTimer clock;
+    clock.start();
+    auto frm = openDialog(writeFile("loops.mdb", QByteArray(4096, 'x')));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(prompts(), QStringList({text(9374).arg(1)}));
+    EXPECT_FALSE(ImportDatabase);
+    EXPECT_EQ(divers(*frm).count(), 0);
 }
 
 TEST_F(OlderTest, FilesTheJetReaderCantReadGiveText156)
