@@ -182,9 +182,8 @@ QString DL7Import::refusal() const
     const QString text = GetText(fault_.text);
     const QStringList& a = fault_.args;
     const QString what = a.size() >= 2 ? text.arg(a.at(0), a.at(1)) : a.size() == 1 ? text.arg(a.at(0)) : text;
-    const QString where = fault_.segment.isEmpty()
-        ? GetText(9372).arg(fault_.line).arg(what)
-        : GetText(9351).arg(fault_.line).arg(fault_.segment, what);
+    const QString where = fault_.segment.isEmpty() ? GetText(9372).arg(fault_.line).arg(what)
+                                                   : GetText(9351).arg(fault_.line).arg(fault_.segment, what);
     return GetText(9350) + QStringLiteral("\r\n") + where;
 }
 

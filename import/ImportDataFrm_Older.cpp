@@ -114,7 +114,8 @@ bool ImportDataFrm::loadOlderLog(const QString& path)
     }
     // A database of the desktop program that is no log of the earlier
     // generation: the diver is told so, not that an import failed.
-    if (!ImportDatabase->tableExists(QStringLiteral("HEADER")) || !ImportDatabase->tableExists(QStringLiteral("PERSONS"))) {
+    if (!ImportDatabase->tableExists(QStringLiteral("HEADER"))
+        || !ImportDatabase->tableExists(QStringLiteral("PERSONS"))) {
         msgbox::MsgBox(GetText(9373), msgbox::OKOnly | msgbox::Critical, GetText(280));
         return false;
     }

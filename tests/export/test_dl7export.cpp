@@ -108,8 +108,8 @@ TEST_F(DL7ExportTest, MetricFreeAndManualDives)
                {{{"BTIME", 10}, {"DEPTH", 20}, {"VARI", 5}},
                 {{"BTIME", 20}, {"DEPTH", 20}, {"VARI", 5}, {"TEMP", 70}, {"NEWSPSI", 100}}});
     EXPECT_EQ(dl7(freeDive).mid(3),
-              QStringList({"ZDH|1|2|I|Q1S|201105091000|78|", "ZDP{", "|0.17|20|||T||||", "|0.33|20|||T|||||100|", "ZDP}",
-                           "ZDT|1|2|20|201105091001|78|"}));
+              QStringList({"ZDH|1|2|I|Q1S|201105091000|78|", "ZDP{", "|0.17|20|||T||||", "|0.33|20|||T|||||100|",
+                           "ZDP}", "ZDT|1|2|20|201105091001|78|"}));
 
     // A manual dive: record type M, the bare maker word, no interval, and a
     // dive without samples still closes its samples and has its trailer.
@@ -300,8 +300,8 @@ TEST_F(DL7ExportTest, RoundTrip)
                 {{"BTIME", 45}, {"DEPTH", 33}, {"TEMP", 60}, {"NEWSPSI", 2700}}});
 
     // What the samples and gases of each dive are in the log they come from.
-    const std::vector<long long> all = {imperial, metric,      nitrox,       freeDive,   manual,
-                                        switchBack, gauge, freeReadings, metricBelow};
+    const std::vector<long long> all = {imperial,   metric, nitrox,       freeDive,   manual,
+                                        switchBack, gauge,  freeReadings, metricBelow};
     std::map<int, std::vector<std::map<QString, double>>> before;
     std::map<int, QStringList> gasesBefore;
     const auto gasesOf = [](long long diveId) {
@@ -316,8 +316,8 @@ TEST_F(DL7ExportTest, RoundTrip)
         auto rs = log().openRecordset("Select * from DIVEDETAILS where DIVEID = ? order by ORDNO", {id});
         for (; !rs->eof(); rs->moveNext()) {
             std::map<QString, double> row;
-            for (const char* c : {"BTIME", "DEPTH", "FO2", "TANKNO", "SWITCHED", "VARI", "VSTATUS", "SDEPTH", "TEMP",
-                                  "NEWSPSI"})
+            for (const char* c :
+                 {"BTIME", "DEPTH", "FO2", "TANKNO", "SWITCHED", "VARI", "VSTATUS", "SDEPTH", "TEMP", "NEWSPSI"})
                 row[c] = rs->value(c).toDoubleOr(0);
             before[diveNo].push_back(row);
         }

@@ -67,9 +67,8 @@ QString refused(int line, const QString& segment, int what, const QStringList& a
     QString reason = Global_Functions::GetText(what);
     for (const QString& a : args)
         reason = reason.arg(a);
-    const QString where = segment.isEmpty()
-        ? Global_Functions::GetText(9372).arg(line).arg(reason)
-        : Global_Functions::GetText(9351).arg(line).arg(segment, reason);
+    const QString where = segment.isEmpty() ? Global_Functions::GetText(9372).arg(line).arg(reason)
+                                            : Global_Functions::GetText(9351).arg(line).arg(segment, reason);
     return Global_Functions::GetText(9350) + "\r\n" + where;
 }
 
@@ -231,9 +230,15 @@ TEST_F(DL7Test, FilesOfEveryShape)
         {"binary", binary, 0, 0, {refused(2, "", 9371)}},
         {"bad depth unit", dl7(badDepth), 0, 0, {refused(2, "ZRH", 9353, {"XSWG"})}},
         {"bad temperature unit", dl7(badTemperature), 0, 0, {refused(2, "ZRH", 9354, {"Q"})}},
-        {"bad pressure unit", dl7(file(oneDive(), "ZRH|^~<>{}|XY123|4711|MSWG|ThM|C|hPa|L||")), 0, 0,
+        {"bad pressure unit",
+         dl7(file(oneDive(), "ZRH|^~<>{}|XY123|4711|MSWG|ThM|C|hPa|L||")),
+         0,
+         0,
          {refused(2, "ZRH", 9355, {"hPa"})}},
-        {"record header of 6 fields", dl7(file(oneDive(), "ZRH|^~<>{}|XY123|4711|MSWG|ThM")), 0, 0,
+        {"record header of 6 fields",
+         dl7(file(oneDive(), "ZRH|^~<>{}|XY123|4711|MSWG|ThM")),
+         0,
+         0,
          {refused(2, "ZRH", 9352, {"6", "7"})}},
         {"cut off in the samples", dl7(cutShort), 0, 0, {refused(4, "ZDH", 9370)}},
         {"cut off before the trailer", dl7(noTrailer), 0, 0, {refused(4, "ZDH", 9370)}},
@@ -247,11 +252,17 @@ TEST_F(DL7Test, FilesOfEveryShape)
         {"letters", startAt("2004MAY12930"), 0, 0, {refused(4, "ZDH", 9362, {"2004MAY12930"})}},
         {"a fourth gas", dl7(fourthGas), 0, 0, {refused(9, "ZDP", 9365, {"1"})}},
         {"a sample past ten hours", dl7(pastTenHours), 0, 0, {refused(6, "ZDP", 9364, {"600.01", "1"})}},
-        {"a sample far before the start", dl7(farBeforeTheStart), 0, 0,
+        {"a sample far before the start",
+         dl7(farBeforeTheStart),
+         0,
+         0,
          {refused(6, "ZDP", 9364, {"-33336333333333333333333...", "1"})}},
         {"a pressure beyond any whole number", dl7(hugePressure), 0, 0, {refused(9, "ZDP", 9367, {"2.01201e+11"})}},
         {"a temperature beyond any whole number", dl7(hugeTemperature), 0, 0, {refused(8, "ZDP", 9366, {"1e300"})}},
-        {"an end temperature beyond any whole number", dl7(hugeEndTemperature), 0, 0,
+        {"an end temperature beyond any whole number",
+         dl7(hugeEndTemperature),
+         0,
+         0,
          {refused(11, "ZDT", 9366, {"-1e12"})}},
         {"no dive", dl7({kFsh, kZrhMetric}), 0, 0, {"9103"}},
         {"empty file", QByteArray(), 0, 0, {"9103"}},
