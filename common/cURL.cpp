@@ -1,5 +1,6 @@
 #include "common/cURL.h"
 
+#include "common/HelpWindow.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/system/System.h"
 
@@ -53,8 +54,18 @@ QString cURL::errorText(int value)
     }
 }
 
-void cURL::fOpen(QWidget* /*owner*/, const QString& target)
+void cURL::fOpen(QWidget* owner, const QString& target)
 {
+    // The shipped help pages are read in the program's own window: a desktop
+    // without a program for HTML files must not leave the diver without help.
+    if (!IsAddress(target)) {
+        const QFileInfo file(target);
+        const QString suffix = file.suffix().toLower();
+        if (file.isFile() && (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))) {
+            HelpWindow::show(owner, file.absoluteFilePath());
+            return;
+        }
+    }
     const int value = openTarget(target);
     const QString text = errorText(value);
     if (text.isEmpty())

@@ -1,7 +1,8 @@
 #pragma once
 // Opens a document or a web address with the program the desktop associates
-// with it. When that can't be done, the diver is told why in the File Access
-// Error box; the caller goes on either way.
+// with it; an HTML page on disk (the help) opens in the program's own help
+// window instead. When that can't be done, the diver is told why in the File
+// Access Error box; the caller goes on either way.
 #include <QString>
 
 class QWidget;

@@ -13,16 +13,99 @@
 #include "platform/commandbar/ToolBar.h"
 #include "platform/system/System.h"
 #include "shell/ShellState.h"
-
 #include "ui_DiveFrm.h"
 
 #include <QDate>
+#include <QEvent>
+#include <QGridLayout>
 #include <QLocale>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 using Global_Functions::GetText;
 
 namespace {
+
+// The tank labels stand once beside the tank tabs and serve every tab: each
+// label is kept on the row of its boxes, whatever the fonts make the rows'
+// heights and wherever the tab bar puts the pages.
+class TankRowAligner : public QObject {
+public:
+    TankRowAligner(QWidget* labels, QGridLayout* labelGrid, QWidget* firstPage,
+                   std::initializer_list<QGridLayout*> pageGrids)
+        : QObject(labels),
+          labels_(labels),
+          labelGrid_(labelGrid),
+          firstPage_(firstPage),
+          pageGrids_(pageGrids)
+    {
+        constexpr int kRows = 11;
+        const int spacing = 6;
+        labelGrid_->setVerticalSpacing(spacing);
+        for (QGridLayout* grid : pageGrids_)
+            grid->setVerticalSpacing(spacing);
+        for (int r = 0; r < kRows; ++r) {
+            int height = rowHeight(labelGrid_, r);
+            for (QGridLayout* grid : pageGrids_)
+                height = std::max(height, rowHeight(grid, r));
+            labelGrid_->setRowMinimumHeight(r, height);
+            for (QGridLayout* grid : pageGrids_)
+                grid->setRowMinimumHeight(r, height);
+        }
+        // Room below the last row goes to no row, so the rows stay paired.
+        labelGrid_->setRowStretch(kRows, 1);
+        for (QGridLayout* grid : pageGrids_)
+            grid->setRowStretch(kRows, 1);
+        // The pages move with the tab strip as well as within it.
+        firstPage_->installEventFilter(this);
+        if (QWidget* tabs = firstPage_->parentWidget() ? firstPage_->parentWidget()->parentWidget() : nullptr)
+            tabs->installEventFilter(this);
+        labels_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched->isWidgetType()
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            follow();
+        return false;
+    }
+
+private:
+    static int rowHeight(const QGridLayout* grid, int row)
+    {
+        int height = 0;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (const QLayoutItem* item = grid->itemAtPosition(row, c))
+                height = std::max(height, item->sizeHint().height());
+        return height;
+    }
+
+    // The labels' first row starts where the first page's first row does.
+    void follow()
+    {
+        const QLayoutItem* label = labelGrid_->itemAtPosition(1, 0);
+        const QLayoutItem* box = pageGrids_.front()->itemAtPosition(1, 0);
+        if (!label || !box)
+            return;
+        QWidget* common = labels_->parentWidget();
+        const int delta = firstPage_->mapTo(common, box->geometry().topLeft()).y()
+            - labels_->mapTo(common, label->geometry().topLeft()).y();
+        QMargins margins = labelGrid_->contentsMargins();
+        if (delta != 0 && margins.top() + delta >= 0) {
+            margins.setTop(margins.top() + delta);
+            labelGrid_->setContentsMargins(margins);
+        }
+    }
+
+    QWidget* labels_;
+    QGridLayout* labelGrid_;
+    QWidget* firstPage_;
+    std::vector<QGridLayout*> pageGrids_;
+};
 
 void setRegValue(const char* name, const QString& value)
 {
@@ -51,6 +134,8 @@ DiveFrm::DiveFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Div
                                                      ui->Check4_1, ui->NewLabel3_4, ui->NewLabel3_16,
                                                      ui->NewLabel3_35, ui->FO2Cbo, ui->Newlbl_10, ui->DataType_Check_3})
         w->hide();
+    new TankRowAligner(ui->TankLabels, ui->TankLabelsLay, ui->TankPage1,
+                       {ui->TankPage1Lay, ui->TankPage2Lay, ui->TankPage3Lay});
     ChildViews::registerView<View::Dive>(this);
     connectHandlers();
 }
@@ -189,6 +274,8 @@ void DiveFrm::setCaptions()
                                                   {ui->Newlbl_5, 125}, {ui->Newlbl_4, 625}, {ui->Newlbl_9, 506}};
     for (const auto& [label, n] : tankLabels)
         label->setText(colon(n));
+    // The tank time's unit: minutes on every tank.
+    ui->Text3_31->setText(QStringLiteral("min."));
     ui->SmartTab3->setTabText(0, GetText(203));
     ui->SmartTab3->setTabText(1, GetText(212));
     ui->SmartTab3->setTabText(2, GetText(218));

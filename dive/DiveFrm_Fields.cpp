@@ -350,6 +350,7 @@ bool deviceDive()
 void DiveFrm::showModePanels(bool freeDive)
 {
     ui->SmartTab2->setVisible(!freeDive);
+    ui->TankLabels->setVisible(!freeDive);
     ui->Frame1->setVisible(freeDive);
     NewLabel3(10)->setVisible(freeDive);
     Text3(4)->setVisible(freeDive);

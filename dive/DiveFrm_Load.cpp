@@ -222,6 +222,8 @@ void DiveFrm::loadDive()
 
     // Free-dive layout.
     ui->SmartTab2->setVisible(!CurrentDive.IsFreeDive);
+    // A free dive has no tanks: their labels go with the tabs.
+    ui->TankLabels->setVisible(!CurrentDive.IsFreeDive);
     ui->Frame1->setVisible(CurrentDive.IsFreeDive);
     Units_Opt(1)->setVisible(CurrentDive.IsFreeDive);
     step([&] {

@@ -93,7 +93,11 @@ DelimiterOption::DelimiterOption(QWidget* parent) : QDialog(parent), ui_(std::ma
     // Captions.
     setWindowTitle(GetText(308));
     auto& grid = *ui_->NewGrid;
-    grid.setColumns({GetText(375), GetText(172), GetText(666), GetText(452), GetText(453), GetText(519),
+    // The tool-bar button's mnemonic means nothing in a heading.
+    QString selectHeading = GetText(519);
+    selectHeading.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    selectHeading.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    grid.setColumns({GetText(375), GetText(172), GetText(666), GetText(452), GetText(453), selectHeading,
                      QStringLiteral("Dive ID"), QStringLiteral("Model ID"), QStringLiteral("SerialNo"), QString()});
     const int widths[] = {100, 80, 80, 80, 150, 80, 0, 0, 0, 0};
     for (int c = 0; c < 10; ++c)
@@ -175,6 +179,7 @@ void DelimiterOption::fillGrid(const QString& sql)
     grid.clear();
     for (const QString& row : rows)
         grid.addItem(row);
+    grid.fitColumnsToText();
     grid.setUpdating(false);
     grid.setListIndex(0);
 }

@@ -134,7 +134,7 @@ void ImportDataFrm::OkCmd_Click()
         return;
     ui->ListPanel->setVisible(false);
     if (!LogFiles.isEmpty())
-        msgbox::MsgBox(GetText(114), msgbox::OKOnly | msgbox::Exclamation, GetText(348));
+        msgbox::MsgBox(GetText(114), msgbox::OKOnly | msgbox::Information, GetText(348));
     unload();
 }
 
@@ -179,7 +179,7 @@ void ImportDataFrm::ImportZXUtoKBK(const QString& path)
     }
     switch (outcome) {
     case DL7Import::Outcome::Imported:
-        msgbox::MsgBox(GetText(365), msgbox::OKOnly | msgbox::Exclamation, GetText(348));
+        msgbox::MsgBox(GetText(365), msgbox::OKOnly | msgbox::Information, GetText(348));
         break;
     case DL7Import::Outcome::NoDive:
         msgbox::MsgBox(GetText(9103), msgbox::OKOnly | msgbox::Exclamation, GetText(348));

@@ -479,7 +479,7 @@ bool ImportDataFrm::importDiver(const QString& /*name*/)
     }
     ImportRunning = false;
     if (anyRows) {
-        msgbox::MsgBox(GetText(365), msgbox::OKOnly | msgbox::Exclamation, GetText(348));
+        msgbox::MsgBox(GetText(365), msgbox::OKOnly | msgbox::Information, GetText(348));
         if (!LogFiles.contains(NewLogPath))
             LogFiles << NewLogPath;
         for (int i = 0; i < ui->SmartUI1->count(); ++i) {

@@ -47,6 +47,7 @@ CylinderFrm::CylinderFrm(QWidget* parent) : QDialog(parent)
     NewGrid->setColumns({QString(), GetText(414), GetText(739), GetText(610), QString()});
     NewGrid->setColumnWidth(0, 0);
     NewGrid->setColumnWidth(4, 0);
+    NewGrid->fitColumnsToText();
     outer->addWidget(NewGrid);
     auto* fields = new QGridLayout;
     const int captions[4] = {414, 171, 610, 589};
@@ -154,6 +155,7 @@ void CylinderFrm::LoadCylinders()
                              (cuft ? QStringLiteral(" PSI") : QStringLiteral(" BAR")) + QLatin1Char('\t') +
                              (cuft ? QStringLiteral("1") : QStringLiteral("0")));
         }
+        NewGrid->fitColumnsToText();
         // The entry Save and Delete act on is the one the fields show: the
         // one just saved stays shown and selected; none when it is gone.
         NewGrid->setListIndex(shownRow);

@@ -96,6 +96,11 @@ PrintOption::PrintOption(QWidget* parent) : QDialog(parent), ui_(std::make_uniqu
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(392, 135);
+    // The range entry lies below the dialog's edge, out of the diver's sight
+    // and reach: hidden, so neither the eye nor the Tab key finds half of it.
+    for (QWidget* w : {static_cast<QWidget*>(ui_->RangeFrame), static_cast<QWidget*>(ui_->Text1),
+                       static_cast<QWidget*>(ui_->Label1)})
+        w->hide();
 
     // Opening: the count of dives with a lifetime number sizes the list.
     LtdnCount = 0;

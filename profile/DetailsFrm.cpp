@@ -102,6 +102,11 @@ DetailsFrm::DetailsFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
             [this](Qt::MouseButton button, const QPointF& at) { Graph_MouseDown(button, at.x()); });
     buildToolBar();
     buildLcd();
+    // The view needs the room its panels are placed in; a smaller window
+    // scrolls to them.
+    setMinimumSize(ui->Frame1->geometry().right() + 1, ui->Frame1->geometry().bottom() + 1);
+    GraphControl()->resize(GraphControl()->width(),
+                           std::max(GraphControl()->height(), GraphControl()->minimumSizeHint().height()));
 }
 
 DetailsFrm::~DetailsFrm()
@@ -224,6 +229,8 @@ void DetailsFrm::Form_Load()
     for (int c = 0; c < 15; ++c)
         if (captions[size_t(c)] != 0)
             Grid()->setColumnCaption(c, GetText(captions[size_t(c)]));
+    // The form's widths, or what the captions need in this system's font.
+    Grid()->fitColumnsToText();
     for (int c = 0; c < 15; ++c)
         ColumnWidths[size_t(c)] = Grid()->columnWidth(c);
     const struct { const char* key; int text; } tips[] = {{"FirstData", 317}, {"PreviousData", 472}, {"Pause", 685},
@@ -349,6 +356,7 @@ void DetailsFrm::Detail_InitArr()
             Grid()->addItem(row);
         NoProfile = table_.SampleCount < 1;
     }
+    Grid()->fitColumnsToText();
     Grid()->setUpdating(false);
     if (NoProfile) {
         showNoProfile(570, true);
@@ -413,6 +421,7 @@ void DetailsFrm::ClearDisplay()
     Grid()->setColumnCaption(0, GetText(243));
     Grid()->setColumnCaption(4, l.column5Caption);
     Grid()->setColumnCaption(8, GetText(735));
+    Grid()->fitColumnsToText();
     HasPressure = l.hasPressure;
     HasTemperature = l.hasTemperature;
 }

@@ -101,20 +101,26 @@ void HistoryFrm::PlaceColumns()
     for (QLabel* link : links_)
         x = std::max(x, link->geometry().right() + 1);
     valueLeft_ = x;
-    const auto moveTo = [](QWidget* w, int left) {
-        w->move(left, w->y());
+    // The columns stand 80 pixels apart, or as far as their headings need
+    // in the font this system draws them with.
+    int width = ui->Label2_1->width();
+    for (QLabel* heading : {ui->Label2_1, ui->Label2_5, ui->Label2_10})
+        width = std::max(width, heading->fontMetrics().horizontalAdvance(heading->text()) + 8);
+    const int step = std::max(80, width + 5);
+    const auto place = [width](QWidget* w, int left) {
+        w->setGeometry(left, w->y(), width, w->height());
     };
     for (QLineEdit* box : records_)
-        moveTo(box, x);
+        place(box, x);
     for (QLineEdit* box : total_)
-        moveTo(box, x);
-    moveTo(ui->Label2_1, x);
+        place(box, x);
+    place(ui->Label2_1, x);
     for (QLineEdit* box : six_)
-        moveTo(box, x + 80);
-    moveTo(ui->Label2_5, x + 80);
+        place(box, x + step);
+    place(ui->Label2_5, x + step);
     for (QLineEdit* box : twelve_)
-        moveTo(box, x + 160);
-    moveTo(ui->Label2_10, x + 160);
+        place(box, x + 2 * step);
+    place(ui->Label2_10, x + 2 * step);
 }
 
 void HistoryFrm::LoadStatisticHistory()

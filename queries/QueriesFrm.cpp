@@ -256,6 +256,7 @@ void QueriesFrm::setCaptions()
 
     for (int i = 0; i < 15; ++i)
         ui->NewGrid->setColumnCaption(i, GetText(kColumns[i].text) + QString::fromLatin1(kColumns[i].suffix));
+    ui->NewGrid->fitColumnsToText();
 }
 
 // --- Load and unload ---
@@ -574,6 +575,7 @@ void QueriesFrm::fillGrid(dao::Recordset& rs)
     for (; !rs.eof(); rs.moveNext())
         rows.append(querybuild::resultRow(rs, &names));
     grid->addItems(rows);
+    grid->fitColumnsToText();
     grid->setUpdating(false);
     setApply(true);
 }

@@ -27,9 +27,12 @@
 #include "shell/frmAbout.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -62,6 +65,102 @@ bool isView(int view)
     return view >= 1 && view <= View::Count;
 }
 
+// The view area asks for the room of the view in front only, so a small
+// view never scrolls because a larger one was loaded before it.
+class ViewStack : public QStackedWidget {
+public:
+    explicit ViewStack(QWidget* parent) : QStackedWidget(parent)
+    {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+    QSize minimumSizeHint() const override { return front(&QWidget::minimumSizeHint); }
+    QSize sizeHint() const override { return front(&QWidget::sizeHint); }
+
+private:
+    QSize front(QSize (QWidget::*hint)() const) const
+    {
+        const QWidget* view = currentWidget();
+        if (!view)
+            return {};
+        // A view laid out by positions says what it needs by its minimum size.
+        return (view->*hint)().expandedTo(view->minimumSize());
+    }
+};
+
+constexpr int kIconSide = 32;
+
+QPixmap blankIcon()
+{
+    QPixmap pixmap(kIconSide, kIconSide);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// Units: a ruler marked in metres on one edge and feet on the other.
+QIcon unitsIcon()
+{
+    QPixmap pixmap = blankIcon();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ruler(2, 9, 28, 14);
+    p.setPen(QPen(QColor(90, 70, 20), 1.5));
+    p.setBrush(QColor(245, 205, 90));
+    p.drawRoundedRect(ruler, 2, 2);
+    p.setPen(QPen(QColor(60, 45, 10), 1.2));
+    for (int i = 0; i < 7; ++i) {
+        const qreal x = 5 + i * 4;
+        p.drawLine(QPointF(x, 9), QPointF(x, i % 2 ? 13 : 15));
+    }
+    for (int i = 0; i < 4; ++i) {
+        const qreal x = 7 + i * 6;
+        p.drawLine(QPointF(x, 23), QPointF(x, 19));
+    }
+    return QIcon(pixmap);
+}
+
+// Deleting one dive: a single sheet with a red cross.
+QIcon deleteDiveIcon()
+{
+    QPixmap pixmap = blankIcon();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(70, 70, 70), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7, 3, 16, 22));
+    p.setPen(QPen(QColor(150, 150, 150), 1.2));
+    for (int y = 8; y <= 20; y += 4)
+        p.drawLine(QPointF(10, y), QPointF(20, y));
+    p.setPen(QPen(QColor(200, 20, 20), 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 18), QPointF(28, 30));
+    p.drawLine(QPointF(28, 18), QPointF(16, 30));
+    return QIcon(pixmap);
+}
+
+// Deleting all dives: a stack of sheets going into a bin.
+QIcon deleteAllDivesIcon()
+{
+    QPixmap pixmap = blankIcon();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(70, 70, 70), 1.2));
+    p.setBrush(Qt::white);
+    for (int i = 2; i >= 0; --i)
+        p.drawRect(QRectF(6 + i * 3, 1 + i * 3, 14, 12));
+    QPainterPath bin;
+    bin.moveTo(5, 15);
+    bin.lineTo(27, 15);
+    bin.lineTo(24, 31);
+    bin.lineTo(8, 31);
+    bin.closeSubpath();
+    p.setPen(QPen(QColor(120, 10, 10), 1.5));
+    p.setBrush(QColor(210, 40, 40));
+    p.drawPath(bin);
+    p.setPen(QPen(QColor(255, 200, 200), 1.5));
+    for (qreal x : {11.0, 16.0, 21.0})
+        p.drawLine(QPointF(x, 18), QPointF(x, 28));
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 MDI_MainFrm::MDI_MainFrm(QWidget* parent) : QMainWindow(parent)
@@ -80,11 +179,17 @@ MDI_MainFrm::MDI_MainFrm(QWidget* parent) : QMainWindow(parent)
     layout->setSpacing(0);
     buildNavigationBar();
     layout->addWidget(SmartBar_);
-    views_ = new QStackedWidget(frame);
+    // A view larger than the window scrolls rather than being cut off.
+    auto* scroller = new QScrollArea(frame);
+    scroller->setObjectName(QStringLiteral("ViewScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    views_ = new ViewStack(scroller);
     views_->setObjectName(QStringLiteral("ViewArea"));
     noView_ = new QWidget(views_);
     views_->addWidget(noView_);
-    layout->addWidget(views_, 1);
+    scroller->setWidget(views_);
+    layout->addWidget(scroller, 1);
     setCentralWidget(frame);
 
     buildStatusBar();
@@ -197,9 +302,11 @@ void MDI_MainFrm::buildToolBar()
     bar.add(QStringLiteral("AddDive"), ItemType::Button);
     icon("AddDive", QStyle::SP_FileDialogNewFolder);
     bar.add(QStringLiteral("DeleteDive"), ItemType::Button);
-    icon("DeleteDive", QStyle::SP_TrashIcon);
+    bar.action(QStringLiteral("DeleteDive"))->setIcon(deleteDiveIcon());
+    // Deleting the whole log is kept apart from deleting one dive.
+    bar.add(QString(), ItemType::Separator);
     bar.add(QStringLiteral("DeleteAllDives"), ItemType::Button);
-    icon("DeleteAllDives", QStyle::SP_DialogDiscardButton);
+    bar.action(QStringLiteral("DeleteAllDives"))->setIcon(deleteAllDivesIcon());
     bar.add(QString(), ItemType::Separator);
     bar.add(QStringLiteral("GoogleMaps"), ItemType::Button).setVisible(false);
     icon("GoogleMaps", QStyle::SP_DriveNetIcon);
@@ -212,7 +319,8 @@ void MDI_MainFrm::buildToolBar()
             button->setIcon(s->standardIcon(pixmap));
     };
     dropIcon("DataMenu", QStyle::SP_DirIcon);
-    dropIcon("Units", QStyle::SP_FileDialogInfoView);
+    if (auto* button = qobject_cast<QToolButton*>(bar.widgetFor(QStringLiteral("Units"))))
+        button->setIcon(unitsIcon());
     dropIcon("Help", QStyle::SP_DialogHelpButton);
     if (auto* button = qobject_cast<QToolButton*>(bar.widgetFor(QStringLiteral("PDCSettings"))))
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -5,9 +5,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -228,6 +230,30 @@ void GridList::setColumnWidth(int column, int width)
     tree_->setColumnHidden(column, false);
     tree_->setColumnWidth(column, width);
     widths_[column] = width;
+}
+
+void GridList::fitColumnsToText()
+{
+    QStyle* style = tree_->style();
+    const int headerMargin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, tree_->header()) + 4;
+    const int cellMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1) + 2;
+    const int tick = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, tree_) + 8;
+    const QFontMetrics headerFont = tree_->header()->fontMetrics();
+    const QFontMetrics cellFont = tree_->fontMetrics();
+    const int rows = std::min(tree_->topLevelItemCount(), 500);
+    for (int c = 0; c < columnCount(); ++c) {
+        if (tree_->isColumnHidden(c))
+            continue;
+        int need = headerFont.horizontalAdvance(tree_->headerItem()->text(c)) + headerMargin;
+        if (kinds_[c] == ColumnKind::Check)
+            need = std::max(need, tick);
+        for (int r = 0; r < rows; ++r)
+            need = std::max(need, cellFont.horizontalAdvance(tree_->topLevelItem(r)->text(c)) + cellMargin);
+        if (need > tree_->columnWidth(c)) {
+            tree_->setColumnWidth(c, need);
+            widths_[c] = need;
+        }
+    }
 }
 
 GridList::ColumnKind GridList::columnKind(int column) const

@@ -39,6 +39,9 @@ public:
     void setColumnCaption(int column, const QString& caption);
     int columnWidth(int column) const;          // 0 while hidden
     void setColumnWidth(int column, int width);  // in pixels; 0 hides
+    // Widens every shown column that is narrower than its caption or one of
+    // its cells' texts, so nothing a diver reads is cut; wider columns stay.
+    void fitColumnsToText();
     ColumnKind columnKind(int column) const;
     void setColumnKind(int column, ColumnKind kind);
     void setColumnEditable(int column, bool editable);

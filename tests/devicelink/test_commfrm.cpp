@@ -1,6 +1,7 @@
 // The real transfer dialog, offscreen, against the simulated dive computer on
 // a real pseudo-terminal: a download from start to close, its dives list,
 // the faults that end it and Close during every wait.
+#include "common/HelpWindow.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/SharedState.h"
 #include "common/base/StringResources.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -366,8 +368,10 @@ TEST_F(CommFrmTest, NoPortShowsItsStatusAndStartRefuses)
     frm->show();
     EXPECT_EQ(status(), GetText(593));
     EXPECT_EQ(frm->Cmd().item("Message").foreColor(), QColor(Qt::red));
-    ASSERT_FALSE(sys::started().isEmpty());
-    EXPECT_TRUE(sys::started().last().program.endsWith("topic32.html"));
+    // The cable's help topic, in the program's own help window.
+    ASSERT_NE(HelpWindow::browser(), nullptr);
+    EXPECT_TRUE(HelpWindow::browser()->source().toLocalFile().endsWith("topic32.html"));
+    EXPECT_TRUE(sys::started().isEmpty());
     frm->mnuStart_Click();
     ASSERT_EQ(msgbox::asked().size(), 1);
     EXPECT_EQ(msgbox::asked()[0].prompt, GetText(594));
@@ -378,7 +382,7 @@ TEST_F(CommFrmTest, NoPortShowsItsStatusAndStartRefuses)
     QApplication::sendEvent(frm.get(), &esc);
     EXPECT_TRUE(frm->isVisible());
     frm->Cmd_ItemClick("Help");
-    EXPECT_TRUE(sys::started().last().program.endsWith("topic24.html"));
+    EXPECT_TRUE(HelpWindow::browser()->source().toLocalFile().endsWith("topic24.html"));
     frm->close();
     EXPECT_TRUE(frm->isVisible());
 }

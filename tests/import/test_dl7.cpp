@@ -609,6 +609,7 @@ TEST_F(DL7Test, FilesOtherProgramsWriteImportAsTheSameDive)
     const QStringList plain = file(oneDive());
     importFile(dl7(plain));
     ASSERT_EQ(messages(), QStringList({"365"}));
+    EXPECT_EQ(msgbox::asked().last().icon(), msgbox::Information) << "a finished import is good news";
     const QStringList reference = imported();
     ASSERT_EQ(reference.size(), 6);
 

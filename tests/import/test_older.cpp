@@ -130,6 +130,14 @@ protected:
         frm.OkCmd_Click();
     }
     bool shown(int n) { return prompts().contains(text(n)); }
+    // A finished import is good news: it carries the information icon.
+    bool shownAsNews(int n)
+    {
+        for (const auto& a : msgbox::asked())
+            if (a.prompt == text(n))
+                return a.icon() == msgbox::Information;
+        return false;
+    }
 
     // Two divers: Ann with two dives, one with samples, and a card; Bob with one.
     QString twoDivers()
@@ -164,7 +172,7 @@ TEST_F(OlderTest, EachDiverBecomesALogOfTheirOwn)
     EXPECT_TRUE(frm->controls().OKCmd->isEnabled());
 
     importAs(*frm, "Ann");
-    EXPECT_TRUE(shown(365));
+    EXPECT_TRUE(shownAsNews(365));
     ASSERT_EQ(divers(*frm).count(), 1);
     EXPECT_EQ(frm->SelUserName, "Bob");
     EXPECT_FALSE(ImportRunning);
@@ -211,7 +219,7 @@ TEST_F(OlderTest, EachDiverBecomesALogOfTheirOwn)
     msgbox::clear();
     importAs(*frm, "Bob");
     // The last diver: the closing message and the dialog goes.
-    EXPECT_TRUE(shown(114));
+    EXPECT_TRUE(shownAsNews(114));
     EXPECT_TRUE(frm->unloaded());
     {
         auto log = openLog("Bob");

@@ -177,8 +177,20 @@ TEST_F(HistoryTest, LayoutAndExtremesOfALogInEachUnitSystem)
     EXPECT_GE(v->valueColumnLeft(), right);
     EXPECT_EQ(v->TotalTxt(1)->x(), v->valueColumnLeft());
     EXPECT_EQ(v->REcordTxt(6)->x(), v->valueColumnLeft());
-    EXPECT_EQ(v->SixTxt(2)->x(), v->valueColumnLeft() + 80);
-    EXPECT_EQ(v->TwelveTxt(0)->x(), v->valueColumnLeft() + 160);
+    // The columns stand at least 80 pixels apart, each as wide as its
+    // heading needs, every box under its heading.
+    const int step = v->SixTxt(2)->x() - v->valueColumnLeft();
+    EXPECT_GE(step, 80);
+    EXPECT_EQ(v->TwelveTxt(0)->x(), v->valueColumnLeft() + 2 * step);
+    for (QLabel* heading :
+         {v->findChild<QLabel*>("Label2_1"), v->findChild<QLabel*>("Label2_5"), v->findChild<QLabel*>("Label2_10")}) {
+        ASSERT_NE(heading, nullptr);
+        EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->width())
+            << heading->text().toStdString();
+    }
+    EXPECT_EQ(v->findChild<QLabel*>("Label2_5")->geometry(),
+              QRect(v->SixTxt(0)->x(), v->findChild<QLabel*>("Label2_5")->y(), v->SixTxt(0)->width(),
+                    v->findChild<QLabel*>("Label2_5")->height()));
     EXPECT_EQ(v->Header()->width(), v->width());
     EXPECT_EQ(Records(v), QStringList({"100 FT", "02:05", "00:45", "77 F", "32 F", "40 FT", "0 FT"}));
 

@@ -1,9 +1,11 @@
 // Start-up of the main window: the last log present, missing, not a log of
 // this program or not a database at all, with the diver's answers.
+#include "common/HelpWindow.h"
 #include "tests/shell/ShellFixture.h"
 
-
 #include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
 
 namespace {
 
@@ -348,9 +350,11 @@ TEST_F(ShellTest, MissingHelpPages)
     EXPECT_EQ(Prompts(), QStringList({T(151)}));
 }
 
-// Help > Contents and Technical Support open the pages in the browser; when
-// the desktop has no program for them, or a page is gone, the diver is told.
-TEST_F(ShellTest, HelpPagesThatCannotBeOpened)
+// Help > Contents and Technical Support open the shipped pages in the
+// program's own help window, also on a desktop that has no program for HTML
+// files; a page that is gone is reported. A web address on a page goes to
+// the desktop's browser.
+TEST_F(ShellTest, HelpPagesOpenInTheProgramsOwnWindow)
 {
     StartWithLog(1);
     struct Restore {
@@ -369,11 +373,14 @@ TEST_F(ShellTest, HelpPagesThatCannotBeOpened)
         bool desktopOpens;
         QStringList prompts;
     } cases[] = {
-        {"contents opened", "HelpContents", contents, true, {}},
-        {"support opened", "TechSupport", support, true, {}},
-        {"contents, no program", "HelpContents", contents, false, {box(contents, 31, "File association not available")}},
-        {"support, no program", "TechSupport", support, false, {box(support, 31, "File association not available")}},
-        {"contents, page gone", "HelpContents", dir_->file(QStringLiteral("KCI.html")), true,
+        {"contents", "HelpContents", contents, true, {}},
+        {"support", "TechSupport", support, true, {}},
+        {"contents, no program for HTML", "HelpContents", contents, false, {}},
+        {"support, no program for HTML", "TechSupport", support, false, {}},
+        {"contents, page gone",
+         "HelpContents",
+         dir_->file(QStringLiteral("KCI.html")),
+         true,
          {box(dir_->file(QStringLiteral("KCI.html")), 2, "File not found")}},
     };
     for (const Case& c : cases) {
@@ -384,21 +391,40 @@ TEST_F(ShellTest, HelpPagesThatCannotBeOpened)
         HelpFilePath = c.key == QLatin1String("HelpContents") ? c.target : contents;
         window->SmartUI1_ItemClick(QString::fromLatin1(c.key));
         EXPECT_EQ(Prompts(), c.prompts);
+        EXPECT_TRUE(sys::started().isEmpty());
         if (!c.prompts.isEmpty()) {
             EXPECT_EQ(msgbox::asked()[0].title, QStringLiteral("  File Access Error"));
             EXPECT_EQ(msgbox::asked()[0].icon(), msgbox::Exclamation);
+            continue;
         }
+        QTextBrowser* pages = HelpWindow::browser();
+        ASSERT_NE(pages, nullptr);
+        EXPECT_TRUE(pages->window()->isVisible());
+        EXPECT_EQ(pages->source().toLocalFile(), c.target);
+        EXPECT_FALSE(pages->toPlainText().trimmed().isEmpty());
     }
-    // The menu entries run the same commands.
+    // The menu entries run the same commands, in the one help window.
     msgbox::clear();
-    sys::clearStarted();
-    sys::setShellOpenResult(true);
     HelpFilePath = contents;
-    window->MenuItem_Click(QStringLiteral("mnuContent"));
     window->MenuItem_Click(QStringLiteral("mnuTech"));
-    ASSERT_EQ(sys::started().size(), 2);
-    EXPECT_EQ(sys::started()[0].program, contents);
-    EXPECT_EQ(sys::started()[1].program, support);
+    QTextBrowser* pages = HelpWindow::browser();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->source().toLocalFile(), support);
+    window->MenuItem_Click(QStringLiteral("mnuContent"));
+    EXPECT_EQ(HelpWindow::browser(), pages);
+    EXPECT_EQ(pages->source().toLocalFile(), contents);
+    EXPECT_EQ(pages->window()->windowTitle(), QStringLiteral("Keelbook help"));
+
+    // A link between pages stays in the window; a web address goes out.
+    sys::clearStarted();
+    emit pages->anchorClicked(QUrl(QStringLiteral("support.html")));
+    EXPECT_EQ(pages->source().toLocalFile(), support);
+    emit pages->anchorClicked(QUrl(QStringLiteral("https://www.example.com/keelbook")));
+    EXPECT_EQ(pages->source().toLocalFile(), support);
+    ASSERT_EQ(sys::started().size(), 1);
+    EXPECT_EQ(sys::started()[0].program, QStringLiteral("https://www.example.com/keelbook"));
+    EXPECT_TRUE(Prompts().isEmpty());
+    pages->window()->close();
 }
 
 TEST_F(ShellTest, UpdateScheduleAtStartUp)
