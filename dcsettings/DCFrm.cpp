@@ -86,6 +86,8 @@ private:
 DCFrm::DCFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::DCFrm>())
 {
     ui->setupUi(this);
+    // The settings tabs take the room below the header, leaving no empty band.
+    ui->MainLayout->setStretchFactor(ui->SmartTab1, 1);
     ChildViews::registerView<View::DiveComputer>(this);
     for (int i = 0; i < int(labels_.size()); ++i)
         labels_[size_t(i)] = findChild<QLabel*>(QStringLiteral("PlaxonLabel2_%1").arg(i));

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTreeWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -143,6 +145,9 @@ void MFUMain::InsertTaskList(int image, const QString& eventText, const QString&
     row->setText(1, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     row->setText(2, eventText);
     row->setText(3, status);
+    // Every event is read whole: its column grows to the longest one.
+    ui->TaskLst->setColumnWidth(
+        2, std::max(ui->TaskLst->columnWidth(2), ui->TaskLst->fontMetrics().horizontalAdvance(eventText) + 16));
     ui->TaskLst->setCurrentItem(row);
 }
 

@@ -14,7 +14,6 @@
 #include "platform/printer/Backends.h"
 #include "platform/printer/Printer.h"
 #include "platform/system/System.h"
-
 #include "ui_PopupFrm.h"
 #include "ui_PrnFrm.h"
 #include "ui_frm_Kindler.h"
@@ -22,9 +21,13 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QNetworkInformation>
 #include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTreeWidget>
+
 #include <algorithm>
 #include <limits>
 
@@ -51,6 +54,18 @@ QString downloadsFolder()
 QString shown(QString text)
 {
     return text.replace(CrLf, QStringLiteral("\n"));
+}
+
+} // namespace
+
+namespace {
+
+// What a column's heading needs in the font this system draws it with.
+int headingWidth(const QTreeWidget* list, int column)
+{
+    const QHeaderView* header = list->header();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    return header->fontMetrics().horizontalAdvance(list->headerItem()->text(column)) + margin;
 }
 
 } // namespace
@@ -260,7 +275,7 @@ void frm_Kindler::InitContents()
     ui->lstProduct->setHeaderLabels({T(3), T(12), T(20), T(21), T(19)});
     const int widths[] = {200, 60, 60, 120, 100};
     for (int c = 0; c < 5; ++c)
-        ui->lstProduct->setColumnWidth(c, widths[c]);
+        ui->lstProduct->setColumnWidth(c, std::max(widths[c], headingWidth(ui->lstProduct, c)));
 
     if (!firmware)
         ui->lbWelcome->setText(T(2) + QLatin1Char(' ') + T(25));
@@ -547,7 +562,7 @@ void frm_Kindler::cmdDownload_Click()
     list->setHeaderLabels({T(3), T(4), T(5)});
     const int widths[] = {150, 100, 80};
     for (int c = 0; c < 3; ++c)
-        list->setColumnWidth(c, widths[c]);
+        list->setColumnWidth(c, std::max(widths[c], headingWidth(list, c)));
     sizeColour_ = HandOver::Red;
     auto* row = new QTreeWidgetItem(list);
     row->setIcon(0, ui->cmdDownload->icon());

@@ -15,11 +15,11 @@
 #include "platform/basic/Basic.h"
 #include "platform/commandbar/CheckList.h"
 #include "platform/msgbox/MsgBox.h"
-
 #include "ui_LocationFrm.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -163,40 +164,66 @@ void LocationFrm::buildControls()
     SiteTab->addTab(HighlightsTxt, QString());
     SiteTab->addTab(DirectionsTxt, QString());
 
-    // Left column: place and address, temperatures, lengths and conditions.
+    // Left column: place and address; the temperatures in their frame;
+    // visibility and altitude; the conditions, each list under its caption
+    // with its amount and unit beside it. Columns: captions, the address
+    // boxes' start, amounts, units. A rule parts it from the right column.
     int row = 0;
-    auto line = [&](QLabel* l, QWidget* w, QWidget* w2 = nullptr) {
+    auto address = [&](QLabel* l, QWidget* w) {
         grid->addWidget(l, row, 0);
-        grid->addWidget(w, row, 1);
-        if (w2)
-            grid->addWidget(w2, row, 2);
+        grid->addWidget(w, row, 1, 1, 4);
         ++row;
     };
-    line(NewLabel4[0], SiteCbo);
-    line(NewLabel4[6], LocationCbo);
-    line(NewLabel4[9], SiteTxt[0]);
-    line(NewLabel4[10], SiteTxt[1]);
-    line(NewLabel4[11], CountryCbo);
-    grid->addWidget(NewLabel4[8], row++, 0, 1, 3);
-    line(NewLabel4[3], Text4[2], Units_Opt[7]);
-    line(NewLabel4[4], Text4[3], Units_Opt[8]);
-    line(NewLabel4[5], Text4[4], Units_Opt[9]);
-    line(NewLabel4[1], Text4[0], Units_Opt[0]);
-    line(NewLabel4[2], Text4[1], Units_Opt[1]);
+    auto amount = [&](QLabel* l, QWidget* w, QWidget* unit) {
+        grid->addWidget(l, row, 0, 1, 2);
+        grid->addWidget(w, row, 2);
+        grid->addWidget(unit, row, 3);
+        ++row;
+    };
+    address(NewLabel4[0], SiteCbo);
+    address(NewLabel4[6], LocationCbo);
+    address(NewLabel4[9], SiteTxt[0]);
+    address(NewLabel4[10], SiteTxt[1]);
+    address(NewLabel4[11], CountryCbo);
+    grid->addWidget(NewLabel4[8], row++, 0, 1, 5);
+    // The frame is drawn behind its three rows; their captions stand inside it.
+    auto* frame = new QFrame(ui->BodyFra);
+    frame->setObjectName(QStringLiteral("Shape1"));
+    frame->setFrameShape(QFrame::Box);
+    grid->addWidget(frame, row, 0, 3, 5);
+    frame->lower();
+    for (QLabel* l : {NewLabel4[3], NewLabel4[4], NewLabel4[5]})
+        l->setIndent(8);
+    amount(NewLabel4[3], Text4[2], Units_Opt[7]);
+    amount(NewLabel4[4], Text4[3], Units_Opt[8]);
+    amount(NewLabel4[5], Text4[4], Units_Opt[9]);
+    amount(NewLabel4[1], Text4[0], Units_Opt[0]);
+    amount(NewLabel4[2], Text4[1], Units_Opt[1]);
     for (int k = 0; k < 5; ++k) {
-        grid->addWidget(NewComboLbl[k], row++, 0, 1, 3);
-        grid->addWidget(Combo[k], row, 0);
-        grid->addWidget(Text4[5 + k], row, 1);
-        grid->addWidget(Units_Opt[2 + k], row, 2);
+        grid->addWidget(NewComboLbl[k], row++, 0, 1, 5);
+        grid->addWidget(Combo[k], row, 0, 1, 2);
+        grid->addWidget(Text4[5 + k], row, 2);
+        grid->addWidget(Units_Opt[2 + k], row, 3);
         ++row;
     }
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(2, 90);
+    grid->setColumnMinimumWidth(4, 4);
+    auto* rule = new QFrame(ui->BodyFra);
+    rule->setObjectName(QStringLiteral("Line1"));
+    rule->setFrameShape(QFrame::VLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    grid->addWidget(rule, 0, 5, row + 1, 1);
     // Right column: dive types and texts, then the four name lists.
-    grid->addWidget(SiteTab, 0, 3, 10, 1);
-    int r = 10;
+    auto* right = new QVBoxLayout;
+    right->addWidget(SiteTab, 1);
     for (int k = 5; k < 9; ++k) {
-        grid->addWidget(NewComboLbl[k], r++, 3);
-        grid->addWidget(Combo[k], r++, 3);
+        right->addWidget(NewComboLbl[k]);
+        right->addWidget(Combo[k]);
     }
+    grid->addLayout(right, 0, 6, row + 1, 1);
+    grid->setColumnStretch(6, 1);
     NewLabel4[7]->hide();
 
     // Handlers listen to what the diver does, never to changes made by code.

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -23,6 +24,13 @@
 namespace testsupport {
 
 namespace {
+
+// A bare frame drawn behind a group of controls (a box around rows of a
+// grid) lies under them by design.
+bool backdrop(const QWidget* w)
+{
+    return w->metaObject() == &QFrame::staticMetaObject && w->findChildren<QWidget*>().isEmpty();
+}
 
 // A pixel of rounding either way is no fault.
 constexpr int kSlack = 1;
@@ -230,8 +238,14 @@ void checkGrid(const QGridLayout* grid, const QWidget* root, QStringList& faults
         const auto* label = qobject_cast<const QLabel*>(grid->itemAt(i)->widget());
         if (!shown(label) || label->text().isEmpty())
             continue;
-        const QLayoutItem* next = grid->itemAtPosition(row, column + columnSpan);
-        const QWidget* box = next ? next->widget() : nullptr;
+        const QWidget* box = nullptr;
+        for (int j = 0; j < grid->count() && !box; ++j) {
+            int r = 0, c = 0, rs = 0, cs = 0;
+            grid->getItemPosition(j, &r, &c, &rs, &cs);
+            QWidget* w = grid->itemAt(j)->widget();
+            if (w && r == row && c == column + columnSpan && !backdrop(w))
+                box = w;
+        }
         if (!shown(box))
             continue;
         const QRect l = inRoot(label, root);
@@ -303,6 +317,8 @@ void checkOverlap(const QWidget* parent, QStringList& faults)
     }
     for (int i = 0; i < children.size(); ++i) {
         for (int j = i + 1; j < children.size(); ++j) {
+            if (backdrop(children[i]) || backdrop(children[j]))
+                continue;
             const QRect both = children[i]->geometry().intersected(children[j]->geometry());
             if (both.width() > 2 && both.height() > 2)
                 faults << QStringLiteral("%1 and %2 overlap").arg(nameOf(children[i]), nameOf(children[j]));
