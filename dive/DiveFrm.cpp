@@ -15,6 +15,7 @@
 #include "shell/ShellState.h"
 #include "ui_DiveFrm.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QEvent>
 #include <QGridLayout>
@@ -134,6 +135,10 @@ DiveFrm::DiveFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Div
                                                      ui->Check4_1, ui->NewLabel3_4, ui->NewLabel3_16,
                                                      ui->NewLabel3_35, ui->FO2Cbo, ui->Newlbl_10, ui->DataType_Check_3})
         w->hide();
+    // A unit box shows its unit whole, whatever box it sits beside.
+    for (QComboBox* units : findChildren<QComboBox*>())
+        if (units->objectName().startsWith(QLatin1String("Units_Opt_")))
+            units->setMinimumContentsLength(4);
     new TankRowAligner(ui->TankLabels, ui->TankLabelsLay, ui->TankPage1,
                        {ui->TankPage1Lay, ui->TankPage2Lay, ui->TankPage3Lay});
     ChildViews::registerView<View::Dive>(this);
