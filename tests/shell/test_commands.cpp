@@ -2,6 +2,8 @@
 // key, adding and deleting dives, the settings, print, export and import
 // commands, the pop-up relay, the about box and the tray, and a close request
 // from another program.
+#include "tests/shell/ShellFixture.h"
+
 #include "common/HelpWindow.h"
 #include "common/ShellExFunctions.h"
 #include "common/cURL.h"
@@ -13,7 +15,6 @@
 #include "platform/printer/Backends.h"
 #include "printing/PrintOption.h"
 #include "shell/frmAbout.h"
-#include "tests/shell/ShellFixture.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,7 +25,6 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTimer>
-
 #include <thread>
 
 namespace {
@@ -227,51 +227,22 @@ TEST_F(Commands, EveryKeyOfTheToolBar)
     };
     const auto shown = [](const char* form) { return ModalForms::Shown() == QStringList({QString::fromLatin1(form)}); };
     const std::vector<Case> cases = {
-        {"UpdateSchedule",
-         "Personal",
-         {},
-         [&](Commands&, Spy&) {
-             EXPECT_TRUE(shown("KindlerOptFrm"));
-         }},
-        {"GoogleMaps",
-         "Location",
-         {},
-         [](Commands&, Spy& s) {
-             EXPECT_TRUE(s.calls.contains("LocationFrm.GetGoogleMaps"));
-         }},
-        {"Metric",
-         "Location",
-         {},
-         [](Commands&, Spy&) {
-             EXPECT_EQ(UnitSystem, 0);
-         }},
-        {"Imperial",
-         "Location",
-         {},
-         [](Commands&, Spy&) {
-             EXPECT_EQ(UnitSystem, 1);
-         }},
-        {"Kindler",
-         "Personal",
-         {},
+        {"UpdateSchedule", "Personal", {}, [&](Commands&, Spy&) { EXPECT_TRUE(shown("KindlerOptFrm")); }},
+        {"GoogleMaps", "Location", {},
+         [](Commands&, Spy& s) { EXPECT_TRUE(s.calls.contains("LocationFrm.GetGoogleMaps")); }},
+        {"Metric", "Location", {}, [](Commands&, Spy&) { EXPECT_EQ(UnitSystem, 0); }},
+        {"Imperial", "Location", {}, [](Commands&, Spy&) { EXPECT_EQ(UnitSystem, 1); }},
+        {"Kindler", "Personal", {},
          [](Commands&, Spy&) {
              ASSERT_EQ(sys::started().size(), 1);
              EXPECT_TRUE(sys::started()[0].program.endsWith(QStringLiteral("/kindler")));
              EXPECT_EQ(sys::started()[0].arguments.value(2), QStringLiteral("1"));
              EXPECT_EQ(sys::started()[0].arguments.value(5), QStringLiteral("Korvane+Keelbook"));
          }},
-        {"CheckFirmware",
-         "DiveComputer",
-         {},
-         [](Commands&, Spy& s) {
-             EXPECT_EQ(s.calls, QStringList({"DCFrm.mnuCheckFlashwright"}));
-         }},
-        {"Save",
-         "Location",
-         {},
-         [](Commands&, Spy& s) {
-             EXPECT_EQ(s.calls, QStringList({"LocationFrm.LOCATION_Update_LocationData"}));
-         }},
+        {"CheckFirmware", "DiveComputer", {},
+         [](Commands&, Spy& s) { EXPECT_EQ(s.calls, QStringList({"DCFrm.mnuCheckFlashwright"})); }},
+        {"Save", "Location", {},
+         [](Commands&, Spy& s) { EXPECT_EQ(s.calls, QStringList({"LocationFrm.LOCATION_Update_LocationData"})); }},
         {"DeleteAllDives", "Dive", [] { msgbox::queueAnswer(msgbox::Yes); },
          [this](Commands&, Spy&) {
              EXPECT_EQ(Dives(), 0);
@@ -284,54 +255,28 @@ TEST_F(Commands, EveryKeyOfTheToolBar)
              EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
          }},
         {"DeleteDive", "Dive", [] { msgbox::queueAnswer(msgbox::Yes); },
-         [](Commands&, Spy&) {
-             EXPECT_EQ(Dives(), 2);
-         }},
-        {"FirstDive", "Gear", [] {},
-         [](Commands&, Spy&) {
-             EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(1));
-         }},
-        {"PrevDive", "Gear", [] {},
-         [](Commands&, Spy&) {
-             EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(2));
-         }},
-        {"NextDive", "Gear", [] {},
-         [](Commands&, Spy&) {
-             EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(2));
-         }},
-        {"LastDive", "Gear", [] {},
-         [](Commands&, Spy&) {
-             EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(3));
-         }},
+         [](Commands&, Spy&) { EXPECT_EQ(Dives(), 2); }},
+        {"FirstDive", "Gear", [] {}, [](Commands&, Spy&) { EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(1)); }},
+        {"PrevDive", "Gear", [] {}, [](Commands&, Spy&) { EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(2)); }},
+        {"NextDive", "Gear", [] {}, [](Commands&, Spy&) { EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(2)); }},
+        {"LastDive", "Gear", [] {}, [](Commands&, Spy&) { EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(3)); }},
         {"Print", "Location", [] { dialogs::queuePrinter(true, 2); },
          [&](Commands&, Spy&) {
              EXPECT_TRUE(shown("PrintOption"));
              EXPECT_EQ(PrintChoice, 3);
              EXPECT_EQ(PrintCopies, 2);
          }},
-        {"LastSettings",
-         "DiveComputer",
-         {},
-         [](Commands&, Spy& s) {
-             EXPECT_EQ(s.calls, QStringList({"DCFrm.GetLastSetting"}));
-         }},
-        {"Manufacturing",
-         "DiveComputer",
-         {},
-         [](Commands&, Spy& s) {
-             EXPECT_EQ(s.calls, QStringList({"DCFrm.GetDefaultSetting"}));
-         }},
-        {"ReadSettings",
-         "DiveComputer",
-         {},
+        {"LastSettings", "DiveComputer", {},
+         [](Commands&, Spy& s) { EXPECT_EQ(s.calls, QStringList({"DCFrm.GetLastSetting"})); }},
+        {"Manufacturing", "DiveComputer", {},
+         [](Commands&, Spy& s) { EXPECT_EQ(s.calls, QStringList({"DCFrm.GetDefaultSetting"})); }},
+        {"ReadSettings", "DiveComputer", {},
          [&](Commands&, Spy& s) {
              EXPECT_TRUE(shown("CommFrm"));
              EXPECT_EQ(CommMode, 1);
              EXPECT_EQ(s.calls, QStringList({"DCFrm.DC_InitAll"}));
          }},
-        {"WriteSettings",
-         "DiveComputer",
-         {},
+        {"WriteSettings", "DiveComputer", {},
          [&](Commands&, Spy& s) {
              EXPECT_TRUE(shown("CommFrm"));
              EXPECT_EQ(CommMode, 2);
@@ -347,38 +292,19 @@ TEST_F(Commands, EveryKeyOfTheToolBar)
              ASSERT_FALSE(msgbox::asked().isEmpty());
              EXPECT_TRUE(msgbox::asked()[0].input);
          }},
-        {"Export",
-         "Location",
-         {},
-         [&](Commands&, Spy&) {
-             EXPECT_TRUE(shown("DelimiterOption"));
-         }},
-        {"Import",
-         "Location",
-         {},
-         [&](Commands&, Spy&) {
-             EXPECT_TRUE(shown("ImportDataFrm"));
-         }},
-        {"HelpContents",
-         "Personal",
-         {},
+        {"Export", "Location", {}, [&](Commands&, Spy&) { EXPECT_TRUE(shown("DelimiterOption")); }},
+        {"Import", "Location", {}, [&](Commands&, Spy&) { EXPECT_TRUE(shown("ImportDataFrm")); }},
+        {"HelpContents", "Personal", {},
          [](Commands&, Spy&) {
              ASSERT_NE(HelpWindow::browser(), nullptr);
              EXPECT_EQ(HelpWindow::browser()->source().toLocalFile(), HelpFilePath);
          }},
-        {"TechSupport",
-         "Personal",
-         {},
+        {"TechSupport", "Personal", {},
          [](Commands&, Spy&) {
              ASSERT_NE(HelpWindow::browser(), nullptr);
              EXPECT_TRUE(HelpWindow::browser()->source().toLocalFile().endsWith(QStringLiteral("support.html")));
          }},
-        {"About",
-         "Personal",
-         {},
-         [&](Commands&, Spy&) {
-             EXPECT_TRUE(shown("frmAbout"));
-         }},
+        {"About", "Personal", {}, [&](Commands&, Spy&) { EXPECT_TRUE(shown("frmAbout")); }},
         {"RestoreLog", "Personal", [] { dialogs::queueFile(QString()); },
          [](Commands&, Spy&) {
              ASSERT_FALSE(dialogs::asked().isEmpty());

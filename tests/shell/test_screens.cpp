@@ -2,9 +2,10 @@
 // with, in imperial and in metric units: nothing cut, every caption beside
 // its box. With KB_SHOT_DIR set the screens are saved there as PNG files for
 // a person to look at.
-#include "places/CylinderFrm.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ScreenCheck.h"
+
+#include "places/CylinderFrm.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

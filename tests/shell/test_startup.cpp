@@ -1,7 +1,8 @@
 // Start-up of the main window: the last log present, missing, not a log of
 // this program or not a database at all, with the diver's answers.
-#include "common/HelpWindow.h"
 #include "tests/shell/ShellFixture.h"
+
+#include "common/HelpWindow.h"
 
 #include <QFileInfo>
 #include <QTextBrowser>
