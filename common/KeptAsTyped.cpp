@@ -61,8 +61,10 @@ double maxDepthFeet(double typed, int unitSystem)
     }
     const float wanted = shownAt(typed, 0.1);
     return nearestShownAsTyped(exact, 16, [wanted](double feet) {
+        // Metres in single precision (19.9 as 19.899999): a hair below the
+        // tenth is still that tenth.
         const float metres = Global_Functions::FeetToMeters(feet);
-        return float(std::trunc(double(metres) * 10 + 1e-6) / 10) == wanted;
+        return float(std::trunc(double(metres) * 10 + 1e-4) / 10) == wanted;
     });
 }
 

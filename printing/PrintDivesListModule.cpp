@@ -3,6 +3,7 @@
 #include "common/Global_Functions_Air.h"
 #include "common/Global_Functions_Models.h"
 #include "common/Global_Functions_Print.h"
+#include "common/MaxDepth.h"
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
@@ -15,6 +16,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 using Global_Functions::GetText;
 using namespace ReportSupport;
@@ -171,9 +173,13 @@ void printRow(const dao::Recordset& rs)
                                        ListColX[6], ListColX[7], ListRowY);
     const double wrappedBottom = std::max(locationBottom, siteBottom);
 
-    const dao::Variant depth = RowValues::typed(rs, QStringLiteral("MDEPTH"));
+    // The whole depth, its sixteenths of a foot included, as the Dive view
+    // shows it; feet to the tenth that view shows.
+    const dao::Variant depth = maxDepth::feet(RowValues::typed(rs, QStringLiteral("MDEPTH")),
+                                              RowValues::typed(rs, QStringLiteral("TDEPTH")));
     if (imperial)
-        cell(8, QLatin1Char(' ') + Text(depth) + QStringLiteral(" FT"));
+        cell(8, QLatin1Char(' ') + Text(depth.isNull() ? depth : dao::Variant(std::round(depth.toDouble() * 10) / 10))
+                    + QStringLiteral(" FT"));
     else
         cell(8, QLatin1Char(' ') + Fmt(Global_Functions::FeetToMeters(depth), QStringLiteral("###.0")) +
                     QStringLiteral(" M"));

@@ -1,8 +1,11 @@
 #include "queries/HistoryData.h"
 
+#include "common/MaxDepth.h"
 #include "common/base/Global_Functions_Units.h"
 #include "platform/basic/Basic.h"
 #include "platform/basic/ClampedWhole.h"
+
+#include <cmath>
 
 namespace history {
 
@@ -16,18 +19,26 @@ const char* const kGasSql = "IFNULL(BTIME1 * AIRCONSUMP / 60.0, 0) + IFNULL(BTIM
 // Only numbers a time or a depth can be count as extremes: SQL ranks a text
 // above every number, so one dive another program wrote text into would
 // otherwise be the deepest and longest of the log, and the view could show
-// none of them.
+// none of them. The deepest dive is the one of the greatest whole depth,
+// its sixteenths of a foot included, as every view shows it.
 #define KB_NUMBER(c) "CASE WHEN typeof(" c ") IN ('integer', 'real') AND " c " BETWEEN -9e18 AND 9e18 THEN " c " END"
-const char* const kExtremesSql = "Select MAX(" KB_NUMBER("MDEPTH") ") as MAXDEPTH, MAX(" KB_NUMBER("BTIME")
-                                 ") as MAXBTIME, MIN(" KB_NUMBER("BTIME") ") as MINBTIME, MAX(" KB_NUMBER("TEMP")
-                                 ") as MAXTEMP, MIN(" KB_NUMBER("TEMP") ") as MINIMUMTEMP, MAX("
-                                 KB_NUMBER("VISIBILITY") ") as GOODVISIBLE, MIN(" KB_NUMBER("VISIBILITY")
-                                 ") as BADVISIBLE from DIVEDATA ;";
+QString extremesSql()
+{
+    return QStringLiteral("Select MAX(%1) as MAXDEPTH, MAX(" KB_NUMBER("BTIME") ") as MAXBTIME, MIN(" KB_NUMBER(
+                              "BTIME") ") as MINBTIME, MAX(" KB_NUMBER("TEMP") ") as MAXTEMP, MIN(" KB_NUMBER("TEMP")
+                              ") as MINIMUMTEMP, MAX(" KB_NUMBER("VISIBILITY") ") as GOODVISIBLE, MIN(" KB_NUMBER(
+                                  "VISIBILITY") ") as BADVISIBLE from DIVEDATA ;")
+        .arg(maxDepth::sql());
+}
 #undef KB_NUMBER
 
 // The column each extreme compares, by extreme.
-const char* const kExtremeColumns[ExtremeCount] = {"MDEPTH", "BTIME",      "BTIME",     "TEMP",
-                                                   "TEMP",   "VISIBILITY", "VISIBILITY"};
+QString extremeColumn(int extreme)
+{
+    static const char* const columns[ExtremeCount] = {nullptr, "BTIME", "BTIME", "TEMP", "TEMP", "VISIBILITY",
+                                                      "VISIBILITY"};
+    return extreme == Deepest ? maxDepth::sql() : QString::fromLatin1(columns[extreme]);
+}
 
 void add(Totals& t, long long count, const dao::Variant& minutes, double gas)
 {
@@ -139,7 +150,7 @@ QString gasText(double cubicFeet, uint8_t unitSystem, const QLocale& locale)
 Extremes readExtremes(dao::Database& db)
 {
     Extremes e;
-    dao::RecordsetPtr rs = db.openRecordset(QString::fromLatin1(kExtremesSql), dao::RecordsetType::Snapshot);
+    dao::RecordsetPtr rs = db.openRecordset(extremesSql(), dao::RecordsetType::Snapshot);
     if (rs->eof())
         return e;
     for (int i = 0; i < ExtremeCount; ++i)
@@ -153,6 +164,11 @@ QString extremeText(int extreme, const dao::Variant& value, uint8_t unitSystem, 
         return QString();
     switch (extreme) {
     case Deepest:
+        // To the tenth the Dive view shows: sixteenths of a foot would read
+        // as 65.625 FT.
+        if (unitSystem == 1)
+            return storedText(std::round(value.toDouble() * 10) / 10, locale) + QStringLiteral(" FT");
+        [[fallthrough]];
     case BestVisibility:
     case WorstVisibility:
         if (unitSystem == 1)
@@ -186,7 +202,7 @@ std::optional<long long> extremeDive(dao::Database& db, int extreme)
     // Of several dives sharing the extreme the first by DIVEID, so a click
     // opens the same dive every time.
     const QString sql = QStringLiteral("Select DIVEID, LIFETIMEDIVENO from DIVEDATA where %1 = ? ORDER BY DIVEID")
-                            .arg(QLatin1String(kExtremeColumns[extreme]));
+                            .arg(extremeColumn(extreme));
     dao::RecordsetPtr rs = db.openRecordset(sql, {value}, dao::RecordsetType::Snapshot);
     if (rs->eof() || rs->value(1).isNull())
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
+#include "common/MaxDepth.h"
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
@@ -263,20 +264,24 @@ QString criteriaWhere(const Criteria& c, std::optional<long long> buddyId, std::
 
 QString extremeSql(const QString& where)
 {
-    return QStringLiteral("Select MAX(MDEPTH) as MAXDEPTH, MAX(BTIME) as MAXBTIME, MIN(BTIME) as MINBTIME, "
+    // The deepest dive by its whole depth, sixteenths of a foot included, as
+    // the list shows it.
+    return QStringLiteral("Select MAX(%1) as MAXDEPTH, MAX(BTIME) as MAXBTIME, MIN(BTIME) as MINBTIME, "
                           "MAX(TEMP) as MAXTEMP, MIN(TEMP) as MINIMUMTEMP, MAX(VISIBILITY) as GOODVISIBLE, "
                           "MIN(VISIBILITY) as BADVISIBLE from DIVEDATA ")
+               .arg(maxDepth::sql())
         + where + QStringLiteral(" ;");
 }
 
 QString withExtreme(const QString& where, Extreme extreme, const std::array<dao::Variant, 7>& aggregates)
 {
-    static const char* const columns[7] = {"MDEPTH", "BTIME", "BTIME", "TEMP", "TEMP", "VISIBILITY", "VISIBILITY"};
+    static const char* const columns[7] = {nullptr, "BTIME", "BTIME", "TEMP", "TEMP", "VISIBILITY", "VISIBILITY"};
     const int i = int(extreme);
     if (i < 0 || i > 6 || aggregates[size_t(i)].isNull())
         return where;
+    const QString column = i == 0 ? maxDepth::sql() : QString::fromLatin1(columns[i]);
     QString out = where;
-    append(out, QString::fromLatin1(columns[i]) + QStringLiteral(" = ") + sqlNumber(aggregates[size_t(i)]));
+    append(out, column + QStringLiteral(" = ") + sqlNumber(aggregates[size_t(i)]));
     return out;
 }
 
@@ -354,8 +359,7 @@ QString resultRow(const dao::Recordset& rs, NameCache* cache, const QLocale& loc
     // 5-10: depth, time, temperature, air use of the three tanks.
     // Whole feet and sixteenths, as the Dive view reads the depth.
     const dao::Variant mdepth = v("MDEPTH");
-    const dao::Variant tdepth = v("TDEPTH");
-    const float depth = mdepth.isNumber() ? Global_Functions::ShowDepth(mdepth.toDouble() + tdepth.toDoubleOr(0) / 16.0)
+    const float depth = mdepth.isNumber() ? Global_Functions::ShowDepth(maxDepth::feet(mdepth, v("TDEPTH")))
                                           : Global_Functions::ShowDepth(mdepth);
     cells << (imperial ? basic::Format(depth, QStringLiteral("###"), locale) + QStringLiteral(" FT")
                        : basic::Format(depth, QStringLiteral("###.#"), locale) + QStringLiteral(" M"));

@@ -2,8 +2,17 @@
 // the log that the other views read.
 #include "tests/dive/DiveTestSupport.h"
 
+#include "export/DelimiterOption.h"
 #include "people/AddDiveOption.h"
+#include "platform/printer/Backends.h"
+#include "printing/PrintDivesListModule.h"
+#include "queries/HistoryData.h"
+#include "queries/HistoryFrm.h"
 #include "queries/QueryBuilder.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <QRadioButton>
 #include <QStyle>
@@ -145,6 +154,108 @@ TEST_F(DiveEditorTest, MetricFiguresTypedByHandReadBackAsTyped)
     EXPECT_TRUE(cells[5].endsWith(QStringLiteral(" M"))) << cells[5].toStdString();
     EXPECT_EQ(Global_Functions::ParseNumber(cells[5]), 20.0) << cells[5].toStdString();
     EXPECT_EQ(cells[7], QStringLiteral("21 C"));
+}
+
+namespace {
+
+// The maximum depth of a dive as the query view's list shows it.
+QString ListedDepth(long long id)
+{
+    auto rs = LogDatabase->openRecordset(QStringLiteral("Select * from DIVEDATA where DIVEID = ?"), {id},
+                                         dao::RecordsetType::Snapshot);
+    return querybuild::resultRow(*rs).split(u'\t').value(5);
+}
+
+// The printed dives list, as a real PDF read back.
+QString PrintedDivesList(const QString& pdf)
+{
+    printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
+    printer::Printer().reset();
+    PrintDivesListModule::PrintDivesList();
+    printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
+    printer::Printer().reset();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The depth line of the dive's text report, written to a file and read back.
+QString ReportedDepth(long long id, const QString& file)
+{
+    {
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(DelimiterOption::ExportDiveDetails(double(id), out, QStringLiteral(",")));
+    }
+    QFile in(file);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    for (const QString& line : QString::fromUtf8(in.readAll()).split(QStringLiteral("\r\n")))
+        if (line.startsWith(Global_Functions::GetText(397)))
+            return line;
+    return {};
+}
+
+} // namespace
+
+// A maximum depth typed in metres reads back as typed in every place that
+// shows it: the query list, the printed dives list, the text report and the
+// History view's deepest dive, which is the deepest by its sixteenths too.
+TEST_F(DiveEditorTest, AMetricMaximumDepthReadsTheSameInEveryView)
+{
+    const auto ids = StartWith({{0, 0, {}}, {0, 0, {}}}, 1, 1);
+    ASSERT_EQ(UnitSystem, 0);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        int dive;            // the dive typed into
+        const char* typed;   // metres
+        const char* reported; // the report's hundredths: a sixteenth of a foot is 0.019 m, so
+                              // 31 m is held as the sixteenth nearest it that reads 31.0
+        int deepest;          // the dive the History view then names deepest
+        const char* shown;    // its depth there
+    };
+    // 19.9 m and 20 m both hold 65 whole feet: only the sixteenths tell
+    // which is deeper.
+    const Case cases[] = {{0, "19.9", "19.9 M", 0, "19.9 M"},
+                          {1, "20", "20.0 M", 1, "20.0 M"},
+                          {0, "31", "31.01 M", 0, "31.0 M"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DiveFrm* e = OpenEditor(c.dive);
+        ASSERT_NE(e, nullptr);
+        Type(e->Text3(3), QString::fromLatin1(c.typed));
+        e->Text3(1)->setFocus();
+        msgbox::queueAnswer(msgbox::Yes);
+        window->SmartUI1_ItemClick(c.dive == 0 ? QStringLiteral("LastDive") : QStringLiteral("FirstDive"));
+        ASSERT_EQ(DiveFormState, 0);
+        const long long id = ids[size_t(c.dive)];
+        const QString metres = QString::fromLatin1(c.typed) + (QString::fromLatin1(c.typed).contains(u'.') ? "" : ".0");
+
+        EXPECT_EQ(Global_Functions::ParseNumber(ListedDepth(id)), QString::fromLatin1(c.typed).toDouble())
+            << ListedDepth(id).toStdString();
+        const QString printed = PrintedDivesList(dir.filePath(QStringLiteral("list.pdf")));
+        EXPECT_TRUE(printed.contains(QStringLiteral(" ") + metres + QStringLiteral(" M"))) << printed.toStdString();
+        const QString reported = ReportedDepth(id, dir.filePath(QStringLiteral("report.txt")));
+        EXPECT_TRUE(reported.endsWith(QStringLiteral(" ") + QString::fromLatin1(c.reported))) << reported.toStdString();
+
+        Click(QStringLiteral("History"));
+        auto* history = qobject_cast<HistoryFrm*>(window->viewForm(View::History));
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(history->REcordTxt(history::Deepest)->text().trimmed(), QString::fromLatin1(c.shown));
+        history->XtremeLink_Click(history::Deepest);
+        EXPECT_EQ(CurrentDiveID, ids[size_t(c.deepest)]);
+
+        // The query view's Deepest picks the same dive alone.
+        querybuild::Criteria criteria;
+        criteria.extreme = querybuild::Extreme::Deepest;
+        const querybuild::Query q = querybuild::build(criteria, *LogDatabase);
+        auto rs = LogDatabase->openRecordset(q.querySql, dao::RecordsetType::Snapshot);
+        std::vector<long long> found;
+        for (; !rs->eof(); rs->moveNext())
+            found.push_back(rs->value(QStringLiteral("DIVEID")).toLongLong());
+        EXPECT_EQ(found, std::vector<long long>({ids[size_t(c.deepest)]}));
+    }
 }
 
 namespace {

@@ -98,6 +98,8 @@ TEST(HistoryTexts, TimesGasAndExtremesInBothUnits)
     const Case cases[] = {
         {history::Deepest, 100, 1, "100 FT"},
         {history::Deepest, 100, 0, "30.5 M"},
+        {history::Deepest, 65.625, 1, "65.6 FT"}, // 65 feet and 10 sixteenths, to the tenth
+        {history::Deepest, 65.625, 0, "20.0 M"},
         {history::Deepest, dao::Variant(), 1, ""},
         {history::Deepest, dao::Variant(), 0, ""}, // not ".0 M"
         {history::Longest, 125, 1, "02:05"},

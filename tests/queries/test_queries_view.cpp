@@ -2,6 +2,7 @@
 // click rules, the pick lists, Run, a switch of units, Apply and the moves
 // after it, every dive back with All, Run and Apply, result rows that open
 // their dive in the Dive view, and the failures it reports and survives.
+#include "common/MaxDepth.h"
 #include "platform/commandbar/GridList.h"
 #include "platform/commandbar/OptionList.h"
 #include "queries/QueriesFrm.h"
@@ -339,7 +340,8 @@ TEST_F(QueriesViewTest, AResultRowOpensItsDiveInTheDiveView)
     Cmd("Run");
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(QuerySql,
-              QStringLiteral("Select * from DIVEDATA Where MDEPTH = 120 ORDER BY DIVEDATE, DIVETIME, DIVENO ;"));
+              QStringLiteral("Select * from DIVEDATA Where ") + maxDepth::sql()
+                  + QStringLiteral(" = 120 ORDER BY DIVEDATE, DIVETIME, DIVENO ;"));
     ClickRow(0);
     EXPECT_EQ(CurrentDiveID, ids[11]);
     EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
@@ -406,7 +408,7 @@ TEST_F(QueriesViewTest, AFailedRunOrPickListIsReportedAndTheViewGoesOn)
 {
     StartWithTwelve();
     LogDatabase->setStatementHook([](const QString& sql) {
-        if (sql.contains(QStringLiteral("ORDER BY DIVESITE")) || sql.contains(QStringLiteral("MAX(MDEPTH)")))
+        if (sql.contains(QStringLiteral("ORDER BY DIVESITE")) || sql.contains(QStringLiteral("as MAXDEPTH")))
             throw dao::DaoError(3043, QStringLiteral("made to fail"));
     });
     ASSERT_NE(OpenQueries(), nullptr);

@@ -2,6 +2,7 @@
 // that text finds on a log made from the shipped template holding manual,
 // downloaded, gauge, manual gauge, DL7, free, nitrox and Null-gas dives;
 // then the text of a result row in both unit systems.
+#include "common/MaxDepth.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/logstate/LogState.h"
 #include "queries/QueryBuilder.h"
@@ -300,7 +301,7 @@ TEST_F(QueryBuilderTest, CriteriaGiveTheirExactSqlAndFindTheirDives)
              c.diveMode = c.gaugeMode = true;
              c.extreme = Extreme::Deepest;
          },
-         " Where GAUGEDIVE = -1 And MDEPTH = 60",
+         " Where GAUGEDIVE = -1 And " + maxDepth::sql() + " = 60",
          {Gauge}},
         {"the longest dive", [](Criteria& c) { c.extreme = Extreme::Longest; }, " Where BTIME = 50", {ManualGauge}},
         {"the coldest manual dive has no temperature",
