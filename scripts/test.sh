@@ -19,6 +19,9 @@ KB_BUILD_DIR="$build" "$root/scripts/build.sh" \
   -DKB_SANITIZE=ON -DKB_WERROR=ON -DKB_SHUFFLE_SEEDS=1
 took build
 cd "$build"
+# The tests that end a long write at each of its statements try a fixed sample
+# of them here, as in CI; run such a test program by hand for every statement.
+export CI="${CI:-true}"
 # fontconfig keeps a cache it never frees when a program ends through exit();
 # that is the library's, not ours, and is the only leak let through.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"

@@ -618,7 +618,9 @@ TEST_F(Hostile, ExportAndBackup)
         return d.result();
     });
     Key("Export");
-    EXPECT_EQ(Prompts(), QStringList({T(207)})) << "every dive was exported";
+    EXPECT_EQ(Prompts(), QStringList({T(207) + QStringLiteral("\n") + T(9300) + QLatin1Char(' ')
+                                       + QDir::toNativeSeparators(paths::exportTxtFolder())}))
+        << "every dive was exported, and the diver is told where";
     EXPECT_EQ(QDir(paths::exportTxtFolder()).entryList(QDir::Files).size(), dives_) << "a file for every dive";
     TakeMessages(QStringLiteral("export"), messages_);
     CheckNothingWritten();

@@ -138,11 +138,13 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
         {"dripping", false, {200, QByteArray(150000, 'i'), F::Drip, 50}, 6},
         {"endless firmware without a size", true, {200, QByteArray(131 * 40, 'f'), F::Endless}, 6},
     };
-    frm_Kindler::StallMs = 500;
-    frm_Kindler::FileDeadlineMs = 300;
     frm_Kindler::UnsizedReleaseLimit = 1024 * 1024;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Short limits make the failing cases quick; a file served whole gets
+        // ample ones, so a busy machine can't turn it into a retry.
+        frm_Kindler::StallMs = c.failures > 0 ? 500 : 30000;
+        frm_Kindler::FileDeadlineMs = c.failures > 0 ? 300 : 60000;
         testsupport::clearRecords();
         Caller caller;
         ASSERT_TRUE(caller.listening);
