@@ -327,6 +327,10 @@ TEST_F(DiveEditorTest, TankSwitchesViolationAndEndTime)
     EXPECT_EQ(e->AMPM_Opt(0)->currentText(), QStringLiteral("PM"));
     EXPECT_EQ(e->Text3(2)->text(), QStringLiteral("12:15"));
     EXPECT_EQ(e->AMPM_Opt(1)->currentText(), QStringLiteral("AM"));
+    EXPECT_EQ(e->NewLabel3(6)->text(), QStringLiteral("Exit time:"));
+    // Each way a dive came into the log has its own words.
+    EXPECT_EQ(QStringList({e->DataType_Check(0)->text(), e->DataType_Check(1)->text(), e->DataType_Check(2)->text()}),
+              QStringList({"Entered by hand", "Downloaded", "Downloaded and edited"}));
     e->Viol_Check()->click();
     EXPECT_FALSE(e->Gauge_Check()->isChecked());
     EXPECT_FALSE(CurrentDive.IsGaugeDive);

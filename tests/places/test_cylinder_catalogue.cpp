@@ -181,6 +181,11 @@ TEST_F(Catalogue, SaveAndDeleteActOnlyOnTheEntryShown)
     StartCatalogue();
     CylinderFrm f(window.get());
     f.show();
+    // The commands name what they do to a cylinder, not to a photo.
+    QStringList captions;
+    for (const char* key : {"Close", "Add", "Delete", "Save"})
+        captions << f.Cmd->item(QString::fromLatin1(key)).caption();
+    EXPECT_EQ(captions, QStringList({"&Close", "Add", "Delete", "Save"}));
     const auto press = [&f](const char* key) {
         QWidget* button = f.Cmd->widgetFor(QString::fromLatin1(key));
         ASSERT_NE(button, nullptr);
