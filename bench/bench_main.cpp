@@ -282,11 +282,17 @@ long residentKib()
 // before while the log has that many: the resident size after the first
 // 1,000 moves and its growth per move over the 4,000 after them, which
 // levels off at a few bytes when nothing is kept per move.
+// Between two clicks the program is back in its event loop, which delivers
+// what the move posted (queued calls of the scroll areas whose ranges
+// changed, deferred deletes); a loop of moves that never lets it run holds
+// every one of them and grows by some 2 kB a move (KB_BENCH_NO_LOOP=1 shows
+// it).
 void NextDiveRss_keelbook(benchmark::State& state)
 {
     started().start(gWorkLog);
     started().window().SmartBar()->item(QStringLiteral("Dive")).setSelected(true);
     started().window().SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+    const bool noLoop = qEnvironmentVariableIsSet("KB_BENCH_NO_LOOP");
     long settled = 0;
     long end = 0;
     for (auto _ : state) {
@@ -296,7 +302,10 @@ void NextDiveRss_keelbook(benchmark::State& state)
                 started().window().SmartUI1_ItemClick(QStringLiteral("FirstDive"));
             else
                 started().window().SmartUI1_ItemClick(QStringLiteral("NextDive"));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (noLoop)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            else
+                QCoreApplication::processEvents();
             if (m == 999)
                 settled = residentKib();
         }
@@ -305,6 +314,7 @@ void NextDiveRss_keelbook(benchmark::State& state)
         if (!msgbox::asked().isEmpty())
             qFatal("Next Dive asked: %s", qPrintable(msgbox::asked().first().prompt));
     }
+    state.counters["rss_1000_MiB"] = double(settled) / 1024.0;
     state.counters["rss_MiB"] = double(end) / 1024.0;
     state.counters["growth_B_per_move"] = double(end - settled) * 1024.0 / 4000.0;
     started().stop();

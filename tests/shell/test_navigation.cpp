@@ -2,7 +2,14 @@
 // dives, the display units and the shut-down, on the real main window.
 #include "tests/shell/ShellFixture.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QAbstractItemView>
+#include <ostream>
 #include <QImage>
 #include <QStackedWidget>
 
@@ -544,6 +551,89 @@ TEST_F(ShellTest, TheRoadThroughALogOfSomeHundredDives)
     ResetShared();
     ASSERT_TRUE(Start());
     EXPECT_EQ(CurrentDiveID, ids.back());
+}
+
+// What the open windows hold: every object, every row of a list, grid, tree
+// or drop-down, and the undo steps of every text box. A move that kept any
+// of them for good would make the count grow with the moves.
+namespace {
+
+struct Held {
+    qsizetype objects = 0;
+    qsizetype rows = 0;
+    qsizetype undoSteps = 0;
+    bool operator==(const Held&) const = default;
+};
+
+Held HeldNow()
+{
+    Held h;
+    h.objects = QCoreApplication::instance()->findChildren<QObject*>().size();
+    const auto treeRows = [](const QTreeWidget* tree) {
+        qsizetype n = 0;
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+            ++n;
+        return n;
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        h.objects += 1 + top->findChildren<QObject*>().size();
+        for (const QAbstractItemView* view : top->findChildren<QAbstractItemView*>()) {
+            if (const auto* tree = qobject_cast<const QTreeWidget*>(view))
+                h.rows += treeRows(tree);
+            else if (view->model())
+                h.rows += view->model()->rowCount();
+        }
+        for (const QComboBox* box : top->findChildren<QComboBox*>())
+            h.rows += box->count();
+        for (const QTextDocument* doc : top->findChildren<QTextDocument*>())
+            h.undoSteps += doc->availableUndoSteps() + doc->availableRedoSteps();
+    }
+    return h;
+}
+
+std::ostream& operator<<(std::ostream& out, const Held& h)
+{
+    return out << h.objects << " objects, " << h.rows << " rows, " << h.undoSteps << " undo steps";
+}
+
+} // namespace
+
+TEST_F(ShellTest, MovingThroughEveryDiveKeepsNothingPerMove)
+{
+    // Every third dive downloaded, so its settings grid is built on each visit.
+    const QString path = LogFile(QStringLiteral("Diver.kbk"));
+    const auto ids = MakeLog(path, 300);
+    {
+        auto db = dao::Database::open(path);
+        dao::Transaction tx(*db);
+        for (size_t i = 0; i < ids.size(); i += 3) {
+            db->execute(QStringLiteral("UPDATE DIVEDATA SET MODELID = 6865, DATATYPE = 1 WHERE DIVEID = ?"), {ids[i]});
+            db->execute(QStringLiteral("INSERT INTO DIVE_DC_SETTINGS (DIVEID, UNITS, HOUR) VALUES (?, 1, 1)"), {ids[i]});
+        }
+        tx.commit();
+    }
+    SetReg(QStringLiteral("LastDiveLog"), path);
+    ASSERT_TRUE(Start());
+    Click(QStringLiteral("Dive"));
+    ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+
+    // Each click returns to the event loop, as the diver's clicks do.
+    const auto throughTheLog = [&] {
+        window->SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+        QCoreApplication::processEvents();
+        for (size_t m = 1; m < ids.size(); ++m) {
+            window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(CurrentDiveID, ids.back());
+    };
+    // The first time round every dive has been shown once.
+    throughTheLog();
+    const Held first = HeldNow();
+    throughTheLog();
+    throughTheLog();
+    EXPECT_EQ(HeldNow(), first);
+    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
 }
 
 TEST_F(ShellTest, Screenshot)
