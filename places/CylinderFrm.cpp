@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using Global_Functions::GetText;
@@ -87,6 +89,13 @@ CylinderFrm::CylinderFrm(QWidget* parent) : QDialog(parent)
                 switchUnits();
         });
     LoadCylinders();
+    // The dialog opens wide enough for the grid's columns, so no heading or
+    // cell is cut at its first size.
+    QTreeWidget* tree = NewGrid->treeWidget();
+    int width = 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree) + 4;
+    for (int c = 0; c < NewGrid->columnCount(); ++c)
+        width += NewGrid->columnWidth(c);
+    NewGrid->setMinimumWidth(width);
 }
 
 CylinderFrm::~CylinderFrm() = default;

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -186,6 +188,9 @@ TEST_F(Catalogue, SaveAndDeleteActOnlyOnTheEntryShown)
     for (const char* key : {"Close", "Add", "Delete", "Save"})
         captions << f.Cmd->item(QString::fromLatin1(key)).caption();
     EXPECT_EQ(captions, QStringList({"&Close", "Add", "Delete", "Save"}));
+    // The catalogue opens wide enough for its columns: no heading cut.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.NewGrid->treeWidget()->horizontalScrollBar()->maximum(), 0);
     const auto press = [&f](const char* key) {
         QWidget* button = f.Cmd->widgetFor(QString::fromLatin1(key));
         ASSERT_NE(button, nullptr);
