@@ -164,6 +164,9 @@ QString firmwareText()
     if (d.dl7)
         return {};
     QString text = Text(d.value("FIRMWAREREV"));
+    // A revision of blanks is none: no lone ".00" of the minor number.
+    if (text.trimmed().isEmpty())
+        return {};
     const dao::Variant custom = d.value("CUSTDATA2");
     if (modelIn(d.model, {6979, 6866}) && !custom.isNull())
         text += QLatin1Char('.') + Fmt(double(custom.toLongLong() / 256), QStringLiteral("00"));
@@ -203,7 +206,10 @@ QStringList summaryValues()
     const bool imperial = UnitSystem == 1;
     QStringList v;
     v << ReportSupport::OwnerName();
-    v << Global_Functions::GetModelName(dao::Variant(d.model)) + QStringLiteral(", S/N: ") + Signed(d.value("MODELSERNO"));
+    // A dive without a serial number (one entered by hand) names no number.
+    const dao::Variant serial = d.value("MODELSERNO");
+    v << Global_Functions::GetModelName(dao::Variant(d.model))
+            + (serial.isNumber() && serial.toDouble() > 0 ? QStringLiteral(", S/N: ") + Signed(serial) : QString());
     v << firmwareText();
     v << Signed(d.value("LIFETIMEDIVENO"));
     const dao::Variant date = d.value("DIVEDATE");

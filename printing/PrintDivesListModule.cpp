@@ -161,7 +161,9 @@ void printRow(const dao::Recordset& rs)
                                            : time.toString()));
     const dao::Variant model = RowValues::typed(rs, QStringLiteral("MODELID"));
     cell(4, QLatin1Char(' ') + (model.isNull() ? QString() : Global_Functions::GetModelName(model)));
-    cell(5, QLatin1Char(' ') + field(rs, "MODELSERNO"));
+    // A dive without a serial number (one entered by hand) leaves it blank.
+    const dao::Variant serial = RowValues::typed(rs, QStringLiteral("MODELSERNO"));
+    cell(5, QLatin1Char(' ') + (serial.isNumber() && serial.toDouble() > 0 ? field(rs, "MODELSERNO") : QString()));
 
     const float locationBottom =
         Global_Functions::PrintWrapped(placeText(RowValues::typed(rs, QStringLiteral("LOCID")), QStringLiteral("LOCATIONS"),

@@ -116,9 +116,13 @@ void PrintFrm::printSummary()
         PText(kValueX, p.currentY(), text);
     };
     val(OwnerName);
-    val(modelName(d.modelId) + QStringLiteral(", S/N: ") + signedText(d.col("MODELSERNO")));
+    // A dive without a serial number (one entered by hand) names no number.
+    val(above(d.col("MODELSERNO"), 0)
+            ? modelName(d.modelId) + QStringLiteral(", S/N: ") + signedText(d.col("MODELSERNO"))
+            : modelName(d.modelId));
     QString firmware;
-    if (d.dataType != 8 && !d.col("FIRMWAREREV").isNull()) {
+    // A revision of blanks is none: no lone ".00" of the minor number.
+    if (d.dataType != 8 && !d.text("FIRMWAREREV").trimmed().isEmpty()) {
         firmware = d.text("FIRMWAREREV");
         if (d.modelId == 6866 || d.modelId == 6979)
             firmware += QLatin1Char('.') + fmt(double(intDiv(orZero(d.col("CUSTDATA2")), 256)), "00");
@@ -229,16 +233,23 @@ void PrintFrm::printTanks()
             val(Global_Functions::CylinderText(d.diveId, t + 1, kind));
         val(pressure(d.col(start[t])));
         val(pressure(d.col(end[t])));
+        // A figure the dive does not have leaves its line empty, not a
+        // lone unit.
         const auto seconds = number(d.col(time[t]));
-        val((seconds ? fmt(*seconds / 60, "###0.##") : QString()) + QLatin1Char(' ') + GetText(409));
-        const dao::Variant depth = d.col(avg[t]);
-        if (metric)
-            val(fmt(Global_Functions::FeetToMeters(orZero(depth)), "##0.##") + QStringLiteral(" M"));
+        val(seconds ? fmt(*seconds / 60, "###0.##") + QLatin1Char(' ') + GetText(409) : QString());
+        const auto depth = number(d.col(avg[t]));
+        if (!depth)
+            val(QString());
+        else if (metric)
+            val(fmt(Global_Functions::FeetToMeters(*depth), "##0.##") + QStringLiteral(" M"));
         else
-            val((number(depth) ? fmt(*number(depth), "##0.##") : QString()) + QStringLiteral(" FT"));
-        const float use = float(orZero(d.col(sac[t])));
+            val(fmt(*depth, "##0.##") + QStringLiteral(" FT"));
+        const auto sacValue = number(d.col(sac[t]));
+        const float use = float(sacValue.value_or(0));
         // Every tank as the Dive view shows it: three decimals at most.
-        if (metric)
+        if (!sacValue)
+            val(QString());
+        else if (metric)
             val(fmt(Global_Functions::CuFtToLiters(double(use)), "###0.###") + QStringLiteral(" L/Min"));
         else
             val(fmt(use, "###0.###") + QStringLiteral(" FT\u00B3/Min"));

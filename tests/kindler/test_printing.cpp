@@ -5,6 +5,7 @@
 #include "platform/printer/Printer.h"
 #include "tests/kindler/KindlerRig.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -34,6 +35,8 @@ TEST(KindlerPrinting, PrintsThePageShownAndNothingWhenCancelled)
     ASSERT_FALSE(rig.window->ended());
 
     testsupport::TempDir dir;
+    // KB_PRINT_DIR: where the pages are kept to be looked at.
+    const QString keep = qEnvironmentVariable("KB_PRINT_DIR");
     struct Case { const char* name; bool accept; bool agreementPage; const char* shows; const char* hides; };
     const Case cases[] = {
         {"notes", true, false, "Safer ascent rates", "Agreement of use"},
@@ -45,7 +48,8 @@ TEST(KindlerPrinting, PrintsThePageShownAndNothingWhenCancelled)
         if (c.agreementPage) {
             ASSERT_TRUE(rig.click([&] { rig.window->ReadNextCmd_Click(); }));
         }
-        const QString pdf = dir.file(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        const QString file = QStringLiteral("kindler-") + QString::fromLatin1(c.name) + QStringLiteral(".pdf");
+        const QString pdf = keep.isEmpty() || !c.accept ? dir.file(file) : QDir(keep).filePath(file);
         printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
         dialogs::queuePrinter(c.accept);
         ASSERT_TRUE(rig.click([&] { rig.window->PrintCmd_Click(); }));
