@@ -7,6 +7,7 @@
 #include "common/Global_Functions_Cylinders.h"
 #include "common/Global_Functions_Models.h"
 #include "common/base/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_System.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
@@ -423,11 +424,7 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
     }
     *sac[tank] = value;
     const double shown = UnitSystem == 1 ? double(value) : double(Global_Functions::CuFtToLiters(double(value)));
-    // A whole number shows without a decimal separator ("0", not "0.").
-    QString text = basic::Format(shown, QStringLiteral("###0.###"));
-    if (text.endsWith(QLocale().decimalPoint()))
-        text.chop(QLocale().decimalPoint().size());
-    Text3(sacBox[tank])->setText(text);
+    Text3(sacBox[tank])->setText(Global_Functions::shownNumber(shown, QStringLiteral("###0.###")));
 }
 
 void DiveFrm::CylOptCmd_Click()

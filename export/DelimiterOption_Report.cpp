@@ -5,6 +5,7 @@
 #include "common/Global_Functions_Models.h"
 #include "common/Global_Functions_ValueTexts.h"
 #include "common/base/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/base/SharedState.h"
@@ -85,7 +86,7 @@ QString single(float v)
 
 QString format(double v, const char* pattern)
 {
-    return basic::Format(v, QString::fromLatin1(pattern), QLocale());
+    return Global_Functions::shownNumber(v, QString::fromLatin1(pattern), QLocale());
 }
 
 QString format(const dao::Variant& v, const char* pattern)

@@ -1,9 +1,9 @@
 #include "places/CylinderFrm.h"
 
+#include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
-#include "platform/basic/Basic.h"
 #include "platform/commandbar/GridList.h"
 #include "platform/commandbar/ToolBar.h"
 #include "platform/dialogs/ModalForms.h"
@@ -201,16 +201,12 @@ void CylinderFrm::switchUnits()
     const double size = Global_Functions::ParseNumber(Text1[1]->text());
     const double pressure = Global_Functions::ParseNumber(Text1[2]->text());
     if (toMetric) {
-        Text1[1]->setText(basic::Format(Global_Functions::CuFtToLiters(size), QStringLiteral("###0.#")));
-        Text1[2]->setText(basic::Format(Global_Functions::PsiToBar(pressure), QStringLiteral("###0")));
+        Text1[1]->setText(Global_Functions::shownNumber(Global_Functions::CuFtToLiters(size), QStringLiteral("###0.#")));
+        Text1[2]->setText(Global_Functions::shownNumber(Global_Functions::PsiToBar(pressure), QStringLiteral("###0")));
     } else {
-        Text1[1]->setText(basic::Format(Global_Functions::LitersToCuFt(size), QStringLiteral("###0.#")));
-        Text1[2]->setText(basic::Format(Global_Functions::BarToPsi(pressure), QStringLiteral("###0")));
+        Text1[1]->setText(Global_Functions::shownNumber(Global_Functions::LitersToCuFt(size), QStringLiteral("###0.#")));
+        Text1[2]->setText(Global_Functions::shownNumber(Global_Functions::BarToPsi(pressure), QStringLiteral("###0")));
     }
-    // "###0.#" leaves a separator without decimals ("80."): a whole number shows whole.
-    const QString point = QLocale().decimalPoint();
-    if (Text1[1]->text().endsWith(point))
-        Text1[1]->setText(Text1[1]->text().chopped(point.size()));
     Label3[0]->setText(toMetric ? QStringLiteral("L") : kCuFt);
     Label3[1]->setText(toMetric ? QStringLiteral("BAR") : QStringLiteral("PSI"));
 }

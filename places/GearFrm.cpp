@@ -1,5 +1,6 @@
 #include "places/GearFrm.h"
 
+#include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
@@ -281,8 +282,10 @@ void GearFrm::InitGearInfo()
         if (w.isNull())
             continue;
         const QSignalBlocker block(Text1[i]);
+        // Shown to the tenth a diver weighs a belt by, as the cylinder and
+        // location boxes round their conversions.
         const float shown = UnitSystem == 1 ? w.toFloat() : Global_Functions::LbToKg(w);
-        Text1[i]->setText(Global_Functions::detail::runtimeNumberText(shown, 7, QLocale().decimalPoint()));
+        Text1[i]->setText(Global_Functions::shownNumber(shown, QStringLiteral("##0.#")));
     }
     try {
         LoadAccessoryInfo();

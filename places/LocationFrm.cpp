@@ -1,6 +1,7 @@
 #include "places/LocationFrm.h"
 
 #include "common/KeptAsTyped.h"
+#include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/base/SharedState.h"
@@ -12,7 +13,6 @@
 #include "logdb/ReferenceCountries.h"
 #include "logdb/RowValues.h"
 #include "places/LocationLogic.h"
-#include "platform/basic/Basic.h"
 #include "platform/commandbar/CheckList.h"
 #include "platform/msgbox/MsgBox.h"
 #include "ui_LocationFrm.h"
@@ -84,18 +84,24 @@ long long entryId(const QComboBox* box, int index)
 
 QString lengthText(const dao::Variant& stored)
 {
+    if (stored.isNull())
+        return QString();
     if (UnitSystem == 1)
-        return stored.isNull() ? QString() : basic::Format(stored.toDouble(), QStringLiteral("####0"));
-    return basic::Format(Global_Functions::FeetToMeters(stored), QStringLiteral("###.0"));
+        return Global_Functions::shownNumber(stored, QStringLiteral("####0"));
+    return Global_Functions::shownNumber(Global_Functions::FeetToMeters(stored), QStringLiteral("###.0"));
 }
 
+// The log keeps "no temperature" as 0, and a box a diver emptied stores 0;
+// both show as 0. A value never written shows empty.
 QString temperatureText(const dao::Variant& stored)
 {
-    if (stored.isNull() || !(stored.toDouble() > 0))
+    if (stored.isNull())
+        return QString();
+    if (!(stored.toDouble() > 0))
         return QStringLiteral("0");
     if (UnitSystem == 1)
-        return basic::Format(stored.toDouble(), QStringLiteral("###"));
-    return basic::Format(Global_Functions::FahrenheitToCelsius(stored.toFloat()), QStringLiteral("###.0"));
+        return Global_Functions::shownNumber(stored.toDouble(), QStringLiteral("###"));
+    return Global_Functions::shownNumber(Global_Functions::FahrenheitToCelsius(stored.toFloat()), QStringLiteral("###.0"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Small value rules the logbook page's blocks share: Null handling, the
 // run time's number texts and its whole-number division.
+#include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_Units.h"
 #include "platform/basic/Basic.h"
 #include "platform/basic/ClampedWhole.h"
@@ -65,7 +66,7 @@ inline QString signedText(const dao::Variant& v)
 
 inline QString fmt(double value, const char* pattern)
 {
-    return basic::Format(value, QString::fromLatin1(pattern));
+    return Global_Functions::shownNumber(value, QString::fromLatin1(pattern));
 }
 
 // The run time's whole-number division: both sides rounded half to even

@@ -1,5 +1,6 @@
 #include "printing/ReportSupport.h"
 
+#include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 #include "platform/basic/Basic.h"
@@ -67,7 +68,7 @@ QString Plain(double value)
 
 QString Fmt(double value, const QString& pattern)
 {
-    return basic::Format(value, pattern);
+    return Global_Functions::shownNumber(value, pattern);
 }
 
 } // namespace ReportSupport

@@ -34,7 +34,8 @@ QString Signed(const dao::Variant& value);
 // A single-precision value in the run time's plain form ("12.5", "3"), with
 // the regional decimal separator.
 QString Plain(double value);
-// Format(value, pattern) with the regional separators.
+// A number rounded by a Format pattern, with the regional separators, read
+// as a number: "0" not "", "25" not "25.", "0.0" not ".0".
 QString Fmt(double value, const QString& pattern);
 
 } // namespace ReportSupport

@@ -1,6 +1,7 @@
 // The simulated dive-computer display of the Details view. Nothing shows it:
 // the view clears it, keeps its link and gas state for the marked sample, and
 // can fill it for one sample.
+#include "common/base/Global_Functions_Numbers.h"
 #include "platform/basic/Basic.h"
 #include "platform/basic/ClampedWhole.h"
 #include "profile/DetailsFrm.h"
@@ -15,7 +16,7 @@ namespace {
 
 QString fmt(double v, const char* pattern)
 {
-    return basic::Format(v, QString::fromLatin1(pattern));
+    return Global_Functions::shownNumber(v, QString::fromLatin1(pattern));
 }
 
 // Lights the top `lit` of `count` bar labels with the glyph and clears the

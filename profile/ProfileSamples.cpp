@@ -2,6 +2,7 @@
 
 #include "common/Global_Functions_Models.h"
 #include "common/Global_Functions_ValueTexts.h"
+#include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/base/SharedState.h"
@@ -73,7 +74,7 @@ int64_t intDiv(double a, double b)
 
 QString fmt(double value, const char* pattern)
 {
-    return basic::Format(value, QString::fromLatin1(pattern));
+    return Global_Functions::shownNumber(value, QString::fromLatin1(pattern));
 }
 
 // A stored number as the run time shows it, with the regional separator.

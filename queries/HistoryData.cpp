@@ -1,6 +1,7 @@
 #include "queries/HistoryData.h"
 
 #include "common/MaxDepth.h"
+#include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_Units.h"
 #include "platform/basic/Basic.h"
 #include "platform/basic/ClampedWhole.h"
@@ -142,8 +143,8 @@ QString totalTimeText(long long minutes)
 QString gasText(double cubicFeet, uint8_t unitSystem, const QLocale& locale)
 {
     if (unitSystem == 1)
-        return basic::Format(cubicFeet, QStringLiteral("#######.#"), locale) + QStringLiteral(" FT\u00B3");
-    return basic::Format(Global_Functions::CuFtToLiters(cubicFeet), QStringLiteral("#######.#"), locale)
+        return Global_Functions::shownNumber(cubicFeet, QStringLiteral("#######.#"), locale) + QStringLiteral(" FT\u00B3");
+    return Global_Functions::shownNumber(Global_Functions::CuFtToLiters(cubicFeet), QStringLiteral("#######.#"), locale)
         + QStringLiteral(" L");
 }
 
@@ -173,7 +174,7 @@ QString extremeText(int extreme, const dao::Variant& value, uint8_t unitSystem, 
     case WorstVisibility:
         if (unitSystem == 1)
             return storedText(value, locale) + QStringLiteral(" FT");
-        return basic::Format(Global_Functions::FeetToMeters(value), QStringLiteral("####.0"), locale)
+        return Global_Functions::shownNumber(Global_Functions::FeetToMeters(value), QStringLiteral("####.0"), locale)
             + QStringLiteral(" M");
     case Longest:
     case Shortest: {
@@ -185,7 +186,7 @@ QString extremeText(int extreme, const dao::Variant& value, uint8_t unitSystem, 
     case Coldest:
         if (unitSystem == 1)
             return storedText(value, locale) + QStringLiteral(" F");
-        return basic::Format(Global_Functions::FahrenheitToCelsius(value.toDouble()), QStringLiteral("###"), locale)
+        return Global_Functions::shownNumber(Global_Functions::FahrenheitToCelsius(value.toDouble()), QStringLiteral("###"), locale)
             + QStringLiteral(" C");
     default: return QString();
     }

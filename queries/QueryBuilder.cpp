@@ -3,6 +3,7 @@
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
 #include "common/MaxDepth.h"
+#include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
@@ -357,19 +358,30 @@ QString resultRow(const dao::Recordset& rs, NameCache* cache, const QLocale& loc
     cells << cachedName(cache ? &cache->models : nullptr, model,
                         [&] { return model.isNull() ? GetText(633) : Global_Functions::GetModelNameById(model); });
     // 5-10: depth, time, temperature, air use of the three tanks.
-    // Whole feet and sixteenths, as the Dive view reads the depth.
+    // Whole feet and sixteenths, as the Dive view reads the depth. A value
+    // the dive does not have leaves its cell empty.
     const dao::Variant mdepth = v("MDEPTH");
-    const float depth = mdepth.isNumber() ? Global_Functions::ShowDepth(maxDepth::feet(mdepth, v("TDEPTH")))
-                                          : Global_Functions::ShowDepth(mdepth);
-    cells << (imperial ? basic::Format(depth, QStringLiteral("###"), locale) + QStringLiteral(" FT")
-                       : basic::Format(depth, QStringLiteral("###.#"), locale) + QStringLiteral(" M"));
-    cells << stored(v("BTIME")) + QStringLiteral(" min.");
-    cells << basic::Format(Global_Functions::ShowTemperature(v("TEMP")), QStringLiteral("##0"), locale)
-            + (imperial ? QStringLiteral(" F") : QStringLiteral(" C"));
+    if (mdepth.isNull()) {
+        cells << QString();
+    } else {
+        const float depth = mdepth.isNumber()
+                                ? Global_Functions::ShowDepth(maxDepth::feet(mdepth, v("TDEPTH")))
+                                : Global_Functions::ShowDepth(mdepth);
+        cells << (imperial ? Global_Functions::shownNumber(depth, QStringLiteral("###"), locale) + QStringLiteral(" FT")
+                           : Global_Functions::shownNumber(depth, QStringLiteral("###.#"), locale)
+                                 + QStringLiteral(" M"));
+    }
+    const dao::Variant bottomTime = v("BTIME");
+    cells << (bottomTime.isNull() ? QString() : stored(bottomTime) + QStringLiteral(" min."));
+    const dao::Variant temperature = v("TEMP");
+    cells << (temperature.isNull() ? QString()
+                                   : Global_Functions::shownNumber(Global_Functions::ShowTemperature(temperature),
+                                                                   QStringLiteral("##0"), locale)
+                                         + (imperial ? QStringLiteral(" F") : QStringLiteral(" C")));
     for (const char* column : {"AIRCONSUMP", "AIRCONSUMP2", "AIRCONSUMP3"}) {
         const dao::Variant sac = v(column);
         if (!sac.isNull() && sac.toDouble() > 0)
-            cells << basic::Format(Global_Functions::ShowVolume(sac), QStringLiteral("##0.##"), locale)
+            cells << Global_Functions::shownNumber(Global_Functions::ShowVolume(sac), QStringLiteral("##0.##"), locale)
                     + (imperial ? QStringLiteral(" FT\u00B3/min") : QStringLiteral(" L/min"));
         else
             cells << QStringLiteral(" ");

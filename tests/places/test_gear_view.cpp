@@ -76,7 +76,7 @@ TEST_F(GearView, LoadShowsTheDivesGearAndWritesOnlyWhatItLacks)
     Key("Metric");
     EXPECT_EQ(v->Combo1[0]->currentText(), QStringLiteral("Warm Set"));
     EXPECT_EQ(v->Combo1[1]->currentText(), QStringLiteral("Piston first stage"));   // other case
-    EXPECT_EQ(v->Text1[0]->text(), QStringLiteral("4.53597"));
+    EXPECT_EQ(v->Text1[0]->text(), QStringLiteral("4.5")); // 10 lb, shown to the tenth of a kilogram
     EXPECT_TRUE(v->Text1[2]->text().isEmpty());
     EXPECT_TRUE(v->Text1[0]->isEnabled());
     // Only the accessory with a row is ticked; the orphan link is passed over.

@@ -93,7 +93,7 @@ TEST_F(LocationView, LoadShowsStoredValuesAndKeepsWhatListsLack)
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Text4[2]->text(), QStringLiteral("26.6"));   // 80 F
     EXPECT_EQ(v->Text4[4]->text(), QStringLiteral("0"));      // no value
-    EXPECT_EQ(v->Text4[1]->text(), QStringLiteral(".0"));     // Null altitude
+    EXPECT_EQ(v->Text4[1]->text(), QString());              // Null altitude: no value, no number
     EXPECT_EQ(v->Text4[5]->text(), QStringLiteral("1.5"));
     EXPECT_EQ(v->Combo[0]->currentText(), QStringLiteral("Slight"));
     EXPECT_EQ(v->Combo[3]->currentText(), QStringLiteral("---"));    // no such row

@@ -226,7 +226,7 @@ TEST_F(LogbookColumns, SummaryValues)
                            QStringLiteral("40.5 FT"), QStringLiteral("0.5 FT\u00B3/Min")}));
     EXPECT_TRUE(values.contains(QStringLiteral("21%")));
     EXPECT_TRUE(values.contains(T(627)));
-    EXPECT_TRUE(values.contains(QStringLiteral("12. ") + T(409)));
+    EXPECT_TRUE(values.contains(QStringLiteral("12 ") + T(409)));
     // Every tank's consumption with three decimals at most, as the Dive view shows it.
     EXPECT_FALSE(values.contains(QStringLiteral("0.4567891 FT\u00B3/Min")));
     EXPECT_EQ(values.filter(QStringLiteral("0.457 FT\u00B3/Min")).size(), 2);

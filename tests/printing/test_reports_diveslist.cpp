@@ -141,7 +141,7 @@ TEST_F(DivesList, MetricCellsModesAndWrappedRows)
     const double first = firstRowY();
     const auto row1 = rowAt(first);
     EXPECT_EQ(cell(row1, 3), " 13:05");
-    EXPECT_EQ(cell(row1, 8), " .0 M");
+    EXPECT_EQ(cell(row1, 8), " 0.0 M");
     EXPECT_EQ(cell(row1, 10), " 172.3 BAR");
     EXPECT_EQ(cell(row1, 12), " 26.6 C");
     EXPECT_EQ(cell(row1, 13), " " + T(631) + ", Nitrox") << "an empty gas is never air";
@@ -160,7 +160,7 @@ TEST_F(DivesList, MetricCellsModesAndWrappedRows)
     const auto r3 = rowAt(row3);
     EXPECT_EQ(cell(r3, 2), " ");
     EXPECT_EQ(cell(r3, 4), " ");
-    EXPECT_EQ(cell(r3, 8), " .0 M");
+    EXPECT_EQ(cell(r3, 8), " 0.0 M");
 }
 
 TEST_F(DivesList, PagesChangeAfterTheRowThatPassesEightInches)
