@@ -1,6 +1,7 @@
 // The dives drop-down list.
 #include "dive/DivesListingFrm.h"
 
+#include "common/Global_Functions_Gas.h"
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Texts.h"
@@ -47,10 +48,12 @@ QString modeText(const dao::Variant& gauge, const dao::Variant& dataType, const 
         return texts.free;
     if (gauge.isNull())
         return texts.dive;
-    const auto below21 = [](const dao::Variant& gas) { return gas.isNumber() && gas.toDouble() < 21; };
-    if (below21(fo2) && below21(gas2) && below21(gas3))
-        return texts.air;
-    return texts.nitrox;
+    switch (Global_Functions::diveGas(fo2, gas2, gas3)) {
+    case Global_Functions::DiveGas::Air: return texts.air;
+    case Global_Functions::DiveGas::Nitrox: return texts.nitrox;
+    case Global_Functions::DiveGas::Unknown: break;
+    }
+    return texts.dive;
 }
 
 // The dives list's own statement reads every column of a dive; the list

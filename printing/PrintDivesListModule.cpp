@@ -1,6 +1,7 @@
 #include "printing/PrintDivesListModule.h"
 
 #include "common/Global_Functions_Air.h"
+#include "common/Global_Functions_Gas.h"
 #include "common/Global_Functions_Models.h"
 #include "common/Global_Functions_Print.h"
 #include "common/MaxDepth.h"
@@ -113,15 +114,12 @@ QString modeText(const dao::Recordset& rs)
         return GetText(323);
     const dao::Variant gauge = RowValues::typed(rs, QStringLiteral("GAUGEDIVE"));
     const bool gaugeFalse = !gauge.isNull() && !gauge.toBool();
-    bool air = true;
-    for (const char* gas : {"FO2", "FO2GAS2", "FO2GAS3"}) {
-        const dao::Variant v = RowValues::typed(rs, QLatin1String(gas));
-        if (v.isNull() || !(v.toDouble() < 21))
-            air = false;
-    }
-    if (air && gaugeFalse)
+    const Global_Functions::DiveGas gas =
+        Global_Functions::diveGas(RowValues::typed(rs, QStringLiteral("FO2")), RowValues::typed(rs, QStringLiteral("FO2GAS2")),
+                                  RowValues::typed(rs, QStringLiteral("FO2GAS3")));
+    if (gaugeFalse && gas == Global_Functions::DiveGas::Air)
         return GetText(631) + QStringLiteral(", ") + GetText(627);
-    if (gaugeFalse)
+    if (gaugeFalse && gas == Global_Functions::DiveGas::Nitrox)
         return GetText(631) + QStringLiteral(", Nitrox");
     return GetText(631);
 }

@@ -1,5 +1,6 @@
 #include "queries/QueryBuilder.h"
 
+#include "common/Global_Functions_Gas.h"
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
 #include "common/MaxDepth.h"
@@ -213,10 +214,10 @@ QString criteriaWhere(const Criteria& c, std::optional<long long> buddyId, std::
     if (c.diveMode) {
         if (c.air)
             append(where,
-                   QStringLiteral("((GAUGEDIVE = 0 And FO2 < 21 And FO2Gas2 < 21 And FO2Gas3 < 21) Or "
-                                  "(DATATYPE >= 32))"));
+                   QStringLiteral("((GAUGEDIVE = 0 And ") + Global_Functions::airCondition() +
+                       QStringLiteral(") Or (DATATYPE >= 32))"));
         else if (c.nitrox)
-            append(where, QStringLiteral("FO2 > 20"));
+            append(where, Global_Functions::nitroxCondition());
         else if (c.gaugeMode)
             append(where, QStringLiteral("GAUGEDIVE = -1"));
         else if (c.freeMode)
@@ -331,10 +332,10 @@ QString modeAndGas(const dao::Variant& gaugeDive, const dao::Variant& dataType, 
     const Tri free = atLeast(dataType, 32);
     QString text = free == Tri::True ? GetText(323) : GetText(631);
     const Tri notGauge = triNot(truth(gaugeDive));
-    const Tri air = triAnd(triOr(free, notGauge), triAnd(less(fo2, 21), triAnd(less(fo2Gas2, 21), less(fo2Gas3, 21))));
-    if (air == Tri::True)
+    const Global_Functions::DiveGas gas = Global_Functions::diveGas(fo2, fo2Gas2, fo2Gas3);
+    if (gas == Global_Functions::DiveGas::Air && triOr(free, notGauge) == Tri::True)
         text += QStringLiteral(", Air");
-    else if (triAnd(notGauge, less(dataType, 32)) == Tri::True)
+    else if (gas == Global_Functions::DiveGas::Nitrox && triAnd(notGauge, less(dataType, 32)) == Tri::True)
         text += QStringLiteral(", Nitrox");
     return text;
 }

@@ -45,10 +45,11 @@ TEST_F(DiveEditorTest, TheListShowsEveryDiveWithElevenFields)
                                   "Dahab", "", "77", "2009/03/01"}));
     EXPECT_EQ(grid->cellText(1, 6), T(631) + ", Nitrox");
     EXPECT_EQ(grid->cellText(1, 4), "1");
-    // A dive entered by hand keeps its 31; a missing gas counts as nitrox.
+    // A dive entered by hand keeps its 31; a missing gas is an unused tank,
+    // so the dive's air shows as air.
     EXPECT_EQ(grid->cellText(2, 4), "31");
     EXPECT_EQ(grid->cellText(2, 5), T(633));
-    EXPECT_EQ(grid->cellText(2, 6), T(631) + ", Nitrox");
+    EXPECT_EQ(grid->cellText(2, 6), T(631) + ", " + T(627));
     EXPECT_EQ(grid->cellText(3, 6), T(330));
     EXPECT_EQ(grid->cellText(4, 6), T(323));
     for (int r = 0; r < grid->listCount(); ++r)

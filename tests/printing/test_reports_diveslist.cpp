@@ -144,7 +144,7 @@ TEST_F(DivesList, MetricCellsModesAndWrappedRows)
     EXPECT_EQ(cell(row1, 8), " 0.0 M");
     EXPECT_EQ(cell(row1, 10), " 172.3 BAR");
     EXPECT_EQ(cell(row1, 12), " 26.6 C");
-    EXPECT_EQ(cell(row1, 13), " " + T(631) + ", Nitrox") << "an empty gas is never air";
+    EXPECT_EQ(cell(row1, 13), " " + T(631) + ", " + T(627)) << "an unused tank says nothing of the gas";
 
     // The wrapped row is as tall as its location, so the rows after it move.
     const auto row2 = rowAt(first + line6 + 0.02);

@@ -203,9 +203,12 @@ TEST_F(QueryBuilderTest, CriteriaGiveTheirExactSqlAndFindTheirDives)
          {Gauge, ManualGauge, Dl7}},
         {"air wins over gauge",
          [](Criteria& c) { c.diveMode = c.air = c.gaugeMode = true; },
-         " Where ((GAUGEDIVE = 0 And FO2 < 21 And FO2Gas2 < 21 And FO2Gas3 < 21) Or (DATATYPE >= 32))",
-         {Manual, Free}},
-        {"nitrox", [](Criteria& c) { c.diveMode = c.nitrox = true; }, " Where FO2 > 20", {Nitrox, Dl7, Free}},
+         " Where ((GAUGEDIVE = 0 And ((FO2 Is Not Null Or FO2GAS2 Is Not Null Or FO2GAS3 Is Not Null) And "
+         "(FO2 Is Null Or FO2 < 21) And (FO2GAS2 Is Null Or FO2GAS2 < 21) And (FO2GAS3 Is Null Or FO2GAS3 < 21))) "
+         "Or (DATATYPE >= 32))",
+         {Manual, Free, NullGas}},
+        {"nitrox", [](Criteria& c) { c.diveMode = c.nitrox = true; }, " Where (FO2 >= 21 Or FO2GAS2 >= 21 Or FO2GAS3 >= 21)",
+         {Nitrox, Dl7, Free}},
         {"gauge", [](Criteria& c) { c.diveMode = c.gaugeMode = true; }, " Where GAUGEDIVE = -1", {Gauge, ManualGauge}},
         {"free", [](Criteria& c) { c.diveMode = c.freeMode = true; }, " Where DATATYPE >= 32", {Free}},
         {"free after another clause",
@@ -508,7 +511,9 @@ TEST(QueryBuilderModes, ColumnElevenFollowsThreeValuedLogic)
         {-1, 1, 0, 0, 0, T(330)},
         {-1, 33, 50, 50, 50, T(330)},
         {0, 1, 32, 0, 0, T(631) + ", Nitrox"},
-        {0, 1, 20, V(), 0, T(631) + ", Nitrox"},
+        {0, 1, 20, V(), 0, T(631) + ", Air"},   // an unused tank says nothing of the gas
+        {0, 1, V(), 32, V(), T(631) + ", Nitrox"},
+        {0, 1, V(), V(), V(), T(631)},          // no gas recorded: neither
         {0, 33, 32, 0, 0, T(323)},
         {0, 33, 0, 0, 0, T(323) + ", Air"},
         {V(), 33, 0, 0, 0, T(323) + ", Air"}, // free: undecided gauge does not matter
