@@ -10,7 +10,8 @@ namespace DCValueLists {
 
 namespace {
 
-// The Part's position when it lies on an entry, else the entry nearest in value.
+// The entry the working value's own arithmetic points at when that lies
+// inside the list, else the entry nearest in value.
 int place(int position, const std::vector<double>& values, double v)
 {
     if (position >= 0 && position < int(values.size()))

@@ -55,8 +55,11 @@ void OpenLanguageDB(const QString& path)
         }
         if (!found)
             selected = basic::CInt(basic::Val(StringResources::LoadResString(101)));
-        // A language without a column is not looked for here: each look-up
-        // then fails towards its caller.
+        // A language the texts have no column for can show no text at all:
+        // that is a language database that can't be used, as one that can't
+        // be opened.
+        if (selected < 1 || selected >= ContentsRs->fieldCount())
+            throw dao::DaoError(3265, QStringLiteral("The texts have no column for language %1").arg(selected));
         LanguageIndex = selected;
     } catch (const std::exception&) {
         CloseLanguageDB();
@@ -86,15 +89,9 @@ QString GetText(int32_t id)
     ContentsRs->setIndex(QStringLiteral("ID"));
     ContentsRs->seek(QStringLiteral("="), {dao::Variant(id)});
     QString text;
-    if (!ContentsRs->noMatch()) {
-        // A language the table has no column for raises here, as a cell
-        // without a text does; the caller's own failure path deals with
-        // either, and the next look-up tries again.
-        const dao::Variant cell = ContentsRs->value(int(LanguageIndex));
-        if (cell.isNull())
-            throw basic::RuntimeError(94, QStringLiteral("Invalid use of Null"));
-        text = cell.toString();
-    }
+    // A cell without a text reads as empty, as a number without a row does.
+    if (!ContentsRs->noMatch())
+        text = ContentsRs->value(int(LanguageIndex)).toStringOr(QString());
     readTexts().insert(key, text);
     return text;
 }

@@ -6,15 +6,15 @@
 
 namespace Global_Functions {
 
-// Opens KCI.lng beside the program and selects the language column. On
-// failure shows text 280 (or its English fallback when no text can be read)
-// and leaves LanguageIndex as it was; look-ups then give "".
+// Opens KCI.lng beside the program and selects the language column. A file
+// that can't be opened, or whose texts have no column for the selected
+// language, is a failure: it shows text 280's English fallback, leaves
+// LanguageIndex as it was and closes the file; look-ups then give "".
 void OpenLanguageDB();
 // Opens a language database at a given path (the updaters keep their own).
 void OpenLanguageDB(const QString& path);
-// The text of a number in the selected language; "" when the number has no row
-// or no language database is open. Raises when the row has no column for the
-// selected language or no text in it (dao::DaoError, basic::RuntimeError).
+// The text of a number in the selected language; "" when the number has no row,
+// its cell holds no text (Null) or no language database is open.
 QString GetText(int32_t id);
 // Releases the language database (end of program, tests).
 void CloseLanguageDB();

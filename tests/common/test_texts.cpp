@@ -66,21 +66,29 @@ TEST_F(TextsTest, LookUpReadsTheSelectedColumn)
     EXPECT_EQ(GetText(280), "Datenbankfehler");
     EXPECT_EQ(GetText(12345), "");   // no row
     EXPECT_EQ(GetText(-1), "");
-    // A row without text is a failure for the caller to handle, not a blank.
-    EXPECT_THROW(GetText(9), std::exception);
-    EXPECT_EQ(GetText(7), "Sieben") << "the next look-up is not disturbed";
+    // A row without text reads as empty, and the next look-up is not disturbed.
+    EXPECT_EQ(GetText(9), "");
+    EXPECT_EQ(GetText(7), "Sieben");
 }
 
-// A language the database has no column for is selected all the same: the
-// opening says nothing, and each look-up of a row fails towards its caller.
-TEST_F(TextsTest, LanguageWithoutAColumn)
+// A language the texts have no column for (or the ID column, 0) can show
+// nothing: the opening fails as for a file that can't be opened, with its
+// message, rather than every caption stopping the start with an error.
+TEST_F(TextsTest, LanguageWithoutAColumnIsAFailedOpening)
 {
-    OpenLanguageDB(makeLanguageDb(dir, {{1, false}, {3, true}}));
-    EXPECT_TRUE(msgbox::asked().isEmpty());
-    EXPECT_EQ(LanguageIndex, 3);
-    EXPECT_THROW(GetText(7), std::exception);
-    EXPECT_THROW(GetText(280), std::exception);
-    EXPECT_EQ(GetText(12345), "") << "a number without a row is still no failure";
+    for (int language : {3, 0}) {
+        SCOPED_TRACE(language);
+        testsupport::TempDir d;
+        msgbox::clear();
+        LanguageIndex = 0;
+        OpenLanguageDB(makeLanguageDb(d, {{1, false}, {language, true}}));
+        ASSERT_EQ(msgbox::asked().size(), 1);
+        EXPECT_EQ(msgbox::asked().first().prompt, "Database error 0x0001");
+        EXPECT_EQ(LanguageIndex, 0);
+        EXPECT_EQ(GetText(7), "");
+        EXPECT_EQ(GetText(280), "");
+        CloseLanguageDB();
+    }
 }
 
 TEST_F(TextsTest, FailedOpeningShowsTheFallbackAndLooksUpNothing)
