@@ -54,7 +54,8 @@ void CommFrm::mnuSaveDives_Click()
     for (const QString& key : DivesList().keys())
         anyTicked = anyTicked || (key.toInt() < 1000 && DivesList().item(key).isPressed());
     if (!anyTicked) {
-        msgbox::MsgBox(GetText(428), msgbox::OKOnly | msgbox::Exclamation, GetText(512));
+        // The menu's caption, without the letter mark a window title would show.
+        msgbox::MsgBox(GetText(428), msgbox::OKOnly | msgbox::Exclamation, GetText(512).remove(u'&'));
         showSaveCommands(true);
         return;
     }

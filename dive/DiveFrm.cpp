@@ -270,7 +270,7 @@ void DiveFrm::setCaptions()
     ui->NoPhoto_0->setText(GetText(433));
     ui->NoPhoto_1->setText(GetText(434));
     ui->NewLabel3_17->setText(GetText(196).toUpper());
-    const std::pair<int, int> labels[] = {{0, 375}, {2, 172}, {1, 452}, {18, 453}, {20, 456}, {3, 578}, {6, 9250},
+    const std::pair<int, int> labels[] = {{0, 375}, {2, 172}, {1, 452}, {18, 453}, {20, 456}, {3, 578}, {6, 9200},
                                           {7, 667}, {8, 478},  {9, 397}, {26, 407}, {10, 125}, {22, 137}};
     for (const auto& [i, n] : labels)
         NewLabel3(i)->setText(colon(n));

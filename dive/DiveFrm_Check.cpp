@@ -438,7 +438,7 @@ bool DiveFrm::checkTimes(bool& changed)
     if (!boxUntouched(Text3(11))) {
         double t = plainNumber(Text3(11)->text());
         if (t < 0) {
-            refuse(667);
+            refuse(9202);
             Text3(11)->setText(CurrentDive.BTIME.toStringOr(QString()));
             refused = true;
         } else {

@@ -310,7 +310,7 @@ void DiveFrm::Text3_LostFocus(int index)
     if (index == 11) {
         const double p = boxNumber(11);
         if (p < 0) {
-            msgbox::MsgBox(GetText(667), msgbox::OKOnly | msgbox::Critical, GetText(605));
+            msgbox::MsgBox(GetText(9202), msgbox::OKOnly | msgbox::Critical, GetText(605));
             Text3(11)->setText(CurrentDive.BTIME.toStringOr(QString()));
             return;
         }

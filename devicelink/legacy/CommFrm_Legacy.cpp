@@ -913,7 +913,7 @@ bool CommFrm::legacySaveDive(int16_t n)
     if (!IsValidDive(e.SA, e.EA)) {
         const QString key = QString::number(StatusRowKey);
         if (DivesList().contains(key)) {
-            DivesList().item(key).setCaption(GetText(358));
+            DivesList().item(key).setCaption(GetText(9203));
             DivesList().item(key).setValue(0);
         }
         return true;

@@ -395,7 +395,7 @@ TEST_F(SaveDivesTest, NothingTickedWarnsAndWritesNothing)
     frm->mnuSaveDives_Click();
     ASSERT_EQ(msgbox::asked().size(), 1);
     EXPECT_EQ(msgbox::asked()[0].prompt, GetText(428));
-    EXPECT_EQ(msgbox::asked()[0].title, GetText(512));
+    EXPECT_EQ(msgbox::asked()[0].title, QStringLiteral("Save Dives"));
     EXPECT_EQ(msgbox::asked()[0].icon(), msgbox::Exclamation);
     EXPECT_EQ(count("Select count(*) from DIVEDATA"), 0);
     EXPECT_TRUE(frm->Cmd().item("SaveDives").isVisible());

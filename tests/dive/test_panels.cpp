@@ -330,7 +330,7 @@ TEST_F(DiveEditorTest, TankSwitchesViolationAndEndTime)
     EXPECT_EQ(e->NewLabel3(6)->text(), QStringLiteral("Exit time:"));
     // Each way a dive came into the log has its own words.
     EXPECT_EQ(QStringList({e->DataType_Check(0)->text(), e->DataType_Check(1)->text(), e->DataType_Check(2)->text()}),
-              QStringList({"Entered by hand", "Downloaded", "Downloaded and edited"}));
+              QStringList({"Entered by hand", "Dive computer", "Dive computer, edited"}));
     e->Viol_Check()->click();
     EXPECT_FALSE(e->Gauge_Check()->isChecked());
     EXPECT_FALSE(CurrentDive.IsGaugeDive);

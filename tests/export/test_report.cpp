@@ -144,7 +144,7 @@ TEST_F(ReportTest, AnImperialDiveLineByLine)
     expected << "OTUD: 12."
              << "OTUS: "
              << "Sample Rate: 2 sec"
-             << "Status: Downloaded"
+             << "Status: Dive computer"
              << " " << kRuler << "Dive profile samples" << kRuler << headerRow(true).join(',')
              << "01:02:05,33.5,2,1,(11-25),11 - 15,01:15,0:00,0,78,0.64,N/A,N/A,N/A,Violation"
              << "01:00:00,66.,,,(51-60),0,0:00,00:03,10,,0.96,N/A,N/A,N/A,"
@@ -194,7 +194,7 @@ TEST_F(ReportTest, GaugeDive)
                {{{"BTIME", 59}, {"DEPTH", 10}, {"TLBG", 2}, {"O2BG", 2}, {"SDEPTH", 10}, {"NTIME", 3}, {"TEMP", 70}}});
     const QStringList lines = report(id);
     EXPECT_TRUE(lines.contains("Dive Mode: Gauge"));
-    EXPECT_TRUE(lines.contains("Status: Downloaded"));
+    EXPECT_TRUE(lines.contains("Status: Dive computer"));
     const QStringList row = firstRow(lines);
     ASSERT_EQ(row.size(), 15);
     EXPECT_EQ(row.at(0), "00:00:59");
