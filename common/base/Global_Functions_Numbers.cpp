@@ -6,7 +6,10 @@ namespace Global_Functions {
 
 namespace {
 
-bool isDigitPlace(QChar c) { return c == u'0' || c == u'#'; }
+bool isDigitPlace(QChar c)
+{
+    return c == u'0' || c == u'#';
+}
 
 // The pattern with a digit that always shows before its decimal point, in
 // every section. Quoted and escaped literals are passed over untouched.
