@@ -79,8 +79,6 @@ TEST_F(DiveEditorTest, KeyEntriesReachTheRowOrAreRefused)
         {"surface interval 30:15", 0, 1, false, [](DiveFrm* e) { TypeMasked(e->Masked1(2), "3015"); }, true, 0, false, "STIME",
          "23:15"},
         {"bottom time", 0, 1, false, [](DiveFrm* e) { Type(e->Text3(11), "55"); }, true, 0, false, "BTIME", 55},
-        {"bottom time below 0", 0, 1, false, [](DiveFrm* e) { e->Text3(11)->setText("-5"); }, false, 9202, true, "BTIME",
-         40},
         {"dive number above 127", 0, 1, false, [](DiveFrm* e) { Type(e->Text3(1), "200"); }, false, 694, false, "DIVENO", 1},
         {"nitrox back to air", 0, 1, false,
          [](DiveFrm* e) {

@@ -136,18 +136,18 @@ TEST_F(ReportTest, AnImperialDiveLineByLine)
         "End pressure: 500 PSI",
         "Air use: 0.526 FT³/Min",
         "FO2: 32%",
-        "N1: 5.",
+        "N1: 5",
         "N2: 0.5",
     };
     for (int n = 3; n <= 10; ++n)
         expected << QString("N%1: ").arg(n);
-    expected << "OTUD: 12."
+    expected << "OTUD: 12"
              << "OTUS: "
              << "Sample Rate: 2 sec"
              << "Status: Dive computer"
              << " " << kRuler << "Dive profile samples" << kRuler << headerRow(true).join(',')
              << "01:02:05,33.5,2,1,(11-25),11 - 15,01:15,0:00,0,78,0.64,N/A,N/A,N/A,Violation"
-             << "01:00:00,66.,,,(51-60),0,0:00,00:03,10,,0.96,N/A,N/A,N/A,"
+             << "01:00:00,66,,,(51-60),0,0:00,00:03,10,,0.96,N/A,N/A,N/A,"
              << " ";
     EXPECT_EQ(report(id), expected);
 }
@@ -161,7 +161,7 @@ TEST_F(ReportTest, AMetricDiveWithCommaAsDecimalSeparator)
     const QStringList lines = report(id);
     for (const char* line :
          {"Dive date: 05/09/2011", "Max. depth: 30,47 M", "Temperature: 25,5 C", "Start pressure: 206,8 BAR",
-          "End pressure: 34,4 BAR", "Air use: 14,886 L/Min", "N2: 0,5", "N1: 5,"})
+          "End pressure: 34,4 BAR", "Air use: 14,886 L/Min", "N2: 0,5", "N1: 5"})
         EXPECT_TRUE(lines.contains(line)) << line << " in " << lines.join(" | ").toStdString();
     // The catalogue's cylinder once, not again as the stored size in litres.
     EXPECT_EQ(lines.filter(QRegularExpression("^Cylinder size: ")).size(), 1);
@@ -178,7 +178,7 @@ TEST_F(ReportTest, AMetricDiveWithCommaAsDecimalSeparator)
 
     // MDEPTH 1 has no whole metre.
     log().execute("UPDATE DIVEDATA SET MDEPTH = 1 WHERE DIVEID = ?", {id});
-    EXPECT_TRUE(report(id).contains("Max. depth: ,3 M"));
+    EXPECT_TRUE(report(id).contains("Max. depth: 0,3 M"));
 }
 
 TEST_F(ReportTest, GaugeDive)

@@ -148,7 +148,7 @@ TEST_F(Sheets, ValuesAndBoxesOfADive)
     EXPECT_EQ(d1.label[6], "01:10");
     EXPECT_TRUE(d1.opts[2]);
     EXPECT_EQ(d1.label[8], "61");
-    EXPECT_EQ(d1.label[11], "30.");
+    EXPECT_EQ(d1.label[11], "30");
     EXPECT_EQ(d1.label[12], "") << "a surface temperature of 0 prints nothing";
     EXPECT_EQ(d1.label[13], "80");
     EXPECT_TRUE(d1.opts[4] && d1.opts[6] && d1.opts[10] && d1.opts[14] && d1.opts[18] && d1.opts[20]);

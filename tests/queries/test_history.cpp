@@ -84,10 +84,10 @@ TEST(HistoryTexts, TimesGasAndExtremesInBothUnits)
     EXPECT_EQ(history::totalTimeText(6000), QStringLiteral("100:00"));
     EXPECT_EQ(history::totalTimeText(0), QStringLiteral("0:00"));
     EXPECT_EQ(history::gasText(1234.56, 1), QStringLiteral("1234.6 FT\u00B3"));
-    EXPECT_EQ(history::gasText(12, 1), QStringLiteral("12. FT\u00B3"));
-    EXPECT_EQ(history::gasText(0, 1), QStringLiteral(". FT\u00B3"));
+    EXPECT_EQ(history::gasText(12, 1), QStringLiteral("12 FT\u00B3"));
+    EXPECT_EQ(history::gasText(0, 1), QStringLiteral("0 FT\u00B3"));
     EXPECT_EQ(history::gasText(10, 0), QStringLiteral("283.2 L"));
-    EXPECT_EQ(history::gasText(0, 0, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral(", L"));
+    EXPECT_EQ(history::gasText(0, 0, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("0 L"));
 
     struct Case {
         int extreme;
@@ -107,10 +107,10 @@ TEST(HistoryTexts, TimesGasAndExtremesInBothUnits)
         {history::Shortest, 65, 1, "01:05"},
         {history::Warmest, 77.0, 1, "77 F"},
         {history::Warmest, 77.0, 0, "25 C"},
-        {history::Coldest, 32.0, 0, " C"},
+        {history::Coldest, 32.0, 0, "0 C"},
         {history::Coldest, dao::Variant(), 0, ""}, // no conversion of an empty value
         {history::BestVisibility, double(float(33.3)), 1, "33.3 FT"},
-        {history::WorstVisibility, 0, 0, ".0 M"}, // 0 is a value like any other
+        {history::WorstVisibility, 0, 0, "0.0 M"}, // 0 is a value like any other
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -143,14 +143,14 @@ TEST_F(HistoryTest, TotalsForAllDivesAndTheLastSixAndTwelveMonths)
 
     v->setToday(QDate(2010, 7, 15));
     v->LoadStatisticHistory();
-    EXPECT_EQ(Totals(v), QStringList({"7", "5:15", "37. FT\u00B3"}));
-    EXPECT_EQ(Six(v), QStringList({"2", "3:05", "35. FT\u00B3"}));
-    EXPECT_EQ(Twelve(v), QStringList({"4", "4:35", "37. FT\u00B3"}));
+    EXPECT_EQ(Totals(v), QStringList({"7", "5:15", "37 FT\u00B3"}));
+    EXPECT_EQ(Six(v), QStringList({"2", "3:05", "35 FT\u00B3"}));
+    EXPECT_EQ(Twelve(v), QStringList({"4", "4:35", "37 FT\u00B3"}));
 
     v->setToday(QDate(2010, 3, 10));
     v->LoadStatisticHistory();
-    EXPECT_EQ(Six(v), QStringList({"2", "1:50", "5. FT\u00B3"}));
-    EXPECT_EQ(Twelve(v), QStringList({"3", "2:30", "7. FT\u00B3"}));
+    EXPECT_EQ(Six(v), QStringList({"2", "1:50", "5 FT\u00B3"}));
+    EXPECT_EQ(Twelve(v), QStringList({"3", "2:30", "7 FT\u00B3"}));
 
     // A period without dives leaves its boxes empty, not 0.
     v->setToday(QDate(2013, 3, 10));
@@ -204,8 +204,8 @@ TEST_F(HistoryTest, LayoutAndExtremesOfALogInEachUnitSystem)
     ASSERT_EQ(UnitSystem, 0);
     v = OpenHistory();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(Records(v), QStringList({"30.5 M", "02:05", "00:45", "25 C", " C", "12.2 M", ".0 M"}));
-    EXPECT_EQ(v->TotalTxt(2)->text(), QStringLiteral(". L"));
+    EXPECT_EQ(Records(v), QStringList({"30.5 M", "02:05", "00:45", "25 C", "0 C", "12.2 M", "0.0 M"}));
+    EXPECT_EQ(v->TotalTxt(2)->text(), QStringLiteral("0 L"));
 }
 
 // A log whose dives hold no depth, temperature or visibility: the boxes stay

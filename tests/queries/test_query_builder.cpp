@@ -471,20 +471,20 @@ TEST_F(QueryBuilderTest, ResultRowsInBothUnitSystems)
     EXPECT_EQ(row(ids[Manual]).mid(5, 4), QStringList({"9,1 M", "45 min.", "25 C", "14,16 L/min"}));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    // Depth 0, no temperature.
+    // Depth 0 is a depth; no temperature leaves its cell empty.
     LogDatabase->execute(QStringLiteral("Update DIVEDATA set MDEPTH = 0 where DIVEID = ?"), {ids[NullGas]});
     cells = row(ids[NullGas]);
-    EXPECT_EQ(cells[5], QStringLiteral(". M"));
-    EXPECT_EQ(cells[7], QStringLiteral("-18 C"));
+    EXPECT_EQ(cells[5], QStringLiteral("0 M"));
+    EXPECT_EQ(cells[7], QString());
     UnitSystem = 1;
     HourFormat = 1;
     cells = row(ids[NullGas]);
-    EXPECT_EQ(cells[5], QStringLiteral(" FT"));
-    EXPECT_EQ(cells[7], QStringLiteral("0 F"));
+    EXPECT_EQ(cells[5], QStringLiteral("0 FT"));
+    EXPECT_EQ(cells[7], QString());
     EXPECT_EQ(cells[2], QStringLiteral("09:00 AM"));
     EXPECT_EQ(cells[4], QStringLiteral("DRAVONE 2"));
-    // A normal dive whose second gas is missing shows as nitrox.
-    EXPECT_EQ(cells[11], T(631) + ", Nitrox");
+    // A normal air dive whose second and third tanks are unused shows as air.
+    EXPECT_EQ(cells[11], T(631) + ", Air");
     // Gauge, free and deco or violation.
     EXPECT_EQ(row(ids[Gauge])[11], T(330));
     EXPECT_EQ(row(ids[Gauge])[12], QStringLiteral("Violation"));
