@@ -282,13 +282,20 @@ struct Resolver {
     {
         if (const QList<int> n = valueNumbers(value); !n.isEmpty())
             return n;
-        static const QRegularExpression ident(QStringLiteral(R"(^\s*(\w+)\s*$)"));
+        // A named constant, qualified or not: here, else wherever it is defined.
+        static const QRegularExpression ident(QStringLiteral(R"(^\s*(?:\w+::)*(\w+)\s*$)"));
         const auto m = ident.match(value);
         if (m.hasMatch()) {
             const QRegularExpression constant(QStringLiteral(R"(\b%1\s*=\s*(\d+)\s*;)").arg(m.captured(1)));
-            const auto c = constant.match(both());
-            if (c.hasMatch())
+            if (const auto c = constant.match(both()); c.hasMatch())
                 return {c.captured(1).toInt()};
+            if (value.contains(QLatin1String("::"))) {
+                for (const Source& other : all) {
+                    const QString text = other.text + QLatin1Char('\n') + other.header;
+                    if (const auto c = constant.match(text); c.hasMatch())
+                        return {c.captured(1).toInt()};
+                }
+            }
         }
         if (depth >= 3)
             return {};
@@ -454,7 +461,7 @@ struct Resolver {
             const auto m = it.next();
             if (from > 0 && m.capturedStart(0) > at)
                 break;
-            found << valueNumbers(m.captured(1));
+            found << values(m.captured(1), int(m.capturedStart(0)));
         }
         if (!found.isEmpty())
             return found;
@@ -523,6 +530,8 @@ struct Resolver {
             return {*n};
         if (const QList<int> b = branches(argument); !b.isEmpty())
             return b;
+        if (argument.contains(QLatin1String("::")))
+            return values(argument, at); // a named constant of another module
         static const QRegularExpression shape(
             QStringLiteral(R"(^\s*(\w+)\s*(\[[^\]]*\])?\s*(?:(?:\.|->)\s*(\w+))?\s*$)"));
         const auto m = shape.match(argument);

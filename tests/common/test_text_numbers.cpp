@@ -116,7 +116,7 @@ const SharedText kSharedTexts[] = {
     {254, "dive/DiveFrm_Panels.cpp places/LocationFrm_AddDelete.cpp"},
     {255, "dive/DiveFrm_Panels.cpp places/LocationFrm_AddDelete.cpp"},
     {263, "import/ImportDataFrm_Older.cpp shell/MDI_MainFrm_LogFiles.cpp"},
-    {280, "dcsettings/DCFrm.cpp devicelink/CommFrm.cpp devicelink/CommFrm_Save.cpp devicelink/CommFrm_Settings.cpp devicelink/CommLink.cpp devicelink/legacy/CommFrm_Legacy.cpp devicelink/legacy/CommFrm_LegacyStore.cpp dive/DiveFrm_Fields.cpp dive/DiveFrm_Panels.cpp dive/DiveFrm_Settings.cpp dive/DivesListingFrm.cpp import/DL7Import.cpp import/ImportDataFrm_Merge.cpp import/ImportDataFrm_Older.cpp logdb/DBUpdate.cpp logdb/MDI_Module_Numbering.cpp people/BuddiesFrm.cpp people/PersonGrid.cpp places/GearFrm.cpp places/GearFrm_AddDelete.cpp places/LocationFrm.cpp places/LocationFrm_AddDelete.cpp profile/DetailsFrm.cpp queries/ViewSupport.cpp shell/MDI_MainFrm.cpp shell/MDI_MainFrm_Dives.cpp shell/MDI_MainFrm_LogFiles.cpp"},
+    {280, "common/base/Global_Functions_Faults.cpp dcsettings/DCFrm.cpp devicelink/CommFrm.cpp devicelink/CommFrm_Save.cpp devicelink/CommFrm_Settings.cpp devicelink/CommLink.cpp devicelink/legacy/CommFrm_Legacy.cpp devicelink/legacy/CommFrm_LegacyStore.cpp dive/DiveFrm_Panels.cpp dive/DiveFrm_Settings.cpp import/DL7Import.cpp import/ImportDataFrm_Merge.cpp import/ImportDataFrm_Older.cpp logdb/DBUpdate.cpp logdb/MDI_Module_Numbering.cpp people/BuddiesFrm.cpp places/GearFrm.cpp places/GearFrm_AddDelete.cpp places/LocationFrm.cpp places/LocationFrm_AddDelete.cpp profile/DetailsFrm.cpp shell/MDI_MainFrm_Dives.cpp shell/MDI_MainFrm_LogFiles.cpp"},
     {282, "import/ImportDataFrm_Older.cpp shell/MDI_MainFrm_LogFiles.cpp"},
     {288, "dive/DiveFrm_Panels.cpp places/LocationFrm_AddDelete.cpp"},
     {290, "dive/DiveFrm_Panels.cpp places/LocationFrm_AddDelete.cpp"},
@@ -297,7 +297,6 @@ const SharedText kSharedTexts[] = {
     {810, "dcsettings/DCFrm.cpp dive/DiveFrm_Settings.cpp"},
     {825, "printing/PrintDetailsModule.cpp profile/ProfileSamples.cpp"},
     {9101, "import/ImportDataFrm_Older.cpp shell/MDI_MainFrm_LogFiles.cpp"},
-    {9122, "profile/DetailsFrm.cpp queries/ViewSupport.cpp shell/MDI_MainFrm.cpp"},
     {9126, "shell/MDI_MainFrm_LogFiles.cpp shell/MDI_MainFrm_Startup.cpp"},
     {9202, "dive/DiveFrm_Check.cpp dive/DiveFrm_Fields.cpp"},
 };
