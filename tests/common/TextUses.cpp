@@ -425,11 +425,11 @@ struct Resolver {
     {
         QList<int> found;
         const QRegularExpression direct(
-            QStringLiteral(R"(for\s*\(\s*(?:const\s+)?[\w:]+\s*&?\s*\b%1\s*:\s*(\w+)\s*\))").arg(name));
+            QStringLiteral(R"(for\s*\(\s*(?:const\s+)?[\w:]+\s*&?\s*\b%1\s*:\s*(?:(\w+)|\{([^{}]*)\})\s*\))").arg(name));
         for (auto it = direct.globalMatch(src.text); it.hasNext();) {
             const auto m = it.next();
             if (m.capturedStart(0) < at)
-                found = tableColumn(m.captured(1), QString(), at);
+                found = m.captured(1).isEmpty() ? flatNumbers(m.captured(2)) : tableColumn(m.captured(1), QString(), at);
         }
         if (!found.isEmpty())
             return found;
