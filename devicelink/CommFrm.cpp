@@ -338,13 +338,14 @@ void CommFrm::SetAwakeTimer_Timer() { link_->KeepAwake(); }
 bool CommFrm::wakeForTransfer()
 {
     bool awake;
+    link_->OtherModel.clear();
     if (ProtocolGeneration == 3)
         awake = link_->U_WakeUpRead();
     else
         awake = ProtocolGeneration == 1 ? WakeUpRead() : Kov_WakeUpRead();
     if (link_->CancelRequested)
         return false;
-    if (!awake && ProtocolGeneration == 3 && !link_->OtherModel.isEmpty()) {
+    if (!awake && !link_->OtherModel.isEmpty()) {
         // Another model answered: its status stays up, naming it, until
         // the diver closes the window and picks that model.
         SetProgressVisible(false);

@@ -187,6 +187,7 @@ public:
     // The converters: the dive of entry n, stored whole or not at all.
     void ConvertData(int16_t n, int16_t sa, int16_t ea);
     void Kov_ConvertData(int16_t n, int16_t sa, int16_t ea);
+    void otherModelAnswered(const QString& model);
     legacy::LinkFields Legacy;
 
     Comm_Functions::CommLink& link() { return *link_; }

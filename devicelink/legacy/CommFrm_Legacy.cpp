@@ -166,14 +166,24 @@ bool CommFrm::WakeUpRead()
     Legacy.IdentifiedModel = id.model;
     Legacy.IdentifiedModelCode = id.code;
     if (Legacy.IdentifiedModel != SelectedModel) {
-        msgbox::MsgBox(GetText(573), msgbox::OKOnly | msgbox::Critical, GetText(605));
-        l.Sleep();
-        ShowStatus(QString());
+        otherModelAnswered(id.model);
         return false;
     }
     ShowStatus(GetText(338));
     FirmwareRev = legacy::firmwareRevision(l.IdentityText, ModelCode == 6669 ? 4 : 3);
     return true;
+}
+
+// Naming the model that answered lets the diver pick it; the window stays
+// open, as it does for the newer models, instead of closing on its own.
+void CommFrm::otherModelAnswered(const QString& model)
+{
+    CommLink& l = *link_;
+    l.OtherModel = model;
+    msgbox::MsgBox(GetText(9400).arg(model), msgbox::OKOnly | msgbox::Critical, GetText(605));
+    // Each generation is put to sleep with its own command.
+    l.SleepByGeneration();
+    ShowStatus(GetText(9400).arg(model));
 }
 
 bool CommFrm::Kov_WakeUpRead()
@@ -213,7 +223,7 @@ bool CommFrm::Kov_WakeUpRead()
     l.IdentityText = QString::fromLatin1(st.ReplyArea.mid(1, 16)).toUpper();
     const legacy::Identity id = legacy::identify(l.IdentityText, 2);
     if (id.code == 0) {
-        l.Sleep();
+        l.Kov_Sleep();
         msgbox::MsgBox(GetText(362), msgbox::OKOnly | msgbox::Critical, GetText(280));
         ShowStatus(QString());
         return false;
@@ -221,9 +231,7 @@ bool CommFrm::Kov_WakeUpRead()
     Legacy.IdentifiedModel = id.model;
     Legacy.IdentifiedModelCode = id.code;
     if (Legacy.IdentifiedModel.toUpper() != SelectedModel.toUpper()) {
-        msgbox::MsgBox(GetText(573), msgbox::OKOnly | msgbox::Critical, GetText(605));
-        l.Sleep();
-        ShowStatus(QString());
+        otherModelAnswered(id.model);
         return false;
     }
     ShowStatus(GetText(338));
@@ -826,10 +834,15 @@ void CommFrm::legacyDownload()
     linkState().ClearPackage();
     SetAwakeTimer.stop();
     l.LogEmpty = false;
+    l.OtherModel.clear();
     const bool awake = ProtocolGeneration == 1 ? WakeUpRead() : Kov_WakeUpRead();
     if (!awake) {
         if (l.CancelRequested)
             return;
+        if (!l.OtherModel.isEmpty()) {
+            SetProgressVisible(false);
+            return;
+        }
         const bool same = ProtocolGeneration == 1 ? Legacy.IdentifiedModel == SelectedModel
                                                   : Legacy.IdentifiedModel.toUpper() == SelectedModel.toUpper();
         if (!same) {

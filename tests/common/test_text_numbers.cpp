@@ -307,6 +307,7 @@ const SharedText kSharedTexts[] = {
     {9101, "import/ImportDataFrm_Older.cpp shell/MDI_MainFrm_LogFiles.cpp"},
     {9126, "shell/MDI_MainFrm_LogFiles.cpp shell/MDI_MainFrm_Startup.cpp"},
     {9202, "dive/DiveFrm_Check.cpp dive/DiveFrm_Fields.cpp"},
+    {9400, "devicelink/CommLink.cpp devicelink/legacy/CommFrm_Legacy.cpp"},
 };
 // clang-format on
 

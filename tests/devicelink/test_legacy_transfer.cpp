@@ -279,6 +279,31 @@ TEST_F(LegacyTransferTest, EveryModelDownloadsAndSavesItsDivesWithKnownDivesDisa
     }
 }
 
+// With another model picked than the one that answers, the diver is told
+// which one answered and the window stays open to pick it.
+TEST_F(LegacyTransferTest, AnotherModelOfEitherGenerationIsNamedAndTheWindowStays)
+{
+    const std::pair<const LegacyModel*, const LegacyModel*> cases[] = {{&Models[0], &Models[1]},
+                                                                       {&Models[3], &Models[4]}};
+    for (const auto& [answering, picked] : cases) {
+        SCOPED_TRACE(answering->name);
+        testsupport::clearRecords();
+        std::vector<LegacyDive> placed;
+        open(*answering, threeDives(*answering, &placed));
+        SelectedModel = picked->name;
+        ModelCode = picked->code;
+        frm->mnuStart_Click();
+        const QString named = GetText(9400).arg(QString::fromLatin1(answering->name));
+        EXPECT_EQ(prompts(), QStringList {named});
+        EXPECT_EQ(frm->Cmd().item("Message").caption(), named);
+        EXPECT_FALSE(frm->CloseTimer.isActive()) << "the window stays for the diver to pick the model";
+        EXPECT_TRUE(frm->DivesList().keys().isEmpty()) << "nothing of it is read";
+        EXPECT_TRUE(device->protocolErrors().isEmpty()) << device->protocolErrors().join(" | ").toStdString();
+        frm.reset();
+        sim.reset();
+    }
+}
+
 TEST_F(LegacyTransferTest, SettingsReadWrittenUnchangedReadBackEqualAndTheClockIsSet)
 {
     for (const LegacyModel& m : Models) {
