@@ -35,6 +35,9 @@ QStringList unreadable(const QString& text, bool sheet)
         QRegularExpression(QStringLiteral("Firmware:\\s+\\.")),
         QRegularExpression(QStringLiteral(":\\s+(FT|M|min|L/Min|FT³/Min|BAR|PSI|C|F)\\s*(\\s{3}|$)")),
         QRegularExpression(QStringLiteral("S/N:\\s+0\\b|N/A\\s+0\\s")),
+        // A number never starts or ends with a bare separator: "25. C", ".0 M".
+        QRegularExpression(QStringLiteral("\\d\\.(?=\\s|$)")),
+        QRegularExpression(QStringLiteral("(^|\\s)\\.\\d*(\\s|$)")),
     };
     QStringList out;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
