@@ -146,8 +146,10 @@ TEST_F(ReportFigures, EveryFigureOfTheTextReportIsTheSamplesReports)
             EXPECT_EQ(text[T(452)], samples[T(452)].trimmed());
             EXPECT_EQ(text[T(550)], samples[T(479)]);
             EXPECT_EQ(text[T(624)] + QStringLiteral(", ") + text[T(625)], samples[T(204)]);
-            EXPECT_EQ(text[T(453)] + QStringLiteral(", S/N: ") + (text[T(456)].isEmpty() ? "" : " ") + text[T(456)],
-                      samples[T(451)].replace(QStringLiteral("S/N:  0"), QStringLiteral("S/N: ")));
+            // A dive without a serial number names its dive computer alone.
+            EXPECT_EQ(text[T(456)].isEmpty() ? text[T(453)]
+                                             : text[T(453)] + QStringLiteral(", S/N:  ") + text[T(456)],
+                      samples[T(451)]);
             // A downloaded free dive's time is in seconds on the logbook
             // page and in this report, in minutes on the samples report.
             if (kind.dataType != 33) {
