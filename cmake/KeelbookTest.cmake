@@ -1,4 +1,4 @@
-# kb_add_test(<name> [WAITS] SOURCES <files...> LIBS <targets...>)
+# kb_add_test(<name> [WAITS] [ALONE] SOURCES <files...> LIBS <targets...>)
 # One test program per group. ctest runs each of its tests in a process of its
 # own (so they run in parallel); the shared main gives every process widgets
 # offscreen, a pinned locale and a private home and registry folder, so no two
@@ -14,13 +14,16 @@
 # shuffled order: a test that leans on another's leftovers fails there. Seed 0
 # picks a new order each run (the seed is printed at the top of the output).
 # Those runs set KB_SHORT_RUN, which long loops read to take a few rounds
-# (tests/support/TestSupport.h): the plain runs check every round.
+# (tests/support/TestSupport.h): the plain runs check every round. A program
+# marked ALONE gets no shuffled run: each of its tests builds its own log and
+# starts the program afresh, so an order has nothing to show, and its walk is
+# the longest of all.
 include(GoogleTest)
 
 set(KB_SHUFFLE_SEEDS "" CACHE STRING "Seeds for whole-program shuffled test runs (e.g. 1;2;3;0)")
 
 function(kb_add_test name)
-  cmake_parse_arguments(T "WAITS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WAITS;ALONE" "" "SOURCES;LIBS" ${ARGN})
   set(resources)
   if(NOT T_WAITS)
     set(resources RESOURCE_GROUPS cpus:1)
@@ -39,7 +42,11 @@ function(kb_add_test name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 600 LABELS ${name} ${resources})
 
-  foreach(seed IN LISTS KB_SHUFFLE_SEEDS)
+  set(seeds ${KB_SHUFFLE_SEEDS})
+  if(T_ALONE)
+    set(seeds)
+  endif()
+  foreach(seed IN LISTS seeds)
     add_test(NAME ${name}.shuffled.${seed}
              COMMAND ${name} --gtest_shuffle --gtest_random_seed=${seed})
     set_tests_properties(${name}.shuffled.${seed} PROPERTIES
