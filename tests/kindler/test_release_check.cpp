@@ -285,11 +285,15 @@ TEST_F(ReleaseCheck, ABackgroundCheckThatFailsForGoodEnds)
         {firmwareLine(0), FirmwareIni, {FirmwareReadme}, {}},
         {softwareLine(0), SoftwareIni, {}, HttpResponse{200, Newer, F::Endless}},
         {firmwareLine(0), FirmwareReadme, {}, HttpResponse{200, Agreement, F::HugeLength}},
-        {firmwareLine(0), FirmwareIni, {FirmwareReadme}, HttpResponse{200, NewerFirmware, F::Drip, 100}},
+        {firmwareLine(0), FirmwareIni, {FirmwareReadme}, HttpResponse{200, NewerFirmware, F::Drip, 1000}},
     };
-    frm_Kindler::TextDeadlineMs = 400;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing.toStdString());
+        // A hostile reply is cut off at three seconds, and the drip lasts
+        // far longer; an agreement served whole before it gets those three
+        // seconds too, so a busy machine doesn't give one of the six tries
+        // to the agreement.
+        frm_Kindler::TextDeadlineMs = c.answer ? 3000 : 60000;
         msgbox::clear();
         testsupport::HttpServer fresh;
         qputenv("KEELBOOK_SERVER", fresh.base().toUtf8());
