@@ -20,7 +20,7 @@
 # targets side by side (default 1); KB_FUZZ_WORKERS=<n> runs each target in n
 # processes that share its corpus (KB_FUZZ_RUNS and the executions printed
 # then count over all n); KB_FUZZ_BUILD_JOBS is the build's parallelism
-# (default: every core).
+# (default: every core); KB_FUZZ_BUILD_ONLY=1 builds the targets and stops.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -40,6 +40,7 @@ fi
 # Only the targets and the libraries they link. The build's own tools run
 # instrumented; what they leave unfreed at exit is no finding.
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" --parallel "${KB_FUZZ_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
+[ "${KB_FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen

@@ -29,7 +29,11 @@ function(kb_add_test name)
     set(resources RESOURCE_GROUPS cpus:1)
   endif()
   add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KB_BIN_DIR})
+  # Test sources declare no QObject classes of their own (the support
+  # library's are compiled there): a moc pass per program would find nothing.
+  # They do include the forms' generated headers, which uic gives them.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KB_BIN_DIR}
+    AUTOMOC OFF AUTORCC OFF)
   target_link_libraries(${name} PRIVATE kb_testsupport ${T_LIBS})
   kb_test_precompiled_headers(${name})
   if(TARGET kb_data)

@@ -19,6 +19,14 @@ KB_BUILD_DIR="$build" "$root/scripts/build.sh" \
   -DKB_SANITIZE=ON -DKB_WERROR=ON -DKB_SHUFFLE_SEEDS=1
 took build
 cd "$build"
+# The fuzz step's own build (clang, build-fuzz/) runs beside the tests at idle
+# priority: it takes only what the tests leave, as they wait on serial links,
+# servers and timers.
+fuzzlog="$build/fuzz-build.log"
+KB_FUZZ_BUILD_ONLY=1 setsid chrt --idle 0 nice -n 19 "$root/bench/fuzz.sh" > "$fuzzlog" 2>&1 &
+fuzzbuild=$!
+# A failing test ends the run here; the build beside it ends with it.
+trap 'kill -- -"$fuzzbuild" 2> /dev/null || true' EXIT
 # The tests that end a long write at each of its statements try a fixed sample
 # of them here, as in CI; run such a test program by hand for every statement.
 export CI="${CI:-true}"
@@ -34,7 +42,13 @@ printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "s
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $((4 * cores)) \
   --resource-spec-file "$build/cpus.json" "$@"
 took tests
-# Every reader of bytes from outside, fuzzed for a few seconds from its seeds
-# (built apart with clang in build-fuzz/); a finding fails the run.
+if ! wait "$fuzzbuild"; then
+  cat "$fuzzlog"
+  echo "The fuzz targets' build failed." >&2
+  exit 1
+fi
+took "fuzz build (what the tests left it)"
+# Every reader of bytes from outside, fuzzed for a few seconds from its seeds;
+# a finding fails the run.
 "$root/bench/fuzz.sh" "${KB_FUZZ_SECONDS:-5}"
 took fuzz

@@ -34,8 +34,12 @@ signals:
 class CaptionProgressBar : public QProgressBar {
 public:
     using QProgressBar::QProgressBar;
+    // A transfer sets its caption at every line; a bar repainted only when the
+    // words change keeps a long download from spending its time painting.
     void setCaption(const QString& caption)
     {
+        if (caption == caption_)
+            return;
         caption_ = caption;
         update();
     }
