@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -315,6 +316,46 @@ TEST(ToolBar, LabelAndProgressShowTheirCaptionAsItStands)
     EXPECT_EQ(progress->text(), "100%p %v");
     bar.item("Progress").setValue(250);
     EXPECT_EQ(progress->value(), 100);
+}
+
+// A transfer sets its progress at every line it reads, far more often than
+// the words change: a bar painted again for each would spend a long download
+// painting.
+TEST(ToolBar, AProgressSetAgainUnchangedIsNotPaintedAgain)
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    QMainWindow window;
+    auto* bar = new ToolBar;
+    window.addToolBar(bar);
+    build(*bar);
+    window.resize(1600, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* progress = bar->widgetFor("Progress");
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(progress->isVisible());
+    auto& item = bar->item("Progress");
+    auto setLine = [&](int percent) {
+        item.setValue(percent);
+        item.setCaption(QString("Reading %1%").arg(percent));
+        QApplication::processEvents();
+    };
+    setLine(40);
+    QApplication::processEvents();
+    progress->installEventFilter(&count);
+    for (int line = 0; line < 50; ++line)
+        setLine(40);
+    EXPECT_EQ(count.paints, 0);
+    setLine(41);
+    EXPECT_GE(count.paints, 1);
+    EXPECT_EQ(qobject_cast<QProgressBar*>(progress)->text(), "Reading 41%");
 }
 
 TEST(ToolBar, PressedButtonIsShownDown)
