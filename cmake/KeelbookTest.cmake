@@ -16,8 +16,8 @@
 # Those runs set KB_SHORT_RUN, which long loops read to take a few rounds
 # (tests/support/TestSupport.h): the plain runs check every round. A program
 # marked ALONE gets no shuffled run: each of its tests builds its own log and
-# starts the program afresh, so an order has nothing to show, and its walk is
-# the longest of all.
+# starts its programs afresh, so an order has nothing to show, and its runs
+# are among the longest.
 include(GoogleTest)
 
 set(KB_SHUFFLE_SEEDS "" CACHE STRING "Seeds for whole-program shuffled test runs (e.g. 1;2;3;0)")

@@ -23,10 +23,12 @@ cd "$build"
 # priority: it takes only what the tests leave, as they wait on serial links,
 # servers and timers.
 fuzzlog="$build/fuzz-build.log"
-KB_FUZZ_BUILD_ONLY=1 setsid chrt --idle 0 nice -n 19 "$root/bench/fuzz.sh" > "$fuzzlog" 2>&1 &
+idle=(nice -n 19)
+chrt --idle 0 true 2> /dev/null && idle=(chrt --idle 0 nice -n 19)
+KB_FUZZ_BUILD_ONLY=1 setsid "${idle[@]}" "$root/bench/fuzz.sh" > "$fuzzlog" 2>&1 &
 fuzzbuild=$!
 # A failing test ends the run here; the build beside it ends with it.
-trap 'kill -- -"$fuzzbuild" 2> /dev/null || true' EXIT
+trap 'kill -- -"$fuzzbuild" 2> /dev/null || kill "$fuzzbuild" 2> /dev/null || true' EXIT
 # The tests that end a long write at each of its statements try a fixed sample
 # of them here, as in CI; run such a test program by hand for every statement.
 export CI="${CI:-true}"
@@ -47,6 +49,7 @@ if ! wait "$fuzzbuild"; then
   echo "The fuzz targets' build failed." >&2
   exit 1
 fi
+trap - EXIT
 took "fuzz build (what the tests left it)"
 # Every reader of bytes from outside, fuzzed for a few seconds from its seeds;
 # a finding fails the run.
