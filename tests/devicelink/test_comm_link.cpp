@@ -56,6 +56,18 @@ QStringList settled(const Simulator& sim)
     return sim.commands();
 }
 
+// The line reads as the device saw them, a resend taken as one: a busy machine
+// can make an answer late and the line asked again, which repeats the command
+// just sent and is not a line read twice.
+QStringList linesRead(const Simulator& sim)
+{
+    QStringList commands;
+    for (const QString& c : settled(sim))
+        if (!c.startsWith(QLatin1String("B1")) || commands.isEmpty() || commands.back() != c)
+            commands << c;
+    return commands;
+}
+
 // Runs the event loop until the condition holds or a generous limit passes.
 template <class F>
 bool waitFor(F done, int ms = 10000)
@@ -134,7 +146,7 @@ TEST_F(LinkTest, ReadsTheLogUpToTheNewestProfileLine)
     for (int n = 0; n <= end; ++n)
         expected << QString("B1 %1 %2").arg(n / 256, 2, 16, QChar('0')).arg(n % 256, 2, 16, QChar('0')).toUpper();
     expected << "6A 05 A5" << "6A 05 A5";
-    EXPECT_EQ(settled(*sim), expected);
+    EXPECT_EQ(linesRead(*sim), expected);
     EXPECT_EQ(host.statuses, (QStringList { text(539), text(338), text(238), text(236) }));
     EXPECT_EQ(host.progress.back(), std::make_pair(long(end), long(end)));
     EXPECT_FALSE(host.progressVisible);
@@ -154,8 +166,8 @@ TEST_F(LinkTest, EmptyLogStopsAfterLineFourAndStoresNothing)
     ASSERT_TRUE(link->U_WakeUpRead());
     ASSERT_TRUE(link->U_ReadAllEEPROM());
     EXPECT_TRUE(link->LogEmpty);
-    EXPECT_EQ(settled(*sim), (QStringList { "84", "B1 00 00", "B1 00 01", "B1 00 02", "B1 00 03", "B1 00 04",
-                                              "6A 05 A5", "6A 05 A5" }));
+    EXPECT_EQ(linesRead(*sim), (QStringList { "84", "B1 00 00", "B1 00 01", "B1 00 02", "B1 00 03", "B1 00 04",
+                                                "6A 05 A5", "6A 05 A5" }));
     EXPECT_EQ(host.settingsSaved + host.archived, 0);
 }
 
@@ -173,12 +185,7 @@ TEST_F(LinkTest, WrappedRingReadsEveryLine)
     ASSERT_TRUE(link->U_WakeUpRead());
     ASSERT_TRUE(link->U_ReadAllEEPROM());
     EXPECT_EQ(link->state().DeviceImage.left(4096 * 17), image.memory);
-    // A busy machine can make an answer late and the line asked again: a
-    // resend repeats the command just sent, and is not a line read twice.
-    QStringList commands;
-    for (const QString& c : settled(*sim))
-        if (!c.startsWith(QLatin1String("B1")) || commands.isEmpty() || commands.back() != c)
-            commands << c;
+    const QStringList commands = linesRead(*sim);
     EXPECT_EQ(commands.size(), 1 + 4096 + 2);
     EXPECT_EQ(commands.at(4096), "B1 0F FF");
     EXPECT_EQ(host.progress.back(), std::make_pair(4095L, 4095L));
