@@ -1,14 +1,19 @@
-# kb_add_test(<name> [WAITS] [ALONE] SOURCES <files...> LIBS <targets...>)
+# kb_add_test(<name> [WAITS <percent>] [ALONE] SOURCES <files...> LIBS <targets...>)
 # One test program per group. ctest runs each of its tests in a process of its
 # own (so they run in parallel); the shared main gives every process widgets
 # offscreen, a pinned locale and a private home and registry folder, so no two
 # processes share a writable folder and no test touches the developer's log.
 #
-# Every test of a program takes one slot of the "cpus" resource, unless the
-# program is marked WAITS: its tests spend their time waiting on a serial
-# link's pace, a local server or timers, not on a core. With a resource file
-# that offers one slot a core (scripts/test.sh writes it) ctest runs as many
-# busy tests as there are cores and the waiting ones beside them.
+# Every test takes its share of the "cpus" resource, which offers a hundred
+# slots a core (scripts/test.sh writes the file): a busy test takes a whole
+# core. A program marked WAITS spends much of its time waiting on a serial
+# link's pace, a local server or timers; its tests take the share of a core
+# they were measured to use (CPU seconds over wall seconds of the program's
+# tests under the test command, rounded up), so the waiting tests run beside
+# the busy ones without booking a loaded machine several times over.
+# Measure again when a program's tests change much:
+#   ctest -L <program> -j8 under `time`, its user+sys over the sum of the
+#   tests' own times in Testing/Temporary/LastTest.log.
 #
 # KB_SHUFFLE_SEEDS adds one run of the whole program per seed with the tests in
 # shuffled order: a test that leans on another's leftovers fails there. Seed 0
@@ -23,11 +28,15 @@ include(GoogleTest)
 set(KB_SHUFFLE_SEEDS "" CACHE STRING "Seeds for whole-program shuffled test runs (e.g. 1;2;3;0)")
 
 function(kb_add_test name)
-  cmake_parse_arguments(T "WAITS;ALONE" "" "SOURCES;LIBS" ${ARGN})
-  set(resources)
-  if(NOT T_WAITS)
-    set(resources RESOURCE_GROUPS cpus:1)
+  cmake_parse_arguments(T "ALONE" "WAITS" "SOURCES;LIBS" ${ARGN})
+  set(share 100)
+  if(DEFINED T_WAITS)
+    if(NOT T_WAITS MATCHES "^[0-9]+$" OR T_WAITS LESS 1 OR T_WAITS GREATER 100)
+      message(FATAL_ERROR "${name}: WAITS takes the share of a core its tests use, 1 to 100")
+    endif()
+    set(share ${T_WAITS})
   endif()
+  set(resources RESOURCE_GROUPS cpus:${share})
   add_executable(${name} ${T_SOURCES})
   # Test sources declare no QObject classes of their own (the support
   # library's are compiled there): a moc pass per program would find nothing.

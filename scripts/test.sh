@@ -32,15 +32,21 @@ trap 'kill -- -"$fuzzbuild" 2> /dev/null || kill "$fuzzbuild" 2> /dev/null || tr
 # The tests that end a long write at each of its statements try a fixed sample
 # of them here, as in CI; run such a test program by hand for every statement.
 export CI="${CI:-true}"
-# fontconfig keeps a cache it never frees when a program ends through exit();
-# that is the library's, not ours, and is the only leak let through.
+# fontconfig keeps a cache it never frees when a program ends through exit(),
+# and libdbus a connection block of its own at the exit of a program that
+# asked the desktop bus: those are the libraries', not ours, and the only
+# leaks let through.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-# One "cpus" slot a core: the busy tests take one each, the tests that wait on
-# a serial link, a server or a timer take none and run beside them (see
-# cmake/KeelbookTest.cmake), up to four processes a core in all.
+# A hundred "cpus" slots a core: a busy test takes a hundred, a test that
+# waits on a serial link, a server or a timer the share of a core it was
+# measured to use (see cmake/KeelbookTest.cmake), up to four processes a core
+# in all.
 cores=$(nproc)
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' \
-  "$cores" > "$build/cpus.json"
+  "$((100 * cores))" > "$build/cpus.json"
+# The waits tests shorten for speed are stretched by this factor: the
+# sanitizers slow every program a few times over, and a busy machine more.
+export KB_WAIT_SCALE="${KB_WAIT_SCALE:-3}"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $((4 * cores)) \
   --resource-spec-file "$build/cpus.json" "$@"
 took tests

@@ -41,10 +41,9 @@ namespace {
 // Every text number the code shows from more than one source file, with those
 // files. Its wording in resources/texts/keelbook.tsv was chosen to read right
 // in each of them (a caption, a column heading, a message, a title, a printed
-// label); a number the Parts use for two things no one wording serves has
-// been given a number of its own for one place instead. A new place for a
-// number fails below until its wording has been read there and the place is
-// added here.
+// label); where no one wording served two places, one of them was given a
+// number of its own instead. A new place for a number fails below until its
+// wording has been read there and the place is added here.
 struct SharedText {
     int number;
     const char* files; // separated by blanks

@@ -28,7 +28,10 @@ public:
     SmallDisk(const QString& folder, int kilobytes) : folder_(QFile::encodeName(folder))
     {
         if (::unshare(CLONE_NEWNS) != 0) {
-            why_ = "no mount namespace of its own: " + QByteArray(strerror(errno));
+            why_ = "no mount namespace of its own (" + QByteArray(strerror(errno))
+                   + "): a small disk needs one, which only root gets; run this test"
+                     " program as root, or under `unshare -rm` where user namespaces"
+                     " are allowed";
             return;
         }
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
