@@ -129,6 +129,11 @@ public:
     };
     RecordingBackend();
     explicit RecordingBackend(const Device& device);
+    // Records every operation and hands it on to another backend (a printer
+    // as its dialog left it), whose page, resolution and text metrics the
+    // recording then has: what lands on that device can be checked exactly.
+    explicit RecordingBackend(std::unique_ptr<Backend> through);
+    ~RecordingBackend() override;
 
     const std::vector<Op>& ops() const { return ops_; }
     std::vector<Op> ops(Op::Kind kind) const;
@@ -143,16 +148,17 @@ public:
     void failAt(Op::Kind kind, int nth = 1);
 
     QSizeF area() const override;
-    double dpiX() const override { return device_.dpi; }
-    double dpiY() const override { return device_.dpi; }
-    bool hasDocuments() const override { return device_.documents; }
-    void setOrientation(int orientation) override { orientation_ = orientation; }
-    void setCopies(int copies) override { copies_ = copies; }
+    double dpiX() const override;
+    double dpiY() const override;
+    bool hasDocuments() const override;
+    void setOrientation(int orientation) override;
+    void setCopies(int copies) override;
     double textWidth(const QString& text, const Font& font) const override;
     double textHeight(const Font& font) const override;
     void perform(const Op& op) override;
 
 private:
+    std::unique_ptr<Backend> through_;
     Device device_;
     std::unique_ptr<FontMetricsAt> metrics_;
     int orientation_ = Portrait;

@@ -11,14 +11,51 @@ RecordingBackend::RecordingBackend(const Device& device)
 {
 }
 
+RecordingBackend::RecordingBackend(std::unique_ptr<Backend> through) : through_(std::move(through))
+{
+}
+
+RecordingBackend::~RecordingBackend() = default;
+
+double RecordingBackend::dpiX() const
+{
+    return through_ ? through_->dpiX() : device_.dpi;
+}
+double RecordingBackend::dpiY() const
+{
+    return through_ ? through_->dpiY() : device_.dpi;
+}
+bool RecordingBackend::hasDocuments() const
+{
+    return through_ ? through_->hasDocuments() : device_.documents;
+}
+
+void RecordingBackend::setOrientation(int orientation)
+{
+    orientation_ = orientation;
+    if (through_)
+        through_->setOrientation(orientation);
+}
+
+void RecordingBackend::setCopies(int copies)
+{
+    copies_ = copies;
+    if (through_)
+        through_->setCopies(copies);
+}
+
 QSizeF RecordingBackend::area() const
 {
+    if (through_)
+        return through_->area();
     const QSizeF inches = orientation_ == Landscape ? device_.inches.transposed() : device_.inches;
     return inches * device_.dpi;
 }
 
 double RecordingBackend::textWidth(const QString& text, const Font& font) const
 {
+    if (through_)
+        return through_->textWidth(text, font);
     if (metrics_)
         return metrics_->width(text, font);
     return text.size() * AdvancePerPoint * font.size * device_.dpi / 72.0;
@@ -26,6 +63,8 @@ double RecordingBackend::textWidth(const QString& text, const Font& font) const
 
 double RecordingBackend::textHeight(const Font& font) const
 {
+    if (through_)
+        return through_->textHeight(font);
     if (metrics_)
         return metrics_->lineHeight(font);
     return LineHeightPerPoint * font.size * device_.dpi / 72.0;
@@ -45,6 +84,8 @@ void RecordingBackend::perform(const Op& op)
         throw PrinterError(482, QStringLiteral("Printer error"));
     }
     ops_.push_back(op);
+    if (through_)
+        through_->perform(op);
 }
 
 std::vector<Op> RecordingBackend::ops(Op::Kind kind) const

@@ -1,11 +1,14 @@
 #pragma once
 // What a diver would call an overprint, found in a recording: a printed text
-// whose ink box meets another text's, is crossed by a rule, reaches into the
-// footer or leaves the printable area. The recorder must measure with the
-// real fonts (RecordingBackend::Device::fontMetrics) for the boxes to be
-// those on paper.
+// whose ink box meets another text's, is drawn over by a line, box, curve or
+// filled shape, reaches into the footer or leaves the printable area, and a
+// drawing (its pen's width included) that leaves the printable area. The
+// recorder must measure with the real fonts (Device::fontMetrics, or a
+// printer it records through) for the boxes to be those on paper.
 #include "platform/printer/Backends.h"
 
+#include <QLineF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QStringList>
 
@@ -24,8 +27,13 @@ struct Ink {
     bool footer = false;
 };
 
-struct Rule {
-    QLineF line; // device pixels
+// A line, box or shape as it lands on a page: the strokes of the pen (half
+// its width either side) and the area a fill covers.
+struct Mark {
+    std::vector<QLineF> strokes; // device pixels
+    double halfPen = 0.5;
+    QPolygonF fill; // empty when nothing is filled
+    QString what;
     int page = 1;
 };
 
@@ -85,23 +93,97 @@ inline std::vector<Ink> inks(const printer::RecordingBackend& rec, double footer
     return out;
 }
 
-inline std::vector<Rule> rules(const printer::RecordingBackend& rec)
+inline std::vector<Mark> marks(const printer::RecordingBackend& rec)
 {
-    std::vector<Rule> out;
+    std::vector<Mark> out;
     int page = 1;
     for (const Op& op : rec.ops()) {
         if (op.kind == Op::Kind::NewPage)
             ++page;
-        if (op.kind == Op::Kind::Line) {
-            out.push_back({QLineF(op.atPx, op.toPx), page});
-        } else if (op.kind == Op::Kind::Box) {
-            const QRectF r = QRectF(op.atPx, op.toPx).normalized();
-            for (const QLineF& l : {QLineF(r.topLeft(), r.topRight()), QLineF(r.topRight(), r.bottomRight()),
-                                    QLineF(r.bottomRight(), r.bottomLeft()), QLineF(r.bottomLeft(), r.topLeft())})
-                out.push_back({l, page});
+        Mark m;
+        m.page = page;
+        m.halfPen = std::max(1, op.drawWidth) / 2.0;
+        const QRectF r = QRectF(op.atPx, op.toPx).normalized();
+        const std::vector<QLineF> edges = {QLineF(r.topLeft(), r.topRight()), QLineF(r.topRight(), r.bottomRight()),
+                                           QLineF(r.bottomRight(), r.bottomLeft()),
+                                           QLineF(r.bottomLeft(), r.topLeft())};
+        switch (op.kind) {
+        case Op::Kind::Line:
+            m.strokes.push_back(QLineF(op.atPx, op.toPx));
+            m.what = QStringLiteral("a line");
+            break;
+        case Op::Kind::Box:
+            m.strokes = edges;
+            m.what = QStringLiteral("a box");
+            break;
+        case Op::Kind::FilledBox:
+            m.strokes = edges;
+            m.fill = QPolygonF(r);
+            m.what = QStringLiteral("a filled box");
+            break;
+        case Op::Kind::Polyline:
+            for (qsizetype i = 0; i + 1 < op.pointsPx.size(); ++i)
+                m.strokes.push_back(QLineF(op.pointsPx.at(i), op.pointsPx.at(i + 1)));
+            m.what = QStringLiteral("a curve");
+            break;
+        case Op::Kind::Polygon:
+            m.fill = op.pointsPx;
+            m.halfPen = 0;
+            m.what = QStringLiteral("a filled shape");
+            break;
+        case Op::Kind::Picture:
+            m.fill = QPolygonF(r);
+            m.halfPen = 0;
+            m.what = QStringLiteral("a picture");
+            break;
+        default: continue;
         }
+        out.push_back(m);
     }
     return out;
+}
+
+// Whether the segment passes through the rectangle (Liang-Barsky clipping).
+inline bool segmentMeets(const QLineF& l, const QRectF& r)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = l.dx(), dy = l.dy();
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {l.x1() - r.left(), r.right() - l.x1(), l.y1() - r.top(), r.bottom() - l.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+inline QRectF extent(const Mark& m)
+{
+    QRectF box = m.fill.boundingRect();
+    for (const QLineF& l : m.strokes) {
+        const QRectF s = QRectF(l.p1(), l.p2()).normalized().adjusted(-m.halfPen, -m.halfPen, m.halfPen, m.halfPen);
+        box = box.isNull() ? s : box.united(s);
+    }
+    return box;
+}
+
+// Whether the mark puts ink inside the rectangle.
+inline bool markMeets(const Mark& m, const QRectF& r)
+{
+    for (const QLineF& l : m.strokes)
+        if (segmentMeets(l, r.adjusted(-m.halfPen, -m.halfPen, m.halfPen, m.halfPen)))
+            return true;
+    return !m.fill.isEmpty() && m.fill.intersects(QPolygonF(r));
 }
 
 inline QString where(const Ink& i)
@@ -150,27 +232,23 @@ inline QStringList overprints(const printer::RecordingBackend& rec, double foote
                 found << where(a) + QStringLiteral(" overlaps ") + where(b);
         }
     }
-    for (const Rule& r : rules(rec)) {
+    for (const Mark& m : marks(rec)) {
+        const QRectF box = extent(m);
+        if (box.left() < -slack || box.top() < -slack || box.right() > area.width() + slack
+            || box.bottom() > area.height() + slack)
+            found << QStringLiteral("%1 on page %2 at (%3, %4)-(%5, %6) leaves the printable area")
+                         .arg(m.what)
+                         .arg(m.page)
+                         .arg(box.left(), 0, 'f', 0)
+                         .arg(box.top(), 0, 'f', 0)
+                         .arg(box.right(), 0, 'f', 0)
+                         .arg(box.bottom(), 0, 'f', 0);
         for (const Ink& a : all) {
-            if (a.page != r.page)
+            if (a.page != m.page)
                 continue;
             const QRectF inner = a.box.adjusted(slack, slack, -slack, -slack);
-            if (!inner.isValid())
-                continue;
-            const QLineF& l = r.line;
-            // Rules are straight across or straight down; a curve's segments
-            // stay inside the graph frame, where nothing prints.
-            const bool across = std::abs(l.y1() - l.y2()) < 0.5;
-            const bool down = std::abs(l.x1() - l.x2()) < 0.5;
-            bool crosses = false;
-            if (across)
-                crosses = l.y1() > inner.top() && l.y1() < inner.bottom() && std::max(l.x1(), l.x2()) > inner.left()
-                    && std::min(l.x1(), l.x2()) < inner.right();
-            else if (down)
-                crosses = l.x1() > inner.left() && l.x1() < inner.right() && std::max(l.y1(), l.y2()) > inner.top()
-                    && std::min(l.y1(), l.y2()) < inner.bottom();
-            if (crosses)
-                found << where(a) + QStringLiteral(" is crossed by a rule");
+            if (inner.isValid() && markMeets(m, inner))
+                found << where(a) + QStringLiteral(" is drawn over by ") + m.what;
         }
     }
     return found;

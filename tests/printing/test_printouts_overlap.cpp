@@ -7,6 +7,7 @@
 #include "printing/PrintDivesListModule.h"
 #include "printing/PrintFrm.h"
 #include "printing/PrintPersonalModule.h"
+#include "tests/printing/DialogPrinter.h"
 #include "tests/printing/OverlapCheck.h"
 #include "tests/printing/PrintingTestSupport.h"
 
@@ -212,5 +213,64 @@ TEST_F(Overprint, LogBookSheets)
         recordReal();
         LogBookSheets::PrintSheets(orientation, 1);
         expectNoOverprint(100);
+    }
+}
+
+// The dialog's printer is not the tidy PDF printer above: its own
+// resolution, margins and page layout, on A4 as most divers print and on
+// Letter. Every printout goes through it as Print to File sets it up, and
+// what lands in the file is checked and comes out on that paper.
+TEST_F(Overprint, EveryPrintoutThroughThePrintDialogOnA4AndLetter)
+{
+    const struct {
+        const char* name;
+        double footerTop;
+        std::function<void()> print;
+    } printouts[] = {
+        {"logbook", 10.5,
+         [] {
+             PrintFrm().PrintNORM();
+         }},
+        {"samples", 8.25,
+         [] {
+             PrintDetailsModule::PrintDetails();
+         }},
+        {"diveslist", 8.25,
+         [] {
+             PrintDivesListModule::PrintDivesList();
+         }},
+        {"personal", 10.5,
+         [] {
+             PrintPersonalModule::PrintPersonal();
+         }},
+        {"sheets", 100,
+         [] {
+             LogBookSheets::PrintSheets(printer::Landscape, 1);
+         }},
+    };
+    const QString keep = qEnvironmentVariable("KB_PRINT_DIR");
+    // A dive with a profile, three tanks and the dive computer's settings.
+    fullDive(6866, 1, false);
+    for (const auto& [paper, size] : {std::pair {QPageSize::A4, QStringList {"595 x 842", "842 x 595"}},
+                                      std::pair {QPageSize::Letter, QStringList {"612 x 792", "792 x 612"}}}) {
+        for (const int units : {1, 0}) {
+            UnitSystem = uint8_t(units);
+            for (const auto& p : printouts) {
+                const QString name = QStringLiteral("%1-%2-%3")
+                                         .arg(QLatin1String(p.name), paper == QPageSize::A4 ? "a4" : "letter",
+                                              units ? "imperial" : "metric");
+                SCOPED_TRACE(name.toStdString());
+                const QString pdf = QDir(keep.isEmpty() ? dir.path() : keep).filePath(name + QStringLiteral(".pdf"));
+                real_ = dialogprinter::throughPrintDialog(pdf, paper);
+                ASSERT_TRUE(real_);
+                printer::Printer().reset();
+                p.print();
+                expectNoOverprint(p.footerTop);
+                // Upright or across, on the paper chosen.
+                const QString info = run("pdfinfo", {pdf});
+                EXPECT_TRUE(info.contains(size.at(0)) || info.contains(size.at(1))) << info.toStdString();
+                printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
+            }
+        }
     }
 }
