@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <map>
+#include <optional>
 #include <tuple>
 
 using Global_Functions::GetText;
@@ -19,6 +20,10 @@ constexpr int kNameLength = 50;
 // The key under which dive computers without an identifier are registered:
 // no identifier of a file can be it, since "|" ends every field.
 const QString kNoIdentifier = QStringLiteral("|");
+// How Keelbook's own DL7 files name a dive computer: these letters, then
+// the two letters a model id packs.
+constexpr char kOwnIdentifier[] = "Korvane";
+constexpr qsizetype kOwnIdentifierLength = sizeof(kOwnIdentifier) - 1;
 
 // A reply to the name prompts as stored: at most 50 characters, upper case,
 // "N/A" for nothing.
@@ -116,16 +121,71 @@ void DL7Import::deviceRows(const DL7::Recorder& recorder)
     tx.commit();
 }
 
-bool DL7Import::isHeld(const DL7::Dive& dive)
+std::optional<int32_t> DL7Import::registeredModel(dao::Database& db, const QString& identifier)
 {
-    // The dive is known by its start and its number of the day, whatever
-    // model id its file's dive computer maps to: Keelbook's own files name
-    // a dive computer the log keeps under another id. A row without a
-    // lifetime number is no dive of the log's yet.
-    const dao::Variant n = db_.scalar(QStringLiteral("Select COUNT(*) from DIVEDATA where DIVEDATE=? and DIVETIME=? "
-                                                     "and DIVENO=? and LIFETIMEDIVENO is not Null"),
-                                      {dive.date, dive.time, dive.diveNo});
-    return n.toLongLongOr(0) > 0;
+    const QString wanted = (identifier.isEmpty() ? kNoIdentifier : identifier).toUpper();
+    auto rs = db.openRecordset(QStringLiteral("Select * from DL7_TABLE8"));
+    for (; !rs->eof(); rs->moveNext()) {
+        if (rs->value(QStringLiteral("DCRID")).toStringOr(QString()).toUpper() == wanted)
+            return static_cast<int32_t>(rs->value(QStringLiteral("MODELID")).toLongLongOr(0));
+    }
+    return std::nullopt;
+}
+
+bool DL7Import::isHeld(const DL7::Recorder& recorder, const DL7::Dive& dive)
+{
+    // A row without a lifetime number is no dive of the log's yet.
+    auto rows = db_.openRecordset(QStringLiteral("Select MODELID, MODELSERNO from DIVEDATA where DIVEDATE=? and "
+                                                 "DIVETIME=? and DIVENO=? and LIFETIMEDIVENO is not Null"),
+                                  {dive.date, dive.time, dive.diveNo}, dao::RecordsetType::Snapshot);
+    if (rows->eof())
+        return false;
+
+    // A diver may wear two dive computers on one dive: their dives share the
+    // start and often the number of the day, so the dive computer decides.
+    // Keelbook's own export names a model the log keeps under its own id
+    // ("Korvane" and the id's two letters) and writes the row's serial
+    // number as it is stored.
+    const QString& identifier = recorder.identifier;
+    const bool ownExport = identifier.startsWith(QLatin1String(kOwnIdentifier));
+    std::optional<int32_t> ownModel;
+    if (ownExport && identifier.size() == kOwnIdentifierLength + 2) {
+        const QChar a = identifier.at(kOwnIdentifierLength);
+        const QChar b = identifier.at(kOwnIdentifierLength + 1);
+        if (a >= u'A' && a <= u'Z' && b >= u'A' && b <= u'Z')
+            ownModel = int32_t(a.unicode()) * 100 + int32_t(b.unicode());
+    }
+    const std::optional<int32_t> registered = registeredModel(db_, identifier);
+
+    for (; !rows->eof(); rows->moveNext()) {
+        const long long rowModel = rows->value(QStringLiteral("MODELID")).toLongLongOr(0);
+        const long long rowSerial = rows->value(QStringLiteral("MODELSERNO")).toLongLongOr(0);
+        // Whether the file's dive computer is the row's model, where the two
+        // ids can be told in the same terms; nothing where they can't.
+        std::optional<bool> sameModel;
+        if (rowModel >= kFirstImportedModel && rowModel <= kLastImportedModel) {
+            // Rows in this range came from a registered identifier, or from
+            // another log's (whose ids Keelbook's own file does not carry).
+            if (registered)
+                sameModel = rowModel == *registered;
+            else if (!ownExport)
+                sameModel = false;
+        } else if (ownExport) {
+            // A dive entered by hand is exported without letters.
+            sameModel = rowModel == ownModel.value_or(0);
+        }
+        if (sameModel == false)
+            continue;
+        if (ownExport) {
+            if (rowSerial == recorder.serial)
+                return true;
+            continue;
+        }
+        const bool bothSerials = rowSerial != 0 && recorder.serial != 0;
+        if (bothSerials ? rowSerial == recorder.serial : sameModel == true)
+            return true;
+    }
+    return false;
 }
 
 void DL7Import::writeDive(const DL7::Recorder& recorder, const DL7::Dive& dive, long long lifetimeNo)
@@ -213,7 +273,7 @@ DL7Import::Outcome DL7Import::run(const QByteArray& bytes)
     std::vector<const DL7::Dive*> toWrite;
     try {
         for (const DL7::Dive& dive : file.dives) {
-            if (isHeld(dive))
+            if (isHeld(file.recorders.at(size_t(dive.recorder)), dive))
                 ++held_;
             else
                 toWrite.push_back(&dive);
@@ -253,7 +313,7 @@ DL7Import::Outcome DL7Import::run(const QByteArray& bytes)
             const DL7::Recorder& recorder = file.recorders.at(size_t(dive->recorder));
             std::tie(modelId_, modelName_, maker_) = mapped.at(dive->recorder);
             // A file may hold one dive twice: the second is held by now.
-            if (isHeld(*dive)) {
+            if (isHeld(recorder, *dive)) {
                 ++held_;
                 continue;
             }

@@ -6,13 +6,15 @@
 // dive is written in one transaction of its own with its samples and
 // settings row: a dive is never half-written, and a dive that fails leaves
 // the complete ones before it. Dives the log holds already (the same date,
-// time and dive number) are passed over before anything is asked.
+// time, dive number and dive computer) are passed over before anything is
+// asked.
 #include "import/DL7Reader.h"
 #include "platform/dao/Dao.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class DL7Import {
 public:
@@ -65,7 +67,14 @@ private:
     bool sayFault(const dao::DaoError& error);
     // The settings row of the device and the model row; errors raised.
     void deviceRows(const DL7::Recorder& recorder);
-    bool isHeld(const DL7::Dive& dive);
+    // Whether the log holds the dive as recorded by this dive computer: the
+    // same date, time and number of the day, the same serial number where
+    // both name one, and the same model where the file's identifier and the
+    // row's model id can be compared. Asks nothing, registers nothing.
+    bool isHeld(const DL7::Recorder& recorder, const DL7::Dive& dive);
+    // The model id DL7_TABLE8 maps the identifier to, letter case ignored;
+    // nothing when the log has not met it.
+    static std::optional<int32_t> registeredModel(dao::Database& db, const QString& identifier);
     // Writes one dive in its own transaction; errors raised, nothing kept.
     void writeDive(const DL7::Recorder& recorder, const DL7::Dive& dive, long long lifetimeNo);
 

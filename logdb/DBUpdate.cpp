@@ -333,14 +333,12 @@ QString MissingTable(dao::Database& db)
         "RESORTS", "OPERATORS", "DIVEBOATS", "GPSS", "GEARS", "REGULATORS", "ALTAIRSOURCE", "BCS", "GAUGES",
         "SUITS", "BOOTS", "GLOVES", "HOODS", "MASKS", "SNORKELS", "FINS", "ACCESSORYDATA", "ACCESSORY", "PHOTOS",
     };
+    // A catalogue that can't be read (another program's lock, a failing
+    // disk) says nothing of the tables: its error goes to the caller, which
+    // names that cause instead of a table the log may well have.
     for (const char* table : kKept) {
         const QString name = QString::fromLatin1(table);
-        bool there = false;
-        try {
-            there = db.tableExists(name);
-        } catch (const dao::DaoError&) {
-        }
-        if (!there)
+        if (!db.tableExists(name))
             return name;
     }
     return QString();

@@ -73,8 +73,10 @@ void SyncFromTemplate(dao::Database& db);
 
 // The first of the tables every log has, and no step above can make, that
 // the log lacks (another tool dropped it); "" when it has them all. Such a
-// log can't be brought up to date and is not to be opened. Never raises: a
-// table the catalogue can't answer for reads as missing.
+// log can't be brought up to date and is not to be opened. A table is named
+// only when the log's catalogue was read and lacks it: a catalogue that
+// can't be read (a lock another program holds, a read the system failed)
+// raises that error, and nothing is written either way.
 QString MissingTable(dao::Database& db);
 
 // The log-open sequence, on a log just opened and found valid: every upgrade

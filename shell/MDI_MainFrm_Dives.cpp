@@ -2,6 +2,7 @@
 // commands, the new manual dive's row and the place checks it uses.
 #include "shell/MDI_MainFrm.h"
 
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/logstate/LogState.h"
 #include "devicelink/CommFrm.h"
@@ -20,16 +21,15 @@ using Global_Functions::GetText;
 
 namespace {
 
-// The tables that hold a dive's rows, with the mark a failure reports.
-struct PerDiveTable {
-    const char* table;
-    const char* mark;
+// The tables that hold a dive's rows.
+const char* const kPerDiveTables[] = {
+    "DIVE_DC_SETTINGS", "DIVEDATA",  "BUDDIES", "CAPTAIN",   "CREWS",
+    "DIVEDETAILS",      "DIVETYPES", "PHOTOS",  "ACCESSORY", "DIVE_CYLINDERS",
 };
-const PerDiveTable kPerDiveTables[] = {
-    {"DIVE_DC_SETTINGS", "#1."}, {"DIVEDATA", "#1."},   {"BUDDIES", "#3."},   {"CAPTAIN", "#4."},
-    {"CREWS", "#5."},            {"DIVEDETAILS", "#6."}, {"DIVETYPES", "#7."}, {"PHOTOS", "#8."},
-    {"ACCESSORY", "#9."},        {"DIVE_CYLINDERS", "#10."},
-};
+
+// How long a lock another program holds on the log is waited for before a
+// delete: another Keelbook writes in short transactions.
+constexpr int kLockWaitMs = 2000;
 
 // The views that show a dive; closed, without saving, when the log's dives go.
 const int kDiveViews[] = {View::Dive, View::Buddies, View::Location, View::Details, View::Gear, View::History,
@@ -41,9 +41,37 @@ bool rowWithId(const QString& table, const QString& column, const QString& text)
     return !openLog().scalar(QStringLiteral("Select %1 from %2 where %1 = ?").arg(column, table), {id}).isNull();
 }
 
-void reportDeleteFailure(const char* mark)
+// Says why a delete wrote nothing, in one box: the fault of the log's file
+// in its own words (the main window then settles what it shows), else that
+// nothing was removed and what stood in the way.
+void reportDeleteFailure(const std::exception& error, bool everyDive)
 {
-    msgbox::MsgBox(GetText(191) + QStringLiteral(" ") + QString::fromLatin1(mark), msgbox::OKOnly | msgbox::Critical, GetText(280));
+    if (Global_Functions::FileFaultText(error) != 0) {
+        Global_Functions::ShowDbError(error);
+        return;
+    }
+    QString why;
+    const auto* db = dynamic_cast<const dao::DaoError*>(&error);
+    if (db && db->cause() == dao::DaoError::Cause::InUse)
+        why = GetText(9503);
+    else
+        why = GetText(280) + QStringLiteral(" (") + QString::number(db ? db->number() : 0) + QLatin1Char(')');
+    msgbox::MsgBox(GetText(everyDive ? 9504 : 9502) + QStringLiteral("\r\n") + why, msgbox::OKOnly | msgbox::Critical,
+                   GetText(280));
+}
+
+// Whether the log can take the delete now; says why not when it can't. Asked
+// before the view is left, so a log another program holds leaves the diver
+// where they were.
+bool logTakesDelete(bool everyDive)
+{
+    try {
+        openLog().probeWrite(kLockWaitMs);
+        return true;
+    } catch (const dao::DaoError& error) {
+        reportDeleteFailure(error, everyDive);
+        return false;
+    }
 }
 
 } // namespace
@@ -109,19 +137,17 @@ void MDI_MainFrm::InitialNewDive()
 bool MDI_MainFrm::DeleteDiveInfo(int32_t id)
 {
     dao::Database& db = openLog();
-    const char* mark = kPerDiveTables[0].mark;
     try {
         dao::Transaction tx(db);
-        for (const PerDiveTable& t : kPerDiveTables) {
-            mark = t.mark;
-            SqlText = QStringLiteral("DELETE FROM %1 WHERE DIVEID = %2 ;").arg(QString::fromLatin1(t.table)).arg(id);
+        for (const char* table : kPerDiveTables) {
+            SqlText = QStringLiteral("DELETE FROM %1 WHERE DIVEID = %2 ;").arg(QString::fromLatin1(table)).arg(id);
             db.execute(SqlText);
         }
         tx.commit();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The transaction rolled back: the dive is whole, none of it deleted.
-        reportDeleteFailure(mark);
+        reportDeleteFailure(error, false);
         return false;
     }
 }
@@ -137,6 +163,8 @@ void MDI_MainFrm::deleteDive()
     // pending new dive and reload the list onto another dive; that one stays.
     const int32_t id = CurrentDiveID;
     const int view = CurrentView;
+    if (!logTakesDelete(false))
+        return;
     if (!MDI_Module::LeaveForm(CurrentView))
         return;   // a value the editor refused keeps the diver on the dive
     if (!DeleteDiveInfo(id)) {
@@ -161,6 +189,8 @@ void MDI_MainFrm::DeleteAllDives()
 {
     if (msgbox::MsgBox(GetText(119), msgbox::YesNo | msgbox::Critical, GetText(184)) != msgbox::Yes)
         return;
+    if (!logTakesDelete(true))
+        return;
 
     // Nothing of the dives that go may be saved or offered afterwards.
     for (int view : kDiveViews)
@@ -175,20 +205,18 @@ void MDI_MainFrm::DeleteAllDives()
     DiveFormState = 0;
 
     dao::Database& db = openLog();
-    const char* mark = kPerDiveTables[0].mark;
     try {
         dao::Transaction tx(db);
-        for (const PerDiveTable& t : kPerDiveTables) {
-            mark = t.mark;
+        for (const char* table : kPerDiveTables) {
             // The program's own unit and hour choice is not a dive's.
-            SqlText = QString::fromLatin1(t.table) == QLatin1String("DIVE_DC_SETTINGS")
-                          ? QStringLiteral("DELETE FROM DIVE_DC_SETTINGS WHERE DIVEID <> -1 ;")
-                          : QStringLiteral("DELETE FROM %1 ;").arg(QString::fromLatin1(t.table));
+            SqlText = QString::fromLatin1(table) == QLatin1String("DIVE_DC_SETTINGS")
+                ? QStringLiteral("DELETE FROM DIVE_DC_SETTINGS WHERE DIVEID <> -1 ;")
+                : QStringLiteral("DELETE FROM %1 ;").arg(QString::fromLatin1(table));
             db.execute(SqlText);
         }
         tx.commit();
-    } catch (const std::exception&) {
-        reportDeleteFailure(mark);
+    } catch (const std::exception& error) {
+        reportDeleteFailure(error, true);
     }
 
     // The list is reopened, so the dive tools and the cursor agree with

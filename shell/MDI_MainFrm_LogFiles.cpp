@@ -163,6 +163,7 @@ int refusalText(const dao::DaoError& error)
     case dao::DaoError::Cause::Damaged: return 9122;
     case dao::DaoError::Cause::ReadOnly: return 9123;
     case dao::DaoError::Cause::InUse: return 9124;
+    case dao::DaoError::Cause::IoError: return 9500;
     default: return 0;
     }
 }
@@ -246,11 +247,17 @@ void MDI_MainFrm::closeLogDatabase()
 void MDI_MainFrm::settleLogFault()
 {
     const int said = Global_Functions::TakeFaultSaid();
-    if (LogOpen && LogDatabase && dao::hasMoved(*LogDatabase)) {
-        if (said != Global_Functions::kLogMovedText)
+    const bool moved = LogOpen && LogDatabase && dao::hasMoved(*LogDatabase);
+    // A table another program dropped while the log was open, said by its
+    // name where a step met it: the log is closed, as the open would refuse
+    // it.
+    const bool lacking = !moved && LogOpen && LogDatabase && said == Global_Functions::kLogLacksTableText;
+    if (moved || lacking) {
+        if (moved && said != Global_Functions::kLogMovedText)
             msgbox::MsgBox(GetText(Global_Functions::kLogMovedText), msgbox::OKOnly | msgbox::Critical, GetText(280));
-        // The file the views were read from is gone from its name: nothing
-        // of them is saved, and no question about their edits is asked.
+        // The file the views were read from is gone from its name, or lacks
+        // what they are kept in: nothing of them is saved, and no question
+        // about their edits is asked.
         NewDivePending = false;
         PendingDiveID = -1;
         DiveFormState = 0;
@@ -265,6 +272,8 @@ void MDI_MainFrm::settleLogFault()
             for (const char* key : {"FirstDive", "PrevDive", "NextDive", "LastDive", "LTD", "Sort"})
                 SetToolEnabled(QString::fromLatin1(key), false);
             SetToolValue(QStringLiteral("LTD"), QString());
+            // No dive is shown, so none is named below the views either.
+            MDI_Module::HideStatusBar();
             markShownView();
         });
         return;

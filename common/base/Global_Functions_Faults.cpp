@@ -1,9 +1,12 @@
 #include "common/base/Global_Functions_Faults.h"
 
 #include "common/base/Global_Functions_Texts.h"
+#include "common/logstate/LogState.h"
 #include "platform/basic/Basic.h"
 #include "platform/dao/FileFaults.h"
 #include "platform/msgbox/MsgBox.h"
+
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -29,6 +32,27 @@ int& faultSaid()
     return said;
 }
 
+// The table a statement found missing, when it is one the open log lacks:
+// another program dropped it while the log was open. A table of another
+// database (an import's source) is not the open log's fault.
+QString tableTheLogLacks(const dao::DaoError& error)
+{
+    if (error.number() != 3078 || !LogDatabase || !LogDatabase->isOpen())
+        return QString();
+    // The engine's words, or the layer's own for a table it opens by name.
+    static const QRegularExpression named(
+        QStringLiteral("^(?:no such table: (?:main\\.)?([^\\s\\]]+)|Cannot find the input table or query '([^']+)')"));
+    const QRegularExpressionMatch m = named.match(error.description());
+    if (!m.hasMatch())
+        return QString();
+    const QString name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+    try {
+        return LogDatabase->tableExists(name) ? QString() : name.toUpper();
+    } catch (const dao::DaoError&) {
+        return QString();
+    }
+}
+
 } // namespace
 
 int TakeFaultSaid()
@@ -50,6 +74,8 @@ int FileFaultText(const std::exception& error)
     // A row read again after another program deleted it.
     if (db->number() == 3167)
         return kLogChangedText;
+    if (!tableTheLogLacks(*db).isEmpty())
+        return kLogLacksTableText;
     return 0;
 }
 
@@ -57,7 +83,9 @@ void ShowDbError(const std::exception& error)
 {
     const QString title = textOr(280, "Database error");
     if (const int fault = FileFaultText(error)) {
-        const QString text = textOr(fault, "");
+        QString text = textOr(fault, "");
+        if (fault == kLogLacksTableText)
+            text = text.arg(tableTheLogLacks(static_cast<const dao::DaoError&>(error)));
         if (!text.isEmpty()) {
             faultSaid() = fault;
             msgbox::MsgBox(text, msgbox::OKOnly | msgbox::Critical, title);

@@ -11,12 +11,14 @@ constexpr int kLogMovedText = 9425;     // the open log deleted, or another file
 constexpr int kDiskFullText = 9426;     // no room for a write; the write was rolled back
 constexpr int kLogChangedText = 9427;   // another program removed rows this program was showing
 constexpr int kLogDamagedText = 9122;   // the file's pages do not hold what they should
+constexpr int kLogLacksTableText = 9501; // another program dropped a table of the open log ("%1" its name)
 
 // The text of the fault behind a failure; 0 when the failure is none of them.
 int FileFaultText(const std::exception& error);
 
-// Shows a failed database step, titled with text 280: the fault's own text,
-// else text 280 with the error's number ("Database error (3075)").
+// Shows a failed database step, titled with text 280: the fault's own text
+// (with the table's name for a table the open log lacks), else text 280
+// with the error's number ("Database error (3075)").
 void ShowDbError(const std::exception& error);
 
 // The fault text ShowDbError showed last, and forgets it (0 when none since

@@ -448,11 +448,11 @@ TEST_F(DL7Test, DivesAlreadyHeldArePassedOver)
     EXPECT_EQ(dives(), 1);
     EXPECT_EQ(samples(), 4);
 
-    // The dive is known by its date, time and number whatever dive computer
-    // the file names: nothing is asked and nothing registered for it.
+    // Keelbook's own file of it: the dive computer named by the model's
+    // letters, with the row's serial number. Nothing is asked or registered.
     LogDatabase->execute("UPDATE DIVEDATA SET MODELID = 6865, MODELSERNO = 1");
     msgbox::clear();
-    importFile(dl7(file(oneDive(), "ZRH|^~<>{}|KorvaneDA|99|FSWG|ThFt|F|PSIA|CF|")));
+    importFile(dl7(file(oneDive(), "ZRH|^~<>{}|KorvaneDA|1|FSWG|ThFt|F|PSIA|CF|")));
     EXPECT_EQ(messages(), QStringList({"792"}));
     EXPECT_EQ(inputsAsked(), 0);
     EXPECT_EQ(dives(), 1);
@@ -475,6 +475,82 @@ TEST_F(DL7Test, DivesAlreadyHeldArePassedOver)
     importFile(dl7(file(oneDive("8", "200405121400"))));
     EXPECT_EQ(messages(), QStringList({"365"}));
     EXPECT_EQ(dives(), 3);
+}
+
+TEST_F(DL7Test, TwoDiveComputersOnOneDiveAreTwoDives)
+{
+    // A diver wears two dive computers and imports the file of each: the
+    // dives share their start and number of the day.
+    const QString first = "ZRH|^~<>{}|XY123|4711|MSWG|ThM|C|bar|L||";
+    const QString second = "ZRH|^~<>{}|AB9|815|MSWG|ThM|C|bar|L||";
+    importFile(dl7(file(oneDive(), first)));
+    msgbox::clear();
+    msgbox::queueInput("Second");
+    msgbox::queueInput("Maker");
+    importFile(dl7(file(oneDive(), second)));
+    EXPECT_EQ(messages(), QStringList({"365"}));
+    EXPECT_EQ(inputsAsked(), 2);
+    EXPECT_EQ(dives(), 2);
+    EXPECT_EQ(samples(), 8);
+
+    // Each file again is a dive the log holds.
+    for (const QString& zrh : {first, second}) {
+        SCOPED_TRACE(zrh.toStdString());
+        msgbox::clear();
+        importFile(dl7(file(oneDive(), zrh)));
+        EXPECT_EQ(messages(), QStringList({"792"}));
+        EXPECT_EQ(inputsAsked(), 0);
+        EXPECT_EQ(dives(), 2);
+    }
+}
+
+TEST_F(DL7Test, AHeldDiveIsOneOfTheSameDiveComputer)
+{
+    // The log holds dive 7 of 2004/05/12 09:30, recorded by the row's dive
+    // computer; a file of that dive names its own.
+    struct Case {
+        const char* what;
+        int rowModel;
+        int rowSerial;
+        const char* zrh; // identifier and serial number of the file
+        bool held;
+    } cases[] = {
+        {"Keelbook's own file of a downloaded dive", 6865, 12345, "KorvaneDA|12345", true},
+        {"Keelbook's own file of a dive entered by hand", 0, 0, "Korvane|0", true},
+        {"Keelbook's own file of a dive imported from another file", 2003, 4711, "Korvane|4711", true},
+        {"Keelbook's own file of another model with the same serial number", 6865, 12345, "KorvaneDB|12345", false},
+        {"Keelbook's own file of another unit of the model", 6865, 12345, "KorvaneDA|12346", false},
+        {"the file it came from, the name in other letters", 2003, 4711, "xy123|4711", true},
+        {"the file it came from, without a serial number", 2003, 0, "XY123|0", true},
+        {"another unit of the model", 2003, 4711, "XY123|4712", false},
+        {"another dive computer", 2003, 4711, "AB9|815", false},
+        {"another dive computer, neither with a serial number", 2003, 0, "AB9|0", false},
+        {"another dive computer beside one Keelbook downloaded", 6865, 12345, "XY123|4711", false},
+        {"the same, the file without a serial number", 6865, 12345, "XY123|0", false},
+        {"a file without an identifier, again", 2005, 0, "|0", true},
+        {"a file with a serial number but no identifier, again", 2005, 77, "|77", true},
+        {"a file without an identifier beside a dive computer that names itself", 2003, 0, "|0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        dao::Database& log = *LogDatabase;
+        log.execute("DELETE FROM DL7_TABLE8");
+        log.execute("INSERT INTO DL7_TABLE8 (MODELID, MODELNAME, MANUFACTURING, DCRID) VALUES "
+                    "(2003, 'X1', 'ACME', 'XY123'), (2005, 'OTHER', 'N/A', '|')");
+        log.execute("INSERT INTO DIVEDATA (LIFETIMEDIVENO, DIVEDATE, DIVETIME, DIVENO, MODELID, MODELSERNO, DATATYPE) "
+                    "VALUES (1, '2004/05/12', '09:30', 7, ?, ?, 8)",
+                    {c.rowModel, c.rowSerial});
+        msgbox::queueInput("New");
+        msgbox::queueInput("Maker");
+        importFile(dl7(file(oneDive(), "ZRH|^~<>{}|" + QString(c.zrh) + "|MSWG|ThM|C|bar|L||")));
+        EXPECT_EQ(messages(), QStringList({c.held ? "792" : "365"}));
+        EXPECT_EQ(dives(), c.held ? 1 : 2);
+        if (c.held) {
+            EXPECT_EQ(inputsAsked(), 0);
+        }
+    }
 }
 
 TEST_F(DL7Test, ADiveThatFailsLeavesTheCompleteOnesBefore)

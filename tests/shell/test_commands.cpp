@@ -495,7 +495,7 @@ TEST_F(Commands, AFailedDeleteDeletesNothing)
     msgbox::queueAnswer(msgbox::Yes);
     Key("DeleteDive");
     ASSERT_EQ(msgbox::asked().size(), 2);
-    EXPECT_EQ(msgbox::asked()[1].prompt, T(191) + QStringLiteral(" #5."));
+    EXPECT_EQ(msgbox::asked()[1].prompt, T(9502) + QStringLiteral("\r\n") + T(280) + QStringLiteral(" (3022)"));
     EXPECT_EQ(msgbox::asked()[1].title, T(280));
     EXPECT_EQ(Dives(), 3);
     for (long long id : ids)
@@ -512,7 +512,7 @@ TEST_F(Commands, AFailedDeleteDeletesNothing)
     msgbox::queueAnswer(msgbox::Yes);
     Key("DeleteAllDives");
     ASSERT_EQ(msgbox::asked().size(), 2);
-    EXPECT_EQ(msgbox::asked()[1].prompt, T(191) + QStringLiteral(" #5."));
+    EXPECT_EQ(msgbox::asked()[1].prompt, T(9504) + QStringLiteral("\r\n") + T(280) + QStringLiteral(" (3022)"));
     EXPECT_EQ(Dives(), 3);
     for (long long id : ids)
         EXPECT_EQ(RowsOf(id), 10) << id;

@@ -4,11 +4,15 @@
 // never an empty box, and what the window shows then matches the file.
 #include "tests/shell/ShellFixture.h"
 
+#include "dive/DivesListingFrm.h"
 #include "import/DL7Import.h"
+#include "platform/commandbar/GridList.h"
+#include "tests/support/ScreenCheck.h"
 
 #include <QCryptographicHash>
 #include <cerrno>
 #include <sched.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 
 namespace {
@@ -81,6 +85,30 @@ std::string Said()
         out << a.prompt;
     return out.join(QLatin1Char('\n')).toStdString();
 }
+
+// Another program's connection inside BEGIN EXCLUSIVE, as the sqlite3 tool
+// holds the file: no other connection reads or writes it until it ends.
+class OtherProgramsLock {
+public:
+    explicit OtherProgramsLock(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            held_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherProgramsLock()
+    {
+        if (held_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    OtherProgramsLock(const OtherProgramsLock&) = delete;
+    OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
 
 QByteArray OneDiveDL7()
 {
@@ -271,4 +299,140 @@ TEST_F(ShellTest, ATableAnotherToolDroppedIsMadeAgainOrTheLogIsRefused)
     EXPECT_EQ(Prompts(), QStringList()) << Said();
     EXPECT_TRUE(LogOpen);
     EXPECT_TRUE(LogDatabase->tableExists(QStringLiteral("DIVE_CYLINDERS")));
+}
+
+TEST_F(ShellTest, ALogLockedOrUnreadableAtStartIsSaidSoAndLeftAsItWas)
+{
+    struct Case {
+        const char* what;
+        bool locked;
+        int said;
+    };
+    for (const Case& c : {Case {"locked by another program", true, 9124},
+                          Case {"unreadable: a folder stands where its journal goes", false, 9500}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const QString path = LogFile(QStringLiteral("Diver.kbk"));
+        MakeLog(path, 3);
+        SetReg(QStringLiteral("LastDiveLog"), path);
+        const QByteArray before = Hash(path);
+        std::unique_ptr<OtherProgramsLock> lock;
+        if (c.locked) {
+            lock = std::make_unique<OtherProgramsLock>(path);
+            ASSERT_TRUE(lock->held());
+        } else {
+            // The engine reads the journal beside the log before the log
+            // itself, and the system fails a read of a folder as a file.
+            ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("-journal")));
+        }
+        msgbox::queueAnswer(msgbox::OK);
+        msgbox::queueAnswer(msgbox::No);
+        msgbox::queueAnswer(msgbox::No);
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(Prompts(), QStringList({T(c.said), T(9126), T(230)})) << Said();
+        lock.reset();
+        QDir().rmdir(path + QStringLiteral("-journal"));
+        EXPECT_EQ(Hash(path), before);
+    }
+}
+
+TEST_F(ShellTest, ATableDroppedWhileOpenIsSaidWhereItIsMetAndTheLogIsClosed)
+{
+    // Downloaded dives, with profiles to show.
+    const QString path = LogFile(QStringLiteral("Diver.kbk"));
+    const auto ids = MakeLog(path, 5);
+    {
+        auto db = dao::Database::open(path);
+        db->execute(QStringLiteral("UPDATE DIVEDATA SET MODELID = 6865, MODELSERNO = 1, DATATYPE = 1, MDEPTH = 60"));
+        for (long long id : ids)
+            testsupport::addSamples(*db, id, {0, 20, 40, 60});
+        db->execute(QStringLiteral("UPDATE DIVEDETAILS SET DEPTH = BTIME"));
+    }
+    SetReg(QStringLiteral("LastDiveLog"), path);
+    ASSERT_TRUE(Start());
+    window->resize(1280, 900);
+    window->show();
+    Click(QStringLiteral("Dive"));
+    window->SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+    msgbox::clear();
+    // As `sqlite3 Diver.kbk 'drop table DIVEDETAILS'` does.
+    {
+        auto other = dao::Database::open(path);
+        other->execute(QStringLiteral("DROP TABLE DIVEDETAILS"));
+    }
+
+    // The table is said by its name once, where a step meets it, and the log
+    // is closed with its views: nothing more is read from it or written.
+    // (Showing the next dive stores its per-tank values, as it always does.)
+    window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+    Click(QStringLiteral("Details"));
+    ASSERT_EQ(Prompts(), QStringList({T(9501).arg(QStringLiteral("DIVEDETAILS"))})) << Said();
+    EXPECT_EQ(msgbox::asked().last().title, T(280));
+    EXPECT_FALSE(LogOpen);
+    EXPECT_FALSE(LogDatabase);
+    EXPECT_EQ(VisibleView(), QString());
+    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).value(), QString());
+    EXPECT_FALSE(window->SmartStatusBar()->isVisible()) << "no dive is named below the views";
+    testsupport::saveShot(window.get(), QStringLiteral("log-table-dropped"));
+
+    const QByteArray closed = Hash(path);
+    msgbox::clear();
+    window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+    Click(QStringLiteral("Dive"));
+    EXPECT_EQ(Prompts(), QStringList()) << Said();
+    EXPECT_EQ(Hash(path), closed);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+
+    // Opened again, the log is refused in the same words.
+    msgbox::clear();
+    dialogs::queueFile(path);
+    msgbox::queueAnswer(msgbox::OK);
+    msgbox::queueAnswer(msgbox::No);
+    EXPECT_TRUE(Ends([&] { window->SmartUI1_ItemClick(QStringLiteral("OpenLog")); }));
+    ASSERT_FALSE(msgbox::asked().isEmpty());
+    EXPECT_EQ(msgbox::asked().first().prompt, T(9428).arg(QStringLiteral("DIVEDETAILS"))) << Said();
+    EXPECT_EQ(Hash(path), closed);
+}
+
+TEST_F(ShellTest, ADeleteALockedLogRefusesLeavesTheDiverWhereTheyWere)
+{
+    const auto ids = StartWithLog(3);
+    window->resize(1280, 900);
+    window->show();
+    const QString path = LogFile(QStringLiteral("Diver.kbk"));
+    Click(QStringLiteral("Dive"));
+    window->SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+    window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+    ASSERT_EQ(CurrentDiveID, ids[1]);
+    const QString named = window->SmartUI1()->item(QStringLiteral("LTD")).text();
+    ASSERT_FALSE(named.isEmpty());
+    const auto divesInLog = [] {
+        return LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toInt();
+    };
+    {
+        OtherProgramsLock lock(path);
+        ASSERT_TRUE(lock.held());
+        msgbox::clear();
+        msgbox::queueAnswer(msgbox::Yes);
+        window->SmartUI1_ItemClick(QStringLiteral("DeleteDive"));
+        ASSERT_EQ(Prompts(), QStringList({T(630), T(9502) + QStringLiteral("\r\n") + T(9503)})) << Said();
+        EXPECT_EQ(msgbox::asked().last().title, T(280));
+        EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+        EXPECT_EQ(CurrentDiveID, ids[1]);
+        EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), named);
+        testsupport::saveShot(window.get(), QStringLiteral("delete-log-locked"));
+    }
+    EXPECT_EQ(divesInLog(), 3);
+    DivesListingFrm list;
+    list.Form_Load();
+    ASSERT_EQ(list.NewGrid()->listCount(), 3);
+    EXPECT_EQ(list.NewGrid()->cellText(1, 0), QString::number(ids[1]));
+
+    // With the lock gone the same dive is deleted.
+    msgbox::clear();
+    msgbox::queueAnswer(msgbox::Yes);
+    window->SmartUI1_ItemClick(QStringLiteral("DeleteDive"));
+    EXPECT_EQ(Prompts(), QStringList({T(630)})) << Said();
+    EXPECT_EQ(divesInLog(), 2);
+    EXPECT_TRUE(LogDatabase->scalar(QStringLiteral("Select DIVEID from DIVEDATA where DIVEID = ?"), {ids[1]}).isNull());
 }
