@@ -235,8 +235,10 @@ void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
             msgbox::MsgBox(GetText(463), msgbox::OKOnly | msgbox::Information, GetText(351));
             if (diveListAtEnd())
                 MDI_Module::DisableDiveTools();
-            SmartUI1_->item(QStringLiteral("AddDive")).setPressed(true);
-            SmartUI1_->item(QStringLiteral("AddDive")).setPressed(false);
+            // Marking the tool runs the add-dive command: the diver of an
+            // empty log is offered to enter or download the first dive.
+            SmartUI1_->item(QStringLiteral("AddDive")).setSelected(true);
+            SmartUI1_->item(QStringLiteral("AddDive")).setSelected(false);
             return;
         }
         // A value the dive editor refused keeps the diver on the dive.
