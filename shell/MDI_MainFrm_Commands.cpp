@@ -9,6 +9,7 @@
 #include "common/base/Global_Functions_Texts.h"
 #include "common/logstate/LogState.h"
 #include "devicelink/CommFrm.h"
+#include "dive/DivesListingFrm.h"
 #include "export/DelimiterOption.h"
 #include "import/ImportDataFrm.h"
 #include "logdb/ChildViews.h"
@@ -341,6 +342,10 @@ void MDI_MainFrm::ShowCurrentDiveInBar(bool copyToComboText)
     // so the bar and CurrentDiveID always name the cursor's dive: a value of
     // the wrong type or Null shows blank.
     dao::Recordset& rs = *DiveListRs;
+    // The dive's own units and hour format first, whatever view is shown:
+    // the bar reads its time as the dive's views will show it. Should they
+    // fail to load, the texts read in those in force.
+    sys::attempt([&rs] { DivesListingFrm::loadRowUnits(rs); });
     const int32_t id = rs.value(QStringLiteral("DIVEID")).toInt();
     const dao::Variant ltdn = RowValues::typed(rs, QStringLiteral("LIFETIMEDIVENO"));
     const QString storedDate = RowValues::text(rs, QStringLiteral("DIVEDATE"));
