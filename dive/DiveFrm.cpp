@@ -15,12 +15,15 @@
 #include "shell/ShellState.h"
 #include "ui_DiveFrm.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLocale>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <vector>
@@ -28,6 +31,51 @@
 using Global_Functions::GetText;
 
 namespace {
+
+// A unit box names the unit its value is shown in; the loading picks the
+// entry. The diver can't change it (no conversion would follow): clicks and
+// keys go nowhere, and a wheel notch goes to the scrolling view around it,
+// which scrolls as it would anywhere else.
+class UnitBoxGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Wheel:
+            passWheel(static_cast<QWidget*>(watched), *static_cast<QWheelEvent*>(event));
+            event->accept();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    static void passWheel(QWidget* box, const QWheelEvent& wheel)
+    {
+        for (QWidget* p = box->parentWidget(); p; p = p->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(p);
+            if (!area)
+                continue;
+            QWidget* viewport = area->viewport();
+            QWheelEvent passed(box->mapTo(viewport, wheel.position()), wheel.globalPosition(), wheel.pixelDelta(),
+                               wheel.angleDelta(), wheel.buttons(), wheel.modifiers(), wheel.phase(),
+                               wheel.inverted(), wheel.source(), wheel.pointingDevice());
+            QCoreApplication::sendEvent(viewport, &passed);
+            return;
+        }
+    }
+};
 
 // The tank labels stand once beside the tank tabs and serve every tab: each
 // label is kept on the row of its boxes, whatever the fonts make the rows'
@@ -135,10 +183,17 @@ DiveFrm::DiveFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Div
                                                      ui->Check4_1, ui->NewLabel3_4, ui->NewLabel3_16,
                                                      ui->NewLabel3_35, ui->FO2Cbo, ui->Newlbl_10, ui->DataType_Check_3})
         w->hide();
-    // A unit box shows its unit whole, whatever box it sits beside.
-    for (QComboBox* units : findChildren<QComboBox*>())
-        if (units->objectName().startsWith(QLatin1String("Units_Opt_")))
-            units->setMinimumContentsLength(4);
+    // A unit box shows its unit whole, whatever box it sits beside, and
+    // can't be changed.
+    auto* guard = new UnitBoxGuard(this);
+    for (QComboBox* units : Units_Opt_) {
+        units->setMinimumContentsLength(4);
+        units->setFocusPolicy(Qt::NoFocus);
+        units->installEventFilter(guard);
+    }
+    // The unit boxes beside the bottom times are texts; Tab passes them by.
+    for (QLineEdit* unit : {ui->Text3_12, ui->Text3_31})
+        unit->setFocusPolicy(Qt::NoFocus);
     new TankRowAligner(ui->TankLabels, ui->TankLabelsLay, ui->TankPage1,
                        {ui->TankPage1Lay, ui->TankPage2Lay, ui->TankPage3Lay});
     ChildViews::registerView<View::Dive>(this);
@@ -279,6 +334,7 @@ void DiveFrm::setCaptions()
                                                   {ui->Newlbl_5, 125}, {ui->Newlbl_4, 625}, {ui->Newlbl_9, 506}};
     for (const auto& [label, n] : tankLabels)
         label->setText(colon(n));
+    ui->PathLbl->setText(colon(314));
     // The tank time's unit: minutes on every tank.
     ui->Text3_31->setText(QStringLiteral("min."));
     ui->SmartTab3->setTabText(0, GetText(203));
@@ -299,11 +355,22 @@ void DiveFrm::setCaptions()
         TankCheck(t, 0)->setText(GetText(441));
         TankCheck(t, 1)->setText(GetText(439));
     }
-    const std::pair<const char*, int> tips[] = {{"First", 319}, {"Prev", 474}, {"Next", 421},
-                                                {"Last", 372},  {"Add", 639},  {"Delete", 182}};
-    for (const auto& tip : tips)
-        sys::attempt([&] { ui->Cmd->item(QString::fromLatin1(tip.first)).setToolTip(GetText(tip.second)); });
+    const struct {
+        const char* key;
+        int caption;
+        int tip;
+    } photoTools[] = {{"First", 9540, 319}, {"Prev", 9541, 474}, {"Next", 9542, 421},
+                      {"Last", 9543, 372},  {"Add", 639, 639},   {"Delete", 182, 182}};
+    for (const auto& tool : photoTools)
+        sys::attempt([&] {
+            commandbar::Item& item = ui->Cmd->item(QString::fromLatin1(tool.key));
+            item.setCaption(GetText(tool.caption));
+            item.setToolTip(GetText(tool.tip));
+        });
+    // The two cylinder buttons say what they do; the tips say it at length.
+    ui->CylOptCmd->setText(GetText(9544));
     ui->CylOptCmd->setToolTip(GetText(738));
+    ui->DefaultCmd->setText(GetText(9545));
     ui->DefaultCmd->setToolTip(GetText(761));
     ui->SiteCbo->setToolTip(GetText(581));
     ui->LocationCbo->setToolTip(GetText(581));

@@ -736,7 +736,7 @@ void DiveFrm::PreviewPhoto(const QString& path)
     const dao::Variant caption = openLog().scalar(SqlText, {path});
     PreviewCaption = caption.toStringOr(QString());
     ui->CapTxt->setText(PreviewCaption);
-    ui->PathTxt->setText(GetText(314) + QStringLiteral(": ") + path);
+    ui->PathTxt->setText(path);
     ui->Cmd->item(QStringLiteral("Panel")).setCaption(QStringLiteral("%1 of %2").arg(PhotoIndex + 1).arg(LastPhotoIndex + 1));
 }
 

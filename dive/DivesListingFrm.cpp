@@ -15,8 +15,12 @@
 #include "platform/msgbox/MsgBox.h"
 #include "platform/system/System.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using Global_Functions::GetText;
 
@@ -106,8 +110,10 @@ void DivesListingFrm::Form_Load()
     // rather than one each, and the repair below joins it.
     dao::Transaction tx(db);
     auto rs = db.openRecordset(listSql(DiveListSql), dao::RecordsetType::Snapshot);
-    if (rs->eof())
+    if (rs->eof()) {
+        fitToColumns();
         return;
+    }
     const QHash<long long, QString> models = names(QStringLiteral("Select MODELID, MODELNAME from DC_PROPERTIES"));
     const QHash<long long, QString> locations = names(QStringLiteral("Select LOCID, LOCATIONNAME from LOCATIONS"));
     const QHash<long long, QString> sites = names(QStringLiteral("Select SITEID, DIVESITE from DIVESITES"));
@@ -179,6 +185,33 @@ void DivesListingFrm::Form_Load()
     NewGrid_->clear();
     NewGrid_->addRows(rows);
     NewGrid_->setUpdating(false);
+    fitToColumns();
+}
+
+void DivesListingFrm::loadRowUnits(const dao::Recordset& rs)
+{
+    const dao::Variant type = RowValues::typed(rs, QStringLiteral("DATATYPE"));
+    const dao::Variant model = RowValues::typed(rs, QStringLiteral("MODELID"));
+    const uint8_t kind = type.isNumber() ? uint8_t(type.toLongLong()) : 0;
+    CurrentDive.CurrentDataType = kind == 2 ? 3 : kind;
+    CurrentDive.CurrentModelID = model.isNumber() ? int32_t(model.toLongLong()) : 0;
+    MDI_Module::LoadDiveUnits(rs.value(QStringLiteral("DIVEID")));
+}
+
+void DivesListingFrm::fitToColumns()
+{
+    // The drop-down opens as wide as its columns need (never wider than the
+    // screen), so no date, model or place is cut and nothing hides behind a
+    // horizontal scroll. Each shown column takes what its texts need, no
+    // more, so that the whole list fits as often as it can.
+    for (int c = 0; c < NewGrid_->columnCount(); ++c)
+        if (NewGrid_->columnWidth(c) > 0)
+            NewGrid_->setColumnWidth(c, 1);
+    NewGrid_->fitColumnsToText();
+    int width = NewGrid_->wholeWidth();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    setMinimumWidth(width);
 }
 
 void DivesListingFrm::NewGrid_Click()
@@ -228,14 +261,18 @@ void DivesListingFrm::NewGrid_Click()
         return;
     }
 
-    // The date in the picked dive's own units, on the tool bar and the
-    // status bar alike.
+    // The time in the picked dive's own hour format (the list's rows read in
+    // that of the dive current when it opened), the date in its own units,
+    // on the tool bar and the status bar alike.
+    sys::attempt([&rs] { loadRowUnits(rs); });
+    const QString storedTime = RowValues::text(rs, QStringLiteral("DIVETIME"));
+    const QString time = storedTime.isEmpty() ? QString() : Global_Functions::FormatDiveTime(storedTime, HourFormat);
     const uint8_t units = UnitSystem;
     UnitSystem = Global_Functions::FlipUnitCode(int(MDI_Module::GetDiveUnits(int32_t(field(2).toLongLong()))));
     const QString date = field(11).isEmpty() ? QString() : Global_Functions::FormatDiveDate(field(11));
     UnitSystem = units;
-    LtdComboText = QStringLiteral("#") + field(2) + QStringLiteral(" ") + date + QStringLiteral(" ") + field(4);
-    MDI_Module::UpdateStatusBar(field(2), date, field(4), field(5), field(6), field(11), field(8), field(9));
+    LtdComboText = QStringLiteral("#") + field(2) + QStringLiteral(" ") + date + QStringLiteral(" ") + time;
+    MDI_Module::UpdateStatusBar(field(2), date, time, field(5), field(6), field(11), field(8), field(9));
     if (MainWindowServices* w = MainWindow())
         w->SetToolValue(QStringLiteral("LTD"), LtdComboText);
     CurrentDiveID = int32_t(id);

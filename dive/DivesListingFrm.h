@@ -9,6 +9,10 @@
 // (DiveFormState 3) changes nothing either. Either way the list closes.
 #include <QWidget>
 
+namespace dao {
+class Recordset;
+}
+
 namespace commandbar {
 class GridList;
 }
@@ -26,10 +30,18 @@ public:
 
     commandbar::GridList* NewGrid() const { return NewGrid_; }
 
+    // Loads the display units and hour format of the dive on the row, as the
+    // current dive's load will (its kind and model pick the settings row, so
+    // they are taken from the row first), so that the texts about that dive
+    // read as its views show it. Database errors reach the caller.
+    static void loadRowUnits(const dao::Recordset& rs);
+
 signals:
     // A row was clicked: the drop-down closes.
     void picked();
 
 private:
+    void fitToColumns();
+
     commandbar::GridList* NewGrid_;
 };

@@ -12,7 +12,11 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using Global_Functions::GetText;
 
@@ -92,6 +96,13 @@ void LicensesFrm::Form_Load()
         PersonGrid::reportDbError);
     LicensesLst->setUpdating(false);
     SelectedCardRow = -1;
+    // The panel opens as wide as its columns need (never wider than the
+    // screen): every card reads whole without a horizontal scroll.
+    LicensesLst->fitColumnsToText();
+    int width = LicensesLst->wholeWidth();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    setMinimumWidth(width);
 }
 
 void LicensesFrm::mnuAdd()

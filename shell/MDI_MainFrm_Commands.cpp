@@ -9,6 +9,7 @@
 #include "common/base/Global_Functions_Texts.h"
 #include "common/logstate/LogState.h"
 #include "devicelink/CommFrm.h"
+#include "dive/DivesListingFrm.h"
 #include "export/DelimiterOption.h"
 #include "import/ImportDataFrm.h"
 #include "logdb/ChildViews.h"
@@ -235,8 +236,10 @@ void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
             msgbox::MsgBox(GetText(463), msgbox::OKOnly | msgbox::Information, GetText(351));
             if (diveListAtEnd())
                 MDI_Module::DisableDiveTools();
-            SmartUI1_->item(QStringLiteral("AddDive")).setPressed(true);
-            SmartUI1_->item(QStringLiteral("AddDive")).setPressed(false);
+            // Marking the tool runs the add-dive command: the diver of an
+            // empty log is offered to enter or download the first dive.
+            SmartUI1_->item(QStringLiteral("AddDive")).setSelected(true);
+            SmartUI1_->item(QStringLiteral("AddDive")).setSelected(false);
             return;
         }
         // A value the dive editor refused keeps the diver on the dive.
@@ -339,6 +342,10 @@ void MDI_MainFrm::ShowCurrentDiveInBar(bool copyToComboText)
     // so the bar and CurrentDiveID always name the cursor's dive: a value of
     // the wrong type or Null shows blank.
     dao::Recordset& rs = *DiveListRs;
+    // The dive's own units and hour format first, whatever view is shown:
+    // the bar reads its time as the dive's views will show it. Should they
+    // fail to load, the texts read in those in force.
+    sys::attempt([&rs] { DivesListingFrm::loadRowUnits(rs); });
     const int32_t id = rs.value(QStringLiteral("DIVEID")).toInt();
     const dao::Variant ltdn = RowValues::typed(rs, QStringLiteral("LIFETIMEDIVENO"));
     const QString storedDate = RowValues::text(rs, QStringLiteral("DIVEDATE"));

@@ -11,8 +11,9 @@
 // looked up.
 //
 // Setting a property from code never raises an item event, with one
-// exception: marking a navigation-bar item selected raises that bar's
-// itemClicked exactly as a click does (see NavigationBar.h).
+// exception: marking a navigation-bar item, or a tool-bar command, selected
+// raises that bar's itemClicked exactly as a click does (see NavigationBar.h
+// and ToolBar.h).
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -87,7 +88,7 @@ public:
     QVariant value() const;
     void setValue(const QVariant& value);
     QString text() const { return value().toString(); }
-    // The selected mark (navigation bar, property grid, check list).
+    // The selected mark (navigation bar, tool bar, property grid, check list).
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     // Text colour; an invalid colour is the control's default.

@@ -256,6 +256,16 @@ void GridList::fitColumnsToText()
     }
 }
 
+int GridList::wholeWidth() const
+{
+    int width = 0;
+    for (int c = 0; c < columnCount(); ++c)
+        if (!tree_->isColumnHidden(c))
+            width += tree_->columnWidth(c);
+    const int bar = tree_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree_);
+    return width + 2 * tree_->frameWidth() + bar;
+}
+
 GridList::ColumnKind GridList::columnKind(int column) const
 {
     checkColumn(column, columnCount());

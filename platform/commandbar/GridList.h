@@ -42,6 +42,9 @@ public:
     // Widens every shown column that is narrower than its caption or one of
     // its cells' texts, so nothing a diver reads is cut; wider columns stay.
     void fitColumnsToText();
+    // The width the grid needs to show every shown column whole, with its
+    // frame and room for a vertical scroll bar.
+    int wholeWidth() const;
     ColumnKind columnKind(int column) const;
     void setColumnKind(int column, ColumnKind kind);
     void setColumnEditable(int column, bool editable);

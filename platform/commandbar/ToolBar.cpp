@@ -252,6 +252,12 @@ void ToolBar::itemPropertyChanged(Item& item, Item::Property property)
         }
         break;
     case Item::Property::Selected:
+        // The program "presses" a command by marking it: the command runs as
+        // if clicked, whether or not the bar shows it. The mark itself shows
+        // nothing.
+        if (item.isSelected() && (item.type() == ItemType::Button || item.type() == ItemType::Check))
+            clicked(item.key());
+        break;
     case Item::Property::Entries:
         break;
     }

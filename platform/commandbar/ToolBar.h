@@ -16,8 +16,11 @@
 //   Label      shows its caption, in its fore colour when one is set.
 //   Progress   a progress bar showing value (0 to 100) with its caption as text.
 //   Separator  (a key is optional; with one it can be shown and hidden).
-// Clicks raise itemClicked with the key of the item clicked. Setting any
-// property from code raises nothing.
+// Clicks raise itemClicked with the key of the item clicked. Marking a Button
+// or Check item selected from code (item(key).setSelected(true)) raises
+// itemClicked exactly as a click does, also while the item is hidden or
+// disabled; clearing the mark, and setting any other property, raises
+// nothing.
 #include "platform/commandbar/CommandBar.h"
 
 #include <QHash>

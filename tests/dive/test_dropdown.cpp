@@ -3,6 +3,12 @@
 // has gone, and the date on the tool bar and status bar.
 #include "profile/DetailsFrm.h"
 #include "tests/dive/DiveTestSupport.h"
+#include "tests/support/ScreenCheck.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <algorithm>
 
 using namespace divetest;
 
@@ -137,4 +143,43 @@ TEST_F(DiveEditorTest, APickWhileTheProfileShowsPutsTheFocusOnItsSamples)
     list.NewGrid_Click();
     EXPECT_EQ(CurrentDiveID, ids[1]);
     EXPECT_EQ(window->focusWidget(), details->Grid()->focusProxy());
+}
+
+// The drop-down opens wide enough for every column it shows: dates, models
+// and places read whole, with no horizontal scroll.
+TEST_F(DiveEditorTest, TheListOpensWideEnoughForItsColumns)
+{
+    const auto ids = StartWith({{6865, 1, {{"MODELSERNO", 123456}}, 0}, {0, 0, {}}});
+    LogDatabase->execute(QStringLiteral("Insert into LOCATIONS (LOCATIONNAME) values ('Ras Mohammed National Park')"));
+    LogDatabase->execute(QStringLiteral("Update DIVEDATA set LOCID = ? where DIVEID = ?"),
+                         {LogDatabase->lastInsertRowId(), ids[0]});
+    LogDatabase->execute(QStringLiteral("Insert into DIVESITES (DIVESITE) values ('Shark and Yolanda Reef, north side')"));
+    LogDatabase->execute(QStringLiteral("Update DIVEDATA set SITEID = ? where DIVEID = ?"),
+                         {LogDatabase->lastInsertRowId(), ids[1]});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* box = qobject_cast<QComboBox*>(window->SmartUI1()->widgetFor(QStringLiteral("LTD")));
+    ASSERT_NE(box, nullptr);
+    box->showPopup();
+    auto* list = qobject_cast<DivesListingFrm*>(window->SmartUI1()->dropDownPanel());
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::processEvents();
+    QTreeWidget* tree = list->NewGrid()->treeWidget();
+    const QFontMetrics header = tree->header()->fontMetrics();
+    const QFontMetrics cells = tree->fontMetrics();
+    int needed = 0;
+    for (int c = 0; c < tree->columnCount(); ++c) {
+        if (tree->isColumnHidden(c))
+            continue;
+        int need = header.horizontalAdvance(tree->headerItem()->text(c));
+        for (int r = 0; r < tree->topLevelItemCount(); ++r)
+            need = std::max(need, cells.horizontalAdvance(tree->topLevelItem(r)->text(c)));
+        EXPECT_GE(tree->columnWidth(c), need) << tree->headerItem()->text(c).toStdString();
+        needed += need;
+    }
+    EXPECT_GE(list->window()->width(), needed);
+    EXPECT_GE(tree->viewport()->width(), needed);
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "nothing hides behind a horizontal scroll";
+    testsupport::saveShot(list->window(), QStringLiteral("dives-dropdown"));
+    window->SmartUI1()->closeDropDown();
 }

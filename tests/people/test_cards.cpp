@@ -3,12 +3,16 @@
 // rules, Delete after Add, the pop-up relay, and writes the log refuses.
 #include "common/base/Global_Functions_Dates.h"
 #include "tests/people/PeopleFixture.h"
+#include "tests/support/ScreenCheck.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QLineEdit>
 #include <QTest>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -250,3 +254,35 @@ TEST_F(CardsMenu, TheRightButtonOverTheListShowsAddAndDelete)
 }
 
 } // namespace
+
+// The panel opens as wide as its columns need: a long level, agency, card
+// number or instructor reads whole, with no horizontal scroll.
+TEST_F(Cards, ThePanelShowsEveryCardWhole)
+{
+    PersonalFrm* v = StartCards();
+    ASSERT_NE(v, nullptr);
+    Exec(QStringLiteral("UPDATE LICENSES SET LEVELS = 'Advanced Open Water Diver', AGENCY = 'Harbourtown Dive "
+                        "School', CERTNO = 'HDS-25-0057-A', INSTRUCTOR = 'Maximiliane Lindqvist' WHERE ID = 1"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    LicensesFrm* p = Open(v);
+    ASSERT_NE(p, nullptr);
+    QCoreApplication::processEvents();
+    QTreeWidget* tree = p->LicensesLst->treeWidget();
+    const QFontMetrics cells = tree->fontMetrics();
+    const QFontMetrics header = tree->header()->fontMetrics();
+    int needed = 0;
+    for (int c = 0; c < tree->columnCount(); ++c) {
+        if (tree->isColumnHidden(c))
+            continue;
+        int need = header.horizontalAdvance(tree->headerItem()->text(c));
+        for (int r = 0; r < tree->topLevelItemCount(); ++r)
+            need = std::max(need, cells.horizontalAdvance(tree->topLevelItem(r)->text(c)));
+        EXPECT_GE(tree->columnWidth(c), need) << tree->headerItem()->text(c).toStdString();
+        needed += need;
+    }
+    EXPECT_GE(p->window()->width(), needed);
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "nothing hides behind a horizontal scroll";
+    testsupport::saveShot(p->window(), QStringLiteral("certifications"));
+    v->PInfo()->closeDropDown();
+}

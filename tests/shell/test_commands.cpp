@@ -562,10 +562,18 @@ TEST_F(Commands, DeletingAllDives)
     for (int v = 2; v <= 9; ++v)
         EXPECT_EQ(window->viewForm(v), nullptr) << v;
 
-    // The views of a dive now say there is none, without offering anything.
+    // The views of a dive now say there is none and offer to add one.
     msgbox::clear();
+    ModalForms::Clear();
+    ModalForms::Queue([](QDialog& d) {
+        dynamic_cast<AddDiveOption&>(d).Cancel_Click();
+        return d.result();
+    });
     Click(QStringLiteral("Dive"));
     EXPECT_EQ(Prompts(), QStringList({T(463)}));
+    EXPECT_EQ(ModalForms::Shown(), QStringList({QStringLiteral("AddDiveOption")}));
+    EXPECT_EQ(Dives(), 0);
+    EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
 }
 
 // --- The pending new dive ---

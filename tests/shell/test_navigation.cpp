@@ -2,6 +2,8 @@
 // dives, the display units and the shut-down, on the real main window.
 #include "tests/shell/ShellFixture.h"
 
+#include "people/AddDiveOption.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -244,12 +246,22 @@ TEST_F(ShellTest, LeavingTheDiveViewOffersItsEdits)
     EXPECT_EQ(VisibleView(), QStringLiteral("GearFrm"));
 }
 
+// The add-dive dialog a view of a dive offers on an empty log, cancelled.
+static void CancelAddDive()
+{
+    ModalForms::Queue([](QDialog& d) {
+        dynamic_cast<AddDiveOption&>(d).Cancel_Click();
+        return d.result();
+    });
+}
+
 TEST_F(ShellTest, ViewsOfADiveNeedADive)
 {
     StartWithLog(0);
     for (const char* key : {"Dive", "Details", "Location", "Gear", "History", "Queries"}) {
         SCOPED_TRACE(key);
         msgbox::clear();
+        CancelAddDive();
         Click(QString::fromLatin1(key));
         EXPECT_EQ(Prompts(), QStringList({T(463)}));
         EXPECT_EQ(msgbox::asked()[0].title, T(351));
@@ -263,26 +275,32 @@ TEST_F(ShellTest, ViewsOfADiveNeedADive)
     EXPECT_FALSE(window->SmartUI1()->item(QStringLiteral("NextDive")).isVisible());
 }
 
-// A click refused for want of a dive leaves the mark of the navigation bar
-// on the view that stays shown.
+// A click refused for want of a dive, its add-dive dialog cancelled, leaves
+// the mark of the navigation bar on the view then shown: the settings editor
+// stays, the views that need a dive give way to the Personal view.
 TEST_F(ShellTest, TheMarkFollowsTheShownView)
 {
     StartWithLog(0);
     struct Case {
         const char* shown;
         const char* form;
-    } cases[] = {{"Personal", "PersonalFrm"}, {"Buddies", "BuddiesFrm"}, {"DiveComputer", "DCFrm"}};
+        const char* after;
+        const char* afterForm;
+    } cases[] = {{"Personal", "PersonalFrm", "Personal", "PersonalFrm"},
+                 {"Buddies", "BuddiesFrm", "Personal", "PersonalFrm"},
+                 {"DiveComputer", "DCFrm", "DiveComputer", "DCFrm"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        Click(QString::fromLatin1(c.shown));
-        ASSERT_EQ(VisibleView(), QString::fromLatin1(c.form));
         for (const char* key : {"Dive", "Details", "History", "Queries"}) {
             SCOPED_TRACE(key);
+            Click(QString::fromLatin1(c.shown));
+            ASSERT_EQ(VisibleView(), QString::fromLatin1(c.form));
             msgbox::clear();
+            CancelAddDive();
             Click(QString::fromLatin1(key));
             EXPECT_EQ(Prompts(), QStringList({T(463)}));
-            EXPECT_EQ(VisibleView(), QString::fromLatin1(c.form));
-            EXPECT_EQ(window->SmartBar()->selectedKey(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(VisibleView(), QString::fromLatin1(c.afterForm));
+            EXPECT_EQ(window->SmartBar()->selectedKey(), QString::fromLatin1(c.after));
         }
     }
 }

@@ -2,7 +2,9 @@
 // first. Every view shows its own data, the owner's cards are listed, the
 // history sums the gas used, the units switch works on a dive entered by
 // hand, and looking at every dive and every view writes nothing.
+#include "dive/DivesListingFrm.h"
 #include "platform/commandbar/CommandBar.h"
+#include "platform/commandbar/GridList.h"
 #include "platform/commandbar/PropertyGrid.h"
 #include "queries/HistoryFrm.h"
 #include "queries/QueriesFrm.h"
@@ -268,3 +270,63 @@ TEST_F(SampleLogTest, LookingAtEveryDiveWritesNothing)
 }
 
 } // namespace
+
+// Each dive reads in its own hour format wherever it is shown, whatever view
+// was in front when it became current: the sample's DL7 import (#9) keeps
+// 12-hour times, its first dive (#1) 24-hour ones.
+TEST_F(SampleLogTest, EachDiveReadsInItsOwnHourFormatWhateverTheView)
+{
+    StartOnSample();
+    window->show();
+    const auto ltdTime = [this] { return window->SmartUI1()->item(QStringLiteral("LTD")).text().section(u' ', 2); };
+    // The status bar's item reads its label, ": " and the time.
+    const auto statusTime = [this] {
+        return window->SmartStatusBar()->item(QStringLiteral("Time")).caption().section(QStringLiteral(": "), 1);
+    };
+    const auto toNinth = [this] {
+        Key("FirstDive");
+        while (CurrentDive.LIFETIMEDIVENO != dao::Variant(9))
+            Key("NextDive");
+    };
+    for (const char* nav : {"Details", "Dive", "Location", "Gear", "History", "Buddies"}) {
+        SCOPED_TRACE(nav);
+        Click(QString::fromLatin1(nav));
+        toNinth();
+        EXPECT_EQ(ltdTime(), QStringLiteral("09:45 AM"));
+        EXPECT_EQ(statusTime(), QStringLiteral("09:45 AM"));
+
+        // By the tool bar.
+        Key("FirstDive");
+        ASSERT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(1));
+        EXPECT_EQ(HourFormat, 0);
+        EXPECT_EQ(ltdTime(), QStringLiteral("09:40"));
+        EXPECT_EQ(statusTime(), QStringLiteral("09:40"));
+
+        // By the dives drop-down.
+        toNinth();
+        auto* box = qobject_cast<QComboBox*>(window->SmartUI1()->widgetFor(QStringLiteral("LTD")));
+        ASSERT_NE(box, nullptr);
+        box->showPopup();
+        auto* list = qobject_cast<DivesListingFrm*>(window->SmartUI1()->dropDownPanel());
+        ASSERT_NE(list, nullptr);
+        commandbar::GridList* grid = list->NewGrid();
+        int first = -1;
+        for (int r = 0; r < grid->listCount() && first < 0; ++r)
+            if (grid->cellText(r, 1) == QLatin1String("1"))
+                first = r;
+        ASSERT_GE(first, 0);
+        grid->setListIndex(first);
+        list->NewGrid_Click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(1));
+        EXPECT_EQ(ltdTime(), QStringLiteral("09:40"));
+        EXPECT_EQ(statusTime(), QStringLiteral("09:40"));
+    }
+    // The Dive view of #1 reads the same.
+    Click(QStringLiteral("Dive"));
+    auto* dive = qobject_cast<DiveFrm*>(window->visibleForm());
+    ASSERT_NE(dive, nullptr);
+    EXPECT_EQ(dive->Masked1(1)->text(), QStringLiteral("09:40"));
+    EXPECT_FALSE(dive->AMPM_Opt(0)->isVisible());
+    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
+}

@@ -205,7 +205,7 @@ TEST(ToolBar, PropertiesSetFromCodeRaiseNothing)
         [&] { bar.item("NextDive").setVisible(false); },
         [&] { bar.item("NextDive").setPressed(true); },
         [&] { bar.item("NextDive").setPressed(false); },
-        [&] { bar.item("NextDive").setSelected(true); },
+        [&] { bar.item("NextDive").setSelected(false); },
         [&] { bar.item("Metric").setPressed(true); },
         [&] { bar.item("Imperial").setValue(1); },
         [&] { bar.item("LTD").setValue("#12 01/02/2023 10:30"); },
@@ -384,4 +384,24 @@ TEST(ToolBar, MissingKeysFailBeforeAnythingIsSet)
     EXPECT_FALSE(bar.item("NextDive").isEnabled());   // after the missing key nothing was set
     EXPECT_THROW(bar.action("PrevDive"), KeyError);
     EXPECT_THROW(bar.widgetFor("PrevDive"), KeyError);
+}
+
+// A program presses a command by marking it selected: the command runs as a
+// click runs it, also while the bar hides or disables it; clearing the mark,
+// a pressed state or the mark of any other kind of item raises nothing.
+TEST(ToolBar, MarkingACommandSelectedRunsItAsAClickDoes)
+{
+    ToolBar bar;
+    build(bar);
+    QSignalSpy clicks(&bar, &ToolBar::itemClicked);
+    bar.item("NextDive").setVisible(false);
+    bar.item("NextDive").setEnabled(false);
+    bar.item("NextDive").setSelected(true);
+    EXPECT_EQ(keysOf(clicks), QStringList{"NextDive"});
+    bar.item("NextDive").setSelected(false);
+    bar.item("FirstDive").setPressed(true);
+    bar.item("FirstDive").setPressed(false);
+    for (const char* key : {"DataMenu", "LTD", "Message", "Progress", "Blank1"})
+        bar.item(key).setSelected(true);
+    EXPECT_EQ(keysOf(clicks), QStringList{"NextDive"});
 }

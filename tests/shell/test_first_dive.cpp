@@ -1,0 +1,199 @@
+// A new, empty log takes its first dive: a view of a dive says there is none
+// yet and offers the add-dive dialog at once, by hand or from the simulated
+// dive computer on a real pseudo-terminal, and the dive tools then show.
+#include "tests/shell/ShellFixture.h"
+
+#include "devicelink/CommFrm.h"
+#include "devicelink/CommLink.h"
+#include "people/AddDiveOption.h"
+#include "platform/commandbar/CheckList.h"
+#include "tests/support/DevImage.h"
+#include "tests/support/DevSim.h"
+#include "tests/support/ScreenCheck.h"
+
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+template <class F>
+bool waitFor(F done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace
+
+class FirstDive : public ShellTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        sim_.reset();
+        qunsetenv("KEELBOOK_PORT");
+        ShellTest::TearDown();
+    }
+
+    // Log Book › New Log over a log with dives: an empty log with its owner,
+    // the Personal view in front.
+    void StartOnANewLog()
+    {
+        StartWithLog(2);
+        msgbox::queueInput(QStringLiteral("Reef"));
+        msgbox::queueInput(QStringLiteral("Ann"));
+        window->SmartUI1_ItemClick(QStringLiteral("NewLog"));
+        ASSERT_EQ(LogPath, LogFile(QStringLiteral("Reef.kbk")));
+        ASSERT_EQ(CurrentDiveID, -1);
+        ASSERT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
+        msgbox::clear();
+        ModalForms::Clear();
+    }
+
+    long long Dives() const
+    {
+        return LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toLongLong();
+    }
+    bool ToolShown(const char* key) const
+    {
+        return window->SmartUI1()->item(QString::fromLatin1(key)).isVisible();
+    }
+
+    std::unique_ptr<devsim::Simulator> sim_;
+};
+
+// Every view of a dive tells the diver of a new log there is no dive yet and
+// opens the add-dive dialog; cancelling it leaves the log empty and the
+// Personal view in front.
+TEST_F(FirstDive, EveryViewOfADiveOffersTheAddDiveDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnANewLog());
+    window->show();
+    testsupport::saveShot(window.get(), QStringLiteral("newlog-empty"));
+    for (const char* key : {"Dive", "Details", "Location", "Gear", "History", "Queries"}) {
+        SCOPED_TRACE(key);
+        msgbox::clear();
+        ModalForms::Clear();
+        ModalForms::Queue([key](QDialog& d) {
+            if (QLatin1String(key) == QLatin1String("Dive")) {
+                d.show();
+                QCoreApplication::processEvents();
+                testsupport::saveShot(&d, QStringLiteral("newlog-adddive"));
+            }
+            dynamic_cast<AddDiveOption&>(d).Cancel_Click();
+            return d.result();
+        });
+        Click(QString::fromLatin1(key));
+        EXPECT_EQ(Prompts(), QStringList({T(463)}));
+        EXPECT_EQ(ModalForms::Shown(), QStringList({QStringLiteral("AddDiveOption")}));
+        EXPECT_EQ(Dives(), 0);
+        EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
+        EXPECT_EQ(window->SmartBar()->selectedKey(), QStringLiteral("Personal"));
+        EXPECT_FALSE(ToolShown("DeleteDive"));
+    }
+}
+
+TEST_F(FirstDive, AFirstDiveEnteredByHandIsSavedAndTheDiveToolsShow)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnANewLog());
+    EXPECT_FALSE(ToolShown("AddDive")) << "the dive tools are hidden while the log is empty";
+    ModalForms::Queue([](QDialog& d) {
+        auto& dialog = dynamic_cast<AddDiveOption&>(d);
+        dialog.Option1(0)->setChecked(true);
+        dialog.OkCmd_Click();
+        return d.result();
+    });
+    Click(QStringLiteral("Dive"));
+    EXPECT_EQ(Prompts(), QStringList({T(463)}));
+    ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+    EXPECT_EQ(window->SmartBar()->selectedKey(), QStringLiteral("Dive"));
+    EXPECT_TRUE(NewDivePending);
+    EXPECT_EQ(Dives(), 1);
+    EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(1));
+    for (const char* key : {"AddDive", "DeleteDive", "FirstDive", "LastDive"})
+        EXPECT_TRUE(ToolShown(key)) << key;
+
+    auto* dive = dynamic_cast<DiveFrm*>(window->visibleForm());
+    ASSERT_NE(dive, nullptr);
+    window->show();
+    QCoreApplication::processEvents();
+    testsupport::saveShot(window.get(), QStringLiteral("newlog-first-dive"));
+    testsupport::saveShot(dive, QStringLiteral("newlog-dive-view"));
+    QLineEdit* depth = dive->Text3(3);
+    depth->setFocus();
+    depth->selectAll();
+    QTest::keyClicks(depth, QStringLiteral("66"));
+    msgbox::clear();
+    window->SmartUI1_ItemClick(QStringLiteral("Save"));
+    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_FALSE(NewDivePending);
+
+    // The dive stays when the diver goes on to another view.
+    Click(QStringLiteral("Personal"));
+    EXPECT_TRUE(Prompts().isEmpty()) << "the saved dive is no longer pending";
+    EXPECT_EQ(Dives(), 1);
+    EXPECT_NEAR(LogDatabase->scalar(QStringLiteral("Select MDEPTH from DIVEDATA")).toDouble(), 66, 0.01);
+    EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA")).toInt(), 1);
+}
+
+TEST_F(FirstDive, FirstDivesDownloadedFromTheDiveComputer)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnANewLog());
+    devsim::ImageBuilder b(devsim::Group::A);
+    b.identity(QStringLiteral("KORVPAV 1A"));
+    b.serialNumber(123456);
+    devsim::DiveEntry e;
+    e.date = QDate(2012, 3, 19);
+    for (const auto& [hour, number] : {std::pair{9, 1}, std::pair{13, 2}, std::pair{16, 3}}) {
+        e.time = QTime(hour, 5);
+        e.number = number;
+        b.addDive(e, devsim::plainDive(0, 20, 66));
+    }
+    sim_ = std::make_unique<devsim::Simulator>(b.build());
+    ASSERT_TRUE(sim_->isValid());
+    qputenv("KEELBOOK_PORT", sim_->slavePath().toUtf8());
+
+    ModalForms::Queue([](QDialog& d) {
+        auto& dialog = dynamic_cast<AddDiveOption&>(d);
+        dialog.Option1(1)->setChecked(true);
+        dialog.DCList()->setCurrentIndex(dialog.DCList()->findText(QStringLiteral("PAVO")));
+        EXPECT_GE(dialog.DCList()->currentIndex(), 0);
+        dialog.OkCmd_Click();
+        return d.result();
+    });
+    bool finished = false;
+    ModalForms::Queue([&finished](QDialog& d) {
+        auto& transfer = dynamic_cast<CommFrm&>(d);
+        QObject::connect(&transfer, &QDialog::finished, [&finished](int) { finished = true; });
+        transfer.show();
+        transfer.link().PauseScale = 0.05;
+        transfer.mnuStart_Click();
+        const QStringList keys = transfer.DivesList().keys();
+        EXPECT_EQ(keys, (QStringList{"1", "2", "3"}));
+        for (const QString& key : keys) {
+            transfer.DivesList().item(key).setPressed(true);
+            transfer.DivesList_ItemClick(key);
+        }
+        transfer.Cmd_ItemClick(QStringLiteral("SaveDives"));
+        EXPECT_TRUE(DivesAdded) << Prompts().join(QStringLiteral(" / ")).toStdString() << " | "
+                                << transfer.Cmd().item(QStringLiteral("Message")).caption().toStdString();
+        transfer.Cmd_ItemClick(QStringLiteral("Close"));
+        EXPECT_TRUE(waitFor([&finished] { return finished; }));
+        return d.result();
+    });
+    Click(QStringLiteral("Dive"));
+    EXPECT_TRUE(finished);
+    ASSERT_EQ(Dives(), 3);
+    EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+    EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(1)) << "the first new dive is shown";
+    EXPECT_FALSE(NewDivePending);
+    for (const char* key : {"AddDive", "DeleteDive", "NextDive", "LastDive"})
+        EXPECT_TRUE(ToolShown(key)) << key;
+    EXPECT_TRUE(window->SmartUI1()->item(QStringLiteral("LTD")).text().startsWith(QStringLiteral("#1 ")));
+}
