@@ -296,11 +296,11 @@ TEST(Faults, TheProfileSurvivesEveryFault)
         bool kept;  // the update leaves a backup to put back
         int line;   // the failure line of the restore, 0 when it didn't get so far
     };
-    // The restore's first page refused four times (upload pages are data
-    // frames 1 to 4): the rest goes block by block.
+    // The restore's first page refused four times (the restore's pages are
+    // those after block 1 ended): the rest goes block by block.
     std::vector<FlashFault> byBlocks;
-    for (int occurrence = 5; occurrence <= 8; ++occurrence)
-        byBlocks.push_back({0xB5, occurrence, FlashFaultKind::Refuse, true});
+    for (int occurrence = 1; occurrence <= 4; ++occurrence)
+        byBlocks.push_back({0xB5, occurrence, FlashFaultKind::Refuse, true, 0xB6});
     std::vector<FlashFault> refusedAddress = byBlocks, silentAddress = byBlocks;
     refusedAddress.push_back({0xB2, 1, FlashFaultKind::Refuse});
     for (int occurrence = 1; occurrence <= 12; ++occurrence)
@@ -311,7 +311,7 @@ TEST(Faults, TheProfileSurvivesEveryFault)
         {"a disconnect mid-page in the upload", {{0xB5, 2, FlashFaultKind::Disconnect, true}}, true, true, 0},
         {"a disconnect mid-page in the backup read", {{0xB4, 5, FlashFaultKind::Disconnect}}, true, false, 0},
         {"a failed read of page 0", {{0xB4, 1, FlashFaultKind::Disconnect}}, true, false, 0},
-        {"a disconnect mid-page in the restore", {{0xB5, 28, FlashFaultKind::Disconnect, true}}, true, true, 790},
+        {"a disconnect mid-page in the restore", {{0xB5, 24, FlashFaultKind::Disconnect, true, 0xB6}}, true, true, 790},
         {"a failed pointer block", {{0xB2, 0, FlashFaultKind::Refuse, true}}, false, true, 816},
         {"a differing read-back", {{0xB2, 0, FlashFaultKind::Silent}}, false, true, 816},
         {"a refused block address in the block-by-block restore", refusedAddress, false, true, 790},
@@ -397,9 +397,10 @@ TEST(Faults, APageTheDeviceRefusesIsWrittenBlockByBlockInItsPlace)
 {
     Rig rig;
     rig.writeFile(fwfile::demoRecipe(6865));
-    // Upload pages are data frames 1 to 4; the restore's first page is refused four times.
-    for (int occurrence = 5; occurrence <= 8; ++occurrence)
-        rig.device->addFault({0xB5, occurrence, FlashFaultKind::Refuse, true});
+    // The restore's first page (the first after block 1 ended) is refused four
+    // times, however often a busy host sent the upload's pages.
+    for (int occurrence = 1; occurrence <= 4; ++occurrence)
+        rig.device->addFault({0xB5, occurrence, FlashFaultKind::Refuse, true, 0xB6});
     ASSERT_TRUE(rig.open());
     ASSERT_TRUE(rig.next());
     EXPECT_TRUE(rig.window->ProfileRestored);
@@ -419,11 +420,11 @@ TEST(Faults, APageOrBlockTheDeviceDroppedIsFoundByTheReadBackAndWrittenAgain)
     };
     const Case cases[] = {
         // The restore's third page acknowledged and not kept.
-        {"a dropped page", {{0xB5, 7, FlashFaultKind::Forget, true}}},
+        {"a dropped page", {{0xB5, 3, FlashFaultKind::Forget, true, 0xB6}}},
         // The first page refused four times, then a block of it dropped.
         {"a dropped block",
-         {{0xB5, 5, FlashFaultKind::Refuse, true}, {0xB5, 6, FlashFaultKind::Refuse, true},
-          {0xB5, 7, FlashFaultKind::Refuse, true}, {0xB5, 8, FlashFaultKind::Refuse, true},
+         {{0xB5, 1, FlashFaultKind::Refuse, true, 0xB6}, {0xB5, 2, FlashFaultKind::Refuse, true, 0xB6},
+          {0xB5, 3, FlashFaultKind::Refuse, true, 0xB6}, {0xB5, 4, FlashFaultKind::Refuse, true, 0xB6},
           {0xB2, 3, FlashFaultKind::Forget, true}}},
     };
     for (const Case& c : cases) {
@@ -442,7 +443,7 @@ TEST(Faults, APageOrBlockTheDeviceDroppedIsFoundByTheReadBackAndWrittenAgain)
     // A block the device never keeps fails the restore and keeps the backup.
     Rig rig;
     rig.writeFile(fwfile::demoRecipe(6865));
-    rig.device->addFault({0xB5, 7, FlashFaultKind::Forget, true});
+    rig.device->addFault({0xB5, 3, FlashFaultKind::Forget, true, 0xB6});
     rig.device->addFault({0xB2, 0, FlashFaultKind::Forget, true});
     ASSERT_TRUE(rig.open());
     ASSERT_TRUE(rig.next());
@@ -483,10 +484,10 @@ TEST(Faults, ARecoveryWhosePageZeroReadFailsShowsTheInstructionsAgain)
     Rig rig;
     rig.writeFile(fwfile::demoRecipe(6865));
     rig.device->addFault({0xB6, 1, FlashFaultKind::BadSum});
-    // The backup reads page 0 and 24 ring pages; the recovery's first read
-    // of page 0 (five sends) gets no answer.
-    for (int occurrence = 26; occurrence <= 30; ++occurrence)
-        rig.device->addFault({0xB4, occurrence, FlashFaultKind::Silent});
+    // The update ends with the end command; the recovery's first read of page
+    // 0 after it finds the device asleep, and it stays so, however often the
+    // read is sent, until the recovery wakes it again.
+    rig.device->addFault({0xB4, 1, FlashFaultKind::Asleep, false, 0xA8});
     ASSERT_TRUE(rig.open());
     ASSERT_TRUE(rig.next());
     ASSERT_TRUE(QFile::exists(rig.backup()));

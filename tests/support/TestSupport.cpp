@@ -73,6 +73,16 @@ QString sourceDir()
     return s.isEmpty() ? QStringLiteral(KB_SOURCE_DIR) : s;
 }
 
+double kbWaitScale()
+{
+    static const double scale = [] {
+        bool ok = false;
+        const double v = qEnvironmentVariable("KB_WAIT_SCALE").toDouble(&ok);
+        return ok && v > 1 ? v : 1.0;
+    }();
+    return scale;
+}
+
 bool shortRun()
 {
     return qEnvironmentVariableIntValue("KB_SHORT_RUN") != 0;

@@ -34,4 +34,11 @@ private:
 // the program was built from.
 QString sourceDir();
 
+// The factor by which tests stretch the waits they shorten for speed (a
+// program's reply timeout, a server's deadline): KB_WAIT_SCALE, at least 1,
+// which the test command sets larger under the sanitizers. A test tells a late
+// answer from none only through a wait scaled by it, so a busy machine can't
+// turn lateness into a fault.
+double kbWaitScale();
+
 } // namespace testsupport
