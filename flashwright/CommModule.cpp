@@ -164,8 +164,6 @@ double Timer()
     return double(clock().nsecsElapsed()) / 1e9;
 }
 
-bool SilenceShown() { return silenceShown; }
-
 void ResetSilence()
 {
     silentSince = -1;

@@ -42,7 +42,6 @@ inline double TimeScale = 1.0;
 inline double SilenceNotice = 3.0;
 inline bool WatchSilence = true;
 inline std::function<void(bool silent)> SilenceChanged;
-bool SilenceShown();
 // Forgets a silence told before, without telling it gone (a new stage
 // watches afresh).
 void ResetSilence();

@@ -127,7 +127,9 @@ MFUMain::MFUMain(const QString& commandText, QWidget* parent)
     header->resizeSection(3, 60);
     header->setStretchLastSection(true);
     ui->TaskLst->setTextElideMode(Qt::ElideNone);
-    CommModule::SilenceChanged = [this](bool silent) { showSilence(silent); };
+    CommModule::SilenceChanged = [this](bool silent) {
+        showSilence(silent);
+    };
     connect(ui->NextCmd, &QPushButton::clicked, this, &MFUMain::NextCmd_Click);
     connect(ui->BackCmd, &QPushButton::clicked, this, &MFUMain::BackCmd_Click);
     connect(ui->CloseCmd, &QPushButton::clicked, this, &MFUMain::closeGuarded);

@@ -105,6 +105,6 @@ private:
     QString tracePath_;
     bool closed_ = false;
     bool updating_ = false;
-    bool backWanted_ = false;  // a stage ended during the update: Back is enabled after it
-    bool backupKept_ = false;  // the backup file holds this device's profiles
+    bool backWanted_ = false; // a stage ended during the update: Back is enabled after it
+    bool backupKept_ = false; // the backup file holds this device's profiles
 };

@@ -49,7 +49,10 @@ TEST(Kbdevsim, HelpListsTheFaultsItPlaysAndAFaultItDoesNotKnowIsRefused)
         SCOPED_TRACE(kind);
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(kind)));
     }
-    struct Case { const char* name; QStringList arguments; };
+    struct Case {
+        const char* name;
+        QStringList arguments;
+    };
     const Case refused[] = {
         {"a loader's fault on a download", {QStringLiteral("--fault"), QStringLiteral("forget:B4")}},
         {"a download's fault on the loader",
@@ -68,9 +71,10 @@ TEST(Kbdevsim, HelpListsTheFaultsItPlaysAndAFaultItDoesNotKnowIsRefused)
 TEST(Kbdevsim, ServesWithItsInputClosedUntilASignalAndPlaysTheFaultAsked)
 {
     QProcess device;
-    device.setStandardInputFile(QProcess::nullDevice());  // as started in the background
-    device.start(kbdevsim(), {QStringLiteral("--flash"), QStringLiteral("6865"), QStringLiteral("--fault"),
-                              QStringLiteral("refuse:84:2")});
+    device.setStandardInputFile(QProcess::nullDevice()); // as started in the background
+    device.start(
+        kbdevsim(),
+        {QStringLiteral("--flash"), QStringLiteral("6865"), QStringLiteral("--fault"), QStringLiteral("refuse:84:2")});
     ASSERT_TRUE(device.waitForStarted(60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return device.canReadLine() || device.state() != QProcess::Running; }, 60000));
     const QString path = QString::fromLocal8Bit(device.readLine()).trimmed();
@@ -92,7 +96,7 @@ TEST(Kbdevsim, ServesWithItsInputClosedUntilASignalAndPlaysTheFaultAsked)
     port.close();
 
     EXPECT_EQ(device.state(), QProcess::Running);
-    device.terminate();  // SIGTERM
+    device.terminate(); // SIGTERM
     ASSERT_TRUE(device.waitForFinished(60000));
     EXPECT_EQ(device.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(device.exitCode(), 0) << device.readAllStandardError().toStdString();

@@ -3,7 +3,6 @@
 // faults after which the profile memory must still be in the device or in a
 // backup that Close or the next run puts back.
 #include "FlashRig.h"
-
 #include "flashwright/Functions.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/ScreenCheck.h"
@@ -426,8 +425,10 @@ TEST(Faults, APageOrBlockTheDeviceDroppedIsFoundByTheReadBackAndWrittenAgain)
         {"a dropped page", {{0xB5, 3, FlashFaultKind::Forget, true, 0xB6}}},
         // The first page refused four times, then a block of it dropped.
         {"a dropped block",
-         {{0xB5, 1, FlashFaultKind::Refuse, true, 0xB6}, {0xB5, 2, FlashFaultKind::Refuse, true, 0xB6},
-          {0xB5, 3, FlashFaultKind::Refuse, true, 0xB6}, {0xB5, 4, FlashFaultKind::Refuse, true, 0xB6},
+         {{0xB5, 1, FlashFaultKind::Refuse, true, 0xB6},
+          {0xB5, 2, FlashFaultKind::Refuse, true, 0xB6},
+          {0xB5, 3, FlashFaultKind::Refuse, true, 0xB6},
+          {0xB5, 4, FlashFaultKind::Refuse, true, 0xB6},
           {0xB2, 3, FlashFaultKind::Forget, true}}},
     };
     for (const Case& c : cases) {
@@ -558,9 +559,9 @@ TEST(Faults, TheWindowSaysWhenTheDeviceStopsAnsweringWhileTheRetriesGoOn)
     struct Case {
         const char* name;
         FlashFault fault;
-        int notice;    // what the notice line says
-        int underWay;  // the step under way then
-        int failure;   // the line the update ends with after the retries
+        int notice; // what the notice line says
+        int underWay; // the step under way then
+        int failure; // the line the update ends with after the retries
         bool kept;
     };
     const Case cases[] = {
@@ -609,7 +610,8 @@ TEST(Faults, TheWindowSaysWhenTheDeviceStopsAnsweringWhileTheRetriesGoOn)
         EXPECT_GE(framesAfter, 4) << "the retries go on after the notice";
         EXPECT_FALSE(answeredAfter);
 
-        EXPECT_TRUE(rig.window->taskRows().contains(QStringLiteral("2|") + Functions::LoadText(c.failure) + QStringLiteral("|")))
+        EXPECT_TRUE(rig.window->taskRows().contains(QStringLiteral("2|") + Functions::LoadText(c.failure)
+                                                    + QStringLiteral("|")))
             << rig.window->taskRows().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(QFile::exists(rig.backup()), c.kept);
         EXPECT_TRUE(rig.window->ui->Lbl->isHidden()) << "the update is over: the task list says how it ended";
@@ -641,7 +643,7 @@ struct EnabledWatch : QObject {
 TEST(Window, TheTaskListAndButtonsWhileAnUpdateRunsAndAfter)
 {
     devsim::FlashConfig cfg;
-    cfg.restartSilentMs = 600000;  // the restart lasts until the test has looked
+    cfg.restartSilentMs = 600000; // the restart lasts until the test has looked
     Rig rig(cfg);
     rig.writeFile(fwfile::demoRecipe(6865));
     ASSERT_TRUE(rig.open());

@@ -1,6 +1,7 @@
 #include "tests/support/DevFlash.h"
 
 #include <QDateTime>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -320,8 +321,9 @@ void FlashDevice::handle(Simulator& sim, const QByteArray& command)
         break;
     case 0xB6:
     case 0xB9: {
-        if (f && (f->kind == FlashFaultKind::Silent || f->kind == FlashFaultKind::Disconnect
-                  || f->kind == FlashFaultKind::Asleep)) {
+        if (f
+            && (f->kind == FlashFaultKind::Silent || f->kind == FlashFaultKind::Disconnect
+                || f->kind == FlashFaultKind::Asleep)) {
             answer(Ack);
             break;
         }

@@ -36,12 +36,12 @@ struct FlashConfig {
 };
 
 enum class FlashFaultKind {
-    Refuse,      // A5 in place of the acknowledge
-    BadSum,      // a block, clock record or block-end word taken as summed wrongly
-    Silent,      // no answer to this one
-    Disconnect,  // mid-frame: half a reply, or a data frame dropped; then nothing
-    Forget,      // a page or block data frame acknowledged but not kept
-    Asleep,      // no answer to this one nor to anything after it but a wake-up
+    Refuse, // A5 in place of the acknowledge
+    BadSum, // a block, clock record or block-end word taken as summed wrongly
+    Silent, // no answer to this one
+    Disconnect, // mid-frame: half a reply, or a data frame dropped; then nothing
+    Forget, // a page or block data frame acknowledged but not kept
+    Asleep, // no answer to this one nor to anything after it but a wake-up
 };
 
 struct FlashFault {
@@ -101,7 +101,7 @@ private:
     bool disconnected_ = false;
     bool asleep_ = false;
     qint64 silentUntil_ = 0;
-    std::vector<quint8> heard_;  // commands seen so far, for FlashFault::after
+    std::vector<quint8> heard_; // commands seen so far, for FlashFault::after
 
     // Device-thread state.
     int expectData_ = 0;
@@ -112,7 +112,7 @@ private:
     QByteArray lastAddress_;  // the last address frame acknowledged, while its data is awaited
     QList<QByteArray> staged_;  // address (2 bytes) + 129 bytes
     quint8 stagedFor_ = 0;
-    QByteArray lastEnd_;  // the block-end word that made the last commit
+    QByteArray lastEnd_; // the block-end word that made the last commit
 };
 
 // A demo loader for a model of the program (6865, 6866, 6978): serial 123456,

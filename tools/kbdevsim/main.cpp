@@ -4,61 +4,60 @@
 // (Ctrl-C, kill), so it can run in the background; --help says the rest,
 // the faults it can play among it.
 #include "tests/support/DevFlash.h"
-#include "tests/support/DevSimLegacy.h"
 #include "tests/support/DevSim.h"
+#include "tests/support/DevSimLegacy.h"
 #include "tests/support/FwWriter.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <poll.h>
+
 #include <csignal>
 #include <cstdio>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
-const char* const Usage =
-    "usage: kbdevsim [--baud N] [--trace] [--fault F]... [--sellix] [IMAGE-FILE]\n"
-    "       kbdevsim --flash MODEL [--write-fwr FILE] [--baud N] [--trace] [--fault F]...\n"
-    "       kbdevsim --generation 1|2 --demo [--baud N] [--trace]\n"
-    "\n"
-    "Serves a simulated dive computer on a pseudo-terminal and prints its path; start\n"
-    "Keelbook or Flashwright with KEELBOOK_PORT set to it. It serves until it is\n"
-    "stopped by a signal (Ctrl-C, kill), also when started in the background.\n"
-    "\n"
-    "  (no mode)          a PAVO with a small demo log, or a SELLIX with --sellix, or\n"
-    "                     the memory image in IMAGE-FILE\n"
-    "  --flash MODEL      the firmware loader of model 6865, 6866 or 6978, for\n"
-    "                     Flashwright; --write-fwr also writes a firmware file for it\n"
-    "  --generation 1|2   the earlier command sets, from a demo log of model 6590 or\n"
-    "                     6674, at 9600 baud unless --baud says otherwise\n"
-    "  --baud N           paces bytes at N baud (38400 for generation 3)\n"
-    "  --trace            prints every frame both ways on standard error\n"
-    "\n"
-    "--fault KIND:COMMAND[:OCCURRENCE] plays a fault on a command, named by its first\n"
-    "byte in hex (B4); OCCURRENCE counts such commands from 1 (the default), 0 is\n"
-    "every one. Repeat it for several faults. Generation 3 (no mode) plays:\n"
-    "  refuse             answers the refuse byte A5\n"
-    "  silent             does not answer\n"
-    "  delay=MS           answers after MS milliseconds\n"
-    "  badsum             answers a line or page with a wrong sum\n"
-    "  split=N            answers in N pieces\n"
-    "  wrong-identity     answers a wake-up with another device's identity\n"
-    "  disconnect         answers nothing from this command on\n"
-    "  differ             answers a line whose first byte differs, with a matching sum\n"
-    "The firmware loader (--flash) plays, where COMMAND may end in \"d\" for the data\n"
-    "frame that follows B5, B7, B2 or 97 (B5d):\n"
-    "  refuse             answers the refuse byte A5\n"
-    "  badsum             takes a block, clock record or block-end word as summed wrongly\n"
-    "  silent             does not answer\n"
-    "  disconnect         half a reply (or drops the data frame), then nothing more\n"
-    "  forget             acknowledges a page or block and does not keep it\n"
-    "  asleep             answers nothing until the next wake-up (84 or 82)\n"
-    "For example: kbdevsim --flash 6865 --fault asleep:B5d:6 goes quiet while\n"
-    "Flashwright puts the dive profiles back (the upload of the demo file has 4 pages).\n";
+const char* const Usage = "usage: kbdevsim [--baud N] [--trace] [--fault F]... [--sellix] [IMAGE-FILE]\n"
+                          "       kbdevsim --flash MODEL [--write-fwr FILE] [--baud N] [--trace] [--fault F]...\n"
+                          "       kbdevsim --generation 1|2 --demo [--baud N] [--trace]\n"
+                          "\n"
+                          "Serves a simulated dive computer on a pseudo-terminal and prints its path; start\n"
+                          "Keelbook or Flashwright with KEELBOOK_PORT set to it. It serves until it is\n"
+                          "stopped by a signal (Ctrl-C, kill), also when started in the background.\n"
+                          "\n"
+                          "  (no mode)          a PAVO with a small demo log, or a SELLIX with --sellix, or\n"
+                          "                     the memory image in IMAGE-FILE\n"
+                          "  --flash MODEL      the firmware loader of model 6865, 6866 or 6978, for\n"
+                          "                     Flashwright; --write-fwr also writes a firmware file for it\n"
+                          "  --generation 1|2   the earlier command sets, from a demo log of model 6590 or\n"
+                          "                     6674, at 9600 baud unless --baud says otherwise\n"
+                          "  --baud N           paces bytes at N baud (38400 for generation 3)\n"
+                          "  --trace            prints every frame both ways on standard error\n"
+                          "\n"
+                          "--fault KIND:COMMAND[:OCCURRENCE] plays a fault on a command, named by its first\n"
+                          "byte in hex (B4); OCCURRENCE counts such commands from 1 (the default), 0 is\n"
+                          "every one. Repeat it for several faults. Generation 3 (no mode) plays:\n"
+                          "  refuse             answers the refuse byte A5\n"
+                          "  silent             does not answer\n"
+                          "  delay=MS           answers after MS milliseconds\n"
+                          "  badsum             answers a line or page with a wrong sum\n"
+                          "  split=N            answers in N pieces\n"
+                          "  wrong-identity     answers a wake-up with another device's identity\n"
+                          "  disconnect         answers nothing from this command on\n"
+                          "  differ             answers a line whose first byte differs, with a matching sum\n"
+                          "The firmware loader (--flash) plays, where COMMAND may end in \"d\" for the data\n"
+                          "frame that follows B5, B7, B2 or 97 (B5d):\n"
+                          "  refuse             answers the refuse byte A5\n"
+                          "  badsum             takes a block, clock record or block-end word as summed wrongly\n"
+                          "  silent             does not answer\n"
+                          "  disconnect         half a reply (or drops the data frame), then nothing more\n"
+                          "  forget             acknowledges a page or block and does not keep it\n"
+                          "  asleep             answers nothing until the next wake-up (84 or 82)\n"
+                          "For example: kbdevsim --flash 6865 --fault asleep:B5d:6 goes quiet while\n"
+                          "Flashwright puts the dive profiles back (the upload of the demo file has 4 pages).\n";
 
 // KIND:COMMAND[:OCCURRENCE] into the fault of the mode; false when it isn't one.
 bool parseFault(const QString& text, bool flash, devsim::Fault* fault, devsim::FlashFault* flashFault)
@@ -101,12 +100,20 @@ bool parseFault(const QString& text, bool flash, devsim::Fault* fault, devsim::F
         }
         return false;
     }
-    struct Kind { const char* name; devsim::FaultKind kind; bool takesValue; };
+    struct Kind {
+        const char* name;
+        devsim::FaultKind kind;
+        bool takesValue;
+    };
     static const Kind kinds[] = {
-        {"refuse", devsim::FaultKind::Refuse, false},   {"silent", devsim::FaultKind::Silent, false},
-        {"delay", devsim::FaultKind::Delay, true},      {"badsum", devsim::FaultKind::BadSum, false},
-        {"split", devsim::FaultKind::Split, true},      {"wrong-identity", devsim::FaultKind::WrongIdentity, false},
-        {"disconnect", devsim::FaultKind::Disconnect, false}, {"differ", devsim::FaultKind::Differ, false},
+        {"refuse", devsim::FaultKind::Refuse, false},
+        {"silent", devsim::FaultKind::Silent, false},
+        {"delay", devsim::FaultKind::Delay, true},
+        {"badsum", devsim::FaultKind::BadSum, false},
+        {"split", devsim::FaultKind::Split, true},
+        {"wrong-identity", devsim::FaultKind::WrongIdentity, false},
+        {"disconnect", devsim::FaultKind::Disconnect, false},
+        {"differ", devsim::FaultKind::Differ, false},
     };
     for (const Kind& k : kinds) {
         if (kind != QLatin1String(k.name) || k.takesValue != hasValue || (!k.takesValue && !valueText.isEmpty()))
