@@ -101,6 +101,20 @@ void frame3(int command, long value)
     SendBuffer[2] = char(value & 0xFF);
 }
 
+// When the device was first sent something it has not answered since; below
+// zero while nothing is outstanding.
+double silentSince = -1;
+bool silenceShown = false;
+
+void setSilence(bool shown)
+{
+    if (silenceShown == shown)
+        return;
+    silenceShown = shown;
+    if (SilenceChanged)
+        SilenceChanged(shown);
+}
+
 QElapsedTimer& clock()
 {
     static QElapsedTimer t = [] {
@@ -150,11 +164,20 @@ double Timer()
     return double(clock().nsecsElapsed()) / 1e9;
 }
 
+void ResetSilence()
+{
+    silentSince = -1;
+    silenceShown = false;
+}
+
 void Yield()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (EndPending)
         throw sys::ProgramEnded{0};
+    if (WatchSilence && !silenceShown && silentSince >= 0
+        && Timer() - silentSince > SilenceNotice * std::max(TimeScale, 0.1))
+        setSilence(true);
     // The link polls; a short rest keeps the poll from taking a whole core.
     QThread::usleep(300);
 }
@@ -170,6 +193,9 @@ void Reset()
     ReplyComplete = AwaitingReply = NakReceived = LinkError = LinkAbort = false;
     DeviceIdText.clear();
     EndPending = false;
+    silentSince = -1;
+    silenceShown = false;
+    WatchSilence = true;
 }
 
 bool FindInterfacePort()
@@ -183,6 +209,8 @@ void SendBytes(serial::Port& port, int n)
     if (CurrentCommand == -1)
         return;
     NakReceived = false;
+    if (silentSince < 0)
+        silentSince = Timer();
     QByteArray out = SendBuffer.left(n);
     out.append('\0');
     if (!port.send(out))
@@ -191,6 +219,11 @@ void SendBytes(serial::Port& port, int n)
 
 void OnReceive(const QByteArray& data)
 {
+    // Any byte, even a late one, shows the device is there.
+    if (!data.isEmpty()) {
+        silentSince = -1;
+        setSilence(false);
+    }
     if (CurrentCommand == -1)
         return;
     QByteArray& buffer = CurrentCommand == 0xB4 ? PageBuffer : ReplyBuffer;

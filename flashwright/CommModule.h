@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace serial { class Port; }
 
 namespace CommModule {
@@ -31,6 +33,18 @@ inline QString DeviceIdText;
 // Every time-out and pause is multiplied by this (tests shorten them); a
 // time-out is never shortened below 0.1 s.
 inline double TimeScale = 1.0;
+
+// The device's silence, for the window to tell the diver while the link goes
+// on retrying: SilenceChanged(true) once the device has let SilenceNotice
+// seconds (scaled like every wait) pass without a byte while the link waits
+// for it, SilenceChanged(false) when bytes come again. WatchSilence off while
+// a silence is expected (the device restarting after an upload).
+inline double SilenceNotice = 3.0;
+inline bool WatchSilence = true;
+inline std::function<void(bool silent)> SilenceChanged;
+// Forgets a silence told before, without telling it gone (a new stage
+// watches afresh).
+void ResetSilence();
 
 // Seconds on a monotonic clock.
 double Timer();

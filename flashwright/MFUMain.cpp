@@ -19,6 +19,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
@@ -52,6 +56,40 @@ QString bytesText(const QByteArray& b, int n)
     return out;
 }
 
+constexpr int kIconSize = 16;
+
+// The task list's images: 1 a step under way, 2 a success, 3 a failure.
+QIcon taskIcon(int image)
+{
+    static QIcon icons[3];
+    const int i = std::clamp(image, 1, 3) - 1;
+    if (!icons[i].isNull())
+        return icons[i];
+    QPixmap pm(kIconSize, kIconSize);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    static const QColor fills[3] = {QColor(0x1f, 0x6f, 0xb2), QColor(0x2e, 0x8b, 0x3a), QColor(0xc0, 0x22, 0x22)};
+    p.setPen(Qt::NoPen);
+    p.setBrush(fills[i]);
+    p.drawEllipse(QRectF(0.5, 0.5, kIconSize - 1, kIconSize - 1));
+    p.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (i == 0) {
+        // An arrow: the step goes on.
+        p.drawLine(QPointF(4.5, 8), QPointF(11, 8));
+        p.drawPolyline(QPolygonF({QPointF(8, 5), QPointF(11, 8), QPointF(8, 11)}));
+    } else if (i == 1) {
+        p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5.5)}));
+    } else {
+        p.drawLine(QPointF(5, 5), QPointF(11, 11));
+        p.drawLine(QPointF(11, 5), QPointF(5, 11));
+    }
+    p.end();
+    icons[i] = QIcon(pm);
+    return icons[i];
+}
+
 QByteArray withSum(const QByteArray& sixteen)
 {
     QByteArray r = sixteen.left(16).leftJustified(16, '\0', true);
@@ -76,6 +114,22 @@ MFUMain::MFUMain(const QString& commandText, QWidget* parent)
     ui->TaskLst->hide();
     ui->Lbl->hide();
     ui->BackCmd->setEnabled(false);
+    // The image column is as wide as its image; time and event are read
+    // whole, and the list scrolls sideways rather than cut an event short.
+    ui->TaskLst->setIconSize(QSize(kIconSize, kIconSize));
+    QHeaderView* header = ui->TaskLst->header();
+    header->setMinimumSectionSize(kIconSize + 8);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, kIconSize + 10);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // The status column takes what is left, at least this much.
+    header->resizeSection(3, 60);
+    header->setStretchLastSection(true);
+    ui->TaskLst->setTextElideMode(Qt::ElideNone);
+    CommModule::SilenceChanged = [this](bool silent) {
+        showSilence(silent);
+    };
     connect(ui->NextCmd, &QPushButton::clicked, this, &MFUMain::NextCmd_Click);
     connect(ui->BackCmd, &QPushButton::clicked, this, &MFUMain::BackCmd_Click);
     connect(ui->CloseCmd, &QPushButton::clicked, this, &MFUMain::closeGuarded);
@@ -84,7 +138,10 @@ MFUMain::MFUMain(const QString& commandText, QWidget* parent)
     connect(pbar, &http::Download::completed, this, &MFUMain::lookupDone);
 }
 
-MFUMain::~MFUMain() = default;
+MFUMain::~MFUMain()
+{
+    CommModule::SilenceChanged = nullptr;
+}
 
 // Close can run inside a wait of the link; the program then ends from that
 // wait (CommModule::Yield), not from inside the event.
@@ -141,14 +198,12 @@ void MFUMain::InsertTaskList(int image, const QString& eventText, const QString&
 {
     auto* row = new QTreeWidgetItem(ui->TaskLst);
     row->setData(0, Qt::UserRole, image + 1);
-    row->setText(0, QStringLiteral(" "));
+    row->setIcon(0, taskIcon(image + 1));
     row->setText(1, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     row->setText(2, eventText);
     row->setText(3, status);
-    // Every event is read whole: its column grows to the longest one.
-    ui->TaskLst->setColumnWidth(
-        2, std::max(ui->TaskLst->columnWidth(2), ui->TaskLst->fontMetrics().horizontalAdvance(eventText) + 16));
     ui->TaskLst->setCurrentItem(row);
+    ui->TaskLst->scrollToItem(row);
 }
 
 void MFUMain::SetTaskStatus(const QString& text)
@@ -222,7 +277,16 @@ void MFUMain::GoBack()
 void MFUMain::ResetStage()
 {
     sys::setProcessPriority(0, sys::Normal);
-    ui->BackCmd->setEnabled(true);
+    enableBack();
+}
+
+// Back clears the task list and lets Next start again: while the update runs
+// it waits until the update has ended.
+void MFUMain::enableBack()
+{
+    backWanted_ = true;
+    if (!updating_)
+        ui->BackCmd->setEnabled(true);
 }
 
 void MFUMain::NextCmd_Click()
@@ -232,8 +296,48 @@ void MFUMain::NextCmd_Click()
     ui->XPFrame->hide();
     ui->TaskLst->show();
     ui->NextCmd->setEnabled(false);
-    if (!UpdateFailed)
+    if (UpdateFailed)
+        return;
+    {
+        struct Running {
+            MFUMain* w;
+            explicit Running(MFUMain* window) : w(window)
+            {
+                w->updating_ = true;
+                w->backWanted_ = false;
+                w->ui->BackCmd->setEnabled(false);
+            }
+            ~Running() { w->updating_ = false; }
+        } running(this);
         UpdateFirmware();
+    }
+    ui->BackCmd->setEnabled(backWanted_);
+    // The update is over: "do not disconnect" no longer holds, and the task
+    // list says how it ended.
+    restoreNotice();
+    ui->Lbl->hide();
+    ResetSilence();
+}
+
+// The notice line as the update starts it.
+void MFUMain::restoreNotice()
+{
+    ui->Lbl->setText(T(828));
+    ui->Lbl->setStyleSheet(QString());
+}
+
+void MFUMain::showSilence(bool silent)
+{
+    if (!silent) {
+        restoreNotice();
+        ui->Lbl->setVisible(updating_);
+        return;
+    }
+    // The profiles are called safe only while a backup of this device holds them.
+    const bool kept = backupKept_ && FileExists(BackupPath);
+    ui->Lbl->setText(T(kept ? 851 : 850));
+    ui->Lbl->setStyleSheet(QStringLiteral("color: #a40000; font-weight: bold;"));
+    ui->Lbl->show();
 }
 
 QString MFUMain::RestartLine() const
@@ -322,6 +426,7 @@ void MFUMain::setPercent(int done, int total)
 void MFUMain::UpdateFirmware()
 {
     sys::setProcessPriority(0, sys::RealTime);
+    restoreNotice();
     ui->Lbl->show();
     NotVerified = true;
     InsertTaskList(0, T(782), QStringLiteral("..."));
@@ -463,14 +568,14 @@ void MFUMain::finishUpdate()
     if (KeepProfile && !UpdateFailed) {
         RestoreProfile();
         if (ProfileRestored)
-            ui->BackCmd->setEnabled(true);
+            enableBack();
         if (!NotVerified)
             UpdateDatabase();
     } else if (KeepProfile && UpdateFailed) {
         ProfileRestored = false;
     } else {
         ProfileRestored = true;
-        ui->BackCmd->setEnabled(true);
+        enableBack();
         if (!NotVerified)
             UpdateDatabase();
     }
@@ -600,11 +705,14 @@ void MFUMain::WaitForReset(double seconds, int wakeKind)
 {
     Q_UNUSED(seconds);
     InsertTaskList(0, T(803), QStringLiteral("..."));
+    // A restarting device is silent for a while: the dots say it is awaited.
+    WatchSilence = false;
     if (!AreYouReady(wakeKind)) {
         // Only Close ends this wait.
         for (;;)
             Yield();
     }
+    WatchSilence = true;
     SetTaskStatus(T(777));
 }
 
@@ -692,6 +800,7 @@ bool MFUMain::GetBackupProfile()
         return false;
     }
     LastBackup = Backup::Found;
+    backupKept_ = true;
     return true;
 }
 
@@ -749,6 +858,8 @@ void MFUMain::BackupProfile()
             SerialDigits = ProfileStore::DigitsRecord(DeviceSerial);
             if (!ProfileStore::WriteBackup())
                 UpdateFailed = true;
+            else
+                backupKept_ = true;
         }
     }
     if (!UpdateFailed) {
@@ -954,6 +1065,7 @@ void MFUMain::RestoreProfile()
             Block2Pending = false;
             ProfileRestored = true;
             QFile::remove(BackupPath);
+            backupKept_ = false;
         } else {
             // The device may not hold the kept pointers: the backup stays.
             ProfileRestored = false;

@@ -71,6 +71,8 @@ public:
     http::Download& lookupDownloader() { return *pbar; }
     http::Download& reportDownloader() { return *pbar1; }
     bool closed() const { return closed_; }
+    // True while Next's update runs.
+    bool updating() const { return updating_; }
 
     std::unique_ptr<Ui::MFUMain> ui;
 
@@ -88,6 +90,9 @@ private:
     void writeRow(const QByteArray& seventeen, int block);
     QByteArray readPage(int block);
     void setClockNow();
+    void enableBack();
+    void showSilence(bool silent);
+    void restoreNotice();
     void lookupFailed();
     void lookupDone(const QByteArray& bytes);
 
@@ -99,4 +104,7 @@ private:
     QString traceText_;
     QString tracePath_;
     bool closed_ = false;
+    bool updating_ = false;
+    bool backWanted_ = false; // a stage ended during the update: Back is enabled after it
+    bool backupKept_ = false; // the backup file holds this device's profiles
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Flashwright's window against the simulated firmware loader on a real
 // pseudo-terminal, with a firmware file written for the test. Time-outs and
-// pauses run at a quarter of their length; the device restarts quickly.
+// pauses run at a quarter of their length, stretched by the test command's
+// wait scale (a busy or sanitized run); the device restarts quickly.
 #include "flashwright/CommModule.h"
 #include "flashwright/MFUMain.h"
 #include "flashwright/Resources.h"
@@ -28,7 +29,7 @@ struct Rig {
         : config(cfg)
     {
         testsupport::clearRecords();
-        CommModule::TimeScale = 0.25;
+        CommModule::TimeScale = 0.25 * testsupport::kbWaitScale();
         if (memory.isEmpty())
             memory = devsim::demoFlashMemory(config);
         device = std::make_shared<devsim::FlashDevice>(config, memory);

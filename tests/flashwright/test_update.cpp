@@ -3,11 +3,13 @@
 // faults after which the profile memory must still be in the device or in a
 // backup that Close or the next run puts back.
 #include "FlashRig.h"
-
 #include "flashwright/Functions.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/ScreenCheck.h"
 #include "ui_MFUMain.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -296,11 +298,11 @@ TEST(Faults, TheProfileSurvivesEveryFault)
         bool kept;  // the update leaves a backup to put back
         int line;   // the failure line of the restore, 0 when it didn't get so far
     };
-    // The restore's first page refused four times (upload pages are data
-    // frames 1 to 4): the rest goes block by block.
+    // The restore's first page refused four times (the restore's pages are
+    // those after block 1 ended): the rest goes block by block.
     std::vector<FlashFault> byBlocks;
-    for (int occurrence = 5; occurrence <= 8; ++occurrence)
-        byBlocks.push_back({0xB5, occurrence, FlashFaultKind::Refuse, true});
+    for (int occurrence = 1; occurrence <= 4; ++occurrence)
+        byBlocks.push_back({0xB5, occurrence, FlashFaultKind::Refuse, true, 0xB6});
     std::vector<FlashFault> refusedAddress = byBlocks, silentAddress = byBlocks;
     refusedAddress.push_back({0xB2, 1, FlashFaultKind::Refuse});
     for (int occurrence = 1; occurrence <= 12; ++occurrence)
@@ -311,7 +313,7 @@ TEST(Faults, TheProfileSurvivesEveryFault)
         {"a disconnect mid-page in the upload", {{0xB5, 2, FlashFaultKind::Disconnect, true}}, true, true, 0},
         {"a disconnect mid-page in the backup read", {{0xB4, 5, FlashFaultKind::Disconnect}}, true, false, 0},
         {"a failed read of page 0", {{0xB4, 1, FlashFaultKind::Disconnect}}, true, false, 0},
-        {"a disconnect mid-page in the restore", {{0xB5, 28, FlashFaultKind::Disconnect, true}}, true, true, 790},
+        {"a disconnect mid-page in the restore", {{0xB5, 24, FlashFaultKind::Disconnect, true, 0xB6}}, true, true, 790},
         {"a failed pointer block", {{0xB2, 0, FlashFaultKind::Refuse, true}}, false, true, 816},
         {"a differing read-back", {{0xB2, 0, FlashFaultKind::Silent}}, false, true, 816},
         {"a refused block address in the block-by-block restore", refusedAddress, false, true, 790},
@@ -397,9 +399,10 @@ TEST(Faults, APageTheDeviceRefusesIsWrittenBlockByBlockInItsPlace)
 {
     Rig rig;
     rig.writeFile(fwfile::demoRecipe(6865));
-    // Upload pages are data frames 1 to 4; the restore's first page is refused four times.
-    for (int occurrence = 5; occurrence <= 8; ++occurrence)
-        rig.device->addFault({0xB5, occurrence, FlashFaultKind::Refuse, true});
+    // The restore's first page (the first after block 1 ended) is refused four
+    // times, however often a busy host sent the upload's pages.
+    for (int occurrence = 1; occurrence <= 4; ++occurrence)
+        rig.device->addFault({0xB5, occurrence, FlashFaultKind::Refuse, true, 0xB6});
     ASSERT_TRUE(rig.open());
     ASSERT_TRUE(rig.next());
     EXPECT_TRUE(rig.window->ProfileRestored);
@@ -419,11 +422,13 @@ TEST(Faults, APageOrBlockTheDeviceDroppedIsFoundByTheReadBackAndWrittenAgain)
     };
     const Case cases[] = {
         // The restore's third page acknowledged and not kept.
-        {"a dropped page", {{0xB5, 7, FlashFaultKind::Forget, true}}},
+        {"a dropped page", {{0xB5, 3, FlashFaultKind::Forget, true, 0xB6}}},
         // The first page refused four times, then a block of it dropped.
         {"a dropped block",
-         {{0xB5, 5, FlashFaultKind::Refuse, true}, {0xB5, 6, FlashFaultKind::Refuse, true},
-          {0xB5, 7, FlashFaultKind::Refuse, true}, {0xB5, 8, FlashFaultKind::Refuse, true},
+         {{0xB5, 1, FlashFaultKind::Refuse, true, 0xB6},
+          {0xB5, 2, FlashFaultKind::Refuse, true, 0xB6},
+          {0xB5, 3, FlashFaultKind::Refuse, true, 0xB6},
+          {0xB5, 4, FlashFaultKind::Refuse, true, 0xB6},
           {0xB2, 3, FlashFaultKind::Forget, true}}},
     };
     for (const Case& c : cases) {
@@ -442,7 +447,7 @@ TEST(Faults, APageOrBlockTheDeviceDroppedIsFoundByTheReadBackAndWrittenAgain)
     // A block the device never keeps fails the restore and keeps the backup.
     Rig rig;
     rig.writeFile(fwfile::demoRecipe(6865));
-    rig.device->addFault({0xB5, 7, FlashFaultKind::Forget, true});
+    rig.device->addFault({0xB5, 3, FlashFaultKind::Forget, true, 0xB6});
     rig.device->addFault({0xB2, 0, FlashFaultKind::Forget, true});
     ASSERT_TRUE(rig.open());
     ASSERT_TRUE(rig.next());
@@ -483,10 +488,10 @@ TEST(Faults, ARecoveryWhosePageZeroReadFailsShowsTheInstructionsAgain)
     Rig rig;
     rig.writeFile(fwfile::demoRecipe(6865));
     rig.device->addFault({0xB6, 1, FlashFaultKind::BadSum});
-    // The backup reads page 0 and 24 ring pages; the recovery's first read
-    // of page 0 (five sends) gets no answer.
-    for (int occurrence = 26; occurrence <= 30; ++occurrence)
-        rig.device->addFault({0xB4, occurrence, FlashFaultKind::Silent});
+    // The update ends with the end command; the recovery's first read of page
+    // 0 after it finds the device asleep, and it stays so, however often the
+    // read is sent, until the recovery wakes it again.
+    rig.device->addFault({0xB4, 1, FlashFaultKind::Asleep, false, 0xA8});
     ASSERT_TRUE(rig.open());
     ASSERT_TRUE(rig.next());
     ASSERT_TRUE(QFile::exists(rig.backup()));
@@ -544,6 +549,158 @@ TEST(Faults, AQxjDeviceKeepsPageZeroByRowsAndBlock14)
     EXPECT_TRUE(rig.profileAsAtStart());
     EXPECT_EQ(rig.device->block(14), memory.mid(14 * 16, 16));
     EXPECT_FALSE(QFile::exists(backup));
+}
+
+// A device that stops answering: while the link goes on with the retries it
+// owes, the window says the device is not answering, and that the profiles
+// are safe only where a backup of them was written.
+TEST(Faults, TheWindowSaysWhenTheDeviceStopsAnsweringWhileTheRetriesGoOn)
+{
+    struct Case {
+        const char* name;
+        FlashFault fault;
+        int notice; // what the notice line says
+        int underWay; // the step under way then
+        int failure; // the line the update ends with after the retries
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no answer to the first wake-up", {0x84, 0, FlashFaultKind::Silent}, 850, 782, 150, false},
+        // The restore's last page (24 of 24) and everything after it.
+        {"gone in the restore", {0xB5, 24, FlashFaultKind::Disconnect, true, 0xB6}, 851, 796, 790, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.writeFile(fwfile::demoRecipe(6865));
+        rig.device->addFault(c.fault);
+        ASSERT_TRUE(rig.open());
+        QString notice;
+        QStringList rowsThen;
+        qsizetype framesThen = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QLabel* lbl = rig.window->ui->Lbl;
+            if (framesThen < 0 && !lbl->isHidden() && lbl->text() != Functions::LoadText(828)) {
+                notice = lbl->text();
+                rowsThen = rig.window->taskRows();
+                framesThen = rig.sim.commands().size();
+                rig.window->show();
+                testsupport::saveShot(rig.window.get(), QStringLiteral("flashwright-not-answering-%1").arg(c.notice));
+            }
+        });
+        watch.start(10);
+        ASSERT_TRUE(rig.next());
+        watch.stop();
+
+        EXPECT_EQ(notice, Functions::LoadText(c.notice));
+        ASSERT_FALSE(rowsThen.isEmpty());
+        EXPECT_TRUE(rowsThen.last().startsWith(QStringLiteral("0|") + Functions::LoadText(c.underWay)))
+            << rowsThen.last().toStdString();
+        // The device's trace: frames went on after the notice, each unanswered.
+        const std::vector<devsim::TraceEntry> trace = rig.sim.trace();
+        qsizetype hostFrames = 0, framesAfter = 0;
+        bool answeredAfter = false;
+        for (const devsim::TraceEntry& e : trace) {
+            if (e.fromHost && ++hostFrames > framesThen)
+                ++framesAfter;
+            if (!e.fromHost && hostFrames > framesThen)
+                answeredAfter = true;
+        }
+        EXPECT_GE(framesAfter, 4) << "the retries go on after the notice";
+        EXPECT_FALSE(answeredAfter);
+
+        EXPECT_TRUE(rig.window->taskRows().contains(QStringLiteral("2|") + Functions::LoadText(c.failure)
+                                                    + QStringLiteral("|")))
+            << rig.window->taskRows().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(QFile::exists(rig.backup()), c.kept);
+        EXPECT_TRUE(rig.window->ui->Lbl->isHidden()) << "the update is over: the task list says how it ended";
+        EXPECT_TRUE(rig.window->ui->BackCmd->isEnabled());
+        QApplication::processEvents();
+        testsupport::saveShot(rig.window.get(), QStringLiteral("flashwright-not-answering-%1-end").arg(c.notice));
+        const QStringList faults = testsupport::screenFaults(rig.window.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        // The kept backup would make the next test of this process a recovery.
+        QFile::remove(rig.backup());
+    }
+}
+
+// Watches a widget's enabled state as it changes.
+struct EnabledWatch : QObject {
+    std::function<void()> changed;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            changed();
+        return false;
+    }
+};
+
+// The window as the diver sees it while the update runs and after: Back stays
+// off until the update is over, the list shows each step's image in a narrow
+// column and every event whole, and the warning not to disconnect goes when
+// the update has finished.
+TEST(Window, TheTaskListAndButtonsWhileAnUpdateRunsAndAfter)
+{
+    devsim::FlashConfig cfg;
+    cfg.restartSilentMs = 600000; // the restart lasts until the test has looked
+    Rig rig(cfg);
+    rig.writeFile(fwfile::demoRecipe(6865));
+    ASSERT_TRUE(rig.open());
+    rig.window->show();
+    testsupport::saveShot(rig.window.get(), QStringLiteral("flashwright-instructions"));
+
+    QStringList backOnDuring;
+    EnabledWatch back;
+    back.changed = [&] {
+        if (rig.window->updating() && rig.window->ui->BackCmd->isEnabled())
+            backOnDuring << rig.window->taskRows().last();
+    };
+    rig.window->ui->BackCmd->installEventFilter(&back);
+
+    QStringList faultsDuring;
+    bool looked = false;
+    int ticks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // Once the wait for the restart has been on screen for a while.
+        if (looked || !rig.window->taskRows().last().contains(Functions::LoadText(803)) || ++ticks < 3)
+            return;
+        looked = true;
+        testsupport::saveShot(rig.window.get(), QStringLiteral("flashwright-update-running"));
+        faultsDuring = testsupport::screenFaults(rig.window.get());
+        EXPECT_FALSE(rig.window->ui->Lbl->isHidden());
+        EXPECT_EQ(rig.window->ui->Lbl->text(), Functions::LoadText(828));
+        EXPECT_FALSE(rig.window->ui->NextCmd->isEnabled());
+        rig.device->endRestart();
+    });
+    watch.start(10);
+    ASSERT_TRUE(rig.next());
+    watch.stop();
+    ASSERT_TRUE(looked);
+    EXPECT_TRUE(backOnDuring.isEmpty()) << "Back came on while the update ran, at: "
+                                        << backOnDuring.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faultsDuring.isEmpty()) << faultsDuring.join(QLatin1Char('\n')).toStdString();
+
+    QApplication::processEvents();
+    testsupport::saveShot(rig.window.get(), QStringLiteral("flashwright-update-finished"));
+    EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("1|") + Functions::LoadText(786) + QStringLiteral("|"));
+    EXPECT_TRUE(rig.window->ui->BackCmd->isEnabled());
+    EXPECT_FALSE(rig.window->ui->NextCmd->isEnabled());
+    EXPECT_TRUE(rig.window->ui->Lbl->isHidden()) << "no warning not to disconnect after the update";
+    const QStringList faults = testsupport::screenFaults(rig.window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    const QTreeWidget* list = rig.window->ui->TaskLst;
+    EXPECT_LE(list->columnWidth(0), list->iconSize().width() + 12) << "the image column is as wide as its image";
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        SCOPED_TRACE(list->topLevelItem(i)->text(2).toStdString());
+        EXPECT_FALSE(list->topLevelItem(i)->icon(0).isNull());
+    }
+
+    // Back clears the list for another start.
+    rig.window->ui->BackCmd->click();
+    EXPECT_TRUE(rig.window->ui->NextCmd->isEnabled());
+    EXPECT_TRUE(rig.window->taskRows().isEmpty());
 }
 
 } // namespace

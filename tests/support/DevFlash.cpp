@@ -1,6 +1,8 @@
 #include "tests/support/DevFlash.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -133,6 +135,8 @@ const FlashFault* FlashDevice::faultFor(quint8 command, bool data)
     for (size_t i = 0; i < faults_.size(); ++i) {
         if (faults_[i].command != command || faults_[i].data != data)
             continue;
+        if (faults_[i].after != 0 && std::find(heard_.begin(), heard_.end(), faults_[i].after) == heard_.end())
+            continue;
         // Every fault counts the command, so faults on successive occurrences all fire.
         ++seen_[i];
         if (!hit && (faults_[i].occurrence == 0 || faults_[i].occurrence == seen_[i]))
@@ -144,7 +148,7 @@ const FlashFault* FlashDevice::faultFor(quint8 command, bool data)
 bool FlashDevice::restarting() const
 {
     std::lock_guard lock(mutex_);
-    return disconnected_ || nowMs() < silentUntil_;
+    return disconnected_ || asleep_ || nowMs() < silentUntil_;
 }
 
 void FlashDevice::reply(Simulator& sim, quint8 command, const QByteArray& bytes)
@@ -206,9 +210,9 @@ void FlashDevice::handle(Simulator& sim, const QByteArray& command)
         if (dropData_ || restarting())
             return;
         const FlashFault* f = faultFor(forCommand, true);
-        if (f && f->kind == FlashFaultKind::Disconnect) {
+        if (f && (f->kind == FlashFaultKind::Disconnect || f->kind == FlashFaultKind::Asleep)) {
             std::lock_guard lock(mutex_);
-            disconnected_ = true;
+            (f->kind == FlashFaultKind::Asleep ? asleep_ : disconnected_) = true;
             return;
         }
         if (f && f->kind != FlashFaultKind::Forget && forCommand == 0xB2 && --dataFramesLeft_ > 0)
@@ -247,6 +251,10 @@ void FlashDevice::handle(Simulator& sim, const QByteArray& command)
         return;
     }
 
+    if (code == 0x84 || code == 0x82) {
+        std::lock_guard lock(mutex_);
+        asleep_ = false;
+    }
     if (restarting())
         return;
 
@@ -257,8 +265,15 @@ void FlashDevice::handle(Simulator& sim, const QByteArray& command)
         storeStaged();
 
     const FlashFault* f = faultFor(code, false);
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(heard_.begin(), heard_.end(), code) == heard_.end())
+            heard_.push_back(code);
+        if (f && f->kind == FlashFaultKind::Asleep)
+            asleep_ = true;
+    }
     const auto answer = [&](const QByteArray& bytes) {
-        if (f && f->kind == FlashFaultKind::Silent)
+        if (f && (f->kind == FlashFaultKind::Silent || f->kind == FlashFaultKind::Asleep))
             return;
         if (f && f->kind == FlashFaultKind::Refuse) {
             reply(sim, code, Nak);
@@ -306,15 +321,25 @@ void FlashDevice::handle(Simulator& sim, const QByteArray& command)
         break;
     case 0xB6:
     case 0xB9: {
-        if (f && (f->kind == FlashFaultKind::Silent || f->kind == FlashFaultKind::Disconnect)) {
+        if (f
+            && (f->kind == FlashFaultKind::Silent || f->kind == FlashFaultKind::Disconnect
+                || f->kind == FlashFaultKind::Asleep)) {
             answer(Ack);
             break;
         }
         quint16 sum = 0;
+        bool again = false;
         {
             std::lock_guard lock(mutex_);
             for (const QByteArray& p : std::as_const(staged_))
                 sum = quint16(sum + quint8(p[2 + 128]));
+            // The host sends the word again when its acknowledge came in the
+            // pass its wait ran out: the code it made is kept and taken again.
+            again = staged_.isEmpty() && command.left(3) == lastEnd_;
+        }
+        if (!f && again) {
+            reply(sim, code, Ack);
+            break;
         }
         if (f || sum != wordOf(command)) {
             // Refused or summed wrongly: the pages are not code.
@@ -324,6 +349,10 @@ void FlashDevice::handle(Simulator& sim, const QByteArray& command)
         }
         reply(sim, code, Ack);
         commit(code == 0xB9);
+        {
+            std::lock_guard lock(mutex_);
+            lastEnd_ = command.left(3);
+        }
         break;
     }
     case 0xB8:

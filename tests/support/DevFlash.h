@@ -36,11 +36,12 @@ struct FlashConfig {
 };
 
 enum class FlashFaultKind {
-    Refuse,      // A5 in place of the acknowledge
-    BadSum,      // a block, clock record or block-end word taken as summed wrongly
-    Silent,      // no answer to this one
-    Disconnect,  // mid-frame: half a reply, or a data frame dropped; then nothing
-    Forget,      // a page or block data frame acknowledged but not kept
+    Refuse, // A5 in place of the acknowledge
+    BadSum, // a block, clock record or block-end word taken as summed wrongly
+    Silent, // no answer to this one
+    Disconnect, // mid-frame: half a reply, or a data frame dropped; then nothing
+    Forget, // a page or block data frame acknowledged but not kept
+    Asleep, // no answer to this one nor to anything after it but a wake-up
 };
 
 struct FlashFault {
@@ -48,6 +49,10 @@ struct FlashFault {
     int occurrence = 1;  // 1 = first such command; 0 = every one
     FlashFaultKind kind = FlashFaultKind::Refuse;
     bool data = false;   // the data frame after B5, B7, B2 or 97 (counted apart)
+    // Occurrences count only once the device has seen this command (0: from
+    // the start), so a fault meant for the restore stays there however often
+    // a busy host sent the upload's frames again (0xB6: after block 1 ended).
+    quint8 after = 0;
 };
 
 class FlashDevice : public Mode {
@@ -94,7 +99,9 @@ private:
     std::vector<FlashFault> faults_;
     std::vector<int> seen_;
     bool disconnected_ = false;
+    bool asleep_ = false;
     qint64 silentUntil_ = 0;
+    std::vector<quint8> heard_; // commands seen so far, for FlashFault::after
 
     // Device-thread state.
     int expectData_ = 0;
@@ -105,6 +112,7 @@ private:
     QByteArray lastAddress_;  // the last address frame acknowledged, while its data is awaited
     QList<QByteArray> staged_;  // address (2 bytes) + 129 bytes
     quint8 stagedFor_ = 0;
+    QByteArray lastEnd_; // the block-end word that made the last commit
 };
 
 // A demo loader for a model of the program (6865, 6866, 6978): serial 123456,
