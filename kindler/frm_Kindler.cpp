@@ -288,16 +288,19 @@ void frm_Kindler::startDownload(const QString& url)
     CurrentUrl = url;
     DownloadDone = false;
     downloader_->setStallTimeout(StallMs);
-    // The release file is as large as its description says, and no larger;
-    // every text is small.
+    // The release file is exactly as large as its description says, and
+    // goes to disk as it arrives, so its size never weighs on memory; every
+    // text is small and read in memory.
     if (FileDownload) {
         downloader_->setLimit(ExpectedBytes > 0 ? qint64(ExpectedBytes) : UnsizedReleaseLimit);
         downloader_->setExpectedLength(ExpectedBytes > 0 ? qint64(ExpectedBytes) : -1);
         downloader_->setDeadline(FileDeadlineMs);
+        downloader_->setTargetFile(DownloadPath);
     } else {
         downloader_->setLimit(http::Download::TextLimit);
         downloader_->setExpectedLength(-1);
         downloader_->setDeadline(TextDeadlineMs);
+        downloader_->setTargetFile(QString());
     }
     downloader_->start(url);
 }
@@ -379,7 +382,7 @@ void frm_Kindler::pBar_Complete(const QByteArray& bytes)
         return;
     }
     if (FileDownload) {
-        releaseArrived(bytes);
+        releaseArrived();
         return;
     }
     ReceivedText = UpdateCheck::decodeDescription(bytes);
@@ -576,13 +579,12 @@ void frm_Kindler::cmdDownload_Click()
     ui->cmdDownload->setEnabled(false);
 }
 
-void frm_Kindler::releaseArrived(const QByteArray& bytes)
+void frm_Kindler::releaseArrived()
 {
     const bool firmware = Kind != 0;
     // Nothing is closed or started unless the file is whole, came from where
     // it should and is kept as received.
-    refused_ = HandOver::keepRelease(bytes, downloader_->contentLength(), downloader_->finalUrl(), DownloadPath,
-                                     firmware);
+    refused_ = HandOver::keepRelease(*downloader_, DownloadPath, firmware);
     if (!refused_.isEmpty()) {
         msgbox::MsgBox(T(9), msgbox::OKOnly | msgbox::Critical, T(10));
         return;
