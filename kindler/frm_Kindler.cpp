@@ -3,6 +3,7 @@
 #include "flashwright/Functions.h"
 #include "kindler/HandOver.h"
 #include "kindler/KindlerModule.h"
+#include "kindler/NotesWindow.h"
 #include "kindler/PopupFrm.h"
 #include "kindler/PrnFrm.h"
 #include "kindler/Resources.h"
@@ -621,8 +622,22 @@ void frm_Kindler::cmdEnd_Click()
 
 void frm_Kindler::cmdNote_Click()
 {
-    if (!NotesPath.isEmpty())
-        sys::shellOpen(NotesPath);
+    if (NotesPath.isEmpty())
+        return;
+    // Read in Kindler's own window: a desktop with no program for text
+    // files must not leave the diver without the notes.
+    switch (NotesWindow::show(this, NotesPath, ProductName + QStringLiteral(" - ") + T(19))) {
+    case NotesWindow::Opened::Shown:
+        break;
+    case NotesWindow::Opened::Missing:
+        msgbox::MsgBox(T(60) + QStringLiteral("\n\n") + QDir::toNativeSeparators(NotesPath),
+                       msgbox::OKOnly | msgbox::Exclamation, T(19));
+        break;
+    case NotesWindow::Opened::Unreadable:
+        msgbox::MsgBox(T(61) + QStringLiteral("\n\n") + QDir::toNativeSeparators(NotesPath),
+                       msgbox::OKOnly | msgbox::Exclamation, T(19));
+        break;
+    }
 }
 
 void frm_Kindler::ReadNextCmd_Click()
