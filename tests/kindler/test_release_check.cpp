@@ -400,6 +400,7 @@ TEST_F(ReleaseCheck, ReleaseNotesOpenInKindlersOwnWindow)
     EXPECT_TRUE(sys::started().isEmpty()) << "nothing is left to the desktop";
     EXPECT_TRUE(testsupport::screenFaults(notes->window()).isEmpty())
         << testsupport::screenFaults(notes->window()).join(QLatin1Char('\n')).toStdString();
+    QTest::qWait(100);
     testsupport::saveShot(notes->window(), QStringLiteral("kindler_release_notes"));
 
     // The list's row opens it too.
