@@ -55,21 +55,27 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
     return file.commit() && paths::syncFolderOf(path);
 }
 
-QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& source, const QString& path,
-                    bool firmware)
+namespace {
+
+// Why a release of this size from this source can't be kept, or "".
+QString refusal(qint64 size, qint64 contentLength, const QUrl& source, bool firmware)
 {
     if (!http::isTrustedSource(source))
         return QStringLiteral("not fetched over HTTPS");
-    if (contentLength >= 0 && contentLength != bytes.size())
-        return QStringLiteral("%1 of %2 bytes").arg(bytes.size()).arg(contentLength);
-    if (bytes.isEmpty())
+    if (contentLength >= 0 && contentLength != size)
+        return QStringLiteral("%1 of %2 bytes").arg(size).arg(contentLength);
+    if (size == 0)
         return QStringLiteral("empty");
-    if (firmware && bytes.size() % FirmwareRecord != 0)
+    if (firmware && size % FirmwareRecord != 0)
         return QStringLiteral("not whole records");
-    if (!writeWhole(path, bytes))
-        return QStringLiteral("not written");
+    return QString();
+}
+
+// The kept file reads back at its size; an installer can be run.
+QString settle(const QString& path, qint64 size, bool firmware)
+{
     QFile back(path);
-    if (!back.open(QIODevice::ReadOnly) || back.size() != bytes.size())
+    if (!back.open(QIODevice::ReadOnly) || back.size() != size)
         return QStringLiteral("does not read back");
     back.close();
     if (!firmware) {
@@ -78,6 +84,32 @@ QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& s
             return QStringLiteral("not executable");
     }
     return QString();
+}
+
+} // namespace
+
+QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& source, const QString& path,
+                    bool firmware)
+{
+    if (QString why = refusal(bytes.size(), contentLength, source, firmware); !why.isEmpty())
+        return why;
+    if (!writeWhole(path, bytes))
+        return QStringLiteral("not written");
+    return settle(path, bytes.size(), firmware);
+}
+
+QString keepRelease(http::Download& download, const QString& path, bool firmware)
+{
+    if (QString why = refusal(download.received(), download.contentLength(), download.finalUrl(), firmware);
+        !why.isEmpty()) {
+        download.discardFile();
+        return why;
+    }
+    // As for a text written whole: the file is synced before it takes its
+    // name, and its folder after.
+    if (!download.keepFile() || !paths::syncFolderOf(path))
+        return QStringLiteral("not written");
+    return settle(path, download.received(), firmware);
 }
 
 QString callerWindowTitle(const QString& callerTitle)

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <cstdint>
 
+namespace http { class Download; }
+
 namespace HandOver {
 
 // Colours of the size cell, as the program stores them (&HBBGGRR).
@@ -35,6 +37,10 @@ inline constexpr int FirmwareRecord = 131;
 // An installer is made executable by its owner.
 QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& source, const QString& path,
                     bool firmware);
+// The same for a release the download completed into its temporary file:
+// checked as above, then given the path (what the download was sent to);
+// a refused release leaves no file behind.
+QString keepRelease(http::Download& download, const QString& path, bool firmware);
 
 // Writes a text file whole or not at all (an older file stays until the new
 // one is complete). False when it could not be written.

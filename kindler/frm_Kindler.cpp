@@ -3,6 +3,7 @@
 #include "flashwright/Functions.h"
 #include "kindler/HandOver.h"
 #include "kindler/KindlerModule.h"
+#include "kindler/NotesWindow.h"
 #include "kindler/PopupFrm.h"
 #include "kindler/PrnFrm.h"
 #include "kindler/Resources.h"
@@ -288,16 +289,19 @@ void frm_Kindler::startDownload(const QString& url)
     CurrentUrl = url;
     DownloadDone = false;
     downloader_->setStallTimeout(StallMs);
-    // The release file is as large as its description says, and no larger;
-    // every text is small.
+    // The release file is exactly as large as its description says, and
+    // goes to disk as it arrives, so its size never weighs on memory; every
+    // text is small and read in memory.
     if (FileDownload) {
         downloader_->setLimit(ExpectedBytes > 0 ? qint64(ExpectedBytes) : UnsizedReleaseLimit);
         downloader_->setExpectedLength(ExpectedBytes > 0 ? qint64(ExpectedBytes) : -1);
         downloader_->setDeadline(FileDeadlineMs);
+        downloader_->setTargetFile(DownloadPath);
     } else {
         downloader_->setLimit(http::Download::TextLimit);
         downloader_->setExpectedLength(-1);
         downloader_->setDeadline(TextDeadlineMs);
+        downloader_->setTargetFile(QString());
     }
     downloader_->start(url);
 }
@@ -379,7 +383,7 @@ void frm_Kindler::pBar_Complete(const QByteArray& bytes)
         return;
     }
     if (FileDownload) {
-        releaseArrived(bytes);
+        releaseArrived();
         return;
     }
     ReceivedText = UpdateCheck::decodeDescription(bytes);
@@ -576,13 +580,12 @@ void frm_Kindler::cmdDownload_Click()
     ui->cmdDownload->setEnabled(false);
 }
 
-void frm_Kindler::releaseArrived(const QByteArray& bytes)
+void frm_Kindler::releaseArrived()
 {
     const bool firmware = Kind != 0;
     // Nothing is closed or started unless the file is whole, came from where
     // it should and is kept as received.
-    refused_ = HandOver::keepRelease(bytes, downloader_->contentLength(), downloader_->finalUrl(), DownloadPath,
-                                     firmware);
+    refused_ = HandOver::keepRelease(*downloader_, DownloadPath, firmware);
     if (!refused_.isEmpty()) {
         msgbox::MsgBox(T(9), msgbox::OKOnly | msgbox::Critical, T(10));
         return;
@@ -619,8 +622,22 @@ void frm_Kindler::cmdEnd_Click()
 
 void frm_Kindler::cmdNote_Click()
 {
-    if (!NotesPath.isEmpty())
-        sys::shellOpen(NotesPath);
+    if (NotesPath.isEmpty())
+        return;
+    // Read in Kindler's own window: a desktop with no program for text
+    // files must not leave the diver without the notes.
+    switch (NotesWindow::show(this, NotesPath, ProductName + QStringLiteral(" - ") + T(19))) {
+    case NotesWindow::Opened::Shown:
+        break;
+    case NotesWindow::Opened::Missing:
+        msgbox::MsgBox(T(60) + QStringLiteral("\n\n") + QDir::toNativeSeparators(NotesPath),
+                       msgbox::OKOnly | msgbox::Exclamation, T(19));
+        break;
+    case NotesWindow::Opened::Unreadable:
+        msgbox::MsgBox(T(61) + QStringLiteral("\n\n") + QDir::toNativeSeparators(NotesPath),
+                       msgbox::OKOnly | msgbox::Exclamation, T(19));
+        break;
+    }
 }
 
 void frm_Kindler::ReadNextCmd_Click()

@@ -104,7 +104,7 @@ private:
     void startBackgroundCheck();
     void descriptionArrived();
     void agreementArrived(const QByteArray& bytes);
-    void releaseArrived(const QByteArray& bytes);
+    void releaseArrived();
     void createTray();
     void listMessage(const QString& text);
     void showAgreementFrame();

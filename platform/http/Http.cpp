@@ -4,10 +4,18 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSaveFile>
 #include <QTimer>
+
 #include <algorithm>
 
 namespace http {
+
+namespace {
+// What a reply into a file may hold before it is written out: enough to
+// keep the transfer moving, little enough to keep the program small.
+constexpr qint64 FileReadBuffer = 64 * 1024;
+} // namespace
 
 QString resolve(const QString& address)
 {
@@ -69,6 +77,7 @@ void Download::abort()
 {
     stall_->stop();
     deadline_->stop();
+    discardFile();
     if (!reply_)
         return;
     QNetworkReply* r = reply_;
@@ -83,6 +92,7 @@ void Download::start(const QString& address)
     abort();
     statusText_.clear();
     contentLength_ = -1;
+    received_ = 0;
     // The address is taken as written: what the caller encoded stays encoded.
     const QUrl url = QUrl::fromEncoded(resolve(address).toUtf8(), QUrl::TolerantMode);
     finalUrl_ = url;
@@ -93,9 +103,19 @@ void Download::start(const QString& address)
     // than those received.
     request.setRawHeader("Accept-Encoding", "identity");
     reply_ = manager_->get(request);
-    // Bytes past the bound are not even taken in: with the buffer full the
-    // reply stops reading until the check below has failed the transfer.
-    reply_->setReadBufferSize(bound() + 1);
+    if (target_.isEmpty()) {
+        // Little more than the bound is taken in: with the buffer full the
+        // reply stops reading until the checks below have failed the
+        // transfer. A buffer of barely the bound would hold up the end of a
+        // chunked body that fills it.
+        reply_->setReadBufferSize(std::max(bound() + 1, FileReadBuffer));
+    } else {
+        // The temporary file is opened beside the target, so keeping it is
+        // a rename within one file system.
+        file_ = std::make_unique<QSaveFile>(target_);
+        reply_->setReadBufferSize(FileReadBuffer);
+        connect(reply_, &QNetworkReply::readyRead, this, [this] { drain(); });
+    }
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         takeHeaders();
         withinBounds(0);
@@ -138,6 +158,35 @@ void Download::refuse(const QString& reason)
     emit failed(reason);
 }
 
+bool Download::drain()
+{
+    if (!reply_ || !file_)
+        return false;
+    if (!file_->isOpen() && !file_->open(QIODevice::WriteOnly)) {
+        refuse(QStringLiteral("The file could not be created: %1").arg(file_->errorString()));
+        return false;
+    }
+    // One buffer for the whole transfer: a fresh one per read would cost an
+    // allocation as large as the reply's buffer every time.
+    if (chunk_.size() < FileReadBuffer)
+        chunk_.resize(FileReadBuffer);
+    while (reply_->bytesAvailable() > 0) {
+        const qint64 got = reply_->read(chunk_.data(), chunk_.size());
+        if (got <= 0)
+            break;
+        received_ += got;
+        if (received_ > bound()) {
+            refuse(QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(bound()));
+            return false;
+        }
+        if (file_->write(chunk_.constData(), got) != got) {
+            refuse(QStringLiteral("The file could not be written: %1").arg(file_->errorString()));
+            return false;
+        }
+    }
+    return true;
+}
+
 void Download::finish()
 {
     stall_->stop();
@@ -146,20 +195,58 @@ void Download::finish()
     if (!r)
         return;
     takeHeaders();
-    if (!withinBounds(r->bytesAvailable()))
+    if (file_ && !drain())
         return;
-    reply_ = nullptr;
-    r->deleteLater();
+    if (!withinBounds(file_ ? received_ : r->bytesAvailable()))
+        return;
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (r->error() != QNetworkReply::NoError) {
-        emit failed(r->errorString());
+        refuse(r->errorString());
         return;
     }
     if (status < 200 || status > 299) {
-        emit failed(QStringLiteral("HTTP status %1").arg(status));
+        refuse(QStringLiteral("HTTP status %1").arg(status));
         return;
     }
-    emit completed(r->readAll());
+    QByteArray bytes;
+    if (!file_) {
+        bytes = r->readAll();
+        received_ = bytes.size();
+    }
+    // A body that ends early is cut short however the server framed it: a
+    // closed connection without a length, or a chunked reply, looks whole.
+    if (expected_ >= 0 && received_ != expected_) {
+        refuse(QStringLiteral("%1 bytes arrived, not the %2 expected").arg(received_).arg(expected_));
+        return;
+    }
+    if (file_ && !file_->flush()) {
+        refuse(QStringLiteral("The file could not be written: %1").arg(file_->errorString()));
+        return;
+    }
+    reply_ = nullptr;
+    r->disconnect(this);
+    r->deleteLater();
+    emit completed(bytes);
+}
+
+bool Download::keepFile()
+{
+    if (reply_ || !file_ || !file_->isOpen()) {
+        discardFile();
+        return false;
+    }
+    const bool kept = file_->commit();
+    file_.reset();
+    return kept;
+}
+
+void Download::discardFile()
+{
+    if (!file_)
+        return;
+    // An uncommitted save file leaves nothing behind when it goes.
+    file_->cancelWriting();
+    file_.reset();
 }
 
 void Download::takeHeaders()

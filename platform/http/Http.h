@@ -1,6 +1,7 @@
 #pragma once
-// Downloads an address into memory, reporting progress, an error or the
-// received bytes through signals on the thread that started it. The update
+// Downloads an address into memory, or into a file as the bytes arrive,
+// reporting progress, an error or the completion through signals on the
+// thread that started it. The update
 // server's scheme and host in an address ("http://updates.korvane.example"
 // or its "https://" form) are replaced by KEELBOOK_SERVER when that is set,
 // so tests and staging servers need no other build.
@@ -9,8 +10,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSaveFile;
 class QTimer;
 
 namespace http {
@@ -58,8 +62,23 @@ public:
     void setLimit(qint64 bytes) { limit_ = bytes; }
     // The exact length the body must have (-1, the default: any up to the
     // limit): an announced length that differs, or one byte more, fails the
-    // transfer at once.
+    // transfer at once, and a body that ends short of it fails at its end,
+    // whatever the server announced or however it framed the body.
     void setExpectedLength(qint64 bytes) { expected_ = bytes; }
+
+    // Where the body goes: "" (the default) holds it in memory and hands it
+    // to completed; a path sends it, as it arrives, into a temporary file
+    // beside that path, so memory stays small whatever the size, and
+    // completed then carries no bytes. The whole body waits in its temporary
+    // file until keepFile() puts it at the path; a failure, a new start,
+    // abort(), discardFile() or the end of this object removes it. Nothing
+    // is written at the path itself before keepFile().
+    void setTargetFile(const QString& path) { target_ = path; }
+    // After a completion into a file: syncs the body and gives it the path
+    // in one step (an older file there is replaced). False, and the
+    // temporary file gone, when there is none or that fails.
+    bool keepFile();
+    void discardFile();
 
     // What a text (a description, an agreement, a look-up) may be at most.
     static constexpr qint64 TextLimit = 1024 * 1024;
@@ -70,14 +89,18 @@ public:
     // bytes received) and the address the bytes finally came from, after
     // any redirect.
     QString statusText() const { return statusText_; }
+    // Bytes of the body taken so far.
+    qint64 received() const { return received_; }
     qint64 contentLength() const { return contentLength_; }
     QUrl finalUrl() const { return finalUrl_; }
 
 signals:
     void progress(qint64 received, qint64 total);  // total -1 when unknown
     // A connection failure, a stall past the time-out, a transfer past its
-    // deadline or its size, or any reply outside 2xx.
+    // deadline or its size, a body of other than the expected length, a
+    // target file that can't be written, or any reply outside 2xx.
     void failed(const QString& reason);
+    // The body (empty when it went into a file).
     void completed(const QByteArray& bytes);
 
 private:
@@ -89,6 +112,9 @@ private:
     // announced, pass what this transfer may bring.
     bool withinBounds(qint64 received);
     qint64 bound() const;
+    // Moves what the reply holds into the target file, counting it; false
+    // (and the transfer failed) past the bound or when it can't be written.
+    bool drain();
 
     QNetworkAccessManager* manager_;
     QNetworkReply* reply_ = nullptr;
@@ -98,6 +124,10 @@ private:
     int deadlineMs_ = 120000;
     qint64 limit_ = TextLimit;
     qint64 expected_ = -1;
+    QString target_;
+    std::unique_ptr<QSaveFile> file_;
+    QByteArray chunk_;
+    qint64 received_ = 0;
     QString statusText_;
     qint64 contentLength_ = -1;
     QUrl finalUrl_;

@@ -25,7 +25,30 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Exported by the sanitizer's run time; GCC ships no header for it.
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
 namespace kindlerrig {
+
+// AddressSanitizer holds freed memory back (up to 256 MB) to catch a use
+// after free, so the resident size grows with every byte that passes
+// through the program, kept or not. While this lives, freed memory is
+// handed back every few milliseconds, so the resident size shows what the
+// program keeps. Without the sanitizer it does nothing.
+struct FreedMemoryReleased {
+    FreedMemoryReleased()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [] { __sanitizer_purge_allocator(); });
+        timer.start();
+        __sanitizer_purge_allocator();
+#endif
+    }
+    QTimer timer;
+};
 
 inline const QString SoftwareIni = QStringLiteral("/software/KCI101beta.ini");
 inline const QString FirmwareIni = QStringLiteral("/firmware/KorvaneDA_GE_Released.ini");

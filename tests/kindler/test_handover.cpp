@@ -4,6 +4,8 @@
 // broken one, or a caller that stays open, starts nothing.
 #include "flashwright/Resources.h"
 #include "kindler/HandOver.h"
+#include "platform/http/Http.h"
+#include "platform/paths/Paths.h"
 #include "tests/kindler/KindlerRig.h"
 #include "tests/support/PeakMemory.h"
 
@@ -22,10 +24,12 @@ class HandOverTest : public ::testing::Test {
 protected:
     void TearDown() override { testsupport::clearRecords(); }
 
-    // The interactive program check up to its list page, 146 KB expected.
-    void programListPage(const Caller& caller)
+    // The interactive program check up to its list page, 146 KB expected
+    // unless the description says otherwise.
+    void programListPage(const Caller& caller,
+                         const QByteArray& description = "1.1.0|2026-12-01|rel110|notes|146.484375")
     {
-        rig.server.route(SoftwareIni, {200, "1.1.0|2026-12-01|rel110|notes|146.484375"});
+        rig.server.route(SoftwareIni, {200, description});
         ASSERT_TRUE(rig.open(softwareLine(1, caller.plusTitle())));
         ASSERT_TRUE(rig.click([&] { rig.window->cmdNext_Click(); }));
         ASSERT_TRUE(rig.waitListPage());
@@ -41,10 +45,11 @@ protected:
         rig.server.clearRequests();
     }
     // The background firmware check answered OK, on the agreement frame.
-    void firmwareAgreement(const Caller& caller, const QString& email)
+    void firmwareAgreement(const Caller& caller, const QString& email,
+                           const QByteArray& description = "1B.00|2026-12-01|fw1b|x|Safer ascent")
     {
         rig.server.route(FirmwareReadme, {200, "Terms\r\n"});
-        rig.server.route(FirmwareIni, {200, "1B.00|2026-12-01|fw1b|x|Safer ascent"});
+        rig.server.route(FirmwareIni, {200, description});
         Answer ok(true);
         ASSERT_TRUE(rig.open(firmwareLine(0, email, caller.plusTitle())));
         ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window->isVisible() || rig.window->ended(); }, 60000));
@@ -55,6 +60,11 @@ protected:
     int requestsFor(const QString& target) const
     {
         return int(rig.targets().count(target));
+    }
+    static QStringList downloads()
+    {
+        return QDir(paths::downloadsFolder(QStringLiteral("kindler")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
     Rig rig;
@@ -225,4 +235,99 @@ TEST_F(HandOverTest, NoSizeInTheDescriptionLeavesTheListAtZero)
     EXPECT_EQ(rig.window->listRows(), QStringList{QStringLiteral("Korvane Keelbook\t0\t0 KB")});
     EXPECT_EQ(rig.window->sizeColour(), HandOver::Red);
     EXPECT_EQ(sys::started().size(), 1) << "the size is shown, never checked";
+}
+
+// A release described with a size is that many bytes or a failed download,
+// whatever the server announced or however it ended the body: the usual
+// retries, then text 9, and nothing closed, kept or started. Only the exact
+// size is handed on.
+TEST_F(HandOverTest, AReleaseOfAnyOtherSizeThanDescribedIsAFailedDownload)
+{
+    struct Case {
+        const char* name;
+        bool firmware;
+        HttpResponse response;
+        bool handedOn;
+    };
+    using F = HttpResponse::Failure;
+    // The program is described as 1 KB, the firmware as 40 records.
+    const QByteArray program(1024, 'i');
+    const QByteArray firmware(131 * 40, 'f');
+    const Case cases[] = {
+        {"short, no length, closed", false, {200, program.left(500), F::NoLength}, false},
+        {"short, chunked", false, {200, program.left(500), F::Chunked}, false},
+        {"chunked, cut off", false, {200, program, F::ChunkedCut}, false},
+        {"long, no length, closed", false, {200, program + program, F::NoLength}, false},
+        {"firmware short, no length", true, {200, firmware.left(131 * 39), F::NoLength}, false},
+        {"firmware short, chunked", true, {200, firmware.left(131 * 39), F::Chunked}, false},
+        {"exact, no length", false, {200, program, F::NoLength}, true},
+        {"exact, chunked", false, {200, program, F::Chunked}, true},
+        {"firmware exact, no length", true, {200, firmware, F::NoLength}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::clearRecords();
+        Caller caller;
+        ASSERT_TRUE(caller.listening);
+        const QString target = c.firmware ? Firmware : Installer;
+        if (c.firmware)
+            firmwareAgreement(caller, QStringLiteral("diver@example.org"), "1B.00|2026-12-01|fw1b|x|5.1171875");
+        else
+            programListPage(caller, "1.1.0|2026-12-01|rel110|notes|1");
+        ASSERT_EQ(rig.window->ExpectedBytes, c.firmware ? firmware.size() : program.size());
+        const QStringList before = downloads();
+        rig.server.route(target, c.response);
+        ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
+        const QString path = rig.window->DownloadPath;
+        if (c.handedOn) {
+            ASSERT_TRUE(rig.waitEnded());
+            EXPECT_EQ(requestsFor(target), 1);
+            ASSERT_EQ(sys::started().size(), 1);
+            EXPECT_EQ(QFileInfo(path).size(), c.firmware ? firmware.size() : program.size());
+            EXPECT_TRUE(caller.process.waitForFinished(30000));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }, 60000));
+            EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(9)});
+            EXPECT_EQ(requestsFor(target), 6) << "the first try and five retries";
+            EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
+            EXPECT_TRUE(sys::started().isEmpty());
+            EXPECT_TRUE(caller.running()) << "no close request";
+            EXPECT_FALSE(QFileInfo::exists(path)) << "no partial file";
+            EXPECT_EQ(downloads(), before) << "no temporary file left";
+        }
+        rig.window.reset();
+        QFile::remove(path);
+    }
+}
+
+// A release goes to disk as it arrives: a description of 2,000,000 KB and
+// a body without end leave Kindler's memory flat, and the transfer dropped
+// leaves no file behind.
+TEST_F(HandOverTest, AReleaseGoesToDiskAsItArrives)
+{
+    programListPage(Caller(true), "1.1.0|2026-12-01|rel110|notes|2000000");
+    ASSERT_EQ(rig.window->ExpectedBytes, 2048000000);
+    const QStringList before = downloads();
+    rig.server.route(Installer, {200, QByteArray(64 * 1024, 'i'), HttpResponse::Failure::Endless});
+    qint64 received = 0;
+    QObject ctx;
+    QObject::connect(&rig.window->downloader(), &http::Download::progress, &ctx,
+                     [&](qint64 bytes, qint64) { received = bytes; });
+    FreedMemoryReleased released;
+    testsupport::PeakMemory memory;
+    ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
+    // Enough to show the body is not gathering in memory, soon enough to
+    // stay quick under the sanitizer.
+    const qint64 enough = 32LL * 1024 * 1024;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received >= enough || !msgbox::asked().isEmpty(); }, 120000)) << received;
+    EXPECT_TRUE(msgbox::asked().isEmpty());
+    EXPECT_LT(memory.growthMb(), 16) << "after " << received / (1024 * 1024) << " MB received";
+    const QString path = rig.window->DownloadPath;
+    EXPECT_FALSE(QFileInfo::exists(path)) << "nothing at the destination before it is whole";
+
+    // Cancel: the transfer is dropped and its temporary file with it.
+    EXPECT_FALSE(rig.click([&] { rig.window->cmdEnd_Click(); }));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(downloads(), before);
+    EXPECT_TRUE(sys::started().isEmpty());
 }

@@ -2,10 +2,13 @@
 // against the local server: every mode ends or shows what it found.
 #include "tests/kindler/KindlerRig.h"
 
+#include "kindler/NotesWindow.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/ScreenCheck.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <optional>
 #include <QSystemTrayIcon>
@@ -76,12 +79,6 @@ TEST_F(ReleaseCheck, TheUpdateCommandShowsTheWizardAndNextFetchesTheBetaDescript
     QFile notes(w.NotesPath);
     ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
     EXPECT_EQ(notes.readAll(), QByteArray("First part\r\n, second part\r\n"));
-
-    // Notes open with the desktop's program, from the button and the list's row.
-    ASSERT_TRUE(rig.click([&] { w.cmdNote_Click(); }));
-    ASSERT_EQ(sys::started().size(), 1);
-    EXPECT_EQ(sys::started().first().program, w.NotesPath);
-    EXPECT_TRUE(sys::started().first().arguments.isEmpty());
 
     // Cancel after the check closes the window through its title bar and ends.
     EXPECT_FALSE(rig.click([&] { w.cmdEnd_Click(); }));
@@ -378,4 +375,57 @@ TEST_F(ReleaseCheck, AnOlderLongerNotesFileIsReplacedWhole)
     QFile notes(path);
     ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
     EXPECT_EQ(notes.readAll(), QByteArray("short"));
+}
+
+// The notes are read in Kindler's own window, from the button and from the
+// list's row, whether or not the desktop has a program for text files; a
+// notes file gone or unreadable is said in a message.
+TEST_F(ReleaseCheck, ReleaseNotesOpenInKindlersOwnWindow)
+{
+    sys::setShellOpenResult(false);  // a desktop with no program for text files
+    rig.server.route(SoftwareIni, {200, Newer});
+    ASSERT_TRUE(rig.open(softwareLine(1)));
+    frm_Kindler& w = *rig.window;
+    ASSERT_TRUE(rig.click([&] { w.cmdNext_Click(); }));
+    ASSERT_TRUE(rig.waitListPage());
+
+    ASSERT_TRUE(rig.click([&] { w.ui->cmdNote->click(); }));
+    QPlainTextEdit* notes = NotesWindow::viewer();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->window()->isVisible());
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("First part\n, second part\n"));
+    EXPECT_EQ(notes->window()->windowTitle(), QStringLiteral("Korvane Keelbook - ") + T(19));
+    EXPECT_TRUE(notes->isReadOnly());
+    EXPECT_TRUE(msgbox::asked().isEmpty());
+    EXPECT_TRUE(sys::started().isEmpty()) << "nothing is left to the desktop";
+    EXPECT_TRUE(testsupport::screenFaults(notes->window()).isEmpty())
+        << testsupport::screenFaults(notes->window()).join(QLatin1Char('\n')).toStdString();
+    QTest::qWait(100);
+    testsupport::saveShot(notes->window(), QStringLiteral("kindler_release_notes"));
+
+    // The list's row opens it too.
+    notes->window()->close();
+    QTest::qWait(0);
+    QTreeWidgetItem* row = w.ui->lstProduct->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    emit w.ui->lstProduct->itemDoubleClicked(row, 0);
+    ASSERT_NE(NotesWindow::viewer(), nullptr);
+    EXPECT_TRUE(NotesWindow::viewer()->window()->isVisible());
+    EXPECT_EQ(NotesWindow::viewer()->toPlainText(), QStringLiteral("First part\n, second part\n"));
+    NotesWindow::viewer()->window()->close();
+    QTest::qWait(0);
+
+    // Gone, or something in its place that can't be read: a message, and
+    // Kindler carries on.
+    const QString gone = T(60) + QStringLiteral("\n\n") + QDir::toNativeSeparators(w.NotesPath);
+    const QString unreadable = T(61) + QStringLiteral("\n\n") + QDir::toNativeSeparators(w.NotesPath);
+    ASSERT_TRUE(QFile::remove(w.NotesPath));
+    ASSERT_TRUE(rig.click([&] { w.ui->cmdNote->click(); }));
+    ASSERT_TRUE(QDir().mkpath(w.NotesPath));
+    ASSERT_TRUE(rig.click([&] { w.ui->cmdNote->click(); }));
+    QDir(w.NotesPath).removeRecursively();
+    EXPECT_EQ(Rig::boxes(), (QStringList{T(19) + QLatin1Char('|') + gone, T(19) + QLatin1Char('|') + unreadable}));
+    EXPECT_EQ(NotesWindow::viewer(), nullptr) << "no window for notes that aren't there";
+    EXPECT_FALSE(w.ended());
+    sys::setShellOpenResult(true);
 }

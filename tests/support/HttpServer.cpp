@@ -112,12 +112,35 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     out += "Content-Type: application/octet-stream\r\n";
+    const bool chunked =
+        response.failure == HttpResponse::Failure::Chunked || response.failure == HttpResponse::Failure::ChunkedCut;
     if (response.failure == HttpResponse::Failure::HugeLength)
         out += "Content-Length: 1000000000000\r\n";
-    else if (response.failure != HttpResponse::Failure::Endless)
+    else if (chunked)
+        out += "Transfer-Encoding: chunked\r\n";
+    else if (response.failure != HttpResponse::Failure::Endless && response.failure != HttpResponse::Failure::NoLength)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     switch (response.failure) {
+    case HttpResponse::Failure::NoLength:
+        socket->write(out + response.body);
+        socket->disconnectFromHost();
+        return;
+    case HttpResponse::Failure::Chunked:
+    case HttpResponse::Failure::ChunkedCut: {
+        const bool cut = response.failure == HttpResponse::Failure::ChunkedCut;
+        const QByteArray body = cut ? response.body.left(response.body.size() / 2) : response.body;
+        constexpr qsizetype piece = 1000;
+        for (qsizetype at = 0; at < body.size(); at += piece) {
+            const QByteArray part = body.mid(at, piece);
+            out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+        }
+        if (!cut)
+            out += "0\r\n\r\n";
+        socket->write(out);
+        socket->disconnectFromHost();
+        return;
+    }
     case HttpResponse::Failure::Endless:
     case HttpResponse::Failure::HugeLength:
         socket->write(out);

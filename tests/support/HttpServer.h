@@ -24,6 +24,9 @@ struct HttpResponse {
         Endless,       // no length, and the body sent again and again until the client goes
         HugeLength,    // a length of 10^12, and the body sent again and again
         Drip,          // the body's length, then one byte every dripMs
+        NoLength,      // the body whole without a length, then the connection closes
+        Chunked,       // the body in chunks, properly ended, without a length
+        ChunkedCut,    // half the body in chunks, then the connection closes before the last chunk
     };
     Failure failure = Failure::None;
     int dripMs = 200;

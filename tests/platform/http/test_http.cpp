@@ -3,8 +3,12 @@
 #include "platform/http/Http.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -217,4 +221,114 @@ TEST_F(HttpTest, StatusTextLengthAndSourceOfATransfer)
     server.route(QStringLiteral("/gone"), HttpResponse{404, "no"});
     EXPECT_TRUE(fetch(d, QStringLiteral("http://updates.korvane.example/gone")).failed);
     EXPECT_EQ(d.statusText(), QStringLiteral("Not Found"));
+}
+
+// A body of other than the expected length fails however the server framed
+// it, held in memory or sent to a file; into a file, nothing reaches the
+// path before it is kept, and a failure leaves nothing in the folder.
+TEST_F(HttpTest, ABodyOfAnyOtherThanTheExpectedLengthFailsHoweverItIsFramed)
+{
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        bool completes;
+    };
+    using F = HttpResponse::Failure;
+    const QByteArray whole(1024, 'r');
+    const Case cases[] = {
+        {"short, no length, closed", {200, whole.left(500), F::NoLength}, false},
+        {"short, chunked and ended", {200, whole.left(500), F::Chunked}, false},
+        {"chunked, cut before its last chunk", {200, whole, F::ChunkedCut}, false},
+        {"long, no length, closed", {200, whole + 'x', F::NoLength}, false},
+        {"empty, no length", {200, QByteArray(), F::NoLength}, false},
+        {"exact, no length", {200, whole, F::NoLength}, true},
+        {"exact, chunked", {200, whole, F::Chunked}, true},
+        {"exact, with its length", {200, whole}, true},
+    };
+    for (const bool toFile : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (toFile ? ", into a file" : ", in memory"));
+            testsupport::TempDir dir;
+            const QString path = dir.file(QStringLiteral("release.exe"));
+            server.route(QStringLiteral("/f"), c.response);
+            http::Download d;
+            d.setExpectedLength(whole.size());
+            if (toFile)
+                d.setTargetFile(path);
+            const Outcome o = fetch(d, QStringLiteral("http://updates.korvane.example/f"));
+            EXPECT_EQ(o.completed, c.completes) << o.reason.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path)) << "nothing at the path before it is kept";
+            if (!toFile) {
+                EXPECT_EQ(o.bytes, c.completes ? whole : QByteArray());
+                continue;
+            }
+            EXPECT_TRUE(o.bytes.isEmpty()) << "the body went to the file";
+            EXPECT_EQ(d.keepFile(), c.completes);
+            QFile kept(path);
+            EXPECT_EQ(kept.open(QIODevice::ReadOnly), c.completes);
+            if (c.completes) {
+                EXPECT_EQ(kept.readAll(), whole);
+            }
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      c.completes ? QStringList{QStringLiteral("release.exe")} : QStringList{});
+        }
+    }
+}
+
+// Into a file: the body is written as it comes, a transfer past its bound
+// is cut, and one dropped or refused leaves no temporary file behind; an
+// older file at the path stays until a new one is kept whole.
+TEST_F(HttpTest, ABodySentToAFileLeavesNothingWhenDroppedOrCut)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("big.exe"));
+    {
+        QFile older(path);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older");
+    }
+    const auto entries = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    server.route(QStringLiteral("/big"), HttpResponse{200, QByteArray(4096, 'b'), HttpResponse::Failure::Endless});
+    http::Download d;
+    d.setLimit(qint64(4) * 1024 * 1024 * 1024);
+    d.setTargetFile(path);
+    Outcome o;
+    QObject ctx;
+    QObject::connect(&d, &http::Download::failed, &ctx, [&](const QString& r) { o.failed = true; o.reason = r; });
+    QObject::connect(&d, &http::Download::completed, &ctx, [&](const QByteArray&) { o.completed = true; });
+    d.start(QStringLiteral("http://updates.korvane.example/big"));
+    const qint64 some = 4 * 1024 * 1024;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o.failed || d.received() >= some; }, 60000)) << d.received();
+    ASSERT_FALSE(o.failed) << o.reason.toStdString();
+    d.abort();
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("big.exe")});
+    QFile older(path);
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("older"));
+    older.close();
+
+    // Past its bound: cut at once, and nothing left but the older file.
+    d.setLimit(1024 * 1024);
+    const Outcome cut = fetch(d, QStringLiteral("http://updates.korvane.example/big"));
+    EXPECT_TRUE(cut.failed);
+    EXPECT_LE(d.received(), 1024 * 1024 + 256 * 1024);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("big.exe")});
+    EXPECT_FALSE(d.keepFile());
+    EXPECT_EQ(QFileInfo(path).size(), 5);
+}
+
+// A path that can't be written fails the transfer rather than losing the
+// bytes.
+TEST_F(HttpTest, ATargetThatCannotBeWrittenFails)
+{
+    testsupport::TempDir dir;
+    server.route(QStringLiteral("/f"), HttpResponse{200, QByteArray(1000, 'f')});
+    http::Download d;
+    d.setTargetFile(dir.file(QStringLiteral("no such folder/f.exe")));
+    const Outcome o = fetch(d, QStringLiteral("http://updates.korvane.example/f"));
+    EXPECT_TRUE(o.failed);
+    EXPECT_FALSE(o.completed);
+    EXPECT_FALSE(d.keepFile());
 }
