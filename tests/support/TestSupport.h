@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -29,6 +30,16 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
+
+// The factor by which test code stretches the program's waits it shortens
+// and its own waits for an answer: KB_WAIT_SCALE, set by the test command
+// (larger under the sanitizers); 1 when unset or not a positive number.
+inline double kbWaitScale()
+{
+    bool ok = false;
+    const double scale = qEnvironmentVariable("KB_WAIT_SCALE").toDouble(&ok);
+    return ok && scale > 0 ? scale : 1.0;
+}
 
 // Root of the source tree (for resources/): KB_TEST_SOURCE_DIR, or the tree
 // the program was built from.
