@@ -20,16 +20,107 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QScreen>
+
+#include <vector>
 
 using Global_Functions::GetText;
 using namespace Comm_Functions;
 using commandbar::ItemType;
 
 namespace {
+// A menu caption as a button shows it: without its access-key marks.
+QString plainCaption(QString caption)
+{
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return caption;
+}
+} // namespace
+
+namespace {
 const QString InQueue = QStringLiteral("Status: In queue.");
 const QColor StatusGreen(0, 128, 0);
+
+// A progress bar that shows its caption as it is ("%" included).
+class CaptionBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+    QString text() const override { return caption; }
+    QString caption;
+};
 } // namespace
+
+// A line of its own under the dialog's body: what the transfer is doing, and
+// its progress. A tool bar would move what does not fit into its overflow
+// menu, where a text shows nothing; here a long text wraps.
+class CommStatusLine : public QWidget, public commandbar::ItemOwner {
+public:
+    explicit CommStatusLine(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("StatusLine"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 2, 8, 0);
+        message_ = new QLabel(this);
+        message_->setObjectName(QStringLiteral("Message"));
+        message_->setWordWrap(true);
+        message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        message_->setMinimumHeight(message_->fontMetrics().lineSpacing());
+        progress_ = new CaptionBar(this);
+        progress_->setObjectName(QStringLiteral("Progress"));
+        progress_->setRange(0, 100);
+        progress_->setFixedWidth(220);
+        progress_->setTextVisible(true);
+        progress_->setVisible(false);
+        row->addWidget(message_, 1);
+        row->addWidget(progress_);
+        insertItem(0, QStringLiteral("Message"), commandbar::ItemType::Label, QString());
+        insertItem(1, QStringLiteral("Progress"), commandbar::ItemType::Progress, QString()).setVisible(false);
+    }
+
+protected:
+    void itemPropertyChanged(commandbar::Item& item, commandbar::Item::Property property) override
+    {
+        using P = commandbar::Item::Property;
+        const bool isMessage = item.type() == commandbar::ItemType::Label;
+        QWidget* w = isMessage ? static_cast<QWidget*>(message_) : progress_;
+        switch (property) {
+        case P::Caption:
+            if (isMessage) {
+                message_->setText(item.caption());
+            } else {
+                progress_->caption = item.caption();
+                progress_->update();
+            }
+            break;
+        case P::ToolTip: w->setToolTip(item.toolTip()); break;
+        case P::Enabled: w->setEnabled(item.isEnabled()); break;
+        case P::Visible: w->setVisible(item.isVisible()); break;
+        case P::Value:
+            if (!isMessage)
+                progress_->setValue(qBound(0, item.value().toInt(), 100));
+            break;
+        case P::ForeColor: {
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::WindowText,
+                             item.foreColor().isValid() ? item.foreColor() : this->palette().color(QPalette::WindowText));
+            w->setPalette(palette);
+            break;
+        }
+        case P::Pressed:
+        case P::Selected:
+        case P::Entries: break;
+        }
+    }
+
+private:
+    QLabel* message_ = nullptr;
+    CaptionBar* progress_ = nullptr;
+};
 
 CommFrm::CommFrm(QWidget* parent)
     : QDialog(parent)
@@ -94,9 +185,11 @@ CommFrm::CommFrm(QWidget* parent)
     cmd_->addChild(QStringLiteral("SelectOpt"), QStringLiteral("SelectNone"), ItemType::Button);
     cmd_->add(QStringLiteral("Help"), ItemType::Button, QStringLiteral("Help"));
     cmd_->add(QStringLiteral("Close"), ItemType::Button, QStringLiteral("Close"));
-    cmd_->add(QStringLiteral("Message"), ItemType::Label);
-    cmd_->add(QStringLiteral("Progress"), ItemType::Progress).setVisible(false);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, cmd_);
+    status_ = new CommStatusLine(this);
+    layout()->addWidget(status_);
+    // The body takes the height the steps leave, so the status stays at the foot.
+    static_cast<QBoxLayout*>(layout())->setStretchFactor(ui->BodyLayout, 1);
     connect(cmd_, &commandbar::ToolBar::itemClicked, this, &CommFrm::Cmd_ItemClick);
 
     connect(&DivesList(), &commandbar::CheckList::itemClicked, this, &CommFrm::DivesList_ItemClick);
@@ -118,6 +211,8 @@ int CommFrm::Show(QWidget* parent)
 }
 
 commandbar::CheckList& CommFrm::DivesList() { return *ui->DivesList; }
+
+commandbar::ItemOwner& CommFrm::Status() { return *status_; }
 
 void CommFrm::Form_Load()
 {
@@ -150,6 +245,9 @@ void CommFrm::Form_Load()
     menu_->item(QStringLiteral("mnuUnSelect")).setCaption(GetText(660));
     cmd_->item(QStringLiteral("Close")).setToolTip(menu_->item(QStringLiteral("mnuClose")).caption());
     cmd_->item(QStringLiteral("TestInterface")).setToolTip(menu_->item(QStringLiteral("mnuTestInterface")).caption());
+    // The button reads as the menu entry does, so a message that says
+    // "choose Test interface" names a control the diver can see.
+    cmd_->item(QStringLiteral("TestInterface")).setCaption(plainCaption(GetText(657)));
     cmd_->item(QStringLiteral("Help")).setToolTip(menu_->item(QStringLiteral("mnuHelp")).caption());
     cmd_->item(QStringLiteral("SaveDives")).setToolTip(menu_->item(QStringLiteral("mnuSaveDives")).caption());
     cmd_->item(QStringLiteral("SelectOpt")).setToolTip(GetText(519));
@@ -158,7 +256,7 @@ void CommFrm::Form_Load()
     cmd_->item(QStringLiteral("SelectNone")).setCaption(menu_->item(QStringLiteral("mnuUnSelect")).caption());
     cmd_->item(QStringLiteral("SaveDives")).setCaption(GetText(512));
     InstructionsTitle = GetText(352);
-    ui->Label3->setText(GetText(228));
+    ui->Label3->setText(GetText(9563));
     ui->Frame2->setTitle(InstructionsTitle);
 
     const int startText = CommMode == 1 ? 537 : CommMode == 2 ? 538 : CommMode == 3 ? 535 : 0;
@@ -174,6 +272,10 @@ void CommFrm::Form_Load()
     QString name = ModelName;
     ModelCode = Global_Functions::ModelNameToID(name);
     LoadInstructions(ModelCode);
+    // A settings transfer lists no dives: its steps take the whole window.
+    const bool listsDives = CommMode != 1 && CommMode != 2;
+    ui->Label3->setVisible(listsDives);
+    ui->DivesList->setVisible(listsDives);
     ProtocolGeneration = Global_Functions::GetProtocolGeneration(dao::Variant(ModelCode));
     // A fresh image and reply buffer for this dialog.
     link_->state() = LinkState();
@@ -186,11 +288,19 @@ void CommFrm::Form_Load()
 void CommFrm::LoadInstructions(int32_t modelId)
 {
     const bool holdButton = modelId == 6865 || modelId == 6866 || modelId == 6978 || modelId == 6979;
-    const int steps[] = { 640, 641, 642, holdButton ? 654 : 649, holdButton ? 655 : 643, 646, 647, 648 };
+    std::vector<int> steps = { 640, 641, 642, holdButton ? 654 : 649, holdButton ? 655 : 643, 646 };
+    // The steps after Start are those of the mode: a settings transfer lists
+    // no dives and closes by itself once it is done.
+    if (CommMode == 1)
+        steps.push_back(9560);
+    else if (CommMode == 2)
+        steps.push_back(9561);
+    else
+        steps.insert(steps.end(), { 647, 648 });
     QString text;
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < steps.size(); ++i) {
         text += QString::number(i + 1) + QStringLiteral(". ") + GetText(steps[i]);
-        if (i < 7)
+        if (i + 1 < steps.size())
             text += QStringLiteral("\r\n\r\n");
     }
     ui->Lbl->setText(text);
@@ -317,7 +427,7 @@ void CommFrm::OpenHelpTopic(int topic)
 
 void CommFrm::ShowStatus(const QString& text, const QColor& color)
 {
-    auto& item = cmd_->item(QStringLiteral("Message"));
+    auto& item = status_->item(QStringLiteral("Message"));
     if (color.isValid())
         item.setForeColor(color);
     item.setCaption(text);
@@ -326,12 +436,12 @@ void CommFrm::ShowStatus(const QString& text, const QColor& color)
 void CommFrm::ShowProgress(long n, long m)
 {
     const long p = m ? (n * 100) / m : 0;
-    auto& item = cmd_->item(QStringLiteral("Progress"));
+    auto& item = status_->item(QStringLiteral("Progress"));
     item.setValue(int(p));
     item.setCaption(GetText(544) + QString::number(p) + QLatin1Char('%'));
 }
 
-void CommFrm::SetProgressVisible(bool visible) { cmd_->item(QStringLiteral("Progress")).setVisible(visible); }
+void CommFrm::SetProgressVisible(bool visible) { status_->item(QStringLiteral("Progress")).setVisible(visible); }
 
 void CommFrm::SetAwakeTimer_Timer() { link_->KeepAwake(); }
 

@@ -30,10 +30,12 @@ struct DecodedDive;
 struct DeviceDive;
 }
 namespace commandbar {
+class ItemOwner;
 class MenuBar;
 class ToolBar;
 class CheckList;
 }
+class CommStatusLine;
 
 // What the next transfer does: 1 read settings, 2 write settings, 3 download.
 inline uint8_t CommMode = 0;
@@ -193,7 +195,12 @@ public:
     Comm_Functions::CommLink& link() { return *link_; }
     Comm_Functions::LinkState& linkState() { return link_->state(); }
     commandbar::MenuBar& menu() { return *menu_; }
+    // The commands (Start, TestInterface, SaveDives, SelectOpt, Help, Close).
     commandbar::ToolBar& Cmd() { return *cmd_; }
+    // The status line under the dives list, always in view whatever the
+    // width of the window and the length of the text: its items "Message"
+    // (ShowStatus) and "Progress" (ShowProgress, SetProgressVisible).
+    commandbar::ItemOwner& Status();
     commandbar::CheckList& DivesList();
     QTimer SetAwakeTimer;
     QTimer CloseTimer;
@@ -272,6 +279,7 @@ private:
     std::unique_ptr<Comm_Functions::CommLink> link_;
     commandbar::MenuBar* menu_ = nullptr;
     commandbar::ToolBar* cmd_ = nullptr;
+    CommStatusLine* status_ = nullptr;
     int steps_ = 0;
     bool closing_ = false;
     bool unloading_ = false;

@@ -163,7 +163,7 @@ void CommFrm::U_ReadDCSettings()
     }
     if (CommMode == 1) {
         link_->Sleep();
-        msgbox::MsgBox(GetText(uLayout ? 591 : 588), msgbox::OKOnly | msgbox::Information, GetText(233));
+        msgbox::MsgBox(GetText(uLayout ? 591 : 9562), msgbox::OKOnly | msgbox::Information, GetText(233));
         mnuClose_Click();
     }
 }

@@ -14,6 +14,9 @@
 
 #include <QStringList>
 
+#include <cmath>
+#include <limits>
+
 using Global_Functions::GetText;
 
 namespace querybuild {
@@ -38,7 +41,7 @@ struct Bounds {
     QString lo;
     QString hi;
 };
-enum class RangeKind { Depth, Time, Temperature };
+enum class RangeKind { Time, Temperature };
 
 std::optional<Bounds> bounds(const Range& r, RangeKind kind, uint8_t unitSystem)
 {
@@ -51,11 +54,58 @@ std::optional<Bounds> bounds(const Range& r, RangeKind kind, uint8_t unitSystem)
     const auto write = [&](double v) {
         if (unitSystem == 1 || kind == RangeKind::Time)
             return Global_Functions::NumberText(v);
-        if (kind == RangeKind::Depth)
-            return Global_Functions::NumberText(Global_Functions::MetersToFeet(v));
         return Global_Functions::NumberText(Global_Functions::CelsiusToFahrenheit(v));
     };
     return Bounds {write(lo), write(hi)};
+}
+
+// The depth bounds compare the depth the result list shows, whole feet or
+// tenths of a metre: a bound typed as a dive is shown finds that dive, and a
+// bound takes every dive shown within half a step of it. The log keeps depths
+// in sixteenths of a foot, so each bound becomes the first sixteenth that
+// shows inside the range (>=) or past it (<); these print exactly.
+constexpr double kSixteenth = 1.0 / 16.0;
+// Deeper than any depth the log's columns can hold, in feet.
+constexpr double kBeyondAnyDepth = 40000;
+
+double firstSixteenthShownFrom(double shownBound, uint8_t unitSystem, bool past)
+{
+    const double halfStep = unitSystem == 1 ? 0.5 : 0.05;
+    // A shown value is a multiple of the step; the slack keeps a bound that
+    // is one from missing it by a rounding error.
+    const double slack = halfStep / 1000;
+    const auto inside = [&](double feet) {
+        const double shown = shownDepth(feet, unitSystem);
+        return past ? shown > shownBound + halfStep + slack : shown >= shownBound - halfStep - slack;
+    };
+    const double estimate = unitSystem == 1 ? shownBound : shownBound / 0.3048;
+    if (!(estimate > -kBeyondAnyDepth))
+        return -kBeyondAnyDepth;
+    if (!(estimate < kBeyondAnyDepth))
+        return kBeyondAnyDepth;
+    // The shown depth grows with the depth: walk up from a little below the estimate.
+    double feet = std::floor(estimate * 16) / 16 - 32 * kSixteenth;
+    for (int i = 0; i < 96; ++i, feet += kSixteenth)
+        if (inside(feet))
+            return feet;
+    return estimate;
+}
+
+void appendDepthRange(QString& where, const Range& r, uint8_t unitSystem)
+{
+    if (!r.ticked)
+        return;
+    double lo = Global_Functions::ParseNumber(r.from);
+    double hi = Global_Functions::ParseNumber(r.to);
+    if (lo > hi)
+        std::swap(lo, hi);
+    if (lo == 0 && hi == 0)
+        return;
+    const auto text = [](double feet) { return QString::number(feet, 'g', QLocale::FloatingPointShortest); };
+    const QString depth = maxDepth::sql();
+    append(where, depth + QStringLiteral(" < ") + text(firstSixteenthShownFrom(hi, unitSystem, true))
+                      + QStringLiteral(" and ") + depth + QStringLiteral(" >= ")
+                      + text(firstSixteenthShownFrom(lo, unitSystem, false)));
 }
 
 void appendRange(QString& where, const Range& r, RangeKind kind, const char* column, uint8_t unitSystem)
@@ -187,6 +237,25 @@ template <class Read> QString cachedName(std::map<long long, QString>* cache, co
 
 } // namespace
 
+QString shownDepthText(double feet, uint8_t unitSystem, const QLocale& locale)
+{
+    if (unitSystem == 1) {
+        // Single precision as the Dive view keeps it; beyond its range the
+        // infinity of its sign, without the conversion C++ leaves undefined.
+        constexpr double kMax = double(std::numeric_limits<float>::max());
+        const double single = feet > kMax ? std::numeric_limits<double>::infinity()
+                              : feet < -kMax ? -std::numeric_limits<double>::infinity()
+                                              : double(float(feet));
+        return Global_Functions::shownNumber(single, QStringLiteral("###"), locale);
+    }
+    return Global_Functions::shownNumber(double(Global_Functions::FeetToMeters(feet)), QStringLiteral("###.#"), locale);
+}
+
+double shownDepth(double feet, uint8_t unitSystem)
+{
+    return shownDepthText(feet, unitSystem, QLocale::c()).toDouble();
+}
+
 QString sqlNumber(const dao::Variant& value)
 {
     switch (value.type()) {
@@ -245,7 +314,7 @@ QString criteriaWhere(const Criteria& c, std::optional<long long> buddyId, std::
                    QStringLiteral("DIVEDATE >= ") + dao::quote(lo) + QStringLiteral(" and DIVEDATE <= ")
                        + dao::quote(hi));
     }
-    appendRange(where, c.maxDepth, RangeKind::Depth, "MDEPTH", c.unitSystem);
+    appendDepthRange(where, c.maxDepth, c.unitSystem);
     appendRange(where, c.bTime, RangeKind::Time, "BTIME", c.unitSystem);
     appendRange(where, c.temp, RangeKind::Temperature, "TEMP", c.unitSystem);
     appendId(where, c.buddy, buddyId,
@@ -365,12 +434,9 @@ QString resultRow(const dao::Recordset& rs, NameCache* cache, const QLocale& loc
     if (mdepth.isNull()) {
         cells << QString();
     } else {
-        const float depth = mdepth.isNumber()
-                                ? Global_Functions::ShowDepth(maxDepth::feet(mdepth, v("TDEPTH")))
-                                : Global_Functions::ShowDepth(mdepth);
-        cells << (imperial ? Global_Functions::shownNumber(depth, QStringLiteral("###"), locale) + QStringLiteral(" FT")
-                           : Global_Functions::shownNumber(depth, QStringLiteral("###.#"), locale)
-                                 + QStringLiteral(" M"));
+        const dao::Variant feet = mdepth.isNumber() ? maxDepth::feet(mdepth, v("TDEPTH")) : mdepth;
+        cells << shownDepthText(feet.isNull() ? 0.0 : feet.toDouble(), UnitSystem, locale)
+                + (imperial ? QStringLiteral(" FT") : QStringLiteral(" M"));
     }
     const dao::Variant bottomTime = v("BTIME");
     cells << (bottomTime.isNull() ? QString() : stored(bottomTime) + QStringLiteral(" min."));

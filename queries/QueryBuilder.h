@@ -102,6 +102,13 @@ Aggregates readAggregates(dao::Database& db, const QString& where);
 // when an extreme is ticked), then the query. Database errors reach the caller.
 Query build(const Criteria& c, dao::Database& db, const ExtremeReader& readExtremes = {});
 
+// A dive's maximum depth (feet) as the result list shows it, without its
+// unit: whole feet (unitSystem 1) or metres to the tenth (0). The depth range
+// finds the dives by this figure: a bound finds every dive shown within half
+// a step of it.
+QString shownDepthText(double feet, uint8_t unitSystem, const QLocale& locale = QLocale());
+double shownDepth(double feet, uint8_t unitSystem);
+
 // A number as the query writes it: shortest text that reads back the same
 // double, with ".". Null gives "".
 QString sqlNumber(const dao::Variant& value);

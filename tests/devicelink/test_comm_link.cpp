@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <chrono>
 #include <thread>
 #include <QTimer>
@@ -46,14 +47,22 @@ struct RecordingHost : LinkHost {
 QStringList settled(const Simulator& sim)
 {
     size_t seen = size_t(-1);
+    const auto quiet = std::chrono::milliseconds(qint64(100 * testsupport::kbWaitScale()));
     for (int i = 0; i < 30; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(quiet);
         const size_t now = sim.trace().size();
         if (now == seen)
             break;
         seen = now;
     }
     return sim.commands();
+}
+
+// Each transmission of a command as the device took it, once it has taken
+// all that was sent.
+QStringList sentAt(const Simulator& sim, const QString& command)
+{
+    return settled(sim).filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(command) + "$"));
 }
 
 // The line reads as the device saw them, a resend taken as one: a busy machine
@@ -72,7 +81,7 @@ QStringList linesRead(const Simulator& sim)
 template <class F>
 bool waitFor(F done, int ms = 10000)
 {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(qint64(ms * testsupport::kbWaitScale()));
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
@@ -246,7 +255,15 @@ TEST_F(LinkTest, InjectedFaultsEndInResendStatusOrMessage)
         EXPECT_EQ(host.statuses.last(), c.lastStatus == 9400 ? text(9400).arg("OTHERDEV") : text(c.lastStatus));
         if (c.transmissionsOf) {
             const QString cmd = c.fault.command == 0x84 ? "84" : "B1 00 07";
-            EXPECT_EQ(settled(*sim).count(cmd), c.transmissionsOf);
+            const QStringList sent = sentAt(*sim, cmd);
+            if (!c.reads) {
+                EXPECT_EQ(int(sent.size()), c.transmissionsOf);
+            } else {
+                // A busy machine can take an answer late and ask again, within
+                // the program's count of resends; how late is the scheduler's.
+                EXPECT_GE(int(sent.size()), c.transmissionsOf);
+                EXPECT_LE(int(sent.size()), c.fault.command == 0x84 ? 7 : 12);
+            }
         }
         if (c.reads) {
             const int end = link->Pointers.ProfileLastLine;

@@ -18,12 +18,15 @@
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
 #include "tests/support/LogFixture.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -37,7 +40,7 @@ namespace {
 template <class F>
 bool waitFor(F done, int ms = 20000)
 {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(qint64(ms * testsupport::kbWaitScale()));
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
@@ -104,7 +107,9 @@ protected:
         frm->link().PauseScale = 0.05;
     }
     QStringList rowKeys() { return frm->DivesList().keys(); }
-    QString status() { return frm->Cmd().item("Message").caption(); }
+    QString status() { return frm->Status().item("Message").caption(); }
+    // The line that shows the status, as the diver sees it.
+    QLabel* statusLabel() { return frm->findChild<QLabel*>("Message"); }
     bool closed() { return unloads > 0; }
 
     testsupport::TempDir dir;
@@ -367,7 +372,7 @@ TEST_F(CommFrmTest, NoPortShowsItsStatusAndStartRefuses)
     frm = std::make_unique<CommFrm>();
     frm->show();
     EXPECT_EQ(status(), GetText(593));
-    EXPECT_EQ(frm->Cmd().item("Message").foreColor(), QColor(Qt::red));
+    EXPECT_EQ(frm->Status().item("Message").foreColor(), QColor(Qt::red));
     // The cable's help topic, in the program's own help window.
     ASSERT_NE(HelpWindow::browser(), nullptr);
     EXPECT_TRUE(HelpWindow::browser()->source().toLocalFile().endsWith("topic32.html"));
@@ -387,6 +392,93 @@ TEST_F(CommFrmTest, NoPortShowsItsStatusAndStartRefuses)
     EXPECT_TRUE(frm->isVisible());
 }
 
+// Each mode says what it does: its own steps, the Test button named as the
+// messages name it, and the status in view at the dialog's own size however
+// long it is, never in the tool bar's overflow.
+TEST_F(CommFrmTest, EveryModeShowsItsStepsItsButtonsAndItsStatus)
+{
+    qputenv("KEELBOOK_PORT", "/dev/null");
+    ModelName = "DRAVONE 2";
+    const QString longStatus = GetText(9400).arg("PAVO");
+    const struct {
+        int mode;
+        const char* shot;
+        QString lastStep;
+    } cases[] = {
+        { 1, "commfrm_read_settings", "7. " + GetText(9560) },
+        { 2, "commfrm_write_settings", "7. " + GetText(9561) },
+        { 3, "commfrm_download", "7. " + GetText(647) + "\r\n\r\n8. " + GetText(648) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CommMode = uint8_t(c.mode);
+        frm = std::make_unique<CommFrm>();
+        frm->show();
+        const QString steps = frm->findChild<QLabel*>("Lbl")->text();
+        EXPECT_TRUE(steps.startsWith("1. " + GetText(640))) << steps.toStdString();
+        EXPECT_TRUE(steps.endsWith("6. " + GetText(646) + "\r\n\r\n" + c.lastStep)) << steps.toStdString();
+        if (c.mode != 3) {
+            EXPECT_FALSE(steps.contains(GetText(648)));
+            EXPECT_FALSE(steps.contains(GetText(647)));
+        }
+        // The cable's message and help name the button by what it reads.
+        const QString test = frm->Cmd().item("TestInterface").caption();
+        EXPECT_EQ(test, "Test interface");
+        EXPECT_TRUE(GetText(594).contains("choose " + test)) << GetText(594).toStdString();
+
+        frm->ShowStatus(longStatus, Qt::red);
+        frm->SetProgressVisible(true);
+        frm->ShowProgress(2, 3);
+        QCoreApplication::processEvents();
+        QLabel* label = statusLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), longStatus);
+        EXPECT_TRUE(label->isVisible());
+        const QRect shown(label->mapTo(frm.get(), QPoint(0, 0)), label->size());
+        EXPECT_TRUE(frm->rect().contains(shown)) << shown.width() << "x" << shown.height();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        // Every command of the tool bar stands on it; none went to an overflow.
+        for (const QString& key : frm->Cmd().keys()) {
+            if (frm->Cmd().item(key).isVisible() && frm->Cmd().widgetFor(key)) {
+                EXPECT_TRUE(frm->Cmd().widgetFor(key)->isVisible()) << key.toStdString();
+            }
+        }
+        for (auto* button : frm->Cmd().findChildren<QToolButton*>("qt_toolbar_ext_button")) {
+            EXPECT_FALSE(button->isVisible());
+        }
+        EXPECT_EQ(testsupport::screenFaults(frm.get()), QStringList());
+        testsupport::saveShot(frm.get(), c.shot);
+    }
+}
+
+// A settings read that wakes another model says which one answered and stays
+// open for the diver to read it, as a download does.
+TEST_F(CommFrmTest, ASettingsReadFromAnotherModelNamesItAndStaysOpen)
+{
+    for (int mode : { 1, 2 }) {
+        SCOPED_TRACE(mode);
+        CommMode = uint8_t(mode);
+        ModelName = "DRAVONE 2";
+        SelectedModel = "DRAVONE 2";
+        unloads = 0;
+        open(wrappedLog(Group::A, "KORVPAV 1A"));
+        frm->Cmd_ItemClick("Start");
+        EXPECT_EQ(status(), GetText(9400).arg("PAVO"));
+        EXPECT_TRUE(statusLabel()->isVisible());
+        EXPECT_EQ(statusLabel()->text(), GetText(9400).arg("PAVO"));
+        // No close was asked for: the window waits for the diver.
+        EXPECT_FALSE(frm->CloseTimer.isActive());
+        EXPECT_FALSE(closed());
+        EXPECT_TRUE(msgbox::asked().isEmpty());
+        EXPECT_EQ(sim->commands().filter("B1").size(), 0) << "nothing of it is read";
+        testsupport::saveShot(frm.get(), QString("commfrm_other_model_mode%1").arg(mode));
+        frm->mnuClose_Click();
+        ASSERT_TRUE(waitFor([&] { return closed(); }));
+        EXPECT_EQ(sim->commands().last(), "A8 99");
+        frm.reset();
+    }
+}
+
 TEST_F(CommFrmTest, InstructionsByModelAndProgressText)
 {
     qputenv("KEELBOOK_PORT", "/dev/null");
@@ -399,9 +491,9 @@ TEST_F(CommFrmTest, InstructionsByModelAndProgressText)
         EXPECT_TRUE(text.endsWith("8. " + GetText(648)));
     }
     frm->ShowProgress(4095, 4095);
-    EXPECT_EQ(frm->Cmd().item("Progress").caption(), GetText(544) + "100%");
+    EXPECT_EQ(frm->Status().item("Progress").caption(), GetText(544) + "100%");
     frm->ShowProgress(1, 3);
-    EXPECT_EQ(frm->Cmd().item("Progress").value().toInt(), 33);
+    EXPECT_EQ(frm->Status().item("Progress").value().toInt(), 33);
 }
 
 } // namespace

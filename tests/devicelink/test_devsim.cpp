@@ -3,6 +3,7 @@
 #include "platform/serial/SerialPort.h"
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,6 +15,11 @@ using namespace devsim;
 
 namespace {
 
+// An answer is waited for as long as a loaded machine may need; a wait
+// that expects nothing is short, and the simulator's trace says whether it
+// answered.
+const int kAnswer = int(10000 * testsupport::kbWaitScale());
+
 // The host side: sends a command with its trailing 00 and collects what
 // comes back within the time.
 class Host {
@@ -22,14 +28,12 @@ public:
     {
         QObject::connect(&port, &serial::Port::bytesArrived, [this](const QByteArray& b) {
             got += b;
-            ++events;
         });
         opened = port.open(path);
     }
-    QByteArray ask(const QByteArray& hex, int want, int ms = 1500)
+    QByteArray ask(const QByteArray& hex, int want, int ms = kAnswer)
     {
         got.clear();
-        events = 0;
         port.send(QByteArray::fromHex(hex) + char(0));
         QDeadlineTimer deadline(ms);
         while (got.size() < want && !deadline.hasExpired())
@@ -38,7 +42,6 @@ public:
     }
     serial::Port port;
     QByteArray got;
-    int events = 0;
     bool opened = false;
 };
 
@@ -52,6 +55,33 @@ Image smallLog()
     e.time = QTime(18, 7);
     b.addDive(e, 3);
     return b.build();
+}
+
+// The replies the simulator has sent, once it has noted at least `count`
+// of them (it notes a reply after writing it, which can be after the host
+// already holds its bytes).
+std::vector<TraceEntry> replies(const Simulator& sim, size_t count)
+{
+    std::vector<TraceEntry> out;
+    QDeadlineTimer deadline(kAnswer);
+    for (;;) {
+        out.clear();
+        for (const TraceEntry& e : sim.trace())
+            if (!e.fromHost)
+                out.push_back(e);
+        if (out.size() >= count || deadline.hasExpired())
+            return out;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+// The host's commands once the simulator has taken `count` of them.
+QStringList commandsTaken(const Simulator& sim, int count)
+{
+    QDeadlineTimer deadline(kAnswer);
+    while (sim.commands().size() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return sim.commands();
 }
 
 QByteArray lineReply(const Image& image, int n)
@@ -89,9 +119,12 @@ TEST(DevSim, WakesIdentifiesAndReadsLines)
     EXPECT_EQ(host.ask("6A05A5", 1, 200), QByteArray());
     EXPECT_EQ(host.ask("B10000", 18, 200), QByteArray());
 
-    EXPECT_EQ(sim.commands(), (QStringList { "B1 00 00", "A8 99", "84", "B1 00 00", "B1 00 04", "B1 00 24",
-                                             "B1 00 A4", "B1 0F FF", "BA", "B4 00 08", "91 05 A5", "6A 05 A5",
-                                             "B1 00 00" }));
+    EXPECT_EQ(commandsTaken(sim, 13), (QStringList { "B1 00 00", "A8 99", "84", "B1 00 00", "B1 00 04", "B1 00 24",
+                                                     "B1 00 A4", "B1 0F FF", "BA", "B4 00 08", "91 05 A5", "6A 05 A5",
+                                                     "B1 00 00" }));
+    // What went unanswered was not answered late either: the device answered
+    // the end of session, the wake-up, five line reads, BA and B4 alone.
+    EXPECT_EQ(replies(sim, 9).size(), 9u);
 }
 
 TEST(DevSim, TakesALineWriteAndAClockRecord)
@@ -143,7 +176,10 @@ TEST(DevSim, InjectsFaultsPerCommandAndOccurrence)
         SCOPED_TRACE(c.name);
         sim.clearFaults();
         sim.addFault(c.fault);
-        EXPECT_EQ(host.ask(c.command, 18, 800), c.expected);
+        // An answer is waited for; a silence is given a moment, and the next
+        // command's answer shows that nothing came after it.
+        const bool answered = !c.expected.isEmpty();
+        EXPECT_EQ(host.ask(c.command, answered ? int(c.expected.size()) : 18, answered ? kAnswer : 800), c.expected);
         // Only the chosen occurrence is hit; the next one is answered well.
         const QByteArray good = c.command == "84" ? QByteArray() : lineReply(image, 4);
         if (!good.isEmpty()) {
@@ -151,12 +187,19 @@ TEST(DevSim, InjectsFaultsPerCommandAndOccurrence)
         }
     }
 
-    // The second read of line 7 arrives in three pieces, in order.
+    // The second read of line 7 is sent in three pieces and arrives whole, in
+    // order. The device says how it sent it; how the host's reads grouped the
+    // pieces is the kernel's and the scheduler's.
     sim.clearFaults();
+    const size_t before = replies(sim, 0).size();
     sim.addFault({ 0xB1, 2, FaultKind::Split, 3, 7 });
     EXPECT_EQ(host.ask("B10007", 18), lineReply(image, 7));
     EXPECT_EQ(host.ask("B10007", 18), lineReply(image, 7));
-    EXPECT_GE(host.events, 2);
+    const auto sent = replies(sim, before + 2);
+    ASSERT_EQ(sent.size(), before + 2);
+    EXPECT_EQ(sent[before].writes, 1);
+    EXPECT_EQ(sent[before + 1].writes, 3);
+    EXPECT_EQ(sent[before + 1].bytes, lineReply(image, 7));
 
     // After a disconnect nothing is answered, not even the end of session.
     sim.clearFaults();

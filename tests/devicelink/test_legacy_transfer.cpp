@@ -160,7 +160,7 @@ protected:
         frm->TestInterface();
         ASSERT_TRUE(frm->link().PortFound);
         // The cable's answer comes before the diver starts.
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(qint64(20000 * testsupport::kbWaitScale()));
         while (frm->Legacy.InterfaceTestText.size() < 10 && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_EQ(frm->Legacy.InterfaceTestText, "KBCABLE 01");
@@ -232,7 +232,7 @@ TEST_F(LegacyTransferTest, EveryModelDownloadsAndSavesItsDivesWithKnownDivesDisa
         frm->mnuStart_Click();
         ASSERT_EQ(frm->DivesList().keys(), (QStringList {"1", "2", "3"}))
             << prompts().join(" / ").toStdString() << " | " << sim->commands().join(" | ").toStdString() << " | "
-            << frm->Cmd().item("Message").caption().toStdString();
+            << frm->Status().item("Message").caption().toStdString();
         EXPECT_FALSE(frm->DivesList().item("1").isEnabled());
         EXPECT_TRUE(frm->DivesList().item("2").isEnabled());
         EXPECT_EQ(frm->linkState().DeviceImage.mid(0, 17), image.memory.mid(0, 17));
@@ -295,7 +295,7 @@ TEST_F(LegacyTransferTest, AnotherModelOfEitherGenerationIsNamedAndTheWindowStay
         frm->mnuStart_Click();
         const QString named = GetText(9400).arg(QString::fromLatin1(answering->name));
         EXPECT_EQ(prompts(), QStringList {named});
-        EXPECT_EQ(frm->Cmd().item("Message").caption(), named);
+        EXPECT_EQ(frm->Status().item("Message").caption(), named);
         EXPECT_FALSE(frm->CloseTimer.isActive()) << "the window stays for the diver to pick the model";
         EXPECT_TRUE(frm->DivesList().keys().isEmpty()) << "nothing of it is read";
         EXPECT_TRUE(device->protocolErrors().isEmpty()) << device->protocolErrors().join(" | ").toStdString();
@@ -327,11 +327,14 @@ TEST_F(LegacyTransferTest, SettingsReadWrittenUnchangedReadBackEqualAndTheClockI
             frm->WriteDCSettings();
         else
             frm->Kov_WriteDCSettings();
-        EXPECT_EQ(frm->Cmd().item("Message").caption(), GetText(613));
+        EXPECT_EQ(frm->Status().item("Message").caption(), GetText(613));
         EXPECT_TRUE(prompts().isEmpty()) << prompts().join(" / ").toStdString();
-        // The clock record goes last, without an answer.
-        QDeadlineTimer deadline(5000);
-        while (device->clocks().empty() && !deadline.hasExpired())
+        // The device takes the last bytes on its own thread, the clock record
+        // without an answer: what it has taken is read once it says it
+        // committed all the writer sent.
+        const QStringList commits = m.generation == 1 ? QStringList {"CLOCK", "EEP 5"} : QStringList {"LINE 5"};
+        QDeadlineTimer deadline(qint64(20000 * testsupport::kbWaitScale()));
+        while ((device->clocks().empty() || device->commits() != commits) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const LegacyImage after = device->image();
         if (m.code == 6585) {
@@ -343,11 +346,10 @@ TEST_F(LegacyTransferTest, SettingsReadWrittenUnchangedReadBackEqualAndTheClockI
             EXPECT_EQ(after.line(5).toHex(' '), image.line(5).toHex(' '));
         }
         ASSERT_EQ(device->clocks().size(), 1u);
+        EXPECT_EQ(device->commits(), commits);
         if (m.generation == 1) {
-            EXPECT_EQ(device->commits(), (QStringList {"CLOCK", "EEP 5"}));
             EXPECT_EQ(device->clocks()[0].toHex(' '), QByteArray("05 00 05 01 06 00 00 00 05 04 01 08 00 00 00 00"));
         } else {
-            EXPECT_EQ(device->commits(), (QStringList {"LINE 5"}));
             EXPECT_EQ(device->clocks()[0].toHex(' '), QByteArray("06 0f 05 0d 1e 00 00 45"));
         }
 
@@ -436,6 +438,10 @@ TEST_F(LegacyTransferTest, KeepAwakeIsOneByteAndItsRepliesLeaveTheImageAlone)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
             QTest::qWait(60);
         }
+        // Read once the device has taken them: it runs on a thread of its own.
+        QDeadlineTimer taken(qint64(20000 * testsupport::kbWaitScale()));
+        while (sim->commands().count("91") < 3 && !taken.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_GE(sim->commands().count("91"), 3) << sim->commands().join(" | ").toStdString();
         EXPECT_TRUE(device->protocolErrors().isEmpty()) << device->protocolErrors().join(" | ").toStdString();
         EXPECT_EQ(frm->linkState().DeviceImage.mid(0, 17).toHex(' '), image.memory.mid(0, 17).toHex(' '));
@@ -505,7 +511,7 @@ TEST_F(LegacyTransferTest, StartReadsAndWritesSettingsThroughTheMergedRow)
                              {m->code});
         open(*m, image, 2);
         frm->mnuStart_Click();
-        EXPECT_EQ(frm->Cmd().item("Message").caption(), GetText(613)) << prompts().join(" / ").toStdString();
+        EXPECT_EQ(frm->Status().item("Message").caption(), GetText(613)) << prompts().join(" / ").toStdString();
         if (m->generation == 2) {
             EXPECT_EQ(sim->commands().mid(sim->commands().indexOf("55"), 2), (QStringList {"55", "95"}));
         }
@@ -559,7 +565,7 @@ TEST_F(LegacyTransferTest, ADiverDownloadsFromTheStandAloneSimulatorOfEitherGene
         SelectedModel = m->name;
         ModelCode = m->code;
         frm->TestInterface();
-        QDeadlineTimer answered(5000);
+        QDeadlineTimer answered(qint64(20000 * testsupport::kbWaitScale()));
         while (frm->Legacy.InterfaceTestText.size() < 10 && !answered.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         frm->mnuStart_Click();

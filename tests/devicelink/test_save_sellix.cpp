@@ -77,7 +77,7 @@ Image threeDives(const Family& f)
 template <class F>
 bool waitFor(F done, int ms = 20000)
 {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(qint64(ms * testsupport::kbWaitScale()));
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();

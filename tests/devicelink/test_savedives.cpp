@@ -37,7 +37,7 @@ namespace {
 template <class F>
 bool waitFor(F done, int ms = 20000)
 {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(qint64(ms * testsupport::kbWaitScale()));
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
@@ -202,7 +202,7 @@ TEST_F(SaveDivesTest, TickedDivesOfBothModelsSaveWithEachChoiceAndTheLogIsNumber
         frm->Cmd_ItemClick("SaveDives");
 
         EXPECT_TRUE(prompts().isEmpty()) << prompts().join(" / ").toStdString();
-        EXPECT_EQ(frm->Cmd().item("Message").caption(), GetText(515));
+        EXPECT_EQ(frm->Status().item("Message").caption(), GetText(515));
         EXPECT_TRUE(DivesAdded);
         for (int k = 1; k <= 4; ++k) {
             EXPECT_EQ(statusOf(k), GetText(542)) << k;
@@ -486,7 +486,7 @@ TEST_F(SaveDivesTest, AMissingArchiveTemplateIsReportedAndTheSaveGoesOn)
     EXPECT_EQ(msgbox::asked()[0].prompt, GetText(297));
     EXPECT_EQ(msgbox::asked()[0].title, GetText(280));
     EXPECT_EQ(statusOf(3), GetText(542));
-    EXPECT_EQ(frm->Cmd().item("Message").caption(), GetText(515));
+    EXPECT_EQ(frm->Status().item("Message").caption(), GetText(515));
     EXPECT_EQ(count("Select count(*) from DIVEDATA"), 1);
 }
 
@@ -512,7 +512,7 @@ TEST_F(SaveDivesTest, CloseDuringASaveStopsBeforeTheNextDiveAndTheClosingDialogR
     EXPECT_EQ(statusOf(1), GetText(542));
     EXPECT_EQ(statusOf(2), "Status: In queue.");
     EXPECT_TRUE(frm->DivesList().item("2").isEnabled());
-    EXPECT_EQ(frm->Cmd().item("Message").caption(), GetText(516));
+    EXPECT_EQ(frm->Status().item("Message").caption(), GetText(516));
     EXPECT_TRUE(archives().isEmpty());
     EXPECT_EQ(count("Select count(*) from DIVEDATA"), 2);
     EXPECT_EQ(count("Select LIFETIMEDIVENO from DIVEDATA where DIVETIME = '09:05'"), 2);

@@ -29,7 +29,7 @@ namespace {
 template <class F>
 bool waitFor(F done, int ms = 30000)
 {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(qint64(ms * testsupport::kbWaitScale()));
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
@@ -140,7 +140,7 @@ protected:
         frm.reset();
     }
     bool closed() const { return unloads > 0; }
-    QString status() { return frm->Cmd().item("Message").caption(); }
+    QString status() { return frm->Status().item("Message").caption(); }
     void pendingRow(std::initializer_list<std::pair<const char*, int>> values)
     {
         QString columns = "DCID, DCSERIALNO", params = "?, ?";
@@ -209,7 +209,7 @@ TEST_F(SettingsTransferTest, ReadStoresTheDevicesRowForEveryModel)
         start(1, settingsDevice(m));
         ASSERT_TRUE(waitFor([&] { return closed(); }));
         EXPECT_EQ(folded(sim->commands()), (QStringList { "A8 99", "84", "B1 0..10", "6A 05 A5", "6A 05 A5", "A8 99" }));
-        EXPECT_EQ(prompts(), QStringList { GetText(588) });
+        EXPECT_EQ(prompts(), QStringList { GetText(9562) });
         EXPECT_EQ(frm->ConnectedSerial, 4711);
         EXPECT_EQ(DeviceSerial, 0);
         EXPECT_EQ(UnitSystem, 1);
@@ -321,7 +321,7 @@ TEST_F(SettingsTransferTest, WriteFaultsEndInTheirMessageAndLeaveTheRowAsRead)
         EXPECT_EQ(prompts(), c.message.isEmpty() ? QStringList {} : QStringList { c.message });
         // The device takes the last bytes on its own thread.
         if (c.message == GetText(487)) {
-            EXPECT_TRUE(waitFor([&] { return sim->commands().count("98") == 2; }, 5000));
+            EXPECT_TRUE(waitFor([&] { return sim->commands().count("98") == 2; }));
         }
         const QStringList trace = sim->commands();
         EXPECT_EQ(trace.count("B2 00 05"), c.b2Line5);
@@ -393,7 +393,7 @@ TEST_F(SettingsTransferTest, TransfersThatEndBeforeTheWrite)
     sim->addFault({ 0xB1, 1, FaultKind::BadSum, 0, 3 });
     start(1, Image());
     ASSERT_TRUE(waitFor([&] { return closed(); }));
-    EXPECT_EQ(prompts(), QStringList { GetText(588) });
+    EXPECT_EQ(prompts(), QStringList { GetText(9562) });
     EXPECT_EQ(frm->linkState().DeviceImage.mid(51, 17), sim->image().memory.mid(51, 17));
     EXPECT_EQ(frm->linkState().DeviceImage.mid(85, 17), sim->image().memory.mid(85, 17));
     EXPECT_EQ(deviceValue("MAXDEPTH").toInt(), 100);
@@ -487,7 +487,7 @@ TEST_F(SettingsTransferTest, ADiverWritesSettingsToTheStandAloneSimulatorAndRead
             LogDatabase->execute("Delete from DC_SETTINGS where DCSERIALNO > 0");
         }
     }
-    EXPECT_EQ(prompts(), QStringList { GetText(588) });
+    EXPECT_EQ(prompts(), QStringList { GetText(9562) });
     EXPECT_EQ(deviceValue("MAXDEPTH", 123456).toInt(), 150);
     EXPECT_EQ(deviceValue("EDT", 123456).toInt(), 130);
     EXPECT_EQ(deviceValue("PO2", 123456).toInt(), 140);

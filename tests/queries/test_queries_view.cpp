@@ -471,3 +471,60 @@ TEST_F(QueriesViewTest, TheUnloadLetsTheNextVisitSetUnitsAndDates)
     EXPECT_EQ(view->lst2()->item(QStringLiteral("Temp")).caption(), T(407) + QStringLiteral(" (F)"));
     EXPECT_EQ(view->toDatelst()->date(), QDate::currentDate());
 }
+
+// A depth typed as the list shows it finds every dive shown at that depth, and
+// no dive shown one step outside: the log keeps feet and sixteenths, the list
+// shows whole feet or tenths of a metre.
+TEST_F(QueriesViewTest, ADepthTypedAsTheListShowsItFindsTheDivesShownSo)
+{
+    // Feet and sixteenths; shown in metres and in feet.
+    const struct {
+        int feet, sixteenths;
+        const char* metres;
+        const char* shownFeet;
+    } dives[] = {
+        {26, 10, "8.1 M", "27 FT"}, {27, 0, "8.2 M", "27 FT"},   {27, 4, "8.3 M", "27 FT"},
+        {27, 9, "8.4 M", "28 FT"},  {65, 0, "19.8 M", "65 FT"}, {65, 5, "19.9 M", "65 FT"},
+        {65, 10, "20 M", "66 FT"},  {66, 0, "20.1 M", "66 FT"},
+    };
+    std::vector<Columns> rows;
+    for (size_t i = 0; i < std::size(dives); ++i)
+        rows.push_back({{"DIVEDATE", QStringLiteral("2011/03/%1").arg(i + 1, 2, 10, QLatin1Char('0'))},
+                        {"MDEPTH", dives[i].feet},
+                        {"TDEPTH", dives[i].sixteenths}});
+    const auto ids = StartWith(rows);
+    ASSERT_NE(OpenQueries(), nullptr);
+    Tick("MaxDepth");
+
+    const struct {
+        bool metric;
+        const char* from;
+        const char* to;
+        std::vector<int> found;  // places in dives[]
+    } cases[] = {
+        {true, "19.9", "19.9", {5}},  {true, "20.0", "20.0", {6}},    {true, "20", "20", {6}},
+        {true, "8.2", "8.3", {1, 2}}, {true, "19,9", "20", {5, 6}},   {true, "8.2", "", {0, 1}},
+        {false, "65", "65", {4, 5}},  {false, "66", "66", {6, 7}},    {false, "27", "27", {0, 1, 2}},
+        {false, "28", "28", {3}},     {false, "65", "66", {4, 5, 6, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 to %3").arg(c.metric ? "metric" : "imperial", c.from, c.to).toStdString());
+        if ((UnitSystem == 0) != c.metric)
+            window->SmartUI1_ItemClick(c.metric ? QStringLiteral("Metric") : QStringLiteral("Imperial"));
+        ASSERT_EQ(UnitSystem, c.metric ? 0 : 1);
+        Type("fromDepth", c.from);
+        Type("toDepth", c.to);
+        Cmd("Run");
+        std::vector<int> found;
+        for (int row = 0; row < Rows(); ++row) {
+            const auto at = std::find(ids.begin(), ids.end(), RowDive(row));
+            ASSERT_NE(at, ids.end());
+            const int i = int(at - ids.begin());
+            found.push_back(i);
+            // As the row shows it, in the units the bounds were typed in.
+            EXPECT_EQ(view->NewGrid()->cellText(row, 5), c.metric ? dives[i].metres : dives[i].shownFeet);
+        }
+        EXPECT_EQ(found, c.found);
+    }
+    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
+}

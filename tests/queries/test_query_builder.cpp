@@ -121,6 +121,14 @@ protected:
     long long annFirst = 0, annSecond = 0, crew = 0, captain = 0;
 };
 
+// The depth range as the query writes it: the depth the lists show, below
+// the first sixteenth of a foot shown past the upper bound and from the first
+// shown at the lower one.
+QString depthRange(const char* below, const char* from)
+{
+    return maxDepth::sql() + " < " + below + " and " + maxDepth::sql() + " >= " + from;
+}
+
 QString key(long long id)
 {
     return QStringLiteral(" ") + QString::number(id);
@@ -144,33 +152,35 @@ TEST_F(QueryBuilderTest, CriteriaGiveTheirExactSqlAndFindTheirDives)
              c.manual = true;
              c.maxDepth = {true, "10", "30"};
          },
-         manual + " And MDEPTH <= 30 and MDEPTH >= 10",
+         manual + " And " + depthRange("30.5", "9.5"),
          {Manual}},
         {"a depth alone",
          [](Criteria& c) {
              c.maxDepth = {true, "10", "30"};
          },
-         " Where MDEPTH <= 30 and MDEPTH >= 10",
+         " Where " + depthRange("30.5", "9.5"),
          {Manual, Dl7, Free}},
         {"a depth typed the other way round",
          [](Criteria& c) {
              c.maxDepth = {true, "30", "10"};
          },
-         " Where MDEPTH <= 30 and MDEPTH >= 10",
+         " Where " + depthRange("30.5", "9.5"),
          {Manual, Dl7, Free}},
         {"metric depth",
          [](Criteria& c) {
              c.unitSystem = 0;
              c.maxDepth = {true, "0", "10"};
          },
-         " Where MDEPTH <= 32.8 and MDEPTH >= 0",
+         // 33 ft shows as 10.1 m, 32 15/16 ft as 10.0 m.
+         " Where " + depthRange("33", "-0.125"),
          {Manual, Dl7, Free}},
         {"comma depths are ordered by their value",
          [](Criteria& c) {
              c.maxDepth = {true, "12,7", "12,5"};
          },
-         " Where MDEPTH <= 12.7 and MDEPTH >= 12.5",
-         {}},
+         // Feet are shown whole: 12.5 to 12.7 takes the dives shown as 12 and 13 feet.
+         " Where " + depthRange("13.5", "11.5"),
+         {Free}},
         {"empty bounds add nothing",
          [](Criteria& c) {
              c.manual = true;
@@ -436,8 +446,8 @@ TEST_F(QueryBuilderTest, BoundsTypedWithADecimalCommaAreWrittenWithAPoint)
     c.temp = {true, "-", "25,5"};
     const querybuild::Query q = querybuild::build(c, *LogDatabase);
     EXPECT_EQ(q.where,
-              QStringLiteral(" Where MDEPTH <= 32.8 and MDEPTH >= 11.48 And BTIME <= 50 and BTIME >= 40.5 "
-                             "And TEMP <= 77.9 and TEMP >= 32"));
+              " Where " + depthRange("33", "11.375")
+                  + QStringLiteral(" And BTIME <= 50 and BTIME >= 40.5 And TEMP <= 77.9 and TEMP >= 32"));
     EXPECT_EQ(Found(q.querySql), std::vector<int>({Manual}));
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/DevSim.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <fcntl.h>
@@ -139,10 +140,10 @@ void Simulator::clearTrace()
     trace_.clear();
 }
 
-void Simulator::record(bool fromHost, const QByteArray& bytes)
+void Simulator::record(bool fromHost, const QByteArray& bytes, int writes)
 {
     std::lock_guard lock(mutex_);
-    trace_.push_back({ nowMs() - startMs_, fromHost, bytes });
+    trace_.push_back({ nowMs() - startMs_, fromHost, bytes, writes });
 }
 
 int Simulator::commandLength(quint8 first) const
@@ -343,12 +344,13 @@ void Simulator::reply(quint8 command, QByteArray bytes, int line)
         }
     }
     const qsizetype step = (bytes.size() + parts - 1) / parts;
-    for (qsizetype at = 0; at < bytes.size(); at += step) {
+    int writes = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += step, ++writes) {
         writePaced(bytes.mid(at, step));
         if (parts > 1)
-            sleepMs(20);  // far enough apart to reach the host as separate events
+            sleepMs(20);  // apart, as a slow cable's bytes come; a late reader may still get them at once
     }
-    record(false, bytes);
+    record(false, bytes, std::max(writes, 1));
 }
 
 void Simulator::writePaced(const QByteArray& bytes)

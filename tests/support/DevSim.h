@@ -40,6 +40,9 @@ struct TraceEntry {
     qint64 ms = 0;       // since the simulator started
     bool fromHost = true;
     QByteArray bytes;
+    // A reply: the writes it was sent in (a Split fault's pieces). How the
+    // host's reads group them is the kernel's and the scheduler's business.
+    int writes = 1;
 };
 
 class Simulator;
@@ -94,7 +97,7 @@ private:
     void reply(quint8 command, QByteArray bytes, int line);
     const Fault* faultFor(quint8 command, int line);
     void writePaced(const QByteArray& bytes);
-    void record(bool fromHost, const QByteArray& bytes);
+    void record(bool fromHost, const QByteArray& bytes, int writes = 1);
     int commandLength(quint8 first) const;
 
     int master_ = -1;
