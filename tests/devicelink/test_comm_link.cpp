@@ -233,8 +233,17 @@ TEST_F(LinkTest, InjectedFaultsEndInResendStatusOrMessage)
         SCOPED_TRACE(c.name);
         testsupport::clearRecords();
         host = RecordingHost();
-        start(image, c.scale);
-        sim->addFault(c.fault);
+        // A late answer is late against the program's wait: both stretch by
+        // the one factor, so the margin between them outgrows a busy
+        // machine's lateness and "within" and "past" keep their meaning.
+        Fault fault = c.fault;
+        double scale = c.scale;
+        if (fault.kind == FaultKind::Delay) {
+            scale *= testsupport::kbWaitScale();
+            fault.value = int(fault.value * testsupport::kbWaitScale());
+        }
+        start(image, scale);
+        sim->addFault(fault);
         if (QByteArray(c.name) == "wake-up refused five times") {
             // Refusals of the wake-up are asked again without a count; only
             // another answer or Close ends them.
@@ -256,7 +265,7 @@ TEST_F(LinkTest, InjectedFaultsEndInResendStatusOrMessage)
         if (c.transmissionsOf) {
             const QString cmd = c.fault.command == 0x84 ? "84" : "B1 00 07";
             const QStringList sent = sentAt(*sim, cmd);
-            if (!c.reads) {
+            if (!c.reads || QByteArray(c.name) == "line late within the wait") {
                 EXPECT_EQ(int(sent.size()), c.transmissionsOf);
             } else {
                 // A busy machine can take an answer late and ask again, within
