@@ -52,6 +52,8 @@ private:
     // The page's area and resolution, read from the printer once a document
     // is open (they stay fixed until the next page); 0 when not read.
     void readPage();
+    // Makes the painter hand its whole state to the printer's engine.
+    void forgetLastDocument();
     mutable std::unique_ptr<QPrinter> printer_;
     QPainter painter_;
     int orientation_ = Portrait;

@@ -250,6 +250,22 @@ QPrinter& PrinterBackend::qprinter() const
     return *printer_;
 }
 
+// The printer's paint engine outlives a document. It keeps the transform
+// (and pen and brush) it last drew with, and a painter begun anew hands it
+// only what changes after that, nothing it believes is at its default: the
+// first lines of a document landed where the last text of the one before
+// stood, a profile frame dropped to the foot of the page. The whole state is
+// set again, so the engine has it before anything is drawn.
+void PrinterBackend::forgetLastDocument()
+{
+    painter_.setPen(Qt::NoPen);
+    painter_.setPen(QPen());
+    painter_.setBrush(Qt::SolidPattern);
+    painter_.setBrush(Qt::NoBrush);
+    painter_.setWorldTransform(QTransform::fromTranslate(1, 1));
+    painter_.resetTransform();
+}
+
 void PrinterBackend::readPage()
 {
     area_ = printer_->pageRect(QPrinter::DevicePixel).size();
@@ -333,6 +349,7 @@ void PrinterBackend::perform(const Op& op)
         printer.setCopyCount(op.copies);
         if (!painter_.begin(&printer))
             throw PrinterError(482, QStringLiteral("The printer could not start the document."));
+        forgetLastDocument();
         // The printer's settings stand until the document ends.
         readPage();
         fonts_ = std::make_unique<FontCache>();

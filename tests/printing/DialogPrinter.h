@@ -18,16 +18,11 @@
 
 namespace dialogprinter {
 
-// Shows the real printer dialog on a fresh system printer whose paper is
-// the one given, picks Print to File into pdf and accepts. The printer,
-// recorded, becomes the one the printouts use; the recording is returned,
-// nullptr when the dialog did not come up as a diver sees it.
-inline printer::RecordingBackend* throughPrintDialog(const QString& pdf, QPageSize::PageSizeId paper)
+// Shows the real printer dialog on printer, picks Print to File into pdf
+// and accepts, as a diver does; false when the dialog did not come up as a
+// diver sees it or did not leave a file printer.
+inline bool printToFile(QPrinter& qprinter, const QString& pdf)
 {
-    auto system = std::make_unique<printer::PrinterBackend>();
-    QPrinter& qprinter = system->qprinter();
-    // The paper the system offers first: Letter where that is the custom.
-    qprinter.setPageSize(QPageSize(paper));
     const bool wasScripted = dialogs::scripted();
     dialogs::setScripted(false);
     bool shown = false;
@@ -45,7 +40,20 @@ inline printer::RecordingBackend* throughPrintDialog(const QString& pdf, QPageSi
     });
     const bool accepted = dialogs::printer(nullptr, &qprinter);
     dialogs::setScripted(wasScripted);
-    if (!shown || !accepted || qprinter.outputFormat() != QPrinter::PdfFormat)
+    return shown && accepted && qprinter.outputFormat() == QPrinter::PdfFormat;
+}
+
+// Shows the real printer dialog on a fresh system printer whose paper is
+// the one given, picks Print to File into pdf and accepts. The printer,
+// recorded, becomes the one the printouts use; the recording is returned,
+// nullptr when the dialog did not come up as a diver sees it.
+inline printer::RecordingBackend* throughPrintDialog(const QString& pdf, QPageSize::PageSizeId paper)
+{
+    auto system = std::make_unique<printer::PrinterBackend>();
+    QPrinter& qprinter = system->qprinter();
+    // The paper the system offers first: Letter where that is the custom.
+    qprinter.setPageSize(QPageSize(paper));
+    if (!printToFile(qprinter, pdf))
         return nullptr;
     auto backend = std::make_unique<printer::RecordingBackend>(std::move(system));
     printer::RecordingBackend* recording = backend.get();

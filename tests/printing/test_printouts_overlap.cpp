@@ -13,6 +13,11 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPageSize>
+#include <QPrinter>
+
+#include <functional>
 
 using namespace printtest;
 
@@ -271,6 +276,77 @@ TEST_F(Overprint, EveryPrintoutThroughThePrintDialogOnA4AndLetter)
                 EXPECT_TRUE(info.contains(size.at(0)) || info.contains(size.at(1))) << info.toStdString();
                 printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
             }
+        }
+    }
+}
+
+// A diver prints one thing after another in one sitting, each time through
+// the dialog onto the same system printer, as the program keeps it. A new
+// printout must not start where the last one left off: the profile's frame
+// of the logbook page is seen where the page draws it, after the landscape
+// dives list and after another logbook page.
+TEST_F(Overprint, LogbookFrameInPlaceAfterEarlierPrintoutsOnTheSamePrinter)
+{
+    fullDive(6866, 1, false);
+    auto owned = std::make_unique<printer::PrinterBackend>();
+    QPrinter& system = owned->qprinter();
+    system.setPageSize(QPageSize(QPageSize::A4));
+    printer::Printer().setBackend(std::move(owned));
+    printer::Printer().reset();
+    const QString keep = qEnvironmentVariable("KB_PRINT_DIR");
+    const QDir out(keep.isEmpty() ? dir.path() : keep);
+    const struct {
+        const char* name;
+        std::function<void()> print;
+    } earlier[] = {
+        {"dives list", [] { PrintDivesListModule::PrintDivesList(); }},
+        {"logbook page", [] { PrintFrm().PrintNORM(); }},
+    };
+    for (const auto& first : earlier) {
+        SCOPED_TRACE(first.name);
+        ASSERT_TRUE(dialogprinter::printToFile(system, out.filePath(QStringLiteral("before.pdf"))));
+        first.print();
+        const QString pdf = out.filePath(QStringLiteral("logbook-after-%1.pdf").arg(QLatin1String(first.name)));
+        ASSERT_TRUE(dialogprinter::printToFile(system, pdf));
+        PrintFrm().PrintNORM();
+
+        // Page 1 as a diver sees it, in grey at 100 dots per inch.
+        constexpr double dpi = 100;
+        const QString stem = dir.file(QStringLiteral("page"));
+        run("pdftoppm", {"-gray", "-r", QString::number(dpi), "-f", "1", "-l", "1", "-singlefile", pdf, stem});
+        const QImage page(stem + QStringLiteral(".pgm"));
+        ASSERT_FALSE(page.isNull());
+        // The page's 8.5 by 11 units cover the printable area.
+        const QRectF paint = system.pageLayout().paintRectPoints();
+        auto at = [&](double x, double y) {
+            return QPointF((paint.left() + x / 8.5 * paint.width()) * dpi / 72,
+                           (paint.top() + y / 11 * paint.height()) * dpi / 72);
+        };
+        auto inked = [&](QPointF p) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QPoint q(int(std::lround(p.x())) + dx, int(std::lround(p.y())) + dy);
+                    if (page.valid(q) && qGray(page.pixel(q)) < 160)
+                        return true;
+                }
+            return false;
+        };
+        const double left = 0.6125, top = 0.5, right = left + 3.325, bottom = top + 9.5 / 3;
+        const struct {
+            const char* side;
+            QPointF from, to;
+        } sides[] = {{"top", {left, top}, {right, top}},
+                     {"left", {left, top}, {left, bottom}},
+                     {"bottom", {left, bottom}, {right, bottom}},
+                     {"right", {right, top}, {right, bottom}}};
+        for (const auto& s : sides) {
+            SCOPED_TRACE(s.side);
+            int gaps = 0;
+            for (int i = 1; i < 20; ++i) {
+                const QPointF p = s.from + (s.to - s.from) * (i / 20.0);
+                gaps += inked(at(p.x(), p.y())) ? 0 : 1;
+            }
+            EXPECT_EQ(gaps, 0) << "the frame's side is missing";
         }
     }
 }
