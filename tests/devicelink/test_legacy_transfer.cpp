@@ -576,7 +576,7 @@ TEST_F(LegacyTransferTest, ADiverDownloadsFromTheStandAloneSimulatorOfEitherGene
                   2);
         EXPECT_EQ(count("Select count(*) from DIVEDETAILS"), 20 + 30);
         frm.reset();
-        devsimProcess.closeWriteChannel();
+        devsimProcess.terminate(); // it serves until a signal stops it
         EXPECT_TRUE(devsimProcess.waitForFinished());
     }
 }

@@ -353,7 +353,7 @@ TEST_F(SaveSellixTest, ADiverDownloadsFromKbdevsimsSellixDemo)
     EXPECT_EQ(count("Select count(*) from DIVEDETAILS"), 80 + 1 + 15 + 60 + 40);
     frm->mnuClose_Click();
     ASSERT_TRUE(waitFor([&] { return !frm->isVisible(); }));
-    devsimProcess.closeWriteChannel();
+    devsimProcess.terminate(); // it serves until a signal stops it
     EXPECT_TRUE(devsimProcess.waitForFinished());
 }
 

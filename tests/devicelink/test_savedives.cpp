@@ -542,7 +542,7 @@ TEST_F(SaveDivesTest, ADiverDownloadsFromKbdevsimAndFindsTheDivesInTheLog)
     EXPECT_EQ(count("Select max(LIFETIMEDIVENO) from DIVEDATA"), 3);
     frm->mnuClose_Click();
     ASSERT_TRUE(waitFor([&] { return !frm->isVisible(); }));
-    devsimProcess.closeWriteChannel();
+    devsimProcess.terminate(); // it serves until a signal stops it
     EXPECT_TRUE(devsimProcess.waitForFinished());
 }
 

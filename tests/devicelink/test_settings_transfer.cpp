@@ -491,6 +491,6 @@ TEST_F(SettingsTransferTest, ADiverWritesSettingsToTheStandAloneSimulatorAndRead
     EXPECT_EQ(deviceValue("MAXDEPTH", 123456).toInt(), 150);
     EXPECT_EQ(deviceValue("EDT", 123456).toInt(), 130);
     EXPECT_EQ(deviceValue("PO2", 123456).toInt(), 140);
-    devsimProcess.closeWriteChannel();
+    devsimProcess.terminate(); // it serves until a signal stops it
     EXPECT_TRUE(devsimProcess.waitForFinished());
 }

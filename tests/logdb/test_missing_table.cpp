@@ -5,6 +5,7 @@
 #include "common/logstate/LogState.h"
 #include "logdb/DBUpdate.h"
 #include "tests/support/LogFixture.h"
+#include "tests/support/OtherProgramsLock.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -22,30 +23,6 @@ QByteArray hashOf(const QString& path)
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
-
-// Another program's connection inside BEGIN EXCLUSIVE, as the sqlite3 tool
-// holds the file: no other connection reads or writes it until it ends.
-class OtherProgramsLock {
-public:
-    explicit OtherProgramsLock(const QString& path)
-    {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            held_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~OtherProgramsLock()
-    {
-        if (held_)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-    }
-    OtherProgramsLock(const OtherProgramsLock&) = delete;
-    OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
-    bool held() const { return held_; }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool held_ = false;
-};
 
 class MissingTable : public ::testing::Test {
 protected:
@@ -79,9 +56,9 @@ TEST_F(MissingTable, OnlyATableTheCatalogueLacksIsNamed)
         testsupport::makeLog(log)->close();
         auto db = dao::Database::open(log);
         const QByteArray before = hashOf(log);
-        std::unique_ptr<OtherProgramsLock> lock;
+        std::unique_ptr<testsupport::OtherProgramsLock> lock;
         if (c.cause == dao::DaoError::Cause::InUse) {
-            lock = std::make_unique<OtherProgramsLock>(log);
+            lock = std::make_unique<testsupport::OtherProgramsLock>(log);
             ASSERT_TRUE(lock->held());
         } else {
             // The engine reads the journal beside the log before the log

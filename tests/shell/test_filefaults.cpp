@@ -7,6 +7,7 @@
 #include "dive/DivesListingFrm.h"
 #include "import/DL7Import.h"
 #include "platform/commandbar/GridList.h"
+#include "tests/support/OtherProgramsLock.h"
 #include "tests/support/ScreenCheck.h"
 
 #include <QCryptographicHash>
@@ -85,30 +86,6 @@ std::string Said()
         out << a.prompt;
     return out.join(QLatin1Char('\n')).toStdString();
 }
-
-// Another program's connection inside BEGIN EXCLUSIVE, as the sqlite3 tool
-// holds the file: no other connection reads or writes it until it ends.
-class OtherProgramsLock {
-public:
-    explicit OtherProgramsLock(const QString& path)
-    {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            held_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~OtherProgramsLock()
-    {
-        if (held_)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-    }
-    OtherProgramsLock(const OtherProgramsLock&) = delete;
-    OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
-    bool held() const { return held_; }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool held_ = false;
-};
 
 QByteArray OneDiveDL7()
 {
@@ -316,9 +293,9 @@ TEST_F(ShellTest, ALogLockedOrUnreadableAtStartIsSaidSoAndLeftAsItWas)
         MakeLog(path, 3);
         SetReg(QStringLiteral("LastDiveLog"), path);
         const QByteArray before = Hash(path);
-        std::unique_ptr<OtherProgramsLock> lock;
+        std::unique_ptr<testsupport::OtherProgramsLock> lock;
         if (c.locked) {
-            lock = std::make_unique<OtherProgramsLock>(path);
+            lock = std::make_unique<testsupport::OtherProgramsLock>(path);
             ASSERT_TRUE(lock->held());
         } else {
             // The engine reads the journal beside the log before the log
@@ -410,7 +387,7 @@ TEST_F(ShellTest, ADeleteALockedLogRefusesLeavesTheDiverWhereTheyWere)
         return LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toInt();
     };
     {
-        OtherProgramsLock lock(path);
+        testsupport::OtherProgramsLock lock(path);
         ASSERT_TRUE(lock.held());
         msgbox::clear();
         msgbox::queueAnswer(msgbox::Yes);
