@@ -191,15 +191,27 @@ TEST(DevSim, InjectsFaultsPerCommandAndOccurrence)
     // order. The device says how it sent it; how the host's reads grouped the
     // pieces is the kernel's and the scheduler's.
     sim.clearFaults();
-    const size_t before = replies(sim, 0).size();
     sim.addFault({ 0xB1, 2, FaultKind::Split, 3, 7 });
-    EXPECT_EQ(host.ask("B10007", 18), lineReply(image, 7));
-    EXPECT_EQ(host.ask("B10007", 18), lineReply(image, 7));
-    const auto sent = replies(sim, before + 2);
-    ASSERT_EQ(sent.size(), before + 2);
-    EXPECT_EQ(sent[before].writes, 1);
-    EXPECT_EQ(sent[before + 1].writes, 3);
-    EXPECT_EQ(sent[before + 1].bytes, lineReply(image, 7));
+    const QByteArray line7 = lineReply(image, 7);
+    EXPECT_EQ(host.ask("B10007", 18), line7);
+    EXPECT_EQ(host.ask("B10007", 18), line7);
+    // The device notes a reply once it has written it, which a busy machine
+    // can put after the host has read it: the two are found by what they hold
+    // (line 7 is read nowhere else here), not by their place in the trace.
+    std::vector<TraceEntry> sent;
+    QDeadlineTimer deadline(kAnswer);
+    for (;;) {
+        sent.clear();
+        for (const TraceEntry& e : replies(sim, 0))
+            if (e.bytes == line7)
+                sent.push_back(e);
+        if (sent.size() >= 2 || deadline.hasExpired())
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].writes, 1);
+    EXPECT_EQ(sent[1].writes, 3);
 
     // After a disconnect nothing is answered, not even the end of session.
     sim.clearFaults();
