@@ -83,12 +83,20 @@ double firstSixteenthShownFrom(double shownBound, uint8_t unitSystem, bool past)
         return -kBeyondAnyDepth;
     if (!(estimate < kBeyondAnyDepth))
         return kBeyondAnyDepth;
-    // The shown depth grows with the depth: walk up from a little below the estimate.
-    double feet = std::floor(estimate * 16) / 16 - 32 * kSixteenth;
-    for (int i = 0; i < 96; ++i, feet += kSixteenth)
-        if (inside(feet))
-            return feet;
-    return estimate;
+    // The shown depth grows with the depth: the first sixteenth inside, among
+    // those from a little below the estimate, is found by halving (each try
+    // formats a number, as the list does).
+    const double first = std::floor(estimate * 16) / 16 - 32 * kSixteenth;
+    int below = 0;
+    int above = 96;
+    while (below < above) {
+        const int mid = (below + above) / 2;
+        if (inside(first + mid * kSixteenth))
+            above = mid;
+        else
+            below = mid + 1;
+    }
+    return below < 96 ? first + below * kSixteenth : estimate;
 }
 
 void appendDepthRange(QString& where, const Range& r, uint8_t unitSystem)
