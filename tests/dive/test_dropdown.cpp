@@ -165,18 +165,8 @@ TEST_F(DiveEditorTest, TheListOpensWideEnoughForItsColumns)
     ASSERT_NE(list, nullptr);
     QCoreApplication::processEvents();
     QTreeWidget* tree = list->NewGrid()->treeWidget();
-    const QFontMetrics header = tree->header()->fontMetrics();
-    const QFontMetrics cells = tree->fontMetrics();
     int needed = 0;
-    for (int c = 0; c < tree->columnCount(); ++c) {
-        if (tree->isColumnHidden(c))
-            continue;
-        int need = header.horizontalAdvance(tree->headerItem()->text(c));
-        for (int r = 0; r < tree->topLevelItemCount(); ++r)
-            need = std::max(need, cells.horizontalAdvance(tree->topLevelItem(r)->text(c)));
-        EXPECT_GE(tree->columnWidth(c), need) << tree->headerItem()->text(c).toStdString();
-        needed += need;
-    }
+    EXPECT_EQ(testsupport::columnsCut(tree, &needed), QStringList());
     EXPECT_GE(list->window()->width(), needed);
     EXPECT_GE(tree->viewport()->width(), needed);
     EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "nothing hides behind a horizontal scroll";

@@ -269,18 +269,8 @@ TEST_F(Cards, ThePanelShowsEveryCardWhole)
     ASSERT_NE(p, nullptr);
     QCoreApplication::processEvents();
     QTreeWidget* tree = p->LicensesLst->treeWidget();
-    const QFontMetrics cells = tree->fontMetrics();
-    const QFontMetrics header = tree->header()->fontMetrics();
     int needed = 0;
-    for (int c = 0; c < tree->columnCount(); ++c) {
-        if (tree->isColumnHidden(c))
-            continue;
-        int need = header.horizontalAdvance(tree->headerItem()->text(c));
-        for (int r = 0; r < tree->topLevelItemCount(); ++r)
-            need = std::max(need, cells.horizontalAdvance(tree->topLevelItem(r)->text(c)));
-        EXPECT_GE(tree->columnWidth(c), need) << tree->headerItem()->text(c).toStdString();
-        needed += need;
-    }
+    EXPECT_EQ(testsupport::columnsCut(tree, &needed), QStringList());
     EXPECT_GE(p->window()->width(), needed);
     EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "nothing hides behind a horizontal scroll";
     testsupport::saveShot(p->window(), QStringLiteral("certifications"));

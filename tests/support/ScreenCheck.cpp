@@ -10,6 +10,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QTreeWidget>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -375,6 +377,25 @@ void saveShot(QWidget* widget, const QString& name)
         return;
     QDir().mkpath(folder);
     widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+QStringList columnsCut(const QTreeWidget* tree, int* needed)
+{
+    const QFontMetrics header = tree->header()->fontMetrics();
+    const QFontMetrics cells = tree->fontMetrics();
+    QStringList cut;
+    *needed = 0;
+    for (int c = 0; c < tree->columnCount(); ++c) {
+        if (tree->isColumnHidden(c))
+            continue;
+        int need = header.horizontalAdvance(tree->headerItem()->text(c));
+        for (int r = 0; r < tree->topLevelItemCount(); ++r)
+            need = std::max(need, cells.horizontalAdvance(tree->topLevelItem(r)->text(c)));
+        if (tree->columnWidth(c) < need)
+            cut << tree->headerItem()->text(c);
+        *needed += need;
+    }
+    return cut;
 }
 
 } // namespace testsupport

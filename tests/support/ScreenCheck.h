@@ -7,12 +7,17 @@
 #include <QString>
 #include <QStringList>
 
+class QTreeWidget;
 class QWidget;
 
 namespace testsupport {
 
 // The faults of every visible widget under root (root included).
 QStringList screenFaults(QWidget* root);
+
+// Every shown column of a list narrower than its heading or one of its
+// texts, by heading; *needed gets the width all of them need together.
+QStringList columnsCut(const QTreeWidget* tree, int* needed);
 
 // Grabs the widget as it is shown and, when KB_SHOT_DIR names a folder,
 // saves it there as <name>.png for a person to look at.
