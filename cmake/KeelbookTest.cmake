@@ -21,10 +21,8 @@
 # Those runs set KB_SHORT_RUN, which long loops read to take a few rounds
 # (tests/support/TestSupport.h): the plain runs check every round. A program
 # marked ALONE gets no shuffled run: each of its tests builds its own log and
-# starts its programs afresh, so an order has nothing to show. Those tests are
-# among the longest single tests (minutes on two cores), so they start right
-# after the whole-program runs: begun last, one of them ran alone at the end
-# while the other core had nothing left to do.
+# starts its programs afresh, so an order has nothing to show, and its runs
+# are among the longest.
 include(GoogleTest)
 
 set(KB_SHUFFLE_SEEDS "" CACHE STRING "Seeds for whole-program shuffled test runs (e.g. 1;2;3;0)")
@@ -39,10 +37,6 @@ function(kb_add_test name)
     set(share ${T_WAITS})
   endif()
   set(resources RESOURCE_GROUPS cpus:${share})
-  set(order)
-  if(T_ALONE)
-    set(order COST 5000)
-  endif()
   add_executable(${name} ${T_SOURCES})
   # Test sources declare no QObject classes of their own (the support
   # library's are compiled there): a moc pass per program would find nothing.
@@ -59,7 +53,7 @@ function(kb_add_test name)
     WORKING_DIRECTORY ${KB_BIN_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 600 LABELS ${name} ${resources} ${order})
+    PROPERTIES TIMEOUT 600 LABELS ${name} ${resources})
 
   set(seeds ${KB_SHUFFLE_SEEDS})
   if(T_ALONE)
