@@ -58,6 +58,7 @@ fi
 trap - EXIT
 took "fuzz build (what the tests left it)"
 # Every reader of bytes from outside, fuzzed for a few seconds from its seeds;
-# a finding fails the run.
-"$root/bench/fuzz.sh" "${KB_FUZZ_SECONDS:-5}"
+# a finding fails the run. Each target runs in one process for its seconds,
+# so one a core side by side fuzzes as long as one after another.
+KB_FUZZ_JOBS="${KB_FUZZ_JOBS:-$cores}" "$root/bench/fuzz.sh" "${KB_FUZZ_SECONDS:-5}"
 took fuzz
