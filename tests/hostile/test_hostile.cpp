@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QRadioButton>
 
 #include <iostream>
 #include <map>

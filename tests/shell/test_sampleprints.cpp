@@ -11,6 +11,7 @@
 #include "tests/shell/ShellFixture.h"
 
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 
 namespace {

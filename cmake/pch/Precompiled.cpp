@@ -1,0 +1,1 @@
+// Gives the precompiled header of the suite's own code a target to be built in.
