@@ -1,7 +1,8 @@
 # Most of the suite's sources include the same Qt headers, and parsing them is
 # much of the time a source takes to compile. kb_pch compiles them once with
 # the libraries' own flags, and every library and program that uses Qt reuses
-# that header (kb_use_product_pch, called once every directory is added).
+# that header (kb_use_product_pch, called once the suite's directories are
+# added).
 # Only the Qt module macros (QT_GUI_LIB, ...) differ between those targets.
 # gcc refuses a header made under a macro the source lacks, but takes one
 # made without a macro the source has, as long as the header never reads it
@@ -61,19 +62,20 @@ function(kb_links_qt target out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Every library and program under <dirs> that compiles C++ against Qt reuses
-# kb_pch. A target's moc file is left without: it is often empty, and an empty
-# source would pay for the header's templates and gain nothing.
-function(kb_use_product_pch)
+# Every library and program in <dir> and the directories under it that
+# compiles C++ against Qt reuses kb_pch. A target's moc file is left without:
+# it is often empty, and an empty source would pay for the header's templates
+# and gain nothing.
+function(kb_use_product_pch dir)
   if(NOT TARGET kb_pch)
     return()
   endif()
-  set(dirs ${ARGN})
+  set(dirs ${dir})
   while(dirs)
-    list(POP_FRONT dirs dir)
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(POP_FRONT dirs d)
+    get_property(subdirs DIRECTORY ${d} PROPERTY SUBDIRECTORIES)
     list(APPEND dirs ${subdirs})
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(targets DIRECTORY ${d} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t IN LISTS targets)
       get_target_property(type ${t} TYPE)
       if(t STREQUAL "kb_pch" OR NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
