@@ -23,8 +23,8 @@
 //   - its interval table (IntervalCode); a code the table lacks gives 60 s;
 //   - its empty-slot rule (EmptyRule);
 //   - its column tables (Field).
-// and, as hooks, the steps its Part gives in prose (tank flags, switch
-// records, totals). A hook works on the layout's own locals and on
+// and, as hooks, the steps that read one value against another and so fit no
+// table (tank flags, switch records, totals). A hook works on the layout's own locals and on
 // DiveRows; nothing here touches the log, the current dive or a widget.
 //
 // Adding a layout: write its tables with the builders below (field, pair,

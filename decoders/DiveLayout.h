@@ -1,7 +1,8 @@
 #pragma once
 // One decode on the core, for every ring layout: a Layout names its frame,
 // slot sizes, markers, interval table, empty-slot rule and column tables, and
-// the hooks for what its Parts give in prose; decodeDive runs them in the
+// the hooks for what no table can say (a model's tank flags, its switch
+// records, its totals); decodeDive runs them in the
 // order all these decoders share:
 //
 //   1. the frame and every refusal that can be decided on the image;
