@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the suite into build/ (KB_JOBS jobs at once,
-# every core by default). Arguments are cmake
-# options (-DNAME=VALUE) set in the build's cache before building.
+# every core by default; KB_TARGETS a list of targets, all by default).
+# Arguments are cmake options (-DNAME=VALUE) set in the build's cache before
+# building.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KB_BUILD_DIR:-$root/build}"
@@ -10,4 +11,7 @@ if [ ! -f "$build/build.ninja" ]; then
 elif (($#)); then
   cmake -S "$root" -B "$build" "$@" > /dev/null
 fi
-cmake --build "$build" --parallel "${KB_JOBS:-$(nproc)}"
+# KB_TARGETS names what to build (every target when empty).
+targets=()
+for t in ${KB_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" --parallel "${KB_JOBS:-$(nproc)}" "${targets[@]}"

@@ -3,7 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh"
+# Only the programs and what they read: the tests are test.sh's, in build-test/.
+KB_TARGETS="${KB_TARGETS:-kb_programs}" "$root/scripts/build.sh"
 build="${KB_BUILD_DIR:-$root/build}"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   # Nobody could see or close the window there: say so rather than hang quietly.
