@@ -10,6 +10,9 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace HandOver {
 
 QString percentText(qint64 received, qint64 expected, const QString& current)
@@ -100,6 +103,10 @@ QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& s
 
 QString keepRelease(http::Download& download, const QString& path, bool firmware)
 {
+    if (!download.wholeProven()) {
+        download.discardFile();
+        return UnprovenSize;
+    }
     if (QString why = refusal(download.received(), download.contentLength(), download.finalUrl(), firmware);
         !why.isEmpty()) {
         download.discardFile();
@@ -110,6 +117,28 @@ QString keepRelease(http::Download& download, const QString& path, bool firmware
     if (!download.keepFile() || !paths::syncFolderOf(path))
         return QStringLiteral("not written");
     return settle(path, download.received(), firmware);
+}
+
+bool canCreate(const QString& path, QString* why)
+{
+    // The file is written unnamed where the system allows, and named only
+    // once whole, so a name the file system can't hold fails only then,
+    // after the whole download: its length is checked first.
+    const QFileInfo info(path);
+    const long most = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    if (QFile::encodeName(info.fileName()).size() > (most > 0 ? most : 255)) {
+        if (why)
+            *why = qt_error_string(ENAMETOOLONG);
+        return false;
+    }
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) {
+        if (why)
+            *why = probe.errorString();
+        return false;
+    }
+    probe.cancelWriting();
+    return true;
 }
 
 QString callerWindowTitle(const QString& callerTitle)

@@ -38,9 +38,17 @@ inline constexpr int FirmwareRecord = 131;
 QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& source, const QString& path,
                     bool firmware);
 // The same for a release the download completed into its temporary file:
-// checked as above, then given the path (what the download was sent to);
-// a refused release leaves no file behind.
+// checked as above, and refused with UnprovenSize when nothing marked where
+// the body ends (no size described, none announced, not chunked), so a
+// connection dropped midway would have looked like its end; then given the
+// path (what the download was sent to). A refused release leaves no file
+// behind.
 QString keepRelease(http::Download& download, const QString& path, bool firmware);
+inline const QString UnprovenSize = QStringLiteral("size given by nobody");
+
+// Whether a file can be created at the path, and the system's reason when
+// not (a name too long, a folder in the way); nothing is left there.
+bool canCreate(const QString& path, QString* why);
 
 // Writes a text file whole or not at all (an older file stays until the new
 // one is complete). False when it could not be written.

@@ -15,6 +15,7 @@
 #include "platform/printer/Backends.h"
 #include "platform/printer/Printer.h"
 #include "platform/system/System.h"
+#include "platform/system/WheelRule.h"
 #include "ui_PopupFrm.h"
 #include "ui_PrnFrm.h"
 #include "ui_frm_Kindler.h"
@@ -77,6 +78,7 @@ frm_Kindler::frm_Kindler(const QString& commandText, QWidget* parent)
     , commandText_(commandText)
     , downloader_(new http::Download(this))
 {
+    sys::installWheelRule();
     ui->setupUi(this);
     setWindowFlag(Qt::FramelessWindowHint);
     PopupAnswer = false;
@@ -134,6 +136,8 @@ void frm_Kindler::guarded(Step&& step)
         hide();
         if (agreementWait_)
             agreementWait_->quit();
+        if (callerWait_)
+            callerWait_->quit();
     }
 }
 
@@ -284,10 +288,19 @@ void frm_Kindler::InitContents()
         ui->lbWelcome->setText(T(31) + T(45) + ProductName + QStringLiteral(". ") + T(25));
 }
 
+void frm_Kindler::startFresh()
+{
+    // What the bar and the status showed belongs to the download before.
+    ui->pBar->setRange(0, 100);
+    ui->pBar->setValue(0);
+    ui->lbProgress->clear();
+}
+
 void frm_Kindler::startDownload(const QString& url)
 {
     CurrentUrl = url;
     DownloadDone = false;
+    startFresh();
     downloader_->setStallTimeout(StallMs);
     // The release file is exactly as large as its description says, and
     // goes to disk as it arrives, so its size never weighs on memory; every
@@ -364,7 +377,10 @@ void frm_Kindler::pBar_Error()
     }
     if (!FileDownload)
         ParseRelease(false);
-    msgbox::MsgBox(T(9), msgbox::OKOnly | msgbox::Critical, T(10));
+    // Every try brought a release of another size than described: the file
+    // on the server is not the one described, and trying later won't mend it.
+    const bool wrongSize = FileDownload && ExpectedBytes > 0 && downloader_->failedOnSize();
+    msgbox::MsgBox(T(wrongSize ? 49 : 9), msgbox::OKOnly | msgbox::Critical, T(10));
     const bool agreement = AgreementPending;
     AgreementPending = false;
     if (agreementWait_)
@@ -560,6 +576,12 @@ void frm_Kindler::ParseRelease(bool parse)
 
 void frm_Kindler::cmdDownload_Click()
 {
+    // A file that can't be made (a version too long for a file name) would
+    // fail only once the whole release has arrived, and on every try.
+    if (QString why; !HandOver::canCreate(DownloadPath, &why)) {
+        msgbox::MsgBox(T(50) + QStringLiteral("\n\n") + why, msgbox::OKOnly | msgbox::Critical, T(10));
+        return;
+    }
     QTreeWidget* list = ui->lstProduct;
     list->clear();
     list->setColumnCount(3);
@@ -587,15 +609,22 @@ void frm_Kindler::releaseArrived()
     // it should and is kept as received.
     refused_ = HandOver::keepRelease(*downloader_, DownloadPath, firmware);
     if (!refused_.isEmpty()) {
-        msgbox::MsgBox(T(9), msgbox::OKOnly | msgbox::Critical, T(10));
+        // Another try can't tell either where a release of no given size ends.
+        msgbox::MsgBox(T(refused_ == HandOver::UnprovenSize ? 51 : 9), msgbox::OKOnly | msgbox::Critical, T(10));
         return;
     }
     if (!firmware)
         msgbox::MsgBox(T(23), msgbox::OKOnly | msgbox::Information, ProductName);
-    closeThroughTitleBar();
 
     const QString title = HandOver::callerWindowTitle(CallerTitle);
-    if (HandOver::closeCaller(title, CloseWaitMs) == HandOver::CallerClose::StillRunning) {
+    const std::optional<sys::CloseRequest::Outcome> answer = waitForCaller(title);
+    closeThroughTitleBar();
+    if (!answer) {
+        // Given up: nothing is started, and the release stays where it was
+        // kept, as when Keelbook stays open.
+        endKindler();
+    }
+    if (*answer == sys::CloseRequest::Outcome::StaysOpen || *answer == sys::CloseRequest::Outcome::TimedOut) {
         // Its Exit was declined or is still asking: nothing is started
         // beside it.
         msgbox::MsgBox(T(47), msgbox::OKOnly | msgbox::Exclamation, ProductName);
@@ -611,8 +640,47 @@ void frm_Kindler::releaseArrived()
     endKindler();
 }
 
+std::optional<sys::CloseRequest::Outcome> frm_Kindler::waitForCaller(const QString& title)
+{
+    showCallerWait();
+    std::optional<sys::CloseRequest::Outcome> answer;
+    QEventLoop wait;
+    const sys::CloseRequest request(title, CloseWaitMs, [&](sys::CloseRequest::Outcome outcome) {
+        answer = outcome;
+        wait.quit();
+    });
+    callerWait_ = &wait;
+    wait.exec();
+    callerWait_ = nullptr;
+    rethrowIfEnded();
+    return answer;
+}
+
+void frm_Kindler::showCallerWait()
+{
+    // Keelbook may first ask about unsaved work, which takes the diver's
+    // time: the window says what it waits for and lets the diver give up.
+    ui->EUAFrame->hide();
+    ui->lbProgress->setText(T(48));
+    ui->lbProgress->show();
+    ui->pBar->setRange(0, 0);
+    ui->pBar->show();
+    ui->cmdDownload->setEnabled(false);
+    ui->cmdBack->show();
+    ui->cmdNext->show();
+    ui->cmdNext->setEnabled(false);
+    ui->cmdEnd->setText(T(17));
+    ui->cmdEnd->setEnabled(true);
+    ui->cmdEnd->show();
+    show();
+}
+
 void frm_Kindler::cmdEnd_Click()
 {
+    if (callerWait_) {
+        callerWait_->quit();
+        return;
+    }
     if (!DetailsShown && ui->cmdEnd->text() != T(17))
         closeThroughTitleBar();
     endKindler();

@@ -5,6 +5,8 @@
 // installer or to Flashwright. Every way out ends the program through
 // sys::endProgram; a handler in which the program ended leaves ended() set,
 // so tests can wait for it.
+#include "platform/system/CloseRequest.h"
+
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -105,6 +107,11 @@ private:
     void descriptionArrived();
     void agreementArrived(const QByteArray& bytes);
     void releaseArrived();
+    // Shows that Kindler waits for the caller to close, with Cancel to give
+    // up; empty when the diver gave up, else how the caller answered.
+    std::optional<sys::CloseRequest::Outcome> waitForCaller(const QString& title);
+    void showCallerWait();
+    void startFresh();
     void createTray();
     void listMessage(const QString& text);
     void showAgreementFrame();
@@ -115,6 +122,7 @@ private:
     QSystemTrayIcon* SysTray = nullptr;
     bool trayCreated_ = false;
     QEventLoop* agreementWait_ = nullptr;
+    QEventLoop* callerWait_ = nullptr;
     std::optional<int> ended_;
     bool closedByTitleBar_ = false;
     QString agreementText_;

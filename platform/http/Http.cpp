@@ -92,6 +92,8 @@ void Download::start(const QString& address)
     abort();
     statusText_.clear();
     contentLength_ = -1;
+    chunked_ = false;
+    failedOnSize_ = false;
     received_ = 0;
     // The address is taken as written: what the caller encoded stays encoded.
     const QUrl url = QUrl::fromEncoded(resolve(address).toUtf8(), QUrl::TolerantMode);
@@ -142,19 +144,21 @@ bool Download::withinBounds(qint64 received)
     if (!reply_)
         return false;
     if (expected_ >= 0 && contentLength_ >= 0 && contentLength_ != expected_) {
-        refuse(QStringLiteral("The server announced %1 bytes, not the %2 expected").arg(contentLength_).arg(expected_));
+        refuse(QStringLiteral("The server announced %1 bytes, not the %2 expected").arg(contentLength_).arg(expected_),
+               true);
         return false;
     }
     if (contentLength_ > bound() || received > bound() || reply_->bytesAvailable() > bound()) {
-        refuse(QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(bound()));
+        refuse(QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(bound()), true);
         return false;
     }
     return true;
 }
 
-void Download::refuse(const QString& reason)
+void Download::refuse(const QString& reason, bool size)
 {
     abort();
+    failedOnSize_ = size;
     emit failed(reason);
 }
 
@@ -176,7 +180,7 @@ bool Download::drain()
             break;
         received_ += got;
         if (received_ > bound()) {
-            refuse(QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(bound()));
+            refuse(QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(bound()), true);
             return false;
         }
         if (file_->write(chunk_.constData(), got) != got) {
@@ -216,7 +220,7 @@ void Download::finish()
     // A body that ends early is cut short however the server framed it: a
     // closed connection without a length, or a chunked reply, looks whole.
     if (expected_ >= 0 && received_ != expected_) {
-        refuse(QStringLiteral("%1 bytes arrived, not the %2 expected").arg(received_).arg(expected_));
+        refuse(QStringLiteral("%1 bytes arrived, not the %2 expected").arg(received_).arg(expected_), true);
         return;
     }
     if (file_ && !file_->flush()) {
@@ -256,6 +260,9 @@ void Download::takeHeaders()
     statusText_ = QString::fromLatin1(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     contentLength_ = length.isValid() ? length.toLongLong() : -1;
+    // Qt takes a body as chunked by this same test, and fails a transfer cut
+    // before its last chunk instead of finishing it.
+    chunked_ = reply_->rawHeader("Transfer-Encoding").toLower().contains("chunked");
     if (reply_->url().isValid())
         finalUrl_ = reply_->url();
 }

@@ -93,6 +93,17 @@ public:
     qint64 received() const { return received_; }
     qint64 contentLength() const { return contentLength_; }
     QUrl finalUrl() const { return finalUrl_; }
+    // Whether a completed body is known to be whole: its length was given
+    // (setExpectedLength), the server announced one, or the server sent it
+    // in chunks, which it ends with an empty chunk of its own (a transfer
+    // cut before that fails). A body with none of these ends where its
+    // connection ends, and a connection reset midway ends it the same way,
+    // so what arrived may be any part of it.
+    bool wholeProven() const { return expected_ >= 0 || contentLength_ >= 0 || chunked_; }
+    // Whether the last failure was the body's size: an announced length or
+    // a body other than the expected length, or more than the limit. Another
+    // try brings the same file, so it is likely to fail alike.
+    bool failedOnSize() const { return failedOnSize_; }
 
 signals:
     void progress(qint64 received, qint64 total);  // total -1 when unknown
@@ -107,7 +118,7 @@ private:
     void finish();
     void stalled();
     void takeHeaders();
-    void refuse(const QString& reason);
+    void refuse(const QString& reason, bool size = false);
     // False (and the transfer failed) when received bytes, or the length
     // announced, pass what this transfer may bring.
     bool withinBounds(qint64 received);
@@ -130,6 +141,8 @@ private:
     qint64 received_ = 0;
     QString statusText_;
     qint64 contentLength_ = -1;
+    bool chunked_ = false;
+    bool failedOnSize_ = false;
     QUrl finalUrl_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/system/System.h"
 
+#include "platform/system/CloseRequest.h"
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -270,6 +272,70 @@ bool CloseListener::isListening() const
 std::optional<int> CloseListener::ended() const
 {
     return d_->ended;
+}
+
+struct CloseRequest::Impl {
+    QLocalSocket socket;
+    QTimer timer;
+    std::function<void(Outcome)> onDone;
+    QByteArray answer;
+    bool connected = false;
+    bool done = false;
+
+    void finish(Outcome outcome)
+    {
+        if (done)
+            return;
+        done = true;
+        timer.stop();
+        // Queued on the timer, so a request dropped before then calls nothing.
+        QMetaObject::invokeMethod(
+            &timer,
+            [this, outcome] {
+                // A copy: the callee may end the request, and this with it.
+                const auto call = onDone;
+                call(outcome);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+CloseRequest::CloseRequest(const QString& title, int timeoutMs, std::function<void(Outcome)> onDone)
+    : d_(std::make_unique<Impl>())
+{
+    Impl* d = d_.get();
+    d->onDone = std::move(onDone);
+    d->timer.setSingleShot(true);
+    QObject::connect(&d->timer, &QTimer::timeout, &d->timer, [d] { d->finish(Outcome::TimedOut); });
+    QObject::connect(&d->socket, &QLocalSocket::connected, &d->socket, [d] {
+        d->connected = true;
+        d->socket.write(kCloseRequest);
+        d->socket.flush();
+    });
+    QObject::connect(&d->socket, &QLocalSocket::readyRead, &d->socket, [d] {
+        d->answer += d->socket.readAll();
+        if (d->answer.contains('\n'))
+            d->finish(Outcome::StaysOpen);
+    });
+    // The program went away with the connection: it ended.
+    QObject::connect(&d->socket, &QLocalSocket::disconnected, &d->socket, [d] {
+        d->finish(d->connected ? Outcome::Closed : Outcome::NotListening);
+    });
+    QObject::connect(&d->socket, &QLocalSocket::errorOccurred, &d->socket, [d](QLocalSocket::LocalSocketError) {
+        if (!d->connected)
+            d->finish(Outcome::NotListening);
+        else if (d->socket.state() == QLocalSocket::UnconnectedState)
+            d->finish(Outcome::Closed);
+    });
+    d->timer.start(timeoutMs);
+    d->socket.connectToServer(closeServerName(title));
+}
+
+CloseRequest::~CloseRequest()
+{
+    d_->socket.disconnect();
+    d_->timer.disconnect();
+    d_->socket.abort();
 }
 
 bool requestClose(const QString& title, int timeoutMs)

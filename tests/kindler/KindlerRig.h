@@ -197,6 +197,9 @@ struct Caller {
     QString title;
     QProcess process;
     bool listening = false;
+    // Whether it has ended or ends within the wait: Kindler's own wait for
+    // it runs the event loop, which may have seen it go already.
+    bool gone() { return process.state() == QProcess::NotRunning || process.waitForFinished(30000); }
 };
 
 } // namespace kindlerrig

@@ -89,7 +89,7 @@ TEST_F(HandOverTest, AWholeInstallerClosesTheCallerAndStartsAlone)
     EXPECT_EQ(Rig::boxes(), QStringList{QStringLiteral("Korvane Keelbook|") + T(23)});
     EXPECT_EQ(rig.window->listRows(), QStringList{QStringLiteral("Korvane Keelbook\t100\t146 KB")});
     EXPECT_EQ(rig.window->sizeColour(), HandOver::Green);
-    EXPECT_TRUE(caller.process.waitForFinished(30000)) << "the caller closed on request";
+    EXPECT_TRUE(caller.gone()) << "the caller closed on request";
     const QString path = rig.window->DownloadPath;
     EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("Korvane_Keelbook_1.1.0_Setup.exe"));
     EXPECT_EQ(QFileInfo(path).size(), installer.size());
@@ -113,7 +113,7 @@ TEST_F(HandOverTest, AgreeDownloadsFirmwareAndStartsFlashwrightWithItsLine)
         ASSERT_TRUE(rig.click([&] { rig.window->AgreeCmd_Click(); }));
         ASSERT_TRUE(rig.waitEnded());
         EXPECT_TRUE(msgbox::asked().isEmpty()) << "no installer message for firmware";
-        EXPECT_TRUE(caller.process.waitForFinished(30000));
+        EXPECT_TRUE(caller.gone());
         const QString path = rig.window->DownloadPath;
         EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("PAVO.1B.00.FWR"));
         EXPECT_EQ(QFileInfo(path).size(), 131 * 40);
@@ -134,6 +134,7 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
         HttpResponse response;
         int failures;   // of six tries
     };
+        int text = 9;   // 49 when every try brought another size than described
     using F = HttpResponse::Failure;
     // The program's description gives 150,000 bytes: the file may be no
     // other size, whatever the server says or sends.
@@ -141,10 +142,10 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
         {"truncated", false, {200, QByteArray(150000, 'i'), F::CloseMidBody}, 6},
         {"stalled", false, {200, QByteArray(150000, 'i'), F::Stall}, 6},
         {"not whole records", true, {200, QByteArray(131 * 40 + 7, 'f')}, 0},
-        {"empty", false, {200, QByteArray()}, 6},
-        {"one byte more than described", false, {200, QByteArray(150001, 'i')}, 6},
-        {"endless", false, {200, QByteArray(4096, 'i'), F::Endless}, 6},
-        {"a length of 10^12", false, {200, QByteArray(4096, 'i'), F::HugeLength}, 6},
+        {"empty", false, {200, QByteArray()}, 6, 49},
+        {"one byte more than described", false, {200, QByteArray(150001, 'i')}, 6, 49},
+        {"endless", false, {200, QByteArray(4096, 'i'), F::Endless}, 6, 49},
+        {"a length of 10^12", false, {200, QByteArray(4096, 'i'), F::HugeLength}, 6, 49},
         {"dripping", false, {200, QByteArray(150000, 'i'), F::Drip, 50}, 6},
         {"endless firmware without a size", true, {200, QByteArray(131 * 40, 'f'), F::Endless}, 6},
     };
@@ -172,7 +173,7 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
         testsupport::PeakMemory memory;
         ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }, 120000));
-        EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(9)});
+        EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(c.text)});
         EXPECT_LT(memory.growthMb(), 64);
         EXPECT_EQ(requestsFor(target), c.failures > 0 ? 6 : 1);
         EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
@@ -192,7 +193,10 @@ TEST_F(HandOverTest, AFileThatCannotBeWrittenClosesNothing)
     ASSERT_TRUE(QDir().mkpath(rig.window->DownloadPath));   // something in the way
     ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }, 60000));
-    EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(9)});
+    // Said before anything is downloaded: no try could write it.
+    ASSERT_EQ(Rig::boxes().size(), 1);
+    EXPECT_TRUE(Rig::boxes().first().startsWith(T(10) + QLatin1Char('|') + T(50) + QStringLiteral("\n\n")));
+    EXPECT_EQ(requestsFor(Installer), 0);
     EXPECT_TRUE(sys::started().isEmpty());
     EXPECT_TRUE(caller.running());
     clearDownload();
@@ -249,6 +253,7 @@ TEST_F(HandOverTest, AReleaseOfAnyOtherSizeThanDescribedIsAFailedDownload)
         HttpResponse response;
         bool handedOn;
     };
+        int text = 49;  // of a failed download: 9 when a try may go better
     using F = HttpResponse::Failure;
     // The program is described as 1 KB, the firmware as 40 records.
     const QByteArray program(1024, 'i');
@@ -256,7 +261,7 @@ TEST_F(HandOverTest, AReleaseOfAnyOtherSizeThanDescribedIsAFailedDownload)
     const Case cases[] = {
         {"short, no length, closed", false, {200, program.left(500), F::NoLength}, false},
         {"short, chunked", false, {200, program.left(500), F::Chunked}, false},
-        {"chunked, cut off", false, {200, program, F::ChunkedCut}, false},
+        {"chunked, cut off", false, {200, program, F::ChunkedCut}, false, 9},
         {"long, no length, closed", false, {200, program + program, F::NoLength}, false},
         {"firmware short, no length", true, {200, firmware.left(131 * 39), F::NoLength}, false},
         {"firmware short, chunked", true, {200, firmware.left(131 * 39), F::Chunked}, false},
@@ -284,10 +289,10 @@ TEST_F(HandOverTest, AReleaseOfAnyOtherSizeThanDescribedIsAFailedDownload)
             EXPECT_EQ(requestsFor(target), 1);
             ASSERT_EQ(sys::started().size(), 1);
             EXPECT_EQ(QFileInfo(path).size(), c.firmware ? firmware.size() : program.size());
-            EXPECT_TRUE(caller.process.waitForFinished(30000));
+            EXPECT_TRUE(caller.gone());
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }, 60000));
-            EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(9)});
+            EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(c.text)});
             EXPECT_EQ(requestsFor(target), 6) << "the first try and five retries";
             EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
             EXPECT_TRUE(sys::started().isEmpty());

@@ -8,6 +8,8 @@
 #include <QUrlQuery>
 #include <memory>
 
+#include <sys/socket.h>
+
 namespace testsupport {
 
 namespace {
@@ -112,13 +114,14 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     out += "Content-Type: application/octet-stream\r\n";
-    const bool chunked =
-        response.failure == HttpResponse::Failure::Chunked || response.failure == HttpResponse::Failure::ChunkedCut;
+    const bool chunked = response.failure == HttpResponse::Failure::Chunked
+        || response.failure == HttpResponse::Failure::ChunkedCut || response.failure == HttpResponse::Failure::ChunkedReset;
     if (response.failure == HttpResponse::Failure::HugeLength)
         out += "Content-Length: 1000000000000\r\n";
     else if (chunked)
         out += "Transfer-Encoding: chunked\r\n";
-    else if (response.failure != HttpResponse::Failure::Endless && response.failure != HttpResponse::Failure::NoLength)
+    else if (response.failure != HttpResponse::Failure::Endless && response.failure != HttpResponse::Failure::NoLength
+             && response.failure != HttpResponse::Failure::NoLengthReset)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     switch (response.failure) {
@@ -126,9 +129,14 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
         socket->write(out + response.body);
         socket->disconnectFromHost();
         return;
+    case HttpResponse::Failure::NoLengthReset:
+        socket->write(out + response.body);
+        resetAfter(socket);
+        return;
     case HttpResponse::Failure::Chunked:
-    case HttpResponse::Failure::ChunkedCut: {
-        const bool cut = response.failure == HttpResponse::Failure::ChunkedCut;
+    case HttpResponse::Failure::ChunkedCut:
+    case HttpResponse::Failure::ChunkedReset: {
+        const bool cut = response.failure != HttpResponse::Failure::Chunked;
         const QByteArray body = cut ? response.body.left(response.body.size() / 2) : response.body;
         constexpr qsizetype piece = 1000;
         for (qsizetype at = 0; at < body.size(); at += piece) {
@@ -138,7 +146,10 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
         if (!cut)
             out += "0\r\n\r\n";
         socket->write(out);
-        socket->disconnectFromHost();
+        if (response.failure == HttpResponse::Failure::ChunkedReset)
+            resetAfter(socket);
+        else
+            socket->disconnectFromHost();
         return;
     }
     case HttpResponse::Failure::Endless:
@@ -163,6 +174,22 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
     if (response.failure == HttpResponse::Failure::CloseMidBody)
         socket->disconnectFromHost();
     // A stall keeps the connection open until the client gives up.
+}
+
+void HttpServer::resetAfter(QTcpSocket* socket)
+{
+    // Closed with a zero linger time, a socket resets its connection: the
+    // client reads what arrived and then the reset, with no orderly end.
+    const auto reset = [socket] {
+        if (socket->bytesToWrite() > 0)
+            return;
+        const linger now{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket->abort();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, reset);
+    socket->flush();
+    reset();
 }
 
 void HttpServer::pour(QTcpSocket* socket, const QByteArray& body)

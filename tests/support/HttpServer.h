@@ -27,6 +27,8 @@ struct HttpResponse {
         NoLength,      // the body whole without a length, then the connection closes
         Chunked,       // the body in chunks, properly ended, without a length
         ChunkedCut,    // half the body in chunks, then the connection closes before the last chunk
+        NoLengthReset, // the body whole without a length, then the connection is reset
+        ChunkedReset,  // half the body in chunks, then the connection is reset before the last chunk
     };
     Failure failure = Failure::None;
     int dripMs = 200;
@@ -65,6 +67,8 @@ private:
     void answer(QTcpSocket* socket, const HttpRequest& request);
     void pour(QTcpSocket* socket, const QByteArray& body);
     void drip(QTcpSocket* socket, const QByteArray& body, int ms);
+    // Sends what is queued, then resets the connection rather than closing it.
+    void resetAfter(QTcpSocket* socket);
 
     QTcpServer* server_;
     QHash<QString, HttpResponse> routes_;
