@@ -90,9 +90,13 @@ TimeScale computeTimeScale(double bottomMinutes, double custData3, int32_t lastS
     constexpr int32_t LongestAxis = std::numeric_limits<int32_t>::max() / 3600 * 3600;
     s.T = std::clamp(basic::clampedWhole<int32_t>(t), std::numeric_limits<int32_t>::min(), LongestAxis);
     s.seconds = isFree && s.T <= 999;
-    // Minutes rounded up, so that a last sample between two minutes is on
-    // the axis.
-    s.M = s.seconds ? s.T : s.T > 0 ? s.T / 60 + (s.T % 60 != 0 ? 1 : 0) : s.T / 60;
+    // Whole minutes, the odd seconds dropped: the minute that the end of the
+    // dive adds already holds its last sample. Only where dropping them
+    // would end the axis before the last sample (a longer free dive's two
+    // seconds, a bottom time cut short) is the minute rounded up.
+    s.M = s.seconds ? s.T : s.T / 60;
+    if (!s.seconds && s.T > 0 && s.T % 60 != 0 && int64_t(s.M) * 60 < lastSampleTime)
+        ++s.M;
     s.step = stepFor(s.M, 60);
     s.TimeTickCount = s.M / s.step + (s.M % s.step != 0 ? 1 : 0);
     // A bottom time below a minute still gets one interval.

@@ -108,32 +108,43 @@ TEST_F(GraphTest, TimeScales)
         int32_t last;
         bool free;
         bool seconds;
-        int32_t step, ticks, max;
+        int32_t M, step, ticks, max;
     };
     const std::vector<Case> cases = {
-        {"no bottom time", 0, 0, 0, false, false, 1, 1, 60},
-        {"45 minutes", 45, 0, 0, false, false, 5, 9, 2700},
-        {"47 minutes", 47, 0, 0, false, false, 5, 10, 3000},
-        {"201 minutes", 201, 0, 0, false, false, 60, 4, 14400},
-        {"last sample past the bottom time", 30, 20, 1820, false, false, 5, 7, 2100},
-        {"short free dive", 1, 33, 93, true, true, 10, 10, 100},
-        {"long free dive", 20, 0, 0, true, false, 2, 10, 1200},
+        {"no bottom time", 0, 0, 0, false, false, 1, 1, 1, 60},
+        {"45 minutes", 45, 0, 0, false, false, 45, 5, 9, 2700},
+        {"47 minutes", 47, 0, 0, false, false, 47, 5, 10, 3000},
+        {"201 minutes", 201, 0, 0, false, false, 201, 60, 4, 14400},
+        {"last sample past the bottom time", 30, 20, 1820, false, false, 31, 5, 7, 2100},
+        {"short free dive", 1, 33, 93, true, true, 95, 10, 10, 100},
+        {"long free dive", 20, 0, 0, true, false, 20, 2, 10, 1200},
+        // The minute added after the last sample already holds it: the odd
+        // seconds are dropped, and a step boundary is not crossed for them.
+        {"last sample 30 s before the added minute", 9, 10, 570, false, false, 10, 1, 10, 600},
+        {"added minute ends on 20 minutes", 19, 5, 1150, false, false, 20, 2, 10, 1200},
+        {"added minute ends on 50 minutes", 45, 1, 2950, false, false, 50, 5, 10, 3000},
+        {"added minute ends on 100 minutes", 90, 1, 5970, false, false, 100, 10, 10, 6000},
+        {"long free dive ending a second before 20 minutes", 10, 1, 1199, true, false, 20, 2, 10, 1200},
+        // Dropping the seconds would end the axis before the last sample.
+        {"long free dive 30 s into a minute", 10, 1, 1230, true, false, 21, 5, 5, 1500},
         // Whatever the bottom time says, the axis reaches the last sample.
-        {"last sample past a bottom time without CUSTDATA3", 30, 0, 1820, false, false, 5, 7, 2100},
-        {"a DL7 dive of 1.5 minutes kept as 1", 1, 0, 90, false, false, 1, 2, 120},
-        {"last sample before the bottom time", 30, 0, 600, false, false, 5, 6, 1800},
+        {"last sample past a bottom time without CUSTDATA3", 30, 0, 1820, false, false, 31, 5, 7, 2100},
+        {"a DL7 dive of 1.5 minutes kept as 1", 1, 0, 90, false, false, 2, 1, 2, 120},
+        {"last sample 30 s past 10 minutes", 10, 0, 630, false, false, 11, 2, 6, 720},
+        {"last sample before the bottom time", 30, 0, 600, false, false, 30, 5, 6, 1800},
         // Times no dive has, from a log another program wrote: held at the
         // last whole hour the 32-bit axis holds.
-        {"bottom time beyond 2^31 seconds", 4e7, 0, 0, false, false, 60, 596523, 2147482800},
-        {"bottom time 1e300", 1e300, 0, 0, false, false, 60, 596523, 2147482800},
-        {"bottom time infinite", HUGE_VAL, 0, 0, true, false, 60, 596523, 2147482800},
-        {"last sample at the 32-bit end", 30, 20, 2147483647, false, false, 60, 596523, 2147482800},
-        {"bottom time -1e300", -1e300, 0, 0, false, false, 60, 1, 3600},
+        {"bottom time beyond 2^31 seconds", 4e7, 0, 0, false, false, 35791380, 60, 596523, 2147482800},
+        {"bottom time 1e300", 1e300, 0, 0, false, false, 35791380, 60, 596523, 2147482800},
+        {"bottom time infinite", HUGE_VAL, 0, 0, true, false, 35791380, 60, 596523, 2147482800},
+        {"last sample at the 32-bit end", 30, 20, 2147483647, false, false, 35791380, 60, 596523, 2147482800},
+        {"bottom time -1e300", -1e300, 0, 0, false, false, -35791394, 60, 1, 3600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TimeScale s = computeTimeScale(c.btime, c.cust3, c.last, c.free);
         EXPECT_EQ(s.seconds, c.seconds);
+        EXPECT_EQ(s.M, c.M);
         EXPECT_EQ(s.step, c.step);
         EXPECT_EQ(s.TimeTickCount, c.ticks);
         EXPECT_EQ(s.TimeScaleMax, c.max);
