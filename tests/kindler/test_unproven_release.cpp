@@ -247,6 +247,23 @@ TEST_F(UnprovenReleaseTest, TheWaitForKeelbookIsShownAndCanBeGivenUp)
     }
 }
 
+// A Keelbook still asking when the wait runs out is reported as staying
+// open, as one that says so: nothing starts beside it.
+TEST_F(UnprovenReleaseTest, AKeelbookStillAskingWhenTheWaitEndsStartsNothing)
+{
+    frm_Kindler::CloseWaitMs = 300;
+    AskingCaller caller;
+    ASSERT_TRUE(caller.listening);
+    programListPage(caller.plusTitle(), "1.1.0|2026-12-01|rel110|notes|146.484375");
+    rig.server.route(Installer, {200, QByteArray(150000, 'i')});
+    ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
+    ASSERT_TRUE(rig.waitEnded());
+    EXPECT_TRUE(caller.asked);
+    EXPECT_EQ(Rig::boxes(), (QStringList{QStringLiteral("Korvane Keelbook|") + T(23),
+                                         QStringLiteral("Korvane Keelbook|") + T(47)}));
+    EXPECT_TRUE(sys::started().isEmpty());
+}
+
 // The description's download leaves "OK" and a full bar; the release's
 // download starts from nothing, before the server has answered.
 TEST_F(UnprovenReleaseTest, TheReleaseDownloadStartsItsBarAndStatusFresh)
