@@ -129,7 +129,7 @@ void DiveFrm::SiteCbo_MouseButton(Qt::MouseButton button)
     if (button == Qt::RightButton) {
         PopupListKind = 1;
         if (w)
-            w->ShowPopupMenu(selected);
+            w->ShowPopupMenu(selected, GetText(639), GetText(182));
     }
 }
 
@@ -140,7 +140,7 @@ void DiveFrm::LocationCbo_MouseButton(Qt::MouseButton button)
     if (button == Qt::RightButton) {
         PopupListKind = 2;
         if (w)
-            w->ShowPopupMenu(any);
+            w->ShowPopupMenu(any, GetText(639), GetText(182));
     }
 }
 

@@ -37,9 +37,13 @@ public:
     virtual void CloseForm(int view) = 0;
     virtual void HideForm(int view) = 0;
 
-    // Shows the Add/Delete pop-up menu of the views' lists at the mouse, its
-    // Delete item enabled or not. A window without that menu shows nothing.
-    virtual void ShowPopupMenu(bool /*deleteEnabled*/) {}
+    // Shows the Add/Delete pop-up menu of the views' lists at the mouse with
+    // the captions the view gives its two items, the Delete item enabled or
+    // not. A window without that menu shows nothing.
+    virtual void ShowPopupMenu(bool /*deleteEnabled*/, const QString& /*addCaption*/,
+                               const QString& /*deleteCaption*/)
+    {
+    }
 
     // After the current dive changed: with askToSave, offers to save the dive
     // editor's edits first; then reloads the current dive and refreshes the

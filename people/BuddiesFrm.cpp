@@ -228,7 +228,7 @@ void BuddiesFrm::listMouseDown(int userType, Qt::MouseButton button)
     const bool deleteEnabled = listOf(userType)->count() > 0;
     if (button == Qt::RightButton) {
         if (MainWindowServices* w = MainWindow())
-            w->ShowPopupMenu(deleteEnabled);
+            w->ShowPopupMenu(deleteEnabled, GetText(639), GetText(182));
     }
 }
 

@@ -179,6 +179,6 @@ void LicensesFrm::LicensesLst_MouseDown(Qt::MouseButton button)
     const bool deleteEnabled = LicensesLst->listCount() > 0;
     if (button == Qt::RightButton) {
         if (MainWindowServices* w = MainWindow())
-            w->ShowPopupMenu(deleteEnabled);
+            w->ShowPopupMenu(deleteEnabled, GetText(639), GetText(182));
     }
 }

@@ -162,7 +162,7 @@ void GearFrm::showPopup(bool deleteEnabled)
 {
     // The main window's Add/Delete menu relays to this view's mnuAdd/mnuDelete.
     if (MainWindowServices* w = MainWindow())
-        w->ShowPopupMenu(deleteEnabled);
+        w->ShowPopupMenu(deleteEnabled, GetText(639), GetText(182));
 }
 
 void GearFrm::Form_Load()

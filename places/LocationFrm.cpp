@@ -306,7 +306,7 @@ void LocationFrm::showPopup(bool deleteEnabled)
 {
     // The main window's Add/Delete menu relays to this view's mnuAdd/mnuDelete.
     if (MainWindowServices* w = MainWindow())
-        w->ShowPopupMenu(deleteEnabled);
+        w->ShowPopupMenu(deleteEnabled, GetText(639), GetText(182));
 }
 
 void LocationFrm::Form_Load()

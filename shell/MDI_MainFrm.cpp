@@ -606,8 +606,12 @@ void MDI_MainFrm::MDIForm_QueryUnload(bool& cancel)
     mnuExit_Click();
 }
 
-void MDI_MainFrm::ShowPopupMenu(bool deleteEnabled)
+void MDI_MainFrm::ShowPopupMenu(bool deleteEnabled, const QString& addCaption, const QString& deleteCaption)
 {
+    // One menu serves every view: each says what its items read, so none
+    // shows the words another view left.
+    menus_->item(QStringLiteral("PopupMenu_Location_Add")).setCaption(addCaption);
+    menus_->item(QStringLiteral("PopupMenu_Location_Delete")).setCaption(deleteCaption);
     menus_->item(QStringLiteral("PopupMenu_Location_Delete")).setEnabled(deleteEnabled);
     menus_->popup(QStringLiteral("PopupMenu_Location_AddDelete"), QCursor::pos());
 }

@@ -146,7 +146,7 @@ public:
     void CloseForm(int view) override;
     void HideForm(int view) override;
     void UpdateMDIInfo(bool askToSave) override;
-    void ShowPopupMenu(bool deleteEnabled) override;
+    void ShowPopupMenu(bool deleteEnabled, const QString& addCaption, const QString& deleteCaption) override;
     // The tool bar's drop-down of a text item: the dives list for LTD.
     void SmartUI1_DropDown(const QString& key);
 

@@ -50,6 +50,8 @@ public:
         unwrap<View::Dive>(dive_);
         unwrap<View::Location>(location_);
         unwrap<View::DiveComputer>(dc_);
+        unwrap<View::Gear>(gear_);
+        unwrap<View::Buddies>(buddies_);
     }
 
     QStringList calls;
@@ -133,6 +135,21 @@ private:
         void mnuCheckFlashwright() override { record("DCFrm.mnuCheckFlashwright"); }
     };
 
+    struct Gear : StandIn<GearViewServices>, AddDeleteServices {
+        using StandIn::StandIn;
+        void UpdateGearInfo() override { real->UpdateGearInfo(); }
+        void InitGearInfo() override { real->InitGearInfo(); }
+        void mnuAdd() override { record("GearFrm.mnuAdd"); }
+        void mnuDelete() override { record("GearFrm.mnuDelete"); }
+    };
+    struct Buddies : StandIn<BuddiesViewServices>, AddDeleteServices {
+        using StandIn::StandIn;
+        void SaveInfo() override { real->SaveInfo(); }
+        void Buddy_Init_AllInfo() override { real->Buddy_Init_AllInfo(); }
+        void mnuAdd() override { record("BuddiesFrm.mnuAdd"); }
+        void mnuDelete() override { record("BuddiesFrm.mnuDelete"); }
+    };
+
     template <View::Id V, class S>
     void wrapOne(S& standIn)
     {
@@ -159,12 +176,16 @@ private:
         wrapOne<View::Dive>(dive_);
         wrapOne<View::Location>(location_);
         wrapOne<View::DiveComputer>(dc_);
+        wrapOne<View::Gear>(gear_);
+        wrapOne<View::Buddies>(buddies_);
     }
 
     QMetaObject::Connection connection_;
     Dive dive_{*this};
     Location location_{*this};
     DC dc_{*this};
+    Gear gear_{*this};
+    Buddies buddies_{*this};
 };
 
 class Commands : public ShellTest {
@@ -1144,8 +1165,8 @@ TEST_F(Commands, ThePopUpGoesToTheViewInFront)
         const char* view;
         const char* receiver;   // "" for none
     } cases[] = {
-        {"Dive", "DiveFrm"}, {"Location", "LocationFrm"}, {"Gear", ""}, {"Details", ""},
-        {"History", ""},     {"Queries", ""},            {"DiveComputer", ""},
+        {"Dive", "DiveFrm"}, {"Location", "LocationFrm"}, {"Gear", "GearFrm"}, {"Buddies", "BuddiesFrm"},
+        {"Details", ""},     {"History", ""},             {"Queries", ""},       {"DiveComputer", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.view);
