@@ -109,6 +109,13 @@ Title split(const QString& title, char rule, const QString& pad, const QString& 
     return t;
 }
 
+// A title on one line keeps a blank before its column's rule, as the split
+// titles' pads do: its last letter never runs into the rule.
+Title oneLine(const QString& title)
+{
+    return {title + QLatin1Char(' '), {}, false};
+}
+
 Title titleOf(int column)
 {
     const QString blank = QStringLiteral(" ");
@@ -120,15 +127,15 @@ Title titleOf(int column)
         return t;
     }
     case 2: return {GetText(194) + QStringLiteral("     "), {}, false};
-    case 3: return {GetText(413), {}, false};
-    case 4: return {QStringLiteral("PO2 (ATA)"), {}, false};
+    case 3: return oneLine(GetText(413));
+    case 4: return oneLine(QStringLiteral("PO2 (ATA)"));
     case 5:
         if (LanguageIndex == 1)
-            return {GetText(123), {}, false};
+            return oneLine(GetText(123));
         return split(GetText(123), 'B', blank, blank);
-    case 6: return {GetText(560), {}, false};
+    case 6: return oneLine(GetText(560));
     case 7: return split(GetText(470), 'B', QStringLiteral("   "), QStringLiteral("   "));
-    case 8: return {GetText(825), {}, false};
+    case 8: return oneLine(GetText(825));
     case 9: return split(GetText(245), 'B', blank, QStringLiteral(" (min.) "));
     case 10: {
         Title t = split(GetText(629), 'B', blank, QString());
@@ -137,7 +144,7 @@ Title titleOf(int column)
     }
     case 11: return {GetText(732) + blank, GetText(701) + blank, true};
     case 12: return split(GetText(545), 'B', blank, blank);
-    case 13: return {GetText(566), {}, false};
+    case 13: return oneLine(GetText(566));
     case 14: return split(GetText(379), 'C', QStringLiteral("    "), QStringLiteral("    "));
     default: return split(GetText(218), 'B', blank, blank);
     }

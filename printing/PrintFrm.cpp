@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 using Global_Functions::GetText;
@@ -309,7 +310,14 @@ void PrintFrm::drawGraph(const dao::Variant& maxSampleTime)
         p.print(plain(0.0), true);
         p.setCurrentY(bottom + p.textHeight());
     }
-    p.setCurrentX(0.25);
+    // The title, turned, keeps a blank's width from the labels at x 0.35, as
+    // two words do: its cell is as wide as the font's size, which leaves no
+    // blank between x 0.25 and the labels, and less still on a page squeezed
+    // into 8.5 units (A4, a printer's margins). It still starts at LeftY.
+    const double titleCell =
+        p.scaleX(double(int32_t(std::nearbyint(p.pixelsPerInchY() * p.font().size)) / 72), printer::Pixels,
+                 printer::User);
+    p.setCurrentX(std::min(0.25, 0.35 - p.textWidth(QStringLiteral(" ")) - titleCell));
     LeftY = p.currentY();
     {
         cRotator rotator;
