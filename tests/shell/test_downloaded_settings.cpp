@@ -1,0 +1,228 @@
+// The dive computer's settings of a downloaded dive, read from the device's
+// own bytes: the Dive view's settings panel and the logbook page's settings
+// block each show what those bytes mean, and a setting both show reads with
+// the same word and the same value in both places.
+#include "tests/shell/ShellFixture.h"
+
+#include "devicelink/CommFrm.h"
+#include "devicelink/CommLink.h"
+#include "people/AddDiveOption.h"
+#include "platform/basic/Basic.h"
+#include "platform/commandbar/CheckList.h"
+#include "platform/commandbar/PropertyGrid.h"
+#include "platform/printer/Backends.h"
+#include "printing/PrintFrm.h"
+#include "tests/support/DevImage.h"
+#include "tests/support/DevSim.h"
+#include "tests/support/Wait.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+
+#include <map>
+
+namespace {
+
+struct Shown {
+    QString caption; // as the diver reads it: without the field's tab or colon
+    QString value;
+};
+
+class DownloadedSettings : public ShellTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        sim_.reset();
+        qunsetenv("KEELBOOK_PORT");
+        printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
+        ShellTest::TearDown();
+    }
+
+    // A new, empty log takes the simulated PAVO's dives through the add-dive
+    // dialog and the transfer dialog, as a diver downloads them.
+    void DownloadInto(const devsim::Image& image, int dives)
+    {
+        StartWithLog(1);
+        msgbox::queueInput(QStringLiteral("Reef"));
+        msgbox::queueInput(QStringLiteral("Ann"));
+        window->SmartUI1_ItemClick(QStringLiteral("NewLog"));
+        ASSERT_EQ(CurrentDiveID, -1);
+        msgbox::clear();
+        ModalForms::Clear();
+
+        sim_ = std::make_unique<devsim::Simulator>(image);
+        ASSERT_TRUE(sim_->isValid());
+        qputenv("KEELBOOK_PORT", sim_->slavePath().toUtf8());
+        ModalForms::Queue([](QDialog& d) {
+            auto& dialog = dynamic_cast<AddDiveOption&>(d);
+            dialog.Option1(1)->setChecked(true);
+            dialog.DCList()->setCurrentIndex(dialog.DCList()->findText(QStringLiteral("PAVO")));
+            dialog.OkCmd_Click();
+            return d.result();
+        });
+        bool finished = false;
+        ModalForms::Queue([&finished](QDialog& d) {
+            auto& transfer = dynamic_cast<CommFrm&>(d);
+            QObject::connect(&transfer, &QDialog::finished, [&finished](int) { finished = true; });
+            transfer.show();
+            transfer.link().PauseScale = 0.05;
+            transfer.mnuStart_Click();
+            for (const QString& key : transfer.DivesList().keys()) {
+                transfer.DivesList().item(key).setPressed(true);
+                transfer.DivesList_ItemClick(key);
+            }
+            transfer.Cmd_ItemClick(QStringLiteral("SaveDives"));
+            transfer.Cmd_ItemClick(QStringLiteral("Close"));
+            EXPECT_TRUE(testsupport::waitFor([&finished] { return finished; }));
+            return d.result();
+        });
+        Click(QStringLiteral("Dive"));
+        ASSERT_TRUE(finished);
+        ASSERT_EQ(LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toInt(), dives);
+        ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+    }
+
+    // The settings panel's rows by key.
+    std::map<QString, Shown> Panel() const
+    {
+        std::map<QString, Shown> rows;
+        auto* dive = dynamic_cast<DiveFrm*>(window->visibleForm());
+        if (!dive)
+            return rows;
+        for (const char* key : {"Time", "Units", "Water Contact", "FO2", "DeepStop", "CONSERVE", "SAFETYSTOP",
+                                "BACKLITE", "AUDIBLE", "PO2"}) {
+            if (!dive->Properties()->contains(QString::fromLatin1(key)))
+                continue;
+            const commandbar::Item& item = dive->Properties()->item(QString::fromLatin1(key));
+            QString caption = item.caption();
+            if (caption.endsWith(QLatin1Char('\t')))
+                caption.chop(1);
+            rows[QString::fromLatin1(key)] = {caption, item.text()};
+        }
+        return rows;
+    }
+
+    // The logbook page's settings block, label by label: each value is the
+    // text printed at x 2.75 on its label's line.
+    std::map<QString, QString> Page()
+    {
+        auto backend = std::make_unique<printer::RecordingBackend>();
+        printer::RecordingBackend* rec = backend.get();
+        printer::Printer().setBackend(std::move(backend));
+        printer::Printer().reset();
+        PrintFrm().PrintNORM();
+        std::map<QString, QString> rows;
+        std::vector<printer::Op> labels;
+        bool inBlock = false;
+        for (const printer::Op& op : rec->ops()) {
+            if (op.kind == printer::Op::Kind::NewPage)
+                break;
+            if (op.kind != printer::Op::Kind::Text)
+                continue;
+            if (op.text == basic::UCase(T(596)))
+                inBlock = true;
+            else if (inBlock && std::abs(op.at.x() - 0.375) < 1e-6 && op.text.endsWith(QLatin1Char(':')))
+                labels.push_back(op);
+            else if (inBlock && std::abs(op.at.x() - 2.75) < 1e-6)
+                for (const printer::Op& label : labels)
+                    if (std::abs(label.at.y() - op.at.y()) < 1e-6)
+                        rows[label.text.chopped(1)] = op.text;
+        }
+        return rows;
+    }
+
+    std::unique_ptr<devsim::Simulator> sim_;
+};
+
+} // namespace
+
+// Three dives whose snapshots state every setting at issue: water, deep stop
+// and the safety stop's switch (byte 14 bit 5), time and depth (byte 13).
+TEST_F(DownloadedSettings, PanelAndPageShowWhatTheDevicesBytesSay)
+{
+    struct Case {
+        const char* name;
+        devsim::HeaderValues header;
+        // The panel: water, deep stop, safety stop.
+        QString water, deepStop, safetyStop;
+        // The page: safety stop time and depth.
+        QString stopTime, stopDepth;
+    };
+    const QString on = T(441), off = T(439);
+    std::vector<Case> cases(3);
+    cases[0].name = "imperial, everything switched on";
+    cases[0].header.water = 1;
+    cases[0].header.bit5 = 1;
+    cases[0].header.dates = true;
+    cases[0].header.safetyTime = 2;
+    cases[0].header.safetyDepthCode = 2;
+    cases[0].water = cases[0].deepStop = cases[0].safetyStop = on;
+    cases[0].stopTime = QStringLiteral("5 minutes");
+    cases[0].stopDepth = QStringLiteral("20 FT");
+    cases[1].name = "imperial, everything off, a stop time of 3 minutes at 10 ft";
+    cases[1].header.safetyTime = 1;
+    cases[1].water = cases[1].deepStop = cases[1].safetyStop = off;
+    cases[1].stopTime = QStringLiteral("3 minutes");
+    cases[1].stopDepth = QStringLiteral("10 FT");
+    cases[2].name = "metric, water only";
+    cases[2].header.metric = true;
+    cases[2].header.water = 1;
+    cases[2].header.safetyDepthCode = 1;
+    cases[2].water = on;
+    cases[2].deepStop = cases[2].safetyStop = off;
+    cases[2].stopTime = off;
+    cases[2].stopDepth = QStringLiteral("4 M");
+
+    devsim::ImageBuilder b(devsim::Group::A);
+    b.identity(QStringLiteral("KORVPAV 1A"));
+    b.serialNumber(123456);
+    devsim::DiveEntry e;
+    e.date = QDate(2012, 3, 19);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        e.time = QTime(9 + int(i) * 3, 5);
+        e.number = int(i) + 1;
+        devsim::DiveLines lines = devsim::plainDive(0, 20, 66);
+        cases[i].header.hour24 = 1;
+        cases[i].header.backlight = 3;
+        cases[i].header.po2 = 140;
+        lines.header = devsim::normalHeader(cases[i].header);
+        b.addDive(e, lines);
+    }
+    ASSERT_NO_FATAL_FAILURE(DownloadInto(b.build(), int(cases.size())));
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        if (i > 0)
+            window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+        ASSERT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(int(i) + 1));
+        const std::map<QString, Shown> panel = Panel();
+        ASSERT_EQ(panel.count(QStringLiteral("Water Contact")), 1u);
+        EXPECT_EQ(panel.at(QStringLiteral("Water Contact")).value, c.water);
+        EXPECT_EQ(panel.at(QStringLiteral("DeepStop")).caption, T(776));
+        EXPECT_EQ(panel.at(QStringLiteral("DeepStop")).value, c.deepStop);
+        EXPECT_EQ(panel.at(QStringLiteral("SAFETYSTOP")).caption, T(810));
+        EXPECT_EQ(panel.at(QStringLiteral("SAFETYSTOP")).value, c.safetyStop);
+
+        const std::map<QString, QString> page = Page();
+        ASSERT_FALSE(page.empty()) << "the page prints the settings block";
+        EXPECT_EQ(page.count(T(776)), 0u) << "the page has no deep stop row";
+        EXPECT_EQ(page.count(T(810)), 0u) << "the page has no safety stop switch row";
+        ASSERT_EQ(page.count(T(507)), 1u);
+        EXPECT_EQ(page.at(T(507)), c.stopTime);
+        ASSERT_EQ(page.count(T(508)), 1u);
+        EXPECT_EQ(page.at(T(508)), c.stopDepth);
+
+        // What both show is one setting to the diver: the same word beside
+        // the same value.
+        for (const auto& [key, shown] : panel) {
+            SCOPED_TRACE(key.toStdString());
+            if (key == QLatin1String("DeepStop") || key == QLatin1String("SAFETYSTOP"))
+                continue;
+            ASSERT_EQ(page.count(shown.caption), 1u)
+                << "the page names the setting \"" << shown.caption.toStdString() << "\" otherwise";
+            EXPECT_EQ(page.at(shown.caption), shown.value);
+        }
+    }
+}
