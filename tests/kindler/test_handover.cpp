@@ -7,6 +7,7 @@
 #include "platform/http/Http.h"
 #include "platform/paths/Paths.h"
 #include "tests/kindler/KindlerRig.h"
+#include "tests/support/OpenFiles.h"
 #include "tests/support/PeakMemory.h"
 
 #include <QFile>
@@ -61,10 +62,10 @@ protected:
     {
         return int(rig.targets().count(target));
     }
+    static QString downloadsFolder() { return paths::downloadsFolder(QStringLiteral("kindler")); }
     static QStringList downloads()
     {
-        return QDir(paths::downloadsFolder(QStringLiteral("kindler")))
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(downloadsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
     Rig rig;
@@ -299,6 +300,8 @@ TEST_F(HandOverTest, AReleaseOfAnyOtherSizeThanDescribedIsAFailedDownload)
             EXPECT_TRUE(caller.running()) << "no close request";
             EXPECT_FALSE(QFileInfo::exists(path)) << "no partial file";
             EXPECT_EQ(downloads(), before) << "no temporary file left";
+            EXPECT_EQ(testsupport::openFilesUnder(downloadsFolder()), std::vector<std::string> {})
+                << "nor one held open";
         }
         rig.window.reset();
         QFile::remove(path);
@@ -334,5 +337,7 @@ TEST_F(HandOverTest, AReleaseGoesToDiskAsItArrives)
     EXPECT_FALSE(rig.click([&] { rig.window->cmdEnd_Click(); }));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(downloads(), before);
+    EXPECT_EQ(testsupport::openFilesUnder(downloadsFolder()), std::vector<std::string> {})
+        << "the temporary file is let go";
     EXPECT_TRUE(sys::started().isEmpty());
 }

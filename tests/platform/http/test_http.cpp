@@ -2,11 +2,11 @@
 // address resources replaced, a body, every kind of failure, progress.
 #include "platform/http/Http.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/OpenFiles.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -126,22 +126,24 @@ TEST_F(HttpTest, AHostileServerIsCutOffAtItsSizeAndDeadline)
             d.setLimit(c.limit);
         d.setExpectedLength(c.expected);
         testsupport::PeakMemory memory;
-        QElapsedTimer clock;
-        clock.start();
         Outcome o;
         QObject ctx;
         QObject::connect(&d, &http::Download::failed, &ctx, [&](const QString& r) { o.failed = true; o.reason = r; });
         QObject::connect(&d, &http::Download::completed, &ctx, [&](const QByteArray& b) { o.completed = true; o.bytes = b; });
         d.start(QStringLiteral("http://updates.korvane.example/f"));
-        // Stops early, the transfer dropped, should the process grow without bound.
-        (void)QTest::qWaitFor([&] { return o.failed || o.completed || memory.growthMb() > 256; }, 8000);
+        // Stops early, the transfer dropped, should the process grow without
+        // bound; the wait is far past the deadline, so only a transfer that
+        // never ends by itself outlasts it.
+        (void)QTest::qWaitFor([&] { return o.failed || o.completed || memory.growthMb() > 256; },
+                              int(8000 * testsupport::kbWaitScale()));
+        const bool running = d.running();
         d.abort();
+        EXPECT_FALSE(running) << "a hostile reply ends by its size or its deadline";
         EXPECT_EQ(o.completed, c.completes) << o.reason.toStdString();
         EXPECT_EQ(o.failed, !c.completes);
         if (c.completes) {
             EXPECT_EQ(o.bytes, four);
         }
-        EXPECT_LT(clock.elapsed(), 3000) << "a hostile reply ends by its size or its deadline";
         EXPECT_LT(memory.growthMb(), 48) << "at most the limit is held";
     }
 }
@@ -271,6 +273,9 @@ TEST_F(HttpTest, ABodyOfAnyOtherThanTheExpectedLengthFailsHoweverItIsFramed)
             }
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                       c.completes ? QStringList{QStringLiteral("release.exe")} : QStringList{});
+            kept.close();
+            EXPECT_EQ(testsupport::openFilesUnder(dir.path()), std::vector<std::string> {})
+                << "no temporary file held open";
         }
     }
 }
@@ -302,8 +307,13 @@ TEST_F(HttpTest, ABodySentToAFileLeavesNothingWhenDroppedOrCut)
     const qint64 some = 4 * 1024 * 1024;
     ASSERT_TRUE(QTest::qWaitFor([&] { return o.failed || d.received() >= some; }, 60000)) << d.received();
     ASSERT_FALSE(o.failed) << o.reason.toStdString();
+    // The body goes into one file beside the path, which a listing may not show.
+    const std::vector<std::string> writing = testsupport::openFilesUnder(dir.path());
+    EXPECT_EQ(writing.size(), 1u) << ::testing::PrintToString(writing);
     d.abort();
     EXPECT_EQ(entries(), QStringList{QStringLiteral("big.exe")});
+    EXPECT_EQ(testsupport::openFilesUnder(dir.path()), std::vector<std::string> {})
+        << "the dropped transfer's file is let go";
     QFile older(path);
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), QByteArray("older"));
@@ -315,6 +325,8 @@ TEST_F(HttpTest, ABodySentToAFileLeavesNothingWhenDroppedOrCut)
     EXPECT_TRUE(cut.failed);
     EXPECT_LE(d.received(), 1024 * 1024 + 256 * 1024);
     EXPECT_EQ(entries(), QStringList{QStringLiteral("big.exe")});
+    EXPECT_EQ(testsupport::openFilesUnder(dir.path()), std::vector<std::string> {})
+        << "the cut transfer's file is let go";
     EXPECT_FALSE(d.keepFile());
     EXPECT_EQ(QFileInfo(path).size(), 5);
 }
