@@ -14,6 +14,7 @@
 #include "printing/PrintFrm.h"
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/Wait.h"
 
 #include <QComboBox>
@@ -197,6 +198,9 @@ TEST_F(DownloadedSettings, PanelAndPageShowWhatTheDevicesBytesSay)
         if (i > 0)
             window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
         ASSERT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(int(i) + 1));
+        window->show();
+        QCoreApplication::processEvents();
+        testsupport::saveShot(window->visibleForm(), QStringLiteral("dive-settings-%1").arg(i + 1));
         const std::map<QString, Shown> panel = Panel();
         ASSERT_EQ(panel.count(QStringLiteral("Water Contact")), 1u);
         EXPECT_EQ(panel.at(QStringLiteral("Water Contact")).value, c.water);
