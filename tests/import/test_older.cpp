@@ -6,7 +6,6 @@
 #include "tests/import/ImportFixture.h"
 #include "ui_ImportDataFrm.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <sqlite3.h>
@@ -565,14 +564,16 @@ TEST_F(OlderTest, AReaderThatRunsPastItsTimeIsEndedAndSaysSo)
     EXPECT_EQ(jetTimeLimitMs(100 * 1024 * 1024 + 1), 202000);
     EXPECT_EQ(jetTimeLimitMs(1LL << 40), 24 * 3600 * 1000);
 
-    // A helper that never ends, as the Jet reader looping on a file.
-    const QString helper = writeFile("looping_mdbcopy", "#!/bin/sh\nexec sleep 60\n");
+    // A helper that won't end in time, as the Jet reader looping on a file.
+    // Ended, it never writes its mark; let run, it would after its sleep
+    // (which holds none of the test's output open once left behind).
+    const QString mark = dir.file("helper-ran-out");
+    const QString helper = writeFile(
+        "looping_mdbcopy", "#!/bin/sh\nsleep 60 < /dev/null > /dev/null 2>&1\necho ended > '" + mark.toUtf8() + "'\n");
     QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setOlderLogReaderFactory([helper] { return makeJetReader(helper, JetTimeLimit {300, 0}); });
-    QElapsedTimer clock;
-    clock.start();
     auto frm = openDialog(writeFile("loops.mdb", QByteArray(4096, 'x')));
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(QFile::exists(mark)) << "the helper was ended, not waited for";
     EXPECT_EQ(prompts(), QStringList({text(9374).arg(1)}));
     EXPECT_FALSE(ImportDatabase);
     EXPECT_EQ(divers(*frm).count(), 0);
