@@ -340,13 +340,7 @@ bool CommLink::U_ReadAllEEPROM()
             drainLateReply(0.2);
         if (line == 4) {
             LogEmpty = IsNewPDC(st_.DeviceImage, Pointers);
-            if (LogEmpty)
-                endLine = 4;
-            else if (Pointers.ProfileLastLine >= Pointers.ProfileFirstLine)
-                endLine = Pointers.ProfileLastLine;
-            else
-                endLine = LastLine;
-            endLine = std::min(endLine, LastLine);
+            endLine = readEndLine(st_.DeviceImage, LastLine);
         }
         ++line;
         if (line > endLine)
@@ -413,10 +407,7 @@ bool CommLink::U_1MB_ReadAllEEPROM()
             drainLateReply(0.5);
         if (first == 0) {
             LogEmpty = IsNewPDC(st_.DeviceImage, Pointers, true);
-            if (LogEmpty)
-                endLine = 4;
-            else if (Pointers.ProfileLastLine >= Pointers.ProfileFirstLine)
-                endLine = std::min(Pointers.ProfileLastLine, LastLine);
+            endLine = readEndLine(st_.DeviceImage, LastLine);
         }
         if (first + 8 <= endLine)
             host_.ShowProgress(first + 8, endLine);

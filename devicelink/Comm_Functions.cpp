@@ -1,5 +1,7 @@
 #include "devicelink/Comm_Functions.h"
 
+#include <algorithm>
+
 namespace Comm_Functions {
 
 namespace {
@@ -206,7 +208,9 @@ int readEndLine(const QByteArray& image, int lastLine)
     RingPointers p;
     if (IsNewPDC(image, p, lastLine > 4095))
         return 4;
-    return p.ProfileLastLine >= p.ProfileFirstLine ? p.ProfileLastLine : lastLine;
+    // A pointer past the memory's end (a wide one can name any line) reads
+    // no further than the memory goes.
+    return p.ProfileLastLine >= p.ProfileFirstLine ? std::min(p.ProfileLastLine, lastLine) : lastLine;
 }
 
 int serialFromImage(const QByteArray& image)

@@ -74,7 +74,8 @@ bool IsNewPDC(const QByteArray& image, RingPointers& p, bool wide = false);
 bool IsNewPDC2048(const QByteArray& image, RingPointers& p);
 
 // The last line a whole-memory read needs, once line 4 is in: 4 for an empty
-// log, the newest profile line, or the memory's last line when the ring wrapped.
+// log, the newest profile line (never past lastLine), or the memory's last
+// line when the ring wrapped. Memories above 4,095 lines read the wide form.
 int readEndLine(const QByteArray& image, int lastLine = LastLine);
 
 // BCD6 serial number of line 0 bytes 10..12.

@@ -173,6 +173,32 @@ TEST(RingPointers, DecodeEmptyTestAndReadRange)
     EXPECT_TRUE(IsNewPDC2048(imageWithLine4("3004300400000000"), p));
 }
 
+// The reader of either memory size reads no line past the memory's last,
+// whatever the profile pointer says; a memory above 4,095 lines reads the
+// pointers as whole line numbers.
+TEST(RingPointers, ReadRangeStaysWithinTheMemory)
+{
+    const struct {
+        const char* name;
+        const char* bytes;
+        int lastLine;
+        int endLine;
+    } cases[] = {
+        { "small memory, newest line past its end", "48025802400A80BB", 2047, 2047 },
+        { "small memory, newest line inside", "48025802400A0070", 2047, 1792 },
+        { "small memory, ring wrapped", "4802580200E0400A", 2047, 2047 },
+        { "small memory, empty", "300A300A400A400A", 2047, 4 },
+        { "large memory, newest line inside", "48025802A4000010", 8191, 4096 },
+        { "large memory, newest line past its end", "48025802A400FF20", 8191, 8191 },
+        { "large memory, ring wrapped", "480258020010A400", 8191, 8191 },
+        { "large memory, empty", "300A300AA400A400", 8191, 4 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readEndLine(imageWithLine4(c.bytes), c.lastLine), c.endLine);
+    }
+}
+
 TEST(Serial, BcdOfLineZero)
 {
     QByteArray image(ImageSize, '\0');
