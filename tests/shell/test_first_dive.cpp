@@ -10,26 +10,13 @@
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
 #include "tests/support/ScreenCheck.h"
+#include "tests/support/Wait.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
-
-namespace {
-
-template <class F>
-bool waitFor(F done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-} // namespace
 
 class FirstDive : public ShellTest {
 protected:
@@ -184,7 +171,7 @@ TEST_F(FirstDive, FirstDivesDownloadedFromTheDiveComputer)
         EXPECT_TRUE(DivesAdded) << Prompts().join(QStringLiteral(" / ")).toStdString() << " | "
                                 << transfer.Cmd().item(QStringLiteral("Message")).caption().toStdString();
         transfer.Cmd_ItemClick(QStringLiteral("Close"));
-        EXPECT_TRUE(waitFor([&finished] { return finished; }));
+        EXPECT_TRUE(testsupport::waitFor([&finished] { return finished; }));
         return d.result();
     });
     Click(QStringLiteral("Dive"));
