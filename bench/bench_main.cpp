@@ -83,6 +83,13 @@ void prepareHome(const QString& log)
     QDir(gWork).mkpath(QStringLiteral("config"));
     qputenv("KEELBOOK_HOME", QDir(gWork).filePath(QStringLiteral("home")).toUtf8());
     qputenv("KEELBOOK_CONFIG", QDir(gWork).filePath(QStringLiteral("config")).toUtf8());
+    // The started Keelbook listens for close requests: in a run-time folder
+    // of its own, a diver's Kindler can't close it, nor it take the place of
+    // the diver's own Keelbook.
+    QDir(gWork).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(QDir(gWork).filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QDir(gWork).filePath(QStringLiteral("runtime")).toUtf8());
     registry::reset();
     setReg(QStringLiteral("LastDiveLog"), log);
     // The dive the diver left the program on: the latest.

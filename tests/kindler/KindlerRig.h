@@ -181,7 +181,10 @@ struct Caller {
     {
         process.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kindler_test_caller")),
                       {title, stay ? QStringLiteral("stay") : QStringLiteral("close")});
-        listening = process.waitForReadyRead(30000) && process.readAll().contains("listening");
+        while (!process.canReadLine() && process.waitForReadyRead(30000)) { }
+        const QByteArray said = process.readLine().trimmed();
+        listening = said.startsWith("listening ");
+        socket = QString::fromLocal8Bit(said.mid(10));
     }
     ~Caller()
     {
@@ -193,13 +196,14 @@ struct Caller {
     // The title as Keelbook writes it on Kindler's command line.
     QString plusTitle() const { return QString(title).replace(QLatin1Char(' '), QLatin1Char('+')); }
     bool running() { return process.state() != QProcess::NotRunning && !process.waitForFinished(200); }
+    // Whether it has ended or ends within the wait: Kindler's own wait for
+    // it runs the event loop, which may have seen it go already.
+    bool gone() { return process.state() == QProcess::NotRunning || process.waitForFinished(30000); }
 
     QString title;
     QProcess process;
     bool listening = false;
-    // Whether it has ended or ends within the wait: Kindler's own wait for
-    // it runs the event loop, which may have seen it go already.
-    bool gone() { return process.state() == QProcess::NotRunning || process.waitForFinished(30000); }
+    QString socket; // where it listens, as it named it
 };
 
 } // namespace kindlerrig

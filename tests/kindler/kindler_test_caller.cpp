@@ -1,6 +1,7 @@
 // A stand-in for the program that started Kindler: it listens for close
-// requests under the title given, writes "listening" once it does, and on a
-// request either ends as its Exit would ("close") or stays open ("stay").
+// requests under the title given, writes "listening" and the socket's path
+// once it does, and on a request either ends as its Exit would ("close") or
+// stays open ("stay").
 //   kindler_test_caller <title> close|stay
 #include "platform/system/System.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     });
     if (!listener.isListening())
         return 3;
-    std::printf("listening\n");
+    std::printf("listening %s\n", qPrintable(sys::closeServerName(args.at(1))));
     std::fflush(stdout);
     return app.exec();
 }

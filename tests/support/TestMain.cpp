@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -20,8 +21,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     qputenv("LC_ALL", "C.UTF-8");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QApplication app(argc, argv);
+    // The application looks for the run-time folder as it starts: the
+    // process's own folders are made first (named after the program, as
+    // the application would name them), so it never reaches for the user's
+    // shared one.
+    QCoreApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
     testsupport::installIsolation();
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRecords);
     return RUN_ALL_TESTS();

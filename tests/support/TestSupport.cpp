@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/Isolation.h"
 #include "tests/support/Rounds.h"
 
 #include "platform/dialogs/Dialogs.h"
@@ -37,6 +38,11 @@ void installIsolation()
     dialogs::setScripted(true);
     sys::setRecording(true);
     sys::setEndProgramHandler([](int code) { throw sys::ProgramEnded{code}; });
+}
+
+QString isolationFolder()
+{
+    return sessionDir()->path();
 }
 
 void clearRecords()
