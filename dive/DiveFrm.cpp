@@ -15,15 +15,12 @@
 #include "shell/ShellState.h"
 #include "ui_DiveFrm.h"
 
-#include <QAbstractScrollArea>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLocale>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <vector>
@@ -34,8 +31,8 @@ namespace {
 
 // A unit box names the unit its value is shown in; the loading picks the
 // entry. The diver can't change it (no conversion would follow): clicks and
-// keys go nowhere, and a wheel notch goes to the scrolling view around it,
-// which scrolls as it would anywhere else.
+// keys go nowhere. Being out of the focus chain, it never takes the wheel
+// either: a notch over it scrolls the view, as over any box not entered.
 class UnitBoxGuard : public QObject {
 public:
     using QObject::QObject;
@@ -44,10 +41,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::Wheel:
-            passWheel(static_cast<QWidget*>(watched), *static_cast<QWheelEvent*>(event));
-            event->accept();
-            return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -57,22 +50,6 @@ protected:
             return true;
         default:
             return QObject::eventFilter(watched, event);
-        }
-    }
-
-private:
-    static void passWheel(QWidget* box, const QWheelEvent& wheel)
-    {
-        for (QWidget* p = box->parentWidget(); p; p = p->parentWidget()) {
-            auto* area = qobject_cast<QAbstractScrollArea*>(p);
-            if (!area)
-                continue;
-            QWidget* viewport = area->viewport();
-            QWheelEvent passed(box->mapTo(viewport, wheel.position()), wheel.globalPosition(), wheel.pixelDelta(),
-                               wheel.angleDelta(), wheel.buttons(), wheel.modifiers(), wheel.phase(),
-                               wheel.inverted(), wheel.source(), wheel.pointingDevice());
-            QCoreApplication::sendEvent(viewport, &passed);
-            return;
         }
     }
 };

@@ -13,6 +13,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/system/System.h"
+#include "platform/system/WheelRule.h"
 #include "ui_MFUMain.h"
 
 #include <QCloseEvent>
@@ -107,6 +108,7 @@ MFUMain::MFUMain(const QString& commandText, QWidget* parent)
     , pbar(new http::Download(this))
     , pbar1(new http::Download(this))
 {
+    sys::installWheelRule();
     ui->setupUi(this);
     setWindowFlag(Qt::FramelessWindowHint);
     ResetShared();

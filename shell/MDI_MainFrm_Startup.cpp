@@ -16,6 +16,7 @@
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
 #include "platform/system/System.h"
+#include "platform/system/WheelRule.h"
 #include "shell/KindlerOptFrm.h"
 #include "shell/ShellState.h"
 
@@ -128,6 +129,7 @@ void MDI_MainFrm::MDIForm_Initialize()
 
 void MDI_MainFrm::MDIForm_Load()
 {
+    sys::installWheelRule();
     // Kindler asks by the title Keelbook passes it, from the first moment
     // on; a request closes the program as its Exit does.
     closeListener_ = std::make_unique<sys::CloseListener>(ApplicationTitle, [this] { mnuExit_Click(); });

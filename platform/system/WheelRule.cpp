@@ -1,0 +1,113 @@
+#include "platform/system/WheelRule.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QWheelEvent>
+
+namespace sys {
+
+namespace {
+
+// Qt lets a box take every wheel notch that passes over it, and gives it the
+// focus on the way. A user scrolling a long form passes the pointer over many
+// boxes: each notch would change a value nobody chose, and some of them are
+// stored at once or sent to a device. So a box the user has not entered
+// hands the notch on, as a label would.
+class WheelRule : public QObject {
+public:
+    using QObject::QObject;
+
+    // The wheel no longer gives the focus; a click or Tab still does. A box
+    // kept out of the focus chain on purpose stays out.
+    static void calm(QWidget* box)
+    {
+        if ((box->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            box->setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Polish:
+            // Before a box is first shown, and so before any wheel reaches it.
+            if (isWheelBox(widget))
+                calm(widget);
+            return false;
+        case QEvent::Wheel:
+            if (!isWheelBox(widget) || entered(widget))
+                return false;
+            passOn(widget, *static_cast<QWheelEvent*>(event));
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    static bool entered(const QWidget* box)
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == box || box->isAncestorOf(focus));
+    }
+
+    // Up the parents as Qt carries a notch that a widget ignores, up to the
+    // window: a scroll area's viewport scrolls it. Carried here rather than
+    // left to Qt, because Qt carries only the window system's own events and
+    // stops at a widget that keeps mouse events to itself; the notch is taken
+    // either way, so it is never delivered twice.
+    static void passOn(QWidget* box, QWheelEvent& wheel)
+    {
+        QPointF at = wheel.position();
+        for (QWidget* w = box; !w->isWindow() && w->parentWidget();) {
+            at = w->mapToParent(at);
+            w = w->parentWidget();
+            QWheelEvent passed(at, wheel.globalPosition(), wheel.pixelDelta(), wheel.angleDelta(), wheel.buttons(),
+                               wheel.modifiers(), wheel.phase(), wheel.inverted(), wheel.source(),
+                               wheel.pointingDevice());
+            passed.setTimestamp(wheel.timestamp());
+            if (QCoreApplication::sendEvent(w, &passed) && passed.isAccepted())
+                break;
+        }
+        wheel.accept();
+    }
+};
+
+QPointer<WheelRule>& installed()
+{
+    static QPointer<WheelRule> rule;
+    return rule;
+}
+
+} // namespace
+
+bool isWheelBox(const QWidget* widget)
+{
+    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+void installWheelRule()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || installed())
+        return;
+    auto* rule = new WheelRule(app);
+    installed() = rule;
+    app->installEventFilter(rule);
+    // Boxes already polished see no Polish event again.
+    for (QWidget* w : QApplication::allWidgets())
+        if (isWheelBox(w))
+            WheelRule::calm(w);
+}
+
+bool wheelRuleInstalled()
+{
+    return !installed().isNull();
+}
+
+} // namespace sys
