@@ -59,22 +59,27 @@ QString bytesText(const QByteArray& b, int n)
 
 constexpr int kIconSize = 16;
 
-// The task list's images: 1 a step under way, 2 a success, 3 a failure.
+// The task list's images: 1 a step under way, 2 a success, 3 a failure, 4 a
+// warning (something the diver must still do).
 QIcon taskIcon(int image)
 {
-    static QIcon icons[3];
-    const int i = std::clamp(image, 1, 3) - 1;
+    static QIcon icons[4];
+    const int i = std::clamp(image, 1, 4) - 1;
     if (!icons[i].isNull())
         return icons[i];
     QPixmap pm(kIconSize, kIconSize);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    static const QColor fills[3] = {QColor(0x1f, 0x6f, 0xb2), QColor(0x2e, 0x8b, 0x3a), QColor(0xc0, 0x22, 0x22)};
+    static const QColor fills[4] = {QColor(0x1f, 0x6f, 0xb2), QColor(0x2e, 0x8b, 0x3a), QColor(0xc0, 0x22, 0x22),
+                                    QColor(0xe8, 0xa3, 0x17)};
     p.setPen(Qt::NoPen);
     p.setBrush(fills[i]);
-    p.drawEllipse(QRectF(0.5, 0.5, kIconSize - 1, kIconSize - 1));
-    p.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (i == 3)
+        p.drawPolygon(QPolygonF({QPointF(8, 0.5), QPointF(15.5, 15), QPointF(0.5, 15)}));
+    else
+        p.drawEllipse(QRectF(0.5, 0.5, kIconSize - 1, kIconSize - 1));
+    p.setPen(QPen(i == 3 ? Qt::black : Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     if (i == 0) {
         // An arrow: the step goes on.
@@ -82,9 +87,13 @@ QIcon taskIcon(int image)
         p.drawPolyline(QPolygonF({QPointF(8, 5), QPointF(11, 8), QPointF(8, 11)}));
     } else if (i == 1) {
         p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5.5)}));
-    } else {
+    } else if (i == 2) {
         p.drawLine(QPointF(5, 5), QPointF(11, 11));
         p.drawLine(QPointF(11, 5), QPointF(5, 11));
+    } else {
+        // An exclamation mark in the triangle.
+        p.drawLine(QPointF(8, 5.5), QPointF(8, 9.5));
+        p.drawPoint(QPointF(8, 12.5));
     }
     p.end();
     icons[i] = QIcon(pm);
@@ -330,6 +339,9 @@ void MFUMain::restoreNotice()
 
 void MFUMain::showSilence(bool silent)
 {
+    // A late byte after the wait gave up changes nothing: Close is still all that is left.
+    if (noRestart_)
+        return;
     if (!silent) {
         restoreNotice();
         ui->Lbl->setVisible(updating_);
@@ -586,7 +598,7 @@ void MFUMain::finishUpdate()
         InsertTaskList(1, T(786), QString());
     } else {
         InsertTaskList(2, T(814), QString());
-        InsertTaskList(1, T(815), QString());
+        InsertTaskList(3, T(815), QString());
     }
 }
 
@@ -707,15 +719,36 @@ void MFUMain::WaitForReset(double seconds, int wakeKind)
 {
     Q_UNUSED(seconds);
     InsertTaskList(0, T(803), QStringLiteral("..."));
-    // A restarting device is silent for a while: the dots say it is awaited.
-    WatchSilence = false;
+    // A restarting device is silent for a while. The silence watch stays on:
+    // the diver hears within seconds that it is not answering, as in every
+    // other wait, and the notice goes when it answers.
     if (!AreYouReady(wakeKind)) {
+        // Close raises LinkAbort and ends the program itself.
+        if (!LinkAbort)
+            showNoRestart();
         // Only Close ends this wait.
         for (;;)
             Yield();
     }
-    WatchSilence = true;
     SetTaskStatus(T(777));
+}
+
+// The wake-ups after an upload ran out. Nothing more is sent: the diver is
+// told what became of the profiles and that Close is all that is left.
+void MFUMain::showNoRestart()
+{
+    noRestart_ = true;
+    SetTaskStatus(T(280));
+    InsertTaskList(2, T(852), QString());
+    // Whether the profiles are safe: in this device's backup, or there were none to keep.
+    QString notice = T(853);
+    if (backupKept_ && FileExists(BackupPath))
+        notice = T(854);
+    else if (KeepProfile)
+        notice = T(855);
+    ui->Lbl->setText(notice);
+    ui->Lbl->setStyleSheet(QStringLiteral("color: #a40000; font-weight: bold;"));
+    ui->Lbl->show();
 }
 
 bool MFUMain::AreYouReady(int wakeKind)
@@ -943,8 +976,9 @@ bool MFUMain::writePointerBlocks()
 // so the backup stays for the recovery.
 bool MFUMain::verifyProfilePages()
 {
+    // Counts the pages read back equal, as the writing counted those taken.
+    setPercent(0, ProfilePageCount);
     for (int j = 1; j <= ProfilePageCount; ++j) {
-        setPercent(j, ProfilePageCount);
         const PageCells& page = ProfilePages[size_t(j - 1)];
         QByteArray want;
         for (int c = 1; c <= 128; ++c)
@@ -968,6 +1002,7 @@ bool MFUMain::verifyProfilePages()
             UpdateFailed = true;
             return false;
         }
+        setPercent(j, ProfilePageCount);
     }
     UpdateFailed = false;
     return true;
@@ -1021,9 +1056,12 @@ void MFUMain::RestoreProfile()
     traceText_.clear();
     trace(QStringLiteral("REV: %1(%2)").arg(QString::fromLatin1(DeviceRevision), NotVerified ? QStringLiteral("False")
                                                                                             : QStringLiteral("True")));
+    // The percentage counts the pages the device took, never the one being
+    // sent: with the device gone it stands still rather than run on.
+    int taken = 0;
+    setPercent(taken, ProfilePageCount);
     int stoppedAt = 0;
     for (int j = 1; j <= ProfilePageCount; ++j) {
-        setPercent(j, ProfilePageCount);
         const PageCells& page = ProfilePages[size_t(j - 1)];
         for (int i = 1; i <= 129; ++i)
             PageData[i - 1] = char(quint8(page[size_t(i)]));
@@ -1032,22 +1070,28 @@ void MFUMain::RestoreProfile()
             stoppedAt = j;
             break;
         }
+        setPercent(++taken, ProfilePageCount);
     }
     if (stoppedAt > 0) {
         UpdateFailed = false;
         bool blockFailed = false;
         for (int i = stoppedAt; i <= ProfilePageCount; ++i) {
-            setPercent(i, ProfilePageCount);
             const PageCells& page = ProfilePages[size_t(i - 1)];
             // Cell 0 counts from the ring's first block.
             int a = page[0] + ProfileFirstBlock;
+            bool pageTaken = true;
             for (int g = 0; g < 8; ++g, ++a) {
                 QByteArray block;
                 for (int c = 1 + g * 16; c <= 16 + g * 16; ++c)
                     block.append(char(quint8(page[size_t(c)])));
+                // Each block is judged alone; blockFailed keeps the failure for the end.
+                UpdateFailed = false;
                 writeRow(withSum(block), a);
+                pageTaken = pageTaken && !UpdateFailed;
                 blockFailed = blockFailed || UpdateFailed;
             }
+            if (pageTaken)
+                setPercent(++taken, ProfilePageCount);
         }
         UpdateFailed = UpdateFailed || blockFailed;
     }

@@ -28,6 +28,8 @@ public:
     void BackCmd_Click() { GoBack(); }
     void CloseCmd_Click();
 
+    // Adds a row and makes it the current one. image: 0 a step under way, 1 a
+    // step done, 2 a failure, 3 a warning (the diver still has to act).
     void InsertTaskList(int image, const QString& eventText, const QString& status);
     void SetTaskStatus(const QString& text);
     void LoadInstructions(int modelId);
@@ -92,6 +94,7 @@ private:
     void setClockNow();
     void enableBack();
     void showSilence(bool silent);
+    void showNoRestart();
     void restoreNotice();
     void lookupFailed();
     void lookupDone(const QByteArray& bytes);
@@ -107,4 +110,5 @@ private:
     bool updating_ = false;
     bool backWanted_ = false; // a stage ended during the update: Back is enabled after it
     bool backupKept_ = false; // the backup file holds this device's profiles
+    bool noRestart_ = false;  // the wait after an upload gave up: only Close is left
 };

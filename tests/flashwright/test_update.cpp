@@ -329,7 +329,7 @@ TEST(Faults, TheProfileSurvivesEveryFault)
         ASSERT_TRUE(rig.next());
         EXPECT_TRUE(UpdateFailed || !rig.window->ProfileRestored);
         EXPECT_EQ(QFile::exists(rig.backup()), c.kept);
-        EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("1|") + Functions::LoadText(815) + QStringLiteral("|"));
+        EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("3|") + Functions::LoadText(815) + QStringLiteral("|"));
         if (!c.kept) {
             // Nothing was loaded, not even a first page: the device is as it was.
             EXPECT_FALSE(rig.frames().join(QLatin1Char(',')).contains(QLatin1String("B5")));
@@ -454,7 +454,7 @@ TEST(Faults, APageOrBlockTheDeviceDroppedIsFoundByTheReadBackAndWrittenAgain)
     EXPECT_FALSE(rig.window->ProfileRestored);
     EXPECT_TRUE(QFile::exists(rig.backup()));
     EXPECT_TRUE(rig.window->taskRows().contains(QStringLiteral("2|") + Functions::LoadText(790) + QStringLiteral("|")));
-    EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("1|") + Functions::LoadText(815) + QStringLiteral("|"));
+    EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("3|") + Functions::LoadText(815) + QStringLiteral("|"));
     // The kept backup would make the next test of this process a recovery.
     QFile::remove(rig.backup());
 }
@@ -569,9 +569,13 @@ TEST(Faults, TheWindowSaysWhenTheDeviceStopsAnsweringWhileTheRetriesGoOn)
         // The restore's last page (24 of 24) and everything after it.
         {"gone in the restore", {0xB5, 24, FlashFaultKind::Disconnect, true, 0xB6}, 851, 796, 790, true},
     };
+    // The device answers at once after the upload, so the notice looked for
+    // is the one of the step at fault, not of the restart's silence.
+    devsim::FlashConfig cfg;
+    cfg.restartSilentMs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        Rig rig(cfg);
         rig.writeFile(fwfile::demoRecipe(6865));
         rig.device->addFault(c.fault);
         ASSERT_TRUE(rig.open());
