@@ -134,8 +134,8 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
         bool firmware;
         HttpResponse response;
         int failures;   // of six tries
-    };
         int text = 9;   // 49 when every try brought another size than described
+    };
     using F = HttpResponse::Failure;
     // The program's description gives 150,000 bytes: the file may be no
     // other size, whatever the server says or sends.
@@ -253,8 +253,8 @@ TEST_F(HandOverTest, AReleaseOfAnyOtherSizeThanDescribedIsAFailedDownload)
         bool firmware;
         HttpResponse response;
         bool handedOn;
-    };
         int text = 49;  // of a failed download: 9 when a try may go better
+    };
     using F = HttpResponse::Failure;
     // The program is described as 1 KB, the firmware as 40 records.
     const QByteArray program(1024, 'i');
