@@ -11,6 +11,7 @@
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 #include "logdb/RowValues.h"
+#include "platform/basic/ClampedWhole.h"
 #include "printing/PrintFrm.h"
 #include "printing/PrintFrm_Values.h"
 #include "shell/ShellState.h"
@@ -494,7 +495,15 @@ void PrintFrm::printSettings()
         add(589, ":", codedAs("UNITS"));
         add(124, ":", codedAs("AUDIBLEALARM"));
         add(607, ":", codedAs("WATER"));
-        add(671, ":", codedAs("FO2"));
+        {
+            // Models 6978 and 6979 store the gas switch the other way round;
+            // the Dive view and the settings editor read it so, and the page
+            // says what they say.
+            dao::Variant gas = col("FO2");
+            if ((d.modelId == 6978 || d.modelId == 6979) && number(gas))
+                gas = dao::Variant(double(basic::clampedWhole<int64_t>(*number(gas)) ^ 1));
+            add(671, ":", gas.isNull() ? QString() : Global_Functions::DCSettingText(QStringLiteral("FO2"), gas, units));
+        }
         add(146, ":", coded("CONSERVATIVE", "CONSERVE"));
         {
             // The interval's words depend on the printed dive's model and mode.

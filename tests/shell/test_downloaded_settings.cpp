@@ -230,3 +230,52 @@ TEST_F(DownloadedSettings, PanelAndPageShowWhatTheDevicesBytesSay)
         }
     }
 }
+
+// The gas switch (FO2) is stored the other way round by models 6978 and
+// 6979: the panel reads it so, and the page must say what the panel says.
+TEST_F(DownloadedSettings, TheGasSwitchReadsAlikeOnEveryModel)
+{
+    struct Case {
+        int model;
+        int fo2;
+        int shown; // text 441 or 439
+    };
+    const std::vector<Case> cases = {{6865, 0, 441}, {6865, 1, 439}, {6866, 0, 441}, {6866, 1, 439},
+                                     {6978, 0, 439}, {6978, 1, 441}, {6979, 0, 439}, {6979, 1, 441}};
+    {
+        auto db = testsupport::makeLog(LogFile(QStringLiteral("Gas.kbk")));
+        dao::Transaction tx(*db);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const long long id = testsupport::addDive(
+                *db, {{QStringLiteral("LIFETIMEDIVENO"), int(i) + 1}, {QStringLiteral("DIVEDATE"), "2012/03/19"},
+                      {QStringLiteral("DIVETIME"), QStringLiteral("%1:05").arg(10 + int(i))},
+                      {QStringLiteral("DIVENO"), int(i) + 1}, {QStringLiteral("MODELID"), cases[i].model},
+                      {QStringLiteral("MODELSERNO"), 123456}, {QStringLiteral("FIRMWAREREV"), "1A"},
+                      {QStringLiteral("DATATYPE"), 1}, {QStringLiteral("MDEPTH"), 66}, {QStringLiteral("TDEPTH"), 0},
+                      {QStringLiteral("BTIME"), 40}, {QStringLiteral("CUSTDATA5"), 10}});
+            db->execute(QStringLiteral("Insert into DIVE_DC_SETTINGS (DIVEID, UNITS, HOUR, FO2, TMT23USE) values "
+                                       "(?, 0, 1, ?, 0)"),
+                        {id, cases[i].fo2});
+        }
+        tx.commit();
+        db->close();
+    }
+    SetReg(QStringLiteral("LastDiveLog"), LogFile(QStringLiteral("Gas.kbk")));
+    ASSERT_TRUE(Start());
+    Click(QStringLiteral("Dive"));
+    ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+    window->SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(QStringLiteral("model %1, FO2 %2").arg(c.model).arg(c.fo2).toStdString());
+        if (i > 0)
+            window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
+        ASSERT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(int(i) + 1));
+        const std::map<QString, Shown> panel = Panel();
+        ASSERT_EQ(panel.count(QStringLiteral("FO2")), 1u);
+        EXPECT_EQ(panel.at(QStringLiteral("FO2")).value, T(c.shown));
+        const std::map<QString, QString> page = Page();
+        ASSERT_EQ(page.count(T(671)), 1u);
+        EXPECT_EQ(page.at(T(671)), T(c.shown));
+    }
+}
