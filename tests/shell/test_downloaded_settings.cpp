@@ -1,7 +1,8 @@
 // The dive computer's settings of a downloaded dive, read from the device's
 // own bytes: the Dive view's settings panel and the logbook page's settings
 // block each show what those bytes mean, and a setting both show reads with
-// the same word and the same value in both places.
+// the same word and the same value in both places, the gas switch that two
+// models store the other way round included.
 #include "tests/shell/ShellFixture.h"
 
 #include "devicelink/CommFrm.h"
