@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLocale>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,50 +58,59 @@ protected:
 // The tank labels stand once beside the tank tabs and serve every tab: each
 // label is kept on the row of its boxes, whatever the fonts make the rows'
 // heights and wherever the tab bar puts the pages.
+//
+// Rows are paired and the labels placed only once a relayout has run its
+// course: while the window changes size (it goes down and comes back for the
+// transfer dialog) the pages and the labels are moved one after the other,
+// and a position read in between is already out of date. So every move,
+// resize, show or relayout of the parts asks for one pass afterwards, which
+// works from where the rows' cells stand then, not from the last correction.
 class TankRowAligner : public QObject {
 public:
-    TankRowAligner(QWidget* labels, QGridLayout* labelGrid, QWidget* firstPage,
+    TankRowAligner(QWidget* labels, QGridLayout* labelGrid, QTabWidget* tabs,
                    std::initializer_list<QGridLayout*> pageGrids)
         : QObject(labels),
           labels_(labels),
           labelGrid_(labelGrid),
-          firstPage_(firstPage),
+          tabs_(tabs),
           pageGrids_(pageGrids)
     {
-        constexpr int kRows = 11;
-        const int spacing = 6;
+        constexpr int spacing = 6;
         labelGrid_->setVerticalSpacing(spacing);
         for (QGridLayout* grid : pageGrids_)
             grid->setVerticalSpacing(spacing);
-        for (int r = 0; r < kRows; ++r) {
-            int height = rowHeight(labelGrid_, r);
-            for (QGridLayout* grid : pageGrids_)
-                height = std::max(height, rowHeight(grid, r));
-            labelGrid_->setRowMinimumHeight(r, height);
-            for (QGridLayout* grid : pageGrids_)
-                grid->setRowMinimumHeight(r, height);
-        }
+        pairRows();
         // Room below the last row goes to no row, so the rows stay paired.
         labelGrid_->setRowStretch(kRows, 1);
         for (QGridLayout* grid : pageGrids_)
             grid->setRowStretch(kRows, 1);
-        // The pages move with the tab strip as well as within it.
-        firstPage_->installEventFilter(this);
-        if (QWidget* tabs = firstPage_->parentWidget() ? firstPage_->parentWidget()->parentWidget() : nullptr)
-            tabs->installEventFilter(this);
         labels_->installEventFilter(this);
+        tabs_->installEventFilter(this);
+        for (QGridLayout* grid : pageGrids_)
+            grid->parentWidget()->installEventFilter(this);
+        connect(tabs_, &QTabWidget::currentChanged, this, [this] { request(); });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched->isWidgetType()
-            && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
-            follow();
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::LayoutRequest:
+            if (watched->isWidgetType())
+                request();
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
+    static constexpr int kRows = 11;
+
     static int rowHeight(const QGridLayout* grid, int row)
     {
         int height = 0;
@@ -110,27 +120,63 @@ private:
         return height;
     }
 
-    // The labels' first row starts where the first page's first row does.
+    // Each row as tall as its tallest box on any page or beside the labels;
+    // the boxes' heights change with the style and fonts they get when shown.
+    // Only a change is set, so that a pass ends the passes it causes.
+    void pairRows()
+    {
+        for (int r = 0; r < kRows; ++r) {
+            int height = rowHeight(labelGrid_, r);
+            for (QGridLayout* grid : pageGrids_)
+                height = std::max(height, rowHeight(grid, r));
+            if (labelGrid_->rowMinimumHeight(r) != height)
+                labelGrid_->setRowMinimumHeight(r, height);
+            for (QGridLayout* grid : pageGrids_)
+                if (grid->rowMinimumHeight(r) != height)
+                    grid->setRowMinimumHeight(r, height);
+        }
+    }
+
+    void request()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+    }
+
+    // The labels' first row starts where the shown page's first row does.
     void follow()
     {
-        const QLayoutItem* label = labelGrid_->itemAtPosition(1, 0);
-        const QLayoutItem* box = pageGrids_.front()->itemAtPosition(1, 0);
-        if (!label || !box)
+        pending_ = false;
+        pairRows();
+        QWidget* page = tabs_->currentWidget();
+        const auto shown = std::find_if(pageGrids_.begin(), pageGrids_.end(),
+                                        [page](const QGridLayout* grid) { return grid->parentWidget() == page; });
+        if (shown == pageGrids_.end() || !labels_->isVisible() || !page->isVisible())
             return;
+        QGridLayout* pageGrid = *shown;
+        // Lay out now whatever is still waiting, so the cells are where they
+        // will be shown.
+        labelGrid_->activate();
+        pageGrid->activate();
         QWidget* common = labels_->parentWidget();
-        const int delta = firstPage_->mapTo(common, box->geometry().topLeft()).y()
-            - labels_->mapTo(common, label->geometry().topLeft()).y();
+        const int boxRow = page->mapTo(common, pageGrid->cellRect(1, 0).topLeft()).y();
         QMargins margins = labelGrid_->contentsMargins();
-        if (delta != 0 && margins.top() + delta >= 0) {
-            margins.setTop(margins.top() + delta);
+        // Where the label row starts below the grid's own top margin.
+        const int labelRow = labels_->mapTo(common, labelGrid_->cellRect(1, 0).topLeft()).y() - margins.top();
+        const int top = boxRow - labelRow;
+        if (top >= 0 && top != margins.top()) {
+            margins.setTop(top);
             labelGrid_->setContentsMargins(margins);
         }
     }
 
     QWidget* labels_;
     QGridLayout* labelGrid_;
-    QWidget* firstPage_;
+    QTabWidget* tabs_;
     std::vector<QGridLayout*> pageGrids_;
+    bool pending_ = false;
 };
 
 void setRegValue(const char* name, const QString& value)
@@ -171,7 +217,7 @@ DiveFrm::DiveFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::Div
     // The unit boxes beside the bottom times are texts; Tab passes them by.
     for (QLineEdit* unit : {ui->Text3_12, ui->Text3_31})
         unit->setFocusPolicy(Qt::NoFocus);
-    new TankRowAligner(ui->TankLabels, ui->TankLabelsLay, ui->TankPage1,
+    new TankRowAligner(ui->TankLabels, ui->TankLabelsLay, ui->SmartTab2,
                        {ui->TankPage1Lay, ui->TankPage2Lay, ui->TankPage3Lay});
     ChildViews::registerView<View::Dive>(this);
     connectHandlers();
