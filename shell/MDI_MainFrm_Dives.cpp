@@ -37,8 +37,14 @@ const int kDiveViews[] = {View::Dive, View::Buddies, View::Location, View::Detai
 
 bool rowWithId(const QString& table, const QString& column, const QString& text)
 {
-    const long long id = basic::CLng(basic::Val(text));
-    return !openLog().scalar(QStringLiteral("Select %1 from %2 where %1 = ?").arg(column, table), {id}).isNull();
+    // A remembered number no key can hold (a settings file edited by hand)
+    // names no row; the table is still read, so a broken one is reported.
+    const double number = basic::RoundHalfEven(basic::Val(text));
+    const bool inRange = number >= -2147483648.0 && number <= 2147483647.0;
+    const long long id = inRange ? (long long)number : 0;
+    const bool found =
+        !openLog().scalar(QStringLiteral("Select %1 from %2 where %1 = ?").arg(column, table), {id}).isNull();
+    return inRange && found;
 }
 
 // Says why a delete wrote nothing, in one box: the fault of the log's file
