@@ -232,6 +232,11 @@ private:
     void remember(QLineEdit* box);
     void rememberAll();
     void showExitTime();
+    // A figure of a number box that the row's column can't hold: refused in
+    // words naming the box and the largest figure it takes, in the units
+    // shown; the box shows again what it showed before and DiveFormState is
+    // 3. False when the column holds the figure.
+    bool refusedBeyondLog(int index);
     // Check steps; false stops the check (a value refused).
     bool checkDate(bool& changed);
     bool checkPressures(bool& changed);
@@ -272,6 +277,8 @@ private:
     // Edits made since the last complete change check.
     bool uncheckedEdits_ = false;
     bool loading_ = false;
+    // The change check is running: the lost-focus checks leave the boxes to it.
+    bool checking_ = false;
     dao::Variant loadedTemp_;
     dao::Variant loadedAvgDepth_;
     dao::Variant loadedMemo_;

@@ -16,15 +16,24 @@
 #include "ui_DiveFrm.h"
 
 #include <QDate>
+#include <QLocale>
+#include <QScopedValueRollback>
+#include <QTabWidget>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using Global_Functions::GetText;
 
 namespace {
 
-void refuse(int text)
+void refuse(int text, const QStringList& values = {})
 {
-    msgbox::MsgBox(GetText(text), msgbox::OKOnly | msgbox::Critical, GetText(605));
+    QString prompt = GetText(text);
+    for (const QString& value : values)
+        prompt = prompt.arg(value);
+    msgbox::MsgBox(prompt, msgbox::OKOnly | msgbox::Critical, GetText(605));
 }
 
 // The number at the start of a text, "." as the decimal point; 0 without one.
@@ -67,6 +76,91 @@ bool sameGas(const dao::Variant& a, const dao::Variant& b)
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
     return a.toDouble() == b.toDouble();
+}
+
+// The number boxes whose figure the row's columns may not be able to hold:
+// the maximum depth (MDEPTH is a 16-bit whole number of feet, TDEPTH its
+// sixteenths), each tank's time (BTIME1 to BTIME3, 32-bit seconds) and each
+// tank's average depth (AVGDEPTH1 to AVGDEPTH3, single precision). The other
+// number boxes are short enough, or checked on their own, that their column
+// takes whatever they hold.
+enum class Held { MaxDepth, TankTime, TankDepth };
+
+struct HeldBox {
+    int box;
+    Held kind;
+    int tank; // 1 to 3; 0 for none
+};
+
+constexpr HeldBox kHeldBoxes[] = {{3, Held::MaxDepth, 0},  {28, Held::TankTime, 1}, {15, Held::TankTime, 2},
+                                  {18, Held::TankTime, 3}, {32, Held::TankDepth, 1}, {33, Held::TankDepth, 2},
+                                  {34, Held::TankDepth, 3}};
+
+const HeldBox* heldBox(int index)
+{
+    for (const HeldBox& b : kHeldBoxes)
+        if (b.box == index)
+            return &b;
+    return nullptr;
+}
+
+double largestStored(Held kind)
+{
+    switch (kind) {
+    case Held::MaxDepth:
+        return 32767 + 15.0 / 16;
+    case Held::TankTime:
+        return 2147483647.0;
+    case Held::TankDepth:
+        break;
+    }
+    return double(std::numeric_limits<float>::max());
+}
+
+// Whether the column takes a figure typed in the units shown, converted as
+// the check converts it. Far beyond the column the figure is refused before
+// any conversion, which could leave the range of the types it works in.
+bool heldByLog(Held kind, double typed)
+{
+    if (!std::isfinite(typed))
+        return false;
+    const double top = largestStored(kind);
+    switch (kind) {
+    case Held::MaxDepth: {
+        const double feet = UnitSystem == 1 ? typed : typed / 0.3048;
+        return feet <= 2 * top && keptAsTyped::maxDepthFeet(typed, UnitSystem) <= top;
+    }
+    case Held::TankTime:
+        return std::floor(typed * 60) <= top;
+    case Held::TankDepth:
+        break;
+    }
+    // Near the top of a single the nearest stored step could round past it.
+    const double feet = UnitSystem == 1 ? typed : typed / 0.3048;
+    return feet <= top * (1 - 1e-6);
+}
+
+// The largest figure the box takes, in the units shown, at the step the box
+// shows its figure in: whole metres for a metric maximum depth, else tenths.
+double largestTaken(Held kind)
+{
+    const double perUnit = kind == Held::MaxDepth && UnitSystem != 1 ? 1 : 10;
+    const double top = largestStored(kind);
+    double shown = kind == Held::TankTime ? top / 60 : UnitSystem == 1 ? top : top * 0.3048;
+    shown = std::floor(shown * perUnit) / perUnit;
+    for (int i = 0; i < 100 && !heldByLog(kind, shown); ++i)
+        shown -= std::max(1 / perUnit, shown * 1e-7);
+    return shown;
+}
+
+QString limitText(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (value >= 1e15)
+        return locale.toString(value, 'g', 7);
+    const bool whole = std::fmod(std::round(value * 10), 10) == 0;
+    return locale.toString(value, 'f', whole ? 0 : 1);
 }
 
 } // namespace
@@ -121,6 +215,68 @@ double DiveFrm::boxNumber(int index) const
     return Global_Functions::ParseNumber(Text3(index)->text());
 }
 
+bool DiveFrm::refusedBeyondLog(int index)
+{
+    const HeldBox* held = heldBox(index);
+    QLineEdit* box = Text3(index);
+    if (!held || heldByLog(held->kind, boxNumber(index)))
+        return false;
+    QString name;
+    QString unit;
+    switch (held->kind) {
+    case Held::MaxDepth:
+        name = GetText(397);
+        break;
+    case Held::TankTime:
+        name = GetText(625);
+        unit = GetText(409);
+        break;
+    case Held::TankDepth:
+        name = GetText(125);
+        break;
+    }
+    // Depths in the unit the maximum depth's box shows, as every depth is.
+    if (unit.isEmpty())
+        unit = Units_Opt(0)->itemText(UnitSystem == 1 ? 1 : 0);
+    if (held->tank > 0)
+        name += QStringLiteral(" (") + GetText(560) + QStringLiteral(" %1)").arg(held->tank);
+    refuse(9204, {name, limitText(largestTaken(held->kind)), unit});
+    if (held->tank == 0) {
+        const auto shown = shown_.find(box);
+        box->setText(shown != shown_.end() ? shown->second : QString());
+    } else {
+        // A tank's figure was taken as it was typed: the tank's value comes
+        // back from the row as last loaded or saved, and the box shows it.
+        const size_t n = size_t(held->tank - 1);
+        const auto loaded = [this](const QString& column) {
+            const auto it = loadedRow_.find(column);
+            return it != loadedRow_.end() ? it->second : dao::Variant();
+        };
+        if (held->kind == Held::TankTime) {
+            TankBTime[n] = loaded(QStringLiteral("BTIME%1").arg(n + 1));
+            const dao::Variant& t = TankBTime[n];
+            box->setText(t.isNumber() ? numberText(std::round(double(float(t.toDouble() / 60.0)) * 10) / 10) : QString());
+        } else {
+            TankAvgDepth[n] = loaded(QStringLiteral("AVGDEPTH%1").arg(n + 1));
+            const dao::Variant& d = TankAvgDepth[n];
+            const double shownDepth =
+                d.isNumber() ? (UnitSystem == 1 ? d.toDouble() : double(Global_Functions::FeetToMeters(d.toDouble())))
+                             : 0;
+            box->setText(d.isNumber() ? numberText(shownDepth) : QString());
+            if (n == 0 && ((CurrentDive.CurrentDataType & 15) == 0 || CurrentDive.IsFreeDive))
+                CurrentDive.AVGDEPTH = float(loaded(QStringLiteral("AVGDEPTH")).toDoubleOr(0));
+        }
+        remember(box);
+        // The tank's consumption follows the figure shown again.
+        sys::attempt([this, n] { recomputeSac(int(n), true); });
+    }
+    DiveFormState = 3;
+    if (held->tank > 0)
+        ui->SmartTab2->setCurrentIndex(held->tank - 1);
+    box->setFocus();
+    return true;
+}
+
 void DiveFrm::Update_DataType()
 {
     if (CurrentDive.CurrentDataType & 1)
@@ -133,6 +289,9 @@ bool DiveFrm::Dive_IsAnyChange()
 {
     if (DiveFormState != 2)
         return false;
+    // A refusal's message box takes the focus from the box it names; the
+    // check answers for that box, so its lost-focus check stays silent.
+    const QScopedValueRollback<bool> checking(checking_, true);
     DateTimeDirty = false;
     dao::Recordset& rs = *DiveListRs;
     const auto stored = [&rs](const char* name) { return RowValues::typed(rs, QString::fromLatin1(name)); };
@@ -144,6 +303,16 @@ bool DiveFrm::Dive_IsAnyChange()
         rs.update();
         loadedRow_[QStringLiteral("DATATYPE")] = int(CurrentDive.CurrentDataType);
         return false;
+    }
+
+    // A figure the row can't hold stops the check before anything is taken.
+    // A tank's boxes are taken while they are typed, so they are looked at
+    // whether or not they still show what was last taken.
+    for (const HeldBox& held : kHeldBoxes) {
+        QLineEdit* box = Text3(held.box);
+        const bool skip = held.tank > 0 ? !tankBoxesFilled_[size_t(held.tank - 1)] : boxUntouched(box);
+        if (!skip && holdsNumber(box->text()) && refusedBeyondLog(held.box))
+            return false;
     }
 
     bool changed = false;
@@ -348,8 +517,11 @@ bool DiveFrm::checkDate(bool& changed)
     if (boxUntouched(box))
         return true;
     const QString text = box->displayText();
+    // Taken before the message: the focus coming back after it reads the
+    // refused text as the box's own.
+    const QString previous = MaskedTextOnFocus;
     if (!IsValidDate(text)) {
-        box->setText(MaskedTextOnFocus);
+        box->setText(previous);
         DiveFormState = 3;
         box->setFocus();
         return false;

@@ -140,7 +140,7 @@ bool DiveFrm::eventFilter(QObject* watched, QEvent* event)
             QTimer::singleShot(0, box, [box] { box->selectAll(); });
         break;
     case QEvent::FocusOut:
-        if (loading_)
+        if (loading_ || (checking_ && (isMasked || isText3)))
             break;
         if (isMasked)
             guarded([this, masked] { Masked1_LostFocus(masked); });

@@ -17,6 +17,7 @@
 #include "logdb/MainWindowServices.h"
 #include "logdb/RowValues.h"
 #include "platform/basic/Basic.h"
+#include "platform/basic/ClampedWhole.h"
 #include "platform/commandbar/ToolBar.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/msgbox/MsgBox.h"
@@ -110,16 +111,26 @@ void storePlace(QComboBox* list, const char* column, dao::Variant& current)
     }
 }
 
+// The status bar names the dive's place as the lists now show it: the views
+// shown after this one show the bar without reading the dive again.
+void showPlacesInBar(const QComboBox* location, const QComboBox* site)
+{
+    const auto name = [](const QComboBox* list) { return list->currentIndex() > 0 ? list->currentText() : QString(); };
+    MDI_Module::UpdateStatusPlaces(name(location), name(site));
+}
+
 } // namespace
 
 void DiveFrm::SiteCbo_Click()
 {
     sys::attempt([this] { storePlace(ui->SiteCbo, "SITEID", CurrentDive.SITEID); });
+    sys::attempt([this] { showPlacesInBar(ui->LocationCbo, ui->SiteCbo); });
 }
 
 void DiveFrm::LocationCbo_Click()
 {
     sys::attempt([this] { storePlace(ui->LocationCbo, "LOCID", CurrentDive.LOCID); });
+    sys::attempt([this] { showPlacesInBar(ui->LocationCbo, ui->SiteCbo); });
 }
 
 void DiveFrm::SiteCbo_MouseButton(Qt::MouseButton button)
@@ -207,6 +218,7 @@ void DiveFrm::mnuAdd()
             LoadDiveSite(CurrentDive.SITEID, CurrentDive.LOCID);
         },
         [](const std::exception&) { reportDatabase(280); });
+    sys::attempt([this] { showPlacesInBar(ui->LocationCbo, ui->SiteCbo); });
 }
 
 void DiveFrm::mnuDelete()
@@ -246,6 +258,7 @@ void DiveFrm::mnuDelete()
             LoadDiveSite(CurrentDive.SITEID, CurrentDive.LOCID);
         },
         [](const std::exception&) { reportDatabase(280); });
+    sys::attempt([this] { showPlacesInBar(ui->LocationCbo, ui->SiteCbo); });
 }
 
 // --- Settings page ---
@@ -544,7 +557,9 @@ void DiveFrm::Update_DiveDetails_Screen(int index, int /*keyCode*/, int /*shift*
         const int t = index == 28 ? 0 : index == 15 ? 1 : 2;
         if (tankBoxesFilled_[size_t(t)] || !Text3(index)->text().isEmpty()) {
             tankBoxesFilled_[size_t(t)] = true;
-            TankBTime[size_t(t)] = (long long)std::floor(boxNumber(index) * 60);
+            // Held within a whole number while typed; the change check
+            // refuses a time the row can't hold.
+            TankBTime[size_t(t)] = basic::clampedFix<long long>(std::floor(boxNumber(index) * 60));
             remember(Text3(index));
         }
         tankChanged[t] = true;

@@ -129,6 +129,9 @@ void EnableDiveTools();
 void UpdateStatusBar(const dao::Variant& lifetimeNo, const dao::Variant& dateText, const dao::Variant& timeText,
                      const dao::Variant& diveNo, const dao::Variant& modelText, const dao::Variant& serialNo,
                      const dao::Variant& locationName, const dao::Variant& siteName);
+// Only the location and the site (an item without a name is hidden): for a
+// view that changes the current dive's place while it is shown.
+void UpdateStatusPlaces(const QString& locationName, const QString& siteName);
 void HideStatusBar();
 void ShowStatusBar();
 

@@ -153,12 +153,21 @@ void UpdateStatusBar(const dao::Variant& lifetimeNo, const dao::Variant& dateTex
     w->SetStatusText(QStringLiteral("Date"), caption(Global_Functions::GetText(172), text(dateText)));
     w->SetStatusText(QStringLiteral("Time"), caption(Global_Functions::GetText(664), text(timeText)));
     w->SetStatusText(QStringLiteral("Model"), caption(Global_Functions::GetText(411), text(modelText)));
-    const QString location = text(locationName);
-    w->SetStatusText(QStringLiteral("Location"), caption(Global_Functions::GetText(382), location));
-    w->SetStatusItemVisible(QStringLiteral("Location"), !location.isEmpty());
-    const QString site = text(siteName);
-    w->SetStatusText(QStringLiteral("Site"), caption(Global_Functions::GetText(217), site));
-    w->SetStatusItemVisible(QStringLiteral("Site"), !site.isEmpty());
+    UpdateStatusPlaces(text(locationName), text(siteName));
+}
+
+void UpdateStatusPlaces(const QString& locationName, const QString& siteName)
+{
+    MainWindowServices* w = MainWindow();
+    if (!w)
+        return;
+    const auto caption = [](const QString& label, const QString& value) -> QString {
+        return label % QLatin1String(": ") % value;
+    };
+    w->SetStatusText(QStringLiteral("Location"), caption(Global_Functions::GetText(382), locationName));
+    w->SetStatusItemVisible(QStringLiteral("Location"), !locationName.isEmpty());
+    w->SetStatusText(QStringLiteral("Site"), caption(Global_Functions::GetText(217), siteName));
+    w->SetStatusItemVisible(QStringLiteral("Site"), !siteName.isEmpty());
 }
 
 void HideStatusBar()
