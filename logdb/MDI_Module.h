@@ -81,10 +81,11 @@ void LoadCurrentDive();
 
 // Holds one read transaction on LogDatabase for its lifetime, so that the
 // reads of one dive share one lock of the file instead of taking one each.
-// Anything written meanwhile is committed when it ends. Nothing that may wait
-// for the diver should run while one is held. Inside a transaction already
-// open, without an open log, or when no transaction can begin, it does
-// nothing.
+// Anything written meanwhile is committed when it ends, or rolled back when
+// a table the log lacks was said meanwhile (text 9501, which closes the log
+// as unchanged). Nothing that may wait for the diver should run while one is
+// held. Inside a transaction already open, without an open log, or when no
+// transaction can begin, it does nothing.
 class ReadTogether {
 public:
     ReadTogether();

@@ -7,6 +7,7 @@
 #include "common/Global_Functions_Models.h"
 #include "common/Global_Functions_ValueTexts.h"
 #include "common/base/Global_Functions_Dates.h"
+#include "common/base/Global_Functions_Faults.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
 #include "logdb/MainWindowServices.h"
@@ -169,6 +170,12 @@ ReadTogether::ReadTogether()
 ReadTogether::~ReadTogether()
 {
     if (!tx_)
+        return;
+    // A table another program dropped was met on the way: the log is closed
+    // with words saying nothing in it was changed, so the values the reads
+    // completed on the way (a dive's per-tank times and depths) are not kept
+    // either. The guard rolls them back.
+    if (Global_Functions::FaultSaid() == Global_Functions::kLogLacksTableText)
         return;
     try {
         tx_->commit();

@@ -60,6 +60,11 @@ int TakeFaultSaid()
     return std::exchange(faultSaid(), 0);
 }
 
+int FaultSaid()
+{
+    return faultSaid();
+}
+
 int FileFaultText(const std::exception& error)
 {
     const auto* db = dynamic_cast<const dao::DaoError*>(&error);

@@ -25,5 +25,8 @@ void ShowDbError(const std::exception& error);
 // the last call): the main window sets its state to match the file after a
 // command whose step said that the log's file went or changed.
 int TakeFaultSaid();
+// The same without forgetting it: a step that wrote inside a transaction
+// keeps nothing of it once a fault of the log was said meanwhile.
+int FaultSaid();
 
 } // namespace Global_Functions
