@@ -44,8 +44,7 @@ protected:
                 return false;
             passOn(widget, *static_cast<QWheelEvent*>(event));
             return true;
-        default:
-            return false;
+        default: return false;
         }
     }
 

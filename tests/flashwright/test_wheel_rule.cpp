@@ -12,7 +12,7 @@
 
 TEST(FlashwrightWheel, TheWindowsStartUpInstallsTheRule)
 {
-    MFUMain window{QString()};
+    MFUMain window {QString()};
     EXPECT_TRUE(sys::wheelRuleInstalled());
     auto* list = new QComboBox(&window);
     list->addItems({QStringLiteral("first"), QStringLiteral("second")});

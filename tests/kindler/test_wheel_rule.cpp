@@ -12,7 +12,7 @@
 
 TEST(KindlerWheel, TheWindowsStartUpInstallsTheRule)
 {
-    frm_Kindler window{QString()};
+    frm_Kindler window {QString()};
     EXPECT_TRUE(sys::wheelRuleInstalled());
     auto* list = new QComboBox(&window);
     list->addItems({QStringLiteral("first"), QStringLiteral("second")});

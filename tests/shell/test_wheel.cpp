@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSet>
+
 #include <map>
 
 using testsupport::boxValue;
@@ -41,7 +42,7 @@ std::map<QString, QStringList> Rows(const QString& path)
             for (int i = 0; i < rs->fieldCount(); ++i) {
                 const dao::Variant v = rs->value(i);
                 cells << rs->fieldName(i) + QLatin1Char('=')
-                             + (v.isNull() ? QStringLiteral("Null") : QString::fromLatin1(v.toBytes().toHex()));
+                        + (v.isNull() ? QStringLiteral("Null") : QString::fromLatin1(v.toBytes().toHex()));
             }
             rows << cells.join(QLatin1Char(' '));
         }

@@ -14,8 +14,9 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <functional>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 
 using testsupport::boxValue;
