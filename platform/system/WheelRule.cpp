@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QWheelEvent>
 
@@ -39,6 +40,9 @@ protected:
             if (isWheelBox(widget))
                 calm(widget);
             return false;
+        case QEvent::FocusIn:
+            noteFocus(widget, static_cast<QFocusEvent*>(event)->reason());
+            return false;
         case QEvent::Wheel:
             if (!isWheelBox(widget) || entered(widget))
                 return false;
@@ -49,11 +53,41 @@ protected:
     }
 
 private:
-    static bool entered(const QWidget* box)
+    // Only the user's own click, Tab or shortcut enters a box. Qt also hands
+    // the focus on by itself (to the next box in the chain when a view
+    // closes, or where code puts it): such a box was never chosen, and a
+    // notch over it must not change it. The focus coming back with the
+    // window or from the box's own list keeps what the box was.
+    void noteFocus(QWidget* widget, Qt::FocusReason reason)
+    {
+        QWidget* box = widget;
+        while (box && !isWheelBox(box) && !box->isWindow())
+            box = box->parentWidget();
+        if (!box || !isWheelBox(box)) {
+            entered_ = nullptr;
+            return;
+        }
+        switch (reason) {
+        case Qt::MouseFocusReason:
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason: entered_ = box; break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            if (entered_ != box)
+                entered_ = nullptr;
+            break;
+        default: entered_ = nullptr; break;
+        }
+    }
+
+    bool entered(const QWidget* box) const
     {
         const QWidget* focus = QApplication::focusWidget();
-        return focus && (focus == box || box->isAncestorOf(focus));
+        return entered_ == box && focus && (focus == box || box->isAncestorOf(focus));
     }
+
+    QPointer<QWidget> entered_;
 
     // Up the parents as Qt carries a notch that a widget ignores, up to the
     // window: a scroll area's viewport scrolls it. Carried here rather than

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -136,6 +137,63 @@ TEST_F(WheelRuleTest, AnEnteredBoxTakesTheWheel)
         wheelNotch(form.box(), 120);
         EXPECT_NE(boxValue(form.box()), down) << "a notch up changes it back";
         EXPECT_EQ(form.bar()->value(), 0) << "the form stays put";
+    }
+}
+
+// Only the user enters a box: the focus that Qt or the program hands on by
+// itself (the next box in the chain when a view closes, a box a message sends
+// the diver back to) leaves the box's value to the wheel's passing; a click,
+// Tab or Backtab enters it, and the window's or its list's focus coming back
+// keeps it entered.
+TEST_F(WheelRuleTest, OnlyTheUsersClickOrTabEntersABox)
+{
+    const struct {
+        const char* how;
+        std::function<void(Form&)> focus;
+        bool takes;
+    } cases[] = {
+        {"focus handed on by code", [](Form& f) { f.box()->setFocus(); }, false},
+        {"focus handed on by the chain", [](Form& f) { f.box()->setFocus(Qt::OtherFocusReason); }, false},
+        {"focus coming back with the window, never entered",
+         [](Form& f) { f.box()->setFocus(Qt::ActiveWindowFocusReason); }, false},
+        {"a click", [](Form& f) { f.box()->setFocus(Qt::MouseFocusReason); }, true},
+        {"Tab from the field before it", [](Form& f) { QTest::keyClick(f.other(), Qt::Key_Tab); }, true},
+        {"a click, then the window away and back",
+         [](Form& f) {
+             f.box()->setFocus(Qt::MouseFocusReason);
+             f.box()->clearFocus();
+             f.box()->setFocus(Qt::ActiveWindowFocusReason);
+         },
+         true},
+        {"a click, then another field, then back by code",
+         [](Form& f) {
+             f.box()->setFocus(Qt::MouseFocusReason);
+             f.other()->setFocus(Qt::MouseFocusReason);
+             f.box()->setFocus();
+         },
+         false},
+        {"a click, then its list opened and closed",
+         [](Form& f) {
+             f.box()->setFocus(Qt::MouseFocusReason);
+             f.box()->setFocus(Qt::PopupFocusReason);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Form form(dropDown(false));
+        c.focus(form);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form.box()->hasFocus());
+        const QString before = boxValue(form.box());
+        wheelNotch(form.box(), -120);
+        if (c.takes) {
+            EXPECT_NE(boxValue(form.box()), before);
+            EXPECT_EQ(form.bar()->value(), 0);
+        } else {
+            EXPECT_EQ(boxValue(form.box()), before);
+            EXPECT_GT(form.bar()->value(), 0);
+        }
     }
 }
 
