@@ -2,11 +2,9 @@
 
 #include "platform/http/Http.h"
 #include "platform/paths/Paths.h"
-#include "platform/system/System.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -151,18 +149,6 @@ QString flashwrightLine(const QString& path, const QString& token, const QString
 {
     return path + QLatin1Char('|') + token + QLatin1Char('|') + title + QLatin1Char('|') + QString::number(languageId)
         + QLatin1Char('|') + email;
-}
-
-CallerClose closeCaller(const QString& title, int waitMs)
-{
-    {
-        QLocalSocket probe;
-        probe.connectToServer(sys::closeServerName(title));
-        if (!probe.waitForConnected(2000))
-            return CallerClose::NotRunning;
-        probe.abort();
-    }
-    return sys::requestClose(title, waitMs) ? CallerClose::Closed : CallerClose::StillRunning;
 }
 
 } // namespace HandOver

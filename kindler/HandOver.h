@@ -61,10 +61,4 @@ QString callerWindowTitle(const QString& callerTitle);
 QString flashwrightLine(const QString& path, const QString& token, const QString& title, qint32 languageId,
                         const QString& email);
 
-enum class CallerClose { NotRunning, Closed, StillRunning };
-// Asks the program listening under the title to close as its own Exit
-// does, and waits up to waitMs for it to end. A title nobody listens under
-// is a program that is not running. The program is never ended from here.
-CallerClose closeCaller(const QString& title, int waitMs);
-
 } // namespace HandOver
