@@ -33,6 +33,13 @@ QString rowsText(const Rig& rig)
     return rig.window->taskRows().join(QLatin1Char('\n'));
 }
 
+// A backup left behind would make the next test of this process a recovery,
+// or hand it this test's profiles: it goes however the test ends.
+struct DropBackup {
+    const Rig& rig;
+    ~DropBackup() { QFile::remove(rig.backup()); }
+};
+
 // A device that stays silent after the upload: the notice comes while the
 // link still waits for it, long before the wake-ups run out, and goes again
 // once the device answers.
@@ -41,6 +48,7 @@ TEST(DeviceGone, TheRestartWaitSaysSoonThatTheDeviceIsNotAnswering)
     devsim::FlashConfig cfg;
     cfg.restartSilentMs = 600000;
     Rig rig(cfg);
+    const DropBackup drop {rig};
     rig.writeFile(fwfile::demoRecipe(6865));
     ASSERT_TRUE(rig.open());
     rig.window->show();
@@ -58,6 +66,10 @@ TEST(DeviceGone, TheRestartWaitSaysSoonThatTheDeviceIsNotAnswering)
             rowThen = rig.window->taskRows().last();
             wakeUpsThen = wakeUpsAfterUpload(rig);
             testsupport::saveShot(rig.window.get(), QStringLiteral("flashwright-restart-not-answering"));
+            rig.device->endRestart();
+        } else if (wakeUpsThen < 0 && wakeUpsAfterUpload(rig) >= 3) {
+            // No notice in two rounds of wake-ups: the device comes back, so
+            // the update ends and the test tells what was missing.
             rig.device->endRestart();
         } else if (wakeUpsThen >= 0 && !calmAgain && rig.window->updating() && lbl->text() == text(828)) {
             calmAgain = true;
@@ -105,6 +117,7 @@ TEST(DeviceGone, WhenTheWakeUpsRunOutTheWindowSaysTheDeviceDidNotComeBack)
             memory[75] = memory[73];
         }
         Rig rig(cfg, memory);
+        const DropBackup drop {rig};
         rig.writeFile(fwfile::demoRecipe(6865));
         ASSERT_TRUE(rig.open());
         rig.window->show();
@@ -168,8 +181,6 @@ TEST(DeviceGone, WhenTheWakeUpsRunOutTheWindowSaysTheDeviceDidNotComeBack)
         EXPECT_EQ(QFile::exists(rig.backup()), !c.emptyRing) << "the backup stays for the next update";
         ASSERT_EQ(sys::started().size(), 1);
         EXPECT_TRUE(sys::started().first().arguments.isEmpty()) << "an unverified update restarts the caller plain";
-        // The kept backup would make the next test of this process a recovery.
-        QFile::remove(rig.backup());
     }
 }
 
@@ -185,6 +196,7 @@ TEST(DeviceGone, TheRestorePercentageCountsOnlyPagesTheDeviceTook)
     memory[74] = char(end & 0xFF);
     memory[75] = char(end >> 8);
     Rig rig(cfg, memory);
+    const DropBackup drop {rig};
     rig.writeFile(fwfile::demoRecipe(6865));
     // The restore's second page is dropped, and the device answers nothing after it.
     rig.device->addFault({0xB5, 2, FlashFaultKind::Disconnect, true, 0xB6});
@@ -216,7 +228,8 @@ TEST(DeviceGone, TheRestorePercentageCountsOnlyPagesTheDeviceTook)
     watch.stop();
 
     ASSERT_TRUE(back) << rowsText(rig).toStdString();
-    EXPECT_TRUE(whileGone.contains(QStringLiteral("33%"))) << "the first page was taken";
+    EXPECT_TRUE(whileGone.contains(QStringLiteral("33%")))
+        << "the first page was taken: " << whileGone.join(QLatin1Char(' ')).toStdString();
     for (const QString& status : std::as_const(whileGone)) {
         SCOPED_TRACE(status.toStdString());
         EXPECT_LE(status.chopped(1).toInt(), 33) << whileGone.join(QLatin1Char(' ')).toStdString();
@@ -226,7 +239,6 @@ TEST(DeviceGone, TheRestorePercentageCountsOnlyPagesTheDeviceTook)
         << rowsText(rig).toStdString();
     EXPECT_FALSE(rig.window->ProfileRestored);
     EXPECT_TRUE(QFile::exists(rig.backup()));
-    QFile::remove(rig.backup());
 }
 
 // The last row of a failed update asks the diver to act: a warning, not the
@@ -234,6 +246,7 @@ TEST(DeviceGone, TheRestorePercentageCountsOnlyPagesTheDeviceTook)
 TEST(DeviceGone, KeepConnectedAndPressCloseCarriesAWarning)
 {
     Rig rig;
+    const DropBackup drop {rig};
     rig.writeFile(fwfile::demoRecipe(6865));
     rig.device->addFault({0xB6, 1, FlashFaultKind::BadSum});
     ASSERT_TRUE(rig.open());
@@ -259,7 +272,6 @@ TEST(DeviceGone, KeepConnectedAndPressCloseCarriesAWarning)
         SCOPED_TRACE(k);
         EXPECT_TRUE(iconOf(list->topLevelItemCount() - k) != warning);
     }
-    QFile::remove(rig.backup());
 }
 
 } // namespace
