@@ -58,6 +58,9 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
 
 namespace {
 
+const QString kEmpty = QStringLiteral("empty");
+const QString kNotWholeRecords = QStringLiteral("not whole records");
+
 // Why a release of this size from this source can't be kept, or "".
 QString refusal(qint64 size, qint64 contentLength, const QUrl& source, bool firmware)
 {
@@ -66,9 +69,9 @@ QString refusal(qint64 size, qint64 contentLength, const QUrl& source, bool firm
     if (contentLength >= 0 && contentLength != size)
         return QStringLiteral("%1 of %2 bytes").arg(size).arg(contentLength);
     if (size == 0)
-        return QStringLiteral("empty");
+        return kEmpty;
     if (firmware && size % FirmwareRecord != 0)
-        return QStringLiteral("not whole records");
+        return kNotWholeRecords;
     return QString();
 }
 
@@ -88,6 +91,11 @@ QString settle(const QString& path, qint64 size, bool firmware)
 }
 
 } // namespace
+
+bool isUnusableFile(const QString& refusal)
+{
+    return refusal == kEmpty || refusal == kNotWholeRecords;
+}
 
 QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& source, const QString& path,
                     bool firmware)

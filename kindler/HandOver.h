@@ -45,6 +45,10 @@ QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& s
 // behind.
 QString keepRelease(http::Download& download, const QString& path, bool firmware);
 inline const QString UnprovenSize = QStringLiteral("size given by nobody");
+// The refusals of a file that arrived as the server holds it but is no
+// release at all (empty, or a firmware file not made of whole records):
+// another try would bring the same file.
+bool isUnusableFile(const QString& refusal);
 
 // Whether a file can be created at the path, and the system's reason when
 // not (a name too long, a folder in the way); nothing is left there.

@@ -609,8 +609,12 @@ void frm_Kindler::releaseArrived()
     // it should and is kept as received.
     refused_ = HandOver::keepRelease(*downloader_, DownloadPath, firmware);
     if (!refused_.isEmpty()) {
-        // Another try can't tell either where a release of no given size ends.
-        msgbox::MsgBox(T(refused_ == HandOver::UnprovenSize ? 51 : 9), msgbox::OKOnly | msgbox::Critical, T(10));
+        // Another try can't tell either where a release of no given size
+        // ends, nor make a broken file on the server whole.
+        const int text = refused_ == HandOver::UnprovenSize  ? 51
+                         : HandOver::isUnusableFile(refused_) ? 52
+                                                              : 9;
+        msgbox::MsgBox(T(text), msgbox::OKOnly | msgbox::Critical, T(10));
         return;
     }
     if (!firmware)

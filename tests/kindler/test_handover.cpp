@@ -134,7 +134,8 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
         bool firmware;
         HttpResponse response;
         int failures;   // of six tries
-        int text = 9;   // 49 when every try brought another size than described
+        int text = 9;   // 49 when every try brought another size than described,
+                        // 52 when the file is no release at all
     };
     using F = HttpResponse::Failure;
     // The program's description gives 150,000 bytes: the file may be no
@@ -142,7 +143,7 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
     const Case cases[] = {
         {"truncated", false, {200, QByteArray(150000, 'i'), F::CloseMidBody}, 6},
         {"stalled", false, {200, QByteArray(150000, 'i'), F::Stall}, 6},
-        {"not whole records", true, {200, QByteArray(131 * 40 + 7, 'f')}, 0},
+        {"not whole records", true, {200, QByteArray(131 * 40 + 7, 'f')}, 0, 52},
         {"empty", false, {200, QByteArray()}, 6, 49},
         {"one byte more than described", false, {200, QByteArray(150001, 'i')}, 6, 49},
         {"endless", false, {200, QByteArray(4096, 'i'), F::Endless}, 6, 49},
