@@ -19,9 +19,9 @@
 #include "tests/support/DevImage.h"
 #include "tests/support/DevImageLegacy.h"
 #include "tests/support/DevSim.h"
+#include "tests/support/Wait.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -36,15 +36,6 @@ void Type(QLineEdit* box, const QString& text)
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
-}
-
-template <class F>
-bool WaitFor(F done, int ms = 60000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 // A view's save in the main window: the view shown and edited in the parent,
@@ -448,7 +439,7 @@ TEST_F(CrashTest, TheSettingsMerge)
         frm->show();
         frm->link().PauseScale = 0.05;
         frm->Cmd_ItemClick(QStringLiteral("Start"));
-        EXPECT_TRUE(WaitFor([&] { return unloads > 0; })) << "the transfer never closed";
+        EXPECT_TRUE(testsupport::waitFor([&] { return unloads > 0; }, 60000)) << "the transfer never closed";
         frm.reset();
     };
     auto prepare = [&] {
