@@ -117,6 +117,22 @@ protected:
         return QDir(paths::logsFolder()).filePath(name);
     }
 
+    // The shipped sample log copied for the diver, as the first start copies
+    // it, and remembered as the last log: its path, or "" when the build made
+    // no sample or it could not be copied.
+    static QString CopySampleLog()
+    {
+        const QString name = QStringLiteral("Sample Diver 1.0.9.kbk");
+        const QString shipped = QDir(paths::programFolder()).filePath(name);
+        const QString path = LogFile(name);
+        QDir().mkpath(paths::logsFolder());
+        if (!QFile::copy(shipped, path))
+            return QString();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        SetReg(QStringLiteral("LastDiveLog"), path);
+        return path;
+    }
+
     // Makes a log, remembers it as the last one and starts the program.
     std::vector<long long> StartWithLog(int dives, const QString& name = QStringLiteral("Diver.kbk"))
     {

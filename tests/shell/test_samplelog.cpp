@@ -133,13 +133,8 @@ protected:
     // and the program started on it.
     void StartOnSample()
     {
-        const QString shipped = QDir(paths::programFolder()).filePath(kSampleName);
-        ASSERT_TRUE(QFileInfo(shipped).isFile()) << "the build makes the sample log";
-        path_ = LogFile(kSampleName);
-        QDir().mkpath(paths::logsFolder());
-        ASSERT_TRUE(QFile::copy(shipped, path_));
-        QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        SetReg(QStringLiteral("LastDiveLog"), path_);
+        path_ = CopySampleLog();
+        ASSERT_FALSE(path_.isEmpty()) << "the build makes the sample log";
         ASSERT_TRUE(Start());
         ASSERT_TRUE(LogDatabase);
     }

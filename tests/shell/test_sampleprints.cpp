@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString kSampleName = QStringLiteral("Sample Diver 1.0.9.kbk");
-
 QString pdfText(const QString& pdf)
 {
     QProcess p;
@@ -64,13 +62,7 @@ class SamplePrints : public ShellTest {
 protected:
     void StartOnSample()
     {
-        const QString shipped = QDir(paths::programFolder()).filePath(kSampleName);
-        ASSERT_TRUE(QFileInfo(shipped).isFile()) << "the build makes the sample log";
-        const QString path = LogFile(kSampleName);
-        QDir().mkpath(paths::logsFolder());
-        ASSERT_TRUE(QFile::copy(shipped, path));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        SetReg(QStringLiteral("LastDiveLog"), path);
+        ASSERT_FALSE(CopySampleLog().isEmpty()) << "the build makes the sample log";
         ASSERT_TRUE(Start());
         ASSERT_TRUE(LogDatabase);
     }

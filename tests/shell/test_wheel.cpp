@@ -23,8 +23,6 @@ using testsupport::wheelNotch;
 
 namespace {
 
-const QString kSampleName = QStringLiteral("Sample Diver 1.0.9.kbk");
-
 // The views by their navigation keys, in view order.
 const char* const kViews[] = {"Personal", "DiveComputer", "Dive", "Buddies", "Location", "Details", "Gear"};
 
@@ -75,13 +73,8 @@ class WheelTest : public ShellTest {
 protected:
     void StartOnSample()
     {
-        const QString shipped = QDir(paths::programFolder()).filePath(kSampleName);
-        ASSERT_TRUE(QFileInfo(shipped).isFile()) << "the build makes the sample log";
-        path_ = LogFile(kSampleName);
-        QDir().mkpath(paths::logsFolder());
-        ASSERT_TRUE(QFile::copy(shipped, path_));
-        QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        SetReg(QStringLiteral("LastDiveLog"), path_);
+        path_ = CopySampleLog();
+        ASSERT_FALSE(path_.isEmpty()) << "the build makes the sample log";
         ASSERT_TRUE(Start());
         ASSERT_TRUE(LogDatabase);
         EXPECT_TRUE(sys::wheelRuleInstalled()) << "the program's start-up installs the rule";
