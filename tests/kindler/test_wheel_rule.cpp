@@ -6,25 +6,13 @@
 #include "platform/system/WheelRule.h"
 #include "tests/support/WheelNotch.h"
 
-#include <QComboBox>
-#include <QSpinBox>
 #include <gtest/gtest.h>
 
 TEST(KindlerWheel, TheWindowsStartUpInstallsTheRule)
 {
     frm_Kindler window {QString()};
     EXPECT_TRUE(sys::wheelRuleInstalled());
-    auto* list = new QComboBox(&window);
-    list->addItems({QStringLiteral("first"), QStringLiteral("second")});
-    auto* number = new QSpinBox(&window);
-    number->setValue(5);
-    window.show();
-    for (QWidget* box : {static_cast<QWidget*>(list), static_cast<QWidget*>(number)}) {
-        SCOPED_TRACE(box->metaObject()->className());
-        const QString value = testsupport::boxValue(box);
-        testsupport::wheelNotch(box, -120);
-        testsupport::wheelNotch(box, 120);
-        EXPECT_EQ(testsupport::boxValue(box), value);
-        EXPECT_FALSE(box->hasFocus());
-    }
+    QStringList after;
+    const QStringList before = testsupport::notchesOverNewBoxes(&window, &after);
+    EXPECT_EQ(after, before);
 }

@@ -5,7 +5,9 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QString>
+#include <QStringList>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -41,6 +43,29 @@ inline QString boxValue(const QWidget* box)
     if (auto* spin = qobject_cast<const QAbstractSpinBox*>(box))
         return spin->text();
     return QString();
+}
+
+// Gives a window a drop-down and a number box of its own, shows it, and
+// rolls a notch each way over each without entering it: their values and
+// whether they took the focus, one line each ("QComboBox 0 first focus 0").
+// A window whose start-up installed the wheel rule reads the same before and
+// after.
+inline QStringList notchesOverNewBoxes(QWidget* window, QStringList* after)
+{
+    auto* list = new QComboBox(window);
+    list->addItems({QStringLiteral("first"), QStringLiteral("second")});
+    auto* number = new QSpinBox(window);
+    number->setValue(5);
+    window->show();
+    QStringList before;
+    for (QWidget* box : {static_cast<QWidget*>(list), static_cast<QWidget*>(number)}) {
+        const QString name = QString::fromLatin1(box->metaObject()->className()) + QLatin1Char(' ');
+        before << name + boxValue(box) + QStringLiteral(" focus 0");
+        wheelNotch(box, -120);
+        wheelNotch(box, 120);
+        *after << name + boxValue(box) + QStringLiteral(" focus ") + QString::number(int(box->hasFocus()));
+    }
+    return before;
 }
 
 } // namespace testsupport
