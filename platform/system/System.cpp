@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -190,6 +191,7 @@ namespace {
 
 const QByteArray kCloseRequest = QByteArrayLiteral("close\n");
 const QByteArray kStaysOpen = QByteArrayLiteral("open\n");
+const QByteArray kBusy = QByteArrayLiteral("busy\n");
 
 } // namespace
 
@@ -205,8 +207,24 @@ QString closeServerName(const QString& title)
 
 struct CloseListener::Impl {
     std::function<void()> onRequest;
+    std::function<bool()> busy;
     QLocalServer server;
     std::optional<int> ended;
+    // The request that runs now: its asker's connection, and whether that
+    // went while it ran.
+    bool serving = false;
+    QPointer<QLocalSocket> asker;
+    bool askerGone = false;
+
+    // Only an asker still there is answered: one that gave up is told
+    // nothing more.
+    static void answer(QLocalSocket* socket, const QByteArray& line)
+    {
+        if (socket->state() != QLocalSocket::ConnectedState)
+            return;
+        socket->write(line);
+        socket->flush();
+    }
 
     void serve(QLocalSocket* socket)
     {
@@ -216,7 +234,24 @@ struct CloseListener::Impl {
             socket->disconnectFromServer();
             return;
         }
+        // A request's Exit runs inside the program's event loop, and the
+        // questions it asks run that loop again: a second request, or one
+        // that comes while a window of the program waits for its user (with
+        // work Exit can't see, or a question of its own), would end the
+        // program under that window.
+        if (serving || (busy && busy())) {
+            answer(socket, kBusy);
+            return;
+        }
         const QPointer<QLocalSocket> guard(socket);
+        serving = true;
+        asker = socket;
+        askerGone = false;
+        const auto served = qScopeGuard([this] {
+            serving = false;
+            asker = nullptr;
+            askerGone = false;
+        });
         try {
             onRequest();
         } catch (const ProgramEnded& end) {
@@ -227,16 +262,21 @@ struct CloseListener::Impl {
                 guard->disconnectFromServer();
             return;
         }
-        if (guard) {
-            guard->write(kStaysOpen);
-            guard->flush();
-        }
+        if (guard)
+            answer(guard, kStaysOpen);
+    }
+
+    bool withdrawn() const
+    {
+        return serving && (askerGone || !asker || asker->state() != QLocalSocket::ConnectedState);
     }
 };
 
-CloseListener::CloseListener(const QString& title, std::function<void()> onRequest) : d_(std::make_unique<Impl>())
+CloseListener::CloseListener(const QString& title, std::function<void()> onRequest, std::function<bool()> busy)
+    : d_(std::make_unique<Impl>())
 {
     d_->onRequest = std::move(onRequest);
+    d_->busy = std::move(busy);
     d_->server.setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = closeServerName(title);
     // A socket that answers belongs to a program still running, and stays
@@ -255,6 +295,10 @@ CloseListener::CloseListener(const QString& title, std::function<void()> onReque
     Impl* d = d_.get();
     QObject::connect(&d_->server, &QLocalServer::newConnection, &d_->server, [d] {
         while (QLocalSocket* socket = d->server.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, [d, socket] {
+                if (d->asker == socket)
+                    d->askerGone = true;
+            });
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [d, socket] { d->serve(socket); });
             d->serve(socket);
@@ -267,6 +311,11 @@ CloseListener::~CloseListener() = default;
 bool CloseListener::isListening() const
 {
     return d_->server.isListening();
+}
+
+bool CloseListener::requestWithdrawn() const
+{
+    return d_->withdrawn();
 }
 
 std::optional<int> CloseListener::ended() const
@@ -288,6 +337,12 @@ struct CloseRequest::Impl {
             return;
         done = true;
         timer.stop();
+        // Given up: the program asked is told at once, by the connection
+        // going, rather than whenever the caller drops the request.
+        if (outcome == Outcome::TimedOut) {
+            socket.disconnect();
+            socket.abort();
+        }
         // Queued on the timer, so a request dropped before then calls nothing.
         QMetaObject::invokeMethod(
             &timer,
@@ -314,8 +369,9 @@ CloseRequest::CloseRequest(const QString& title, int timeoutMs, std::function<vo
     });
     QObject::connect(&d->socket, &QLocalSocket::readyRead, &d->socket, [d] {
         d->answer += d->socket.readAll();
+        // Any other line comes from a program that stays open all the same.
         if (d->answer.contains('\n'))
-            d->finish(Outcome::StaysOpen);
+            d->finish(d->answer.startsWith(kBusy) ? Outcome::Busy : Outcome::StaysOpen);
     });
     // The program went away with the connection: it ended.
     QObject::connect(&d->socket, &QLocalSocket::disconnected, &d->socket, [d] {

@@ -74,16 +74,27 @@ void restoreContextMenu(QWidget* control);
 // that title, once per user: the name is a socket in the user's run-time
 // folder. A request closes the program as its own Exit does, questions
 // included; a program that stays open says so, and is never killed.
+//
+// The exchange: the asker writes "close\n". The program either ends (the
+// connection goes with it) or answers one line and stays open: "open\n"
+// when its Exit was declined, "busy\n" when it was in no state to begin
+// one. An asker that reads any line as "stays open" understands both.
 class CloseListener {
 public:
     // Listens at once; a stale socket of an ended program is replaced, a
-    // live one is left to its owner (isListening() is then false).
-    CloseListener(const QString& title, std::function<void()> onRequest);
+    // live one is left to its owner (isListening() is then false). While
+    // busy answers true, or while another request runs, a request is
+    // answered "busy" and onRequest is not called.
+    CloseListener(const QString& title, std::function<void()> onRequest, std::function<bool()> busy = {});
     ~CloseListener();
     CloseListener(const CloseListener&) = delete;
     CloseListener& operator=(const CloseListener&) = delete;
 
     bool isListening() const;
+    // True while onRequest runs for an asker that no longer waits for the
+    // answer (it gave up, ran out of time or ended): whatever the program
+    // was asking its user meanwhile, nobody is left to hand over to.
+    bool requestWithdrawn() const;
     // Tests: the code of a program end raised while a request ran; the
     // request stops there and the asking side sees the program go.
     std::optional<int> ended() const;

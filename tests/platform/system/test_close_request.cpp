@@ -1,0 +1,165 @@
+// The asking side's request and the listener, both in this process over a
+// real local socket: what the listener answers comes back as the outcome, a
+// busy program is never asked to begin its Exit, and a listener sees an
+// asker that gave up while its request ran.
+#include "platform/system/CloseRequest.h"
+#include "platform/system/System.h"
+#include "tests/support/Wait.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QUuid>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+using namespace sys;
+using Outcome = CloseRequest::Outcome;
+
+namespace {
+
+QString freshTitle()
+{
+    return QStringLiteral("Keelbook close test ") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// Asks once and waits for the outcome; none when it never came.
+std::optional<Outcome> ask(const QString& title, int timeoutMs = 20000)
+{
+    std::optional<Outcome> outcome;
+    const CloseRequest request(title, timeoutMs, [&](Outcome o) { outcome = o; });
+    testsupport::waitFor([&] { return outcome.has_value(); });
+    return outcome;
+}
+
+} // namespace
+
+TEST(CloseRequestAnswers, EachAnswerOfTheProgramAskedIsItsOwnOutcome)
+{
+    struct Case {
+        const char* what;
+        bool busy;
+        bool ends;
+        Outcome outcome;
+        int requests;   // how often the program began its Exit
+    } cases[] = {
+        {"Exit declined", false, false, Outcome::StaysOpen, 1},
+        {"Exit ended it", false, true, Outcome::Closed, 1},
+        {"a window waits for its user", true, false, Outcome::Busy, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString title = freshTitle();
+        int requests = 0;
+        CloseListener listener(
+            title,
+            [&] {
+                ++requests;
+                if (c.ends)
+                    endProgram(5);
+            },
+            [&] { return c.busy; });
+        ASSERT_TRUE(listener.isListening());
+        EXPECT_EQ(ask(title), c.outcome);
+        EXPECT_EQ(requests, c.requests);
+        EXPECT_EQ(listener.ended().has_value(), c.ends);
+    }
+    EXPECT_EQ(ask(freshTitle()), Outcome::NotListening);
+}
+
+// An asker of the blocking kind, or one built before "busy" was said, reads
+// any line as a program that stays open; this asker reads a line it does not
+// know the same way.
+TEST(CloseRequestAnswers, AnyLineIsAProgramThatStaysOpen)
+{
+    const QString title = freshTitle();
+    CloseListener busy(title, [] { ADD_FAILURE() << "a busy program began its Exit"; }, [] { return true; });
+    ASSERT_TRUE(busy.isListening());
+    std::atomic<bool> finished{false};
+    bool closed = true;
+    std::thread asker([&] {
+        closed = requestClose(title, 20000);
+        finished = true;
+    });
+    testsupport::waitFor([&] { return finished.load(); });
+    asker.join();
+    EXPECT_FALSE(closed) << "the blocking asker takes busy for open";
+
+    const QString other = freshTitle();
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(closeServerName(other)));
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        QLocalSocket* s = server.nextPendingConnection();
+        QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
+            if (s->canReadLine() && s->readLine() == "close\n")
+                s->write("not now\n");
+        });
+    });
+    EXPECT_EQ(ask(other), Outcome::StaysOpen);
+}
+
+// The first request's Exit asks its user; a second request meanwhile must
+// not run the Exit again under the first.
+TEST(CloseRequestAnswers, ASecondRequestWhileOneRunsIsAnsweredBusy)
+{
+    const QString title = freshTitle();
+    int requests = 0;
+    std::optional<Outcome> second;
+    CloseListener listener(title, [&] {
+        ++requests;
+        second = ask(title);
+    });
+    ASSERT_TRUE(listener.isListening());
+    EXPECT_EQ(ask(title), Outcome::StaysOpen);
+    EXPECT_EQ(second, Outcome::Busy);
+    EXPECT_EQ(requests, 1);
+}
+
+// While the program asks its user, the asker may give up: Cancel drops the
+// request, a wait that runs out drops it too. The listener sees it go while
+// the request still runs, and only then.
+TEST(CloseRequestWithdrawal, AnAskerThatGivesUpIsSeenWhileItsRequestRuns)
+{
+    enum class GivesUp { Never, Cancels, TimesOut };
+    struct Case {
+        const char* what;
+        GivesUp how;
+        int timeoutMs;
+        std::optional<Outcome> outcome;
+    } cases[] = {
+        {"waits for the answer", GivesUp::Never, 20000, Outcome::StaysOpen},
+        {"cancels", GivesUp::Cancels, 20000, std::nullopt},
+        {"runs out of time", GivesUp::TimesOut, 300, Outcome::TimedOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString title = freshTitle();
+        std::optional<CloseRequest> request;
+        std::optional<Outcome> outcome;
+        bool withdrawnAtFirst = true;
+        bool withdrawnLater = false;
+        CloseListener listener(title, [&] {
+            // As a question would: the event loop runs until the user answers.
+            withdrawnAtFirst = listener.requestWithdrawn();
+            if (c.how == GivesUp::Cancels)
+                request.reset();
+            if (c.how != GivesUp::Never)
+                withdrawnLater = testsupport::waitFor([&] { return listener.requestWithdrawn(); });
+        });
+        ASSERT_TRUE(listener.isListening());
+        request.emplace(title, c.timeoutMs, [&](Outcome o) { outcome = o; });
+        if (c.outcome) {
+            EXPECT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }));
+        } else {
+            EXPECT_TRUE(testsupport::waitFor([&] { return !request.has_value(); }));
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        if (c.how != GivesUp::TimesOut) {
+            EXPECT_FALSE(withdrawnAtFirst);
+        }
+        EXPECT_EQ(withdrawnLater, c.how != GivesUp::Never);
+        EXPECT_FALSE(listener.requestWithdrawn()) << "no request runs any more";
+        request.reset();
+    }
+}
