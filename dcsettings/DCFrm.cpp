@@ -1,5 +1,6 @@
 #include "dcsettings/DCFrm.h"
 
+#include "common/Global_Functions_GasSwitch.h"
 #include "common/Global_Functions_Models.h"
 #include "common/Global_Functions_ValueTexts.h"
 #include "common/ShellExFunctions.h"
@@ -603,7 +604,7 @@ void DCFrm::DC_InitFlag()
     setPair(Date_Opt, 1, dates & 1);
     setPair(Audible_Opt, 1, value("AUDIBLEALARM"));
     setPair(Receiver_Opt, 1, dates & 1);
-    setPair(FO2_Opt, morvo ? 0 : 1, value("FO2"));
+    setPair(FO2_Opt, Global_Functions::GasSwitchInverted(ModelCode) ? 0 : 1, value("FO2"));
     setPair(Conserve_Opt, 0, value("CONSERVE"));
     setPair(Water_Opt, sellix ? 1 : 0, value("WATER"));
     if (morvo) {

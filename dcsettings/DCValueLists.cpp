@@ -1,5 +1,6 @@
 #include "dcsettings/DCValueLists.h"
 
+#include "common/Global_Functions_GasSwitch.h"
 #include "common/base/Global_Functions_Dates.h"
 
 #include <algorithm>
@@ -318,7 +319,7 @@ std::vector<std::pair<QString, dao::Variant>> pendingRow(EditorState& st)
         { "DEEPSTOP", box("DeepStop_Opt", 0) },
         { "HOUR", box("Hour_Opt", 1) },
         { "AUDIBLEALARM", box("Audible_Opt", 1) },
-        { "FO2", box("FO2_Opt", morvo ? 0 : 1) },
+        { "FO2", box("FO2_Opt", Global_Functions::GasSwitchInverted(st.model) ? 0 : 1) },
         { "WATER", box("Water_Opt", sellix ? 1 : 0) },
         { "RECEIVER", box("Receiver_Opt", 1) },
         { "UNITS", box("Unit_Opt", 1) },

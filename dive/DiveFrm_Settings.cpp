@@ -2,6 +2,7 @@
 // and the display units and time format the dive is shown in.
 #include "dive/DiveFrm.h"
 
+#include "common/Global_Functions_GasSwitch.h"
 #include "common/Global_Functions_Models.h"
 #include "common/Global_Functions_ValueTexts.h"
 #include "common/base/Global_Functions_Texts.h"
@@ -106,10 +107,7 @@ void DiveFrm::buildSettingsGrid(const dao::Recordset& rs)
         group("Group2", 689);
         row("Units", GetText(589), setting("UNITS", units));
         row("Water Contact", GetText(670), setting("WATER", v("WATER")));
-        dao::Variant gas = v("FO2");
-        if ((model == 6978 || model == 6979) && gas.isNumber())
-            gas = gas.toLongLong() ^ 1;
-        row("FO2", GetText(671), setting("FO2", gas));
+        row("FO2", GetText(671), setting("FO2", Global_Functions::GasSwitchAsUsual(model, v("FO2"))));
         if (Global_Functions::isOwnModel(model))
             row("DeepStop", GetText(776), setting("DEEPSTOP", v("DEEPSTOP")));
         row("CONSERVE", GetText(146), setting("CONSERVATIVE", v("CONSERVE")));

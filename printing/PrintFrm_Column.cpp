@@ -3,6 +3,7 @@
 // its labels, then goes back up and prints its values line for line, so
 // every row takes exactly one line in both passes, whatever its value.
 #include "common/Global_Functions_Cylinders.h"
+#include "common/Global_Functions_GasSwitch.h"
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
 #include "common/Global_Functions_ValueTexts.h"
@@ -496,12 +497,7 @@ void PrintFrm::printSettings()
         add(124, ":", codedAs("AUDIBLEALARM"));
         add(607, ":", codedAs("WATER"));
         {
-            // Models 6978 and 6979 store the gas switch the other way round;
-            // the Dive view and the settings editor read it so, and the page
-            // says what they say.
-            dao::Variant gas = col("FO2");
-            if ((d.modelId == 6978 || d.modelId == 6979) && number(gas))
-                gas = dao::Variant(double(basic::clampedWhole<int64_t>(*number(gas)) ^ 1));
+            const dao::Variant gas = Global_Functions::GasSwitchAsUsual(d.modelId, col("FO2"));
             add(671, ":", gas.isNull() ? QString() : Global_Functions::DCSettingText(QStringLiteral("FO2"), gas, units));
         }
         add(146, ":", coded("CONSERVATIVE", "CONSERVE"));
