@@ -8,9 +8,8 @@
 #include "tests/support/DevSim.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <chrono>
 #include <thread>
@@ -20,6 +19,7 @@
 using namespace Comm_Functions;
 using namespace devsim;
 using Global_Functions::GetText;
+using testsupport::waitFor;
 
 namespace {
 
@@ -75,16 +75,6 @@ QStringList linesRead(const Simulator& sim)
         if (!c.startsWith(QLatin1String("B1")) || commands.isEmpty() || commands.back() != c)
             commands << c;
     return commands;
-}
-
-// Runs the event loop until the condition holds or a generous limit passes.
-template <class F>
-bool waitFor(F done, int ms = 10000)
-{
-    QDeadlineTimer deadline(qint64(ms * testsupport::kbWaitScale()));
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 Image logWithDives(int dives, int samples = 3)
@@ -406,7 +396,7 @@ TEST_F(LinkTest, LineWriteKeepAwakeEndOfSessionAndDisplayRevision)
     st.SendBuffer[16] = lineSum(data);
     link->SendBytes(17);
     // Both acknowledgements are taken (the command stays pending after B2).
-    ASSERT_TRUE(waitFor([&] { return st.BytesReceived >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return st.BytesReceived >= 2; }, 10000));
     EXPECT_EQ(quint8(st.ReplyArea[1]), 0x5A);
     EXPECT_EQ(sim->image().line(5), data);
 

@@ -21,9 +21,9 @@
 #include "tests/support/ScreenCheck.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
@@ -33,18 +33,9 @@
 
 using namespace devsim;
 using Global_Functions::GetText;
+using testsupport::waitFor;
 
 namespace {
-
-// Runs the event loop until the condition holds or a generous limit passes.
-template <class F>
-bool waitFor(F done, int ms = 20000)
-{
-    QDeadlineTimer deadline(qint64(ms * testsupport::kbWaitScale()));
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // Normal, gauge and free dives in a ring that has wrapped, indexed across the
 // index ring's end.

@@ -17,8 +17,8 @@
 #include "tests/support/LogFixture.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Wait.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 
 using namespace devsim;
 using Global_Functions::GetText;
+using testsupport::waitFor;
 
 namespace {
 
@@ -72,15 +73,6 @@ Image threeDives(const Family& f)
     e.mode = 2;
     b.addDive(e, sellixDive(f.code, 2, 24, 33));
     return b.build();
-}
-
-template <class F>
-bool waitFor(F done, int ms = 20000)
-{
-    QDeadlineTimer deadline(qint64(ms * testsupport::kbWaitScale()));
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 class SaveSellixTest : public ::testing::Test {

@@ -19,8 +19,8 @@
 #include "tests/support/LogFixture.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Wait.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -31,17 +31,9 @@
 
 using namespace devsim;
 using Global_Functions::GetText;
+using testsupport::waitFor;
 
 namespace {
-
-template <class F>
-bool waitFor(F done, int ms = 20000)
-{
-    QDeadlineTimer deadline(qint64(ms * testsupport::kbWaitScale()));
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 struct Model {
     const char* name;

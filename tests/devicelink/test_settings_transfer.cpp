@@ -15,25 +15,19 @@
 #include "tests/support/LogFixture.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace devsim;
 using Global_Functions::GetText;
+using testsupport::waitFor;
 
 namespace {
 
-template <class F>
-bool waitFor(F done, int ms = 30000)
-{
-    QDeadlineTimer deadline(qint64(ms * testsupport::kbWaitScale()));
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+// A whole settings transfer, read and write, on a slow machine.
+constexpr int kTransferMs = 30000;
 
 struct Model {
     int id;
@@ -136,7 +130,7 @@ protected:
     {
         if (!closed())
             frm->mnuClose_Click();
-        ASSERT_TRUE(waitFor([&] { return closed(); }));
+        ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
         frm.reset();
     }
     bool closed() const { return unloads > 0; }
@@ -207,7 +201,7 @@ TEST_F(SettingsTransferTest, ReadStoresTheDevicesRowForEveryModel)
         useModel(m);
         UnitSystem = 0;
         start(1, settingsDevice(m));
-        ASSERT_TRUE(waitFor([&] { return closed(); }));
+        ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
         EXPECT_EQ(folded(sim->commands()), (QStringList { "A8 99", "84", "B1 0..10", "6A 05 A5", "6A 05 A5", "A8 99" }));
         EXPECT_EQ(prompts(), QStringList { GetText(9562) });
         EXPECT_EQ(frm->ConnectedSerial, 4711);
@@ -240,7 +234,7 @@ TEST_F(SettingsTransferTest, WriteSendsTheMergedRowVerifiedAndAReadSeesIt)
         LogDatabase->execute("Delete from DC_SETTINGS where DCSERIALNO <> 0");
         editedPendingRow();
         start(2, settingsDevice(m));
-        ASSERT_TRUE(waitFor([&] { return closed(); }));
+        ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
         QStringList expected = writeTrace(SettingsLines::linesToWrite(m.id));
         expected << "97" << "clock" << "A8 99";
         EXPECT_EQ(folded(sim->commands()), expected);
@@ -263,7 +257,7 @@ TEST_F(SettingsTransferTest, WriteSendsTheMergedRowVerifiedAndAReadSeesIt)
         LogDatabase->execute("Delete from DC_SETTINGS where DCSERIALNO > 0");
         sim->clearTrace();
         start(1, Image());
-        ASSERT_TRUE(waitFor([&] { return closed(); }));
+        ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
         EXPECT_EQ(deviceValue("MAXDEPTH").toInt(), 150);
         EXPECT_EQ(deviceValue("EDT").toInt(), 130);
         EXPECT_EQ(deviceValue("DEEPSTOP").toInt(), 1);
@@ -316,12 +310,12 @@ TEST_F(SettingsTransferTest, WriteFaultsEndInTheirMessageAndLeaveTheRowAsRead)
             sim->addFault(f);
         start(2, Image());
         if (c.completes) {
-            ASSERT_TRUE(waitFor([&] { return closed(); }));
+            ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
         }
         EXPECT_EQ(prompts(), c.message.isEmpty() ? QStringList {} : QStringList { c.message });
         // The device takes the last bytes on its own thread.
         if (c.message == GetText(487)) {
-            EXPECT_TRUE(waitFor([&] { return sim->commands().count("98") == 2; }));
+            EXPECT_TRUE(waitFor([&] { return sim->commands().count("98") == 2; }, kTransferMs));
         }
         const QStringList trace = sim->commands();
         EXPECT_EQ(trace.count("B2 00 05"), c.b2Line5);
@@ -350,7 +344,7 @@ TEST_F(SettingsTransferTest, TransfersThatEndBeforeTheWrite)
 
     // No pending row: its message, and nothing reaches the device.
     start(2, settingsDevice(sellix));
-    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
     EXPECT_EQ(prompts(), QStringList { "SELLIX Setting data is missing. Process is terminated." });
     EXPECT_FALSE(sim->commands().join(' ').contains("B2"));
     EXPECT_EQ(deviceValue("MAXDEPTH").toInt(), 100);
@@ -366,7 +360,7 @@ TEST_F(SettingsTransferTest, TransfersThatEndBeforeTheWrite)
         testsupport::clearRecords();
         sim.reset();
         start(mode, settingsDevice(sellix, 0));
-        ASSERT_TRUE(waitFor([&] { return closed(); }));
+        ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
         EXPECT_EQ(prompts(), QStringList { GetText(501) });
         EXPECT_EQ(deviceRows(), 0);
         EXPECT_FALSE(sim->commands().join(' ').contains("B2"));
@@ -380,7 +374,7 @@ TEST_F(SettingsTransferTest, TransfersThatEndBeforeTheWrite)
     qputenv("KEELBOOK_PORT", sim->slavePath().toUtf8());
     sim->addFault({ 0xB1, 0, FaultKind::BadSum, 0, 3 });
     start(1, Image());
-    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
     EXPECT_EQ(prompts(), QStringList { GetText(501) });
     EXPECT_EQ(sim->commands().count("B1 00 03"), 4);
     EXPECT_EQ(deviceRows(), 0);
@@ -392,7 +386,7 @@ TEST_F(SettingsTransferTest, TransfersThatEndBeforeTheWrite)
     sim->clearTrace();
     sim->addFault({ 0xB1, 1, FaultKind::BadSum, 0, 3 });
     start(1, Image());
-    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
     EXPECT_EQ(prompts(), QStringList { GetText(9562) });
     EXPECT_EQ(frm->linkState().DeviceImage.mid(51, 17), sim->image().memory.mid(51, 17));
     EXPECT_EQ(frm->linkState().DeviceImage.mid(85, 17), sim->image().memory.mid(85, 17));
@@ -432,7 +426,7 @@ TEST_F(SettingsTransferTest, ULayoutWriterAndDivesListRows)
                          "VALUES (6771, 4711, 100, 145, 1, 30)");
     sim->clearTrace();
     frm->U_WriteSettings();
-    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
     QStringList expected;
     for (int line : { 5, 7, 9 })
         expected << QString("B2 00 %1").arg(line, 2, 10, QLatin1Char('0')) << "data" << QString("B1 %1..%1").arg(line);
@@ -453,7 +447,7 @@ TEST_F(SettingsTransferTest, AMergeTheLogRefusesWritesNothing)
             throw dao::DaoError(3043, "made to fail");
     });
     start(2, settingsDevice(pavo));
-    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
     LogDatabase->setStatementHook({});
     ASSERT_EQ(prompts().size(), 1);
     EXPECT_TRUE(prompts()[0].startsWith(GetText(299)));
@@ -467,7 +461,7 @@ TEST_F(SettingsTransferTest, ADiverWritesSettingsToTheStandAloneSimulatorAndRead
     QProcess devsimProcess;
     devsimProcess.start(QStringLiteral(KB_KBDEVSIM), {});
     ASSERT_TRUE(devsimProcess.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return devsimProcess.canReadLine(); }));
+    ASSERT_TRUE(waitFor([&] { return devsimProcess.canReadLine(); }, kTransferMs));
     qputenv("KEELBOOK_PORT", QString::fromUtf8(devsimProcess.readLine()).trimmed().toUtf8());
     useModel(models[0]);
     editedPendingRow(0);
@@ -479,7 +473,7 @@ TEST_F(SettingsTransferTest, ADiverWritesSettingsToTheStandAloneSimulatorAndRead
         QObject::connect(frm.get(), &QDialog::finished, [this](int) { ++unloads; });
         frm->show();
         frm->Cmd_ItemClick("Start");
-        ASSERT_TRUE(waitFor([&] { return closed(); }));
+        ASSERT_TRUE(waitFor([&] { return closed(); }, kTransferMs));
         frm.reset();
         if (mode == 2) {
             EXPECT_EQ(DeviceSerial, 123456);
