@@ -3,20 +3,14 @@
 // the editor is left in.
 #include "tests/dive/DiveTestSupport.h"
 
+#include "tests/support/MaskedTyping.h"
+
 #include <functional>
 
 using namespace divetest;
+using testsupport::typeMasked;
 
 namespace {
-
-void TypeMasked(QLineEdit* box, const QString& digits)
-{
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Backspace);
-    box->setCursorPosition(0);
-    QTest::keyClicks(box, digits);
-}
 
 const Columns kManual = {{"MDEPTH", 100}, {"TDEPTH", 0}, {"TEMP", 76}, {"SPSI", 3000}, {"EPSI", 500},
                          {"BTIME", 40},   {"FO2", 32},   {"STIME", "01:00"}, {"DIVENO", 1}};
@@ -59,24 +53,24 @@ TEST_F(DiveEditorTest, KeyEntriesReachTheRowOrAreRefused)
         {"metric depth, its sixteenths", 1, 1, false, [](DiveFrm* e) { Type(e->Text3(3), "31"); }, true, 0, false, "TDEPTH",
          12},
         {"date of a February that has 28 days", 0, 1, false,
-         [](DiveFrm* e) { TypeMasked(e->Masked1(0), "02292009"); }, false, 357, true, "DIVEDATE", "2009/03/01"},
-        {"date, day first in metric", 1, 1, false, [](DiveFrm* e) { TypeMasked(e->Masked1(0), "13012008"); }, true, 0,
+         [](DiveFrm* e) { typeMasked(e->Masked1(0), "02292009"); }, false, 357, true, "DIVEDATE", "2009/03/01"},
+        {"date, day first in metric", 1, 1, false, [](DiveFrm* e) { typeMasked(e->Masked1(0), "13012008"); }, true, 0,
          false, "DIVEDATE", "2008/01/13"},
-        {"date, month 13", 0, 1, false, [](DiveFrm* e) { TypeMasked(e->Masked1(0), "13012008"); }, false, 361,
+        {"date, month 13", 0, 1, false, [](DiveFrm* e) { typeMasked(e->Masked1(0), "13012008"); }, false, 361,
          true, "DIVEDATE", "2009/03/01"},
         {"twelve-hour 00:30 AM is half past midnight", 0, 0, false,
          [](DiveFrm* e) {
-             TypeMasked(e->Masked1(1), "0030");
+             typeMasked(e->Masked1(1), "0030");
              e->AMPM_Opt(0)->setCurrentIndex(0);
          },
          true, 0, false, "DIVETIME", "00:30"},
-        {"twenty-four-hour entry", 0, 1, false, [](DiveFrm* e) { TypeMasked(e->Masked1(1), "2340"); }, true, 0,
+        {"twenty-four-hour entry", 0, 1, false, [](DiveFrm* e) { typeMasked(e->Masked1(1), "2340"); }, true, 0,
          false, "DIVETIME", "23:40"},
-        {"entry time hour 25", 0, 1, false, [](DiveFrm* e) { TypeMasked(e->Masked1(1), "2540"); }, false, 726,
+        {"entry time hour 25", 0, 1, false, [](DiveFrm* e) { typeMasked(e->Masked1(1), "2540"); }, false, 726,
          true, "DIVETIME", "10:00"},
-        {"surface interval 10:60", 0, 1, false, [](DiveFrm* e) { TypeMasked(e->Masked1(2), "1060"); }, true, 0, false, "STIME",
+        {"surface interval 10:60", 0, 1, false, [](DiveFrm* e) { typeMasked(e->Masked1(2), "1060"); }, true, 0, false, "STIME",
          "10:00"},
-        {"surface interval 30:15", 0, 1, false, [](DiveFrm* e) { TypeMasked(e->Masked1(2), "3015"); }, true, 0, false, "STIME",
+        {"surface interval 30:15", 0, 1, false, [](DiveFrm* e) { typeMasked(e->Masked1(2), "3015"); }, true, 0, false, "STIME",
          "23:15"},
         {"bottom time", 0, 1, false, [](DiveFrm* e) { Type(e->Text3(11), "55"); }, true, 0, false, "BTIME", 55},
         {"dive number above 127", 0, 1, false, [](DiveFrm* e) { Type(e->Text3(1), "200"); }, false, 694, false, "DIVENO", 1},
@@ -154,7 +148,7 @@ TEST_F(DiveEditorTest, ARefusedEntryTimeKeepsTheDivesOtherEdits)
     DiveFrm* e = OpenEditor(0);
     ASSERT_NE(e, nullptr);
     Type(e->Text3(1), "5");
-    TypeMasked(e->Masked1(1), "2599");
+    typeMasked(e->Masked1(1), "2599");
     // Leaving the box refuses the time and puts the stored one back.
     e->Text3(22)->setFocus();
     e->Masked1(1)->setFocus();
@@ -175,7 +169,7 @@ TEST_F(DiveEditorTest, ASaveWithoutACheckRunsTheCheckFirst)
     ASSERT_NE(e, nullptr);
     Type(e->Text3(3), "120");
     Type(e->Text3(6), "2800");
-    TypeMasked(e->Masked1(2), "0215");
+    typeMasked(e->Masked1(2), "0215");
     e->DIVE_Update_DiveData();
     EXPECT_EQ(Column(ids[0], "MDEPTH"), dao::Variant(120));
     EXPECT_EQ(Column(ids[0], "SPSI").toDouble(), 2800.0);

@@ -3,10 +3,12 @@
 #include "tests/dive/DiveTestSupport.h"
 
 #include "people/AddDiveOption.h"
+#include "tests/support/MaskedTyping.h"
 
 #include <QRadioButton>
 
 using namespace divetest;
+using testsupport::typeMasked;
 
 TEST_F(DiveEditorTest, AManualDiveIsFoundAsEntered)
 {
@@ -27,16 +29,9 @@ TEST_F(DiveEditorTest, AManualDiveIsFoundAsEntered)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(CurrentDiveID, id);
 
-    const auto TypeMasked = [](QLineEdit* box, const QString& digits) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Backspace);
-        box->setCursorPosition(0);
-        QTest::keyClicks(box, digits);
-    };
-    TypeMasked(e->Masked1(0), "07042013");
-    TypeMasked(e->Masked1(1), "0830");
-    TypeMasked(e->Masked1(2), "0145");
+    typeMasked(e->Masked1(0), "07042013");
+    typeMasked(e->Masked1(1), "0830");
+    typeMasked(e->Masked1(2), "0145");
     Type(e->Text3(1), "3");
     Type(e->Text3(9), "dravone2");
     Type(e->Text3(10), "123456");

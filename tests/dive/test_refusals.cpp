@@ -5,12 +5,14 @@
 // the status bar at once.
 #include "tests/dive/DiveTestSupport.h"
 
+#include "tests/support/MaskedTyping.h"
 #include "tests/support/ScreenCheck.h"
 
 #include <QMessageBox>
 #include <QRegularExpression>
 
 using namespace divetest;
+using testsupport::typeMasked;
 
 namespace {
 
@@ -21,15 +23,6 @@ const Columns kManual = {{"MDEPTH", 100}, {"TDEPTH", 0}, {"TEMP", 76},  {"SPSI",
 const Columns kThreeTanks = {{"MDEPTH", 100}, {"TDEPTH", 0}, {"BTIME", 40},    {"BTIME1", 1200},
                              {"BTIME2", 600}, {"BTIME3", 600}, {"AVGDEPTH1", 50}, {"AVGDEPTH2", 30},
                              {"AVGDEPTH3", 20}};
-
-void TypeMasked(QLineEdit* box, const QString& digits)
-{
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Backspace);
-    box->setCursorPosition(0);
-    QTest::keyClicks(box, digits);
-}
 
 // Real message boxes for as long as it lives: each one shown is read and
 // closed with OK, as a diver would.
@@ -151,7 +144,7 @@ TEST_F(DiveEditorTest, ARefusedDateIsSaidOnceAndTheDateShownBefore)
         QApplication::setActiveWindow(window.get());
         QLineEdit* date = e->Masked1(0);
         const QString before = date->text();
-        TypeMasked(date, units ? "31022025" : "02312025");
+        typeMasked(date, units ? "31022025" : "02312025");
         ASSERT_TRUE(date->hasFocus());
         const Row row = RowOf(ids[0]);
         QStringList shown;
