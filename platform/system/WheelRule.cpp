@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHash>
 #include <QPointer>
 #include <QWheelEvent>
 
@@ -43,6 +44,11 @@ protected:
         case QEvent::FocusIn:
             noteFocus(widget, static_cast<QFocusEvent*>(event)->reason());
             return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (event->spontaneous())
+                noteClick(widget);
+            return false;
         case QEvent::Wheel:
             if (!isWheelBox(widget) || entered(widget))
                 return false;
@@ -56,38 +62,83 @@ private:
     // Only the user's own click, Tab or shortcut enters a box. Qt also hands
     // the focus on by itself (to the next box in the chain when a view
     // closes, or where code puts it): such a box was never chosen, and a
-    // notch over it must not change it. The focus coming back with the
-    // window or from the box's own list keeps what the box was.
+    // notch over it must not change it.
+    //
+    // A box's own list or calendar is a window of its own, and takes the
+    // focus while it is open; so does a menu over the box, and a panel that
+    // drops down from a form is a window too, which may hold boxes with
+    // lists of their own. So each window keeps its own entered box: the box
+    // stays entered while its pop-up is open, and when the pop-up closes (an
+    // item picked, or Escape) the focus comes back to the box as it left.
+    // The focus coming back with the window keeps what the box was in the
+    // same way.
     void noteFocus(QWidget* widget, Qt::FocusReason reason)
     {
-        QWidget* box = widget;
-        while (box && !isWheelBox(box) && !box->isWindow())
-            box = box->parentWidget();
-        if (!box || !isWheelBox(box)) {
-            entered_ = nullptr;
+        QWidget* box = boxAround(widget);
+        QPointer<QWidget>& entered = enteredIn(widget);
+        if (!box) {
+            entered = nullptr;
             return;
         }
         switch (reason) {
         case Qt::MouseFocusReason:
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
-        case Qt::ShortcutFocusReason: entered_ = box; break;
+        case Qt::ShortcutFocusReason: entered = box; break;
         case Qt::ActiveWindowFocusReason:
         case Qt::PopupFocusReason:
-            if (entered_ != box)
-                entered_ = nullptr;
+            if (entered != box)
+                entered = nullptr;
             break;
-        default: entered_ = nullptr; break;
+        default: entered = nullptr; break;
         }
     }
 
-    bool entered(const QWidget* box) const
+    // A click into a box that has the focus already enters it too: Qt sends
+    // no focus event then, as when code gave the box the focus before the
+    // user clicked into it (a grid's cell editor). Qt has given the focus
+    // for this press before any filter sees it, so a box that takes no
+    // focus from a click stays out. Any button: a right click enters a box
+    // as a left one does.
+    void noteClick(QWidget* widget)
     {
+        QWidget* box = boxAround(widget);
+        if (!box)
+            return;
         const QWidget* focus = QApplication::focusWidget();
-        return entered_ == box && focus && (focus == box || box->isAncestorOf(focus));
+        if (focus && (focus == box || box->isAncestorOf(focus)))
+            enteredIn(box) = box;
     }
 
-    QPointer<QWidget> entered_;
+    bool entered(QWidget* box)
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        return enteredIn(box) == box && focus && (focus == box || box->isAncestorOf(focus));
+    }
+
+    // The box a widget belongs to: itself or a parent in the same window
+    // (a number box's text field); nullptr for none.
+    static QWidget* boxAround(QWidget* widget)
+    {
+        QWidget* box = widget;
+        while (box && !isWheelBox(box) && !box->isWindow())
+            box = box->parentWidget();
+        return box && isWheelBox(box) ? box : nullptr;
+    }
+
+    // The box entered in a widget's window; empty for none.
+    QPointer<QWidget>& enteredIn(const QWidget* widget)
+    {
+        const QWidget* window = widget->window();
+        // A window that has gone took its boxes with it and left an empty
+        // pointer behind; a new window at its address starts with none.
+        if (!entered_.contains(window))
+            entered_.removeIf([](const auto& it) { return it.value().isNull(); });
+        return entered_[window];
+    }
+
+    // By window; a key is only compared, never followed.
+    QHash<const QWidget*, QPointer<QWidget>> entered_;
 
     // Up the parents as Qt carries a notch that a widget ignores, up to the
     // window: a scroll area's viewport scrolls it. Carried here rather than

@@ -1,9 +1,12 @@
 #pragma once
 // The mouse wheel and the boxes of a form. A drop-down, number box or date
-// box takes the wheel only once the user has clicked or tabbed into it;
-// over any other such box a wheel notch goes on to what holds the box (the
-// view scrolls), as it does over a label. A wheel never gives such a box the
-// focus. One rule for every window of the program, installed once.
+// box takes the wheel only once the user has clicked (any button) or tabbed
+// into it, and keeps it while its own list or calendar opens and closes,
+// whether an item is picked or the pop-up dismissed; over any other such box
+// a wheel notch goes on to what holds the box (the view scrolls), as it does
+// over a label. A box that Qt or the program gives the focus to by itself is
+// not entered until the user clicks into it. A wheel never gives such a box
+// the focus. One rule for every window of the program, installed once.
 class QWidget;
 
 namespace sys {

@@ -2,8 +2,9 @@
 // in the real main window: a drop-down, number or date box the diver has
 // not clicked or tabbed into keeps its value, the notch scrolls the view and
 // the log stays as it was (a cylinder picked in the Dive view would be
-// stored at once); once entered, a box takes the wheel. The boxes are found
-// by walking each view, so a box added later is covered too.
+// stored at once); once entered, by a click of either button or by Tab, a
+// box takes the wheel, also after its list has opened and closed. The boxes
+// are found by walking each view, so a box added later is covered too.
 #include "platform/system/WheelRule.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/WheelNotch.h"
@@ -14,7 +15,9 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSet>
+#include <QTest>
 
+#include <functional>
 #include <map>
 
 using testsupport::boxValue;
@@ -157,33 +160,67 @@ TEST_F(WheelTest, ABoxNotEnteredKeepsItsValueAndTheViewScrolls)
     EXPECT_TRUE(changed.isEmpty()) << "the wheel wrote " << changed.join(QStringLiteral(", ")).toStdString();
 }
 
+// Every box the diver can reach, entered three ways: a left click (a
+// drop-down's list opens and Escape closes it), Tab and F4 then Escape, and
+// a right click (the view's Add/Delete menu, where it has one, dismissed).
+// Each time one notch changes the box.
 TEST_F(WheelTest, AnEnteredBoxTakesTheWheel)
 {
     ASSERT_NO_FATAL_FAILURE(StartOnSample());
+    auto* nav = window->SmartBar()->findChild<QListWidget*>();
+    ASSERT_NE(nav, nullptr);
+    const struct {
+        const char* how;
+        std::function<void(QWidget*)> enter;
+    } roads[] = {
+        {"a left click, its list or calendar dismissed",
+         [](QWidget* box) {
+             QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, testsupport::popupSpot(box));
+         }},
+        {"Tab, then F4 and Escape",
+         [](QWidget* box) {
+             box->setFocus(Qt::TabFocusReason);
+             testsupport::pressKey(Qt::Key_F4);
+         }},
+        {"a right click, its menu dismissed",
+         [](QWidget* box) {
+             QTest::mouseClick(box, Qt::RightButton);
+         }},
+    };
     int entered = 0;
-    for (const char* nav : kViews) {
-        ASSERT_NO_FATAL_FAILURE(Show(nav));
+    int listsOpened = 0;
+    for (const char* view : kViews) {
+        ASSERT_NO_FATAL_FAILURE(Show(view));
         for (QWidget* box : Boxes()) {
             // A box the diver can reach: shown, in the focus chain, with a
             // choice to make.
             auto* combo = qobject_cast<QComboBox*>(box);
             if (!box->isVisible() || box->focusPolicy() == Qt::NoFocus || (combo && combo->count() < 2))
                 continue;
-            SCOPED_TRACE(std::string(nav) + " " + box->objectName().toStdString());
-            QApplication::setActiveWindow(window.get());
-            box->setFocus(Qt::TabFocusReason);
-            QCoreApplication::processEvents();
-            ASSERT_TRUE(box->hasFocus());
-            const QString value = boxValue(box);
-            // One way or the other, as the value's end allows.
-            wheelNotch(box, -120);
-            if (boxValue(box) == value)
-                wheelNotch(box, 120);
-            EXPECT_NE(boxValue(box), value);
-            ++entered;
+            for (const auto& road : roads) {
+                SCOPED_TRACE(std::string(view) + " " + box->objectName().toStdString() + ", " + road.how);
+                // Away from the box first, as the diver's hand on the navigation bar.
+                QApplication::setActiveWindow(window.get());
+                nav->setFocus(Qt::MouseFocusReason);
+                QCoreApplication::processEvents();
+                road.enter(box);
+                QCoreApplication::processEvents();
+                if (combo && combo->view()->isVisible())
+                    ++listsOpened;
+                ASSERT_TRUE(testsupport::dismissPopups());
+                ASSERT_TRUE(box->hasFocus());
+                const QString value = boxValue(box);
+                // One way or the other, as the value's end allows.
+                wheelNotch(box, -120);
+                if (boxValue(box) == value)
+                    wheelNotch(box, 120);
+                EXPECT_NE(boxValue(box), value);
+                ++entered;
+            }
         }
     }
-    EXPECT_GT(entered, 20);
+    EXPECT_GT(entered, 60);
+    EXPECT_GT(listsOpened, 40) << "the drop-downs' own lists opened and closed";
 }
 
 } // namespace
