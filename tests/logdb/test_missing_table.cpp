@@ -4,25 +4,17 @@
 // and the file is left as it was.
 #include "common/logstate/LogState.h"
 #include "logdb/DBUpdate.h"
+#include "tests/support/FileDigest.h"
 #include "tests/support/LogFixture.h"
 #include "tests/support/OtherProgramsLock.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 namespace {
-
-QByteArray hashOf(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 class MissingTable : public ::testing::Test {
 protected:
@@ -55,7 +47,7 @@ TEST_F(MissingTable, OnlyATableTheCatalogueLacksIsNamed)
         QFile::remove(log);
         testsupport::makeLog(log)->close();
         auto db = dao::Database::open(log);
-        const QByteArray before = hashOf(log);
+        const QByteArray before = testsupport::fileDigest(log);
         std::unique_ptr<testsupport::OtherProgramsLock> lock;
         if (c.cause == dao::DaoError::Cause::InUse) {
             lock = std::make_unique<testsupport::OtherProgramsLock>(log);
@@ -73,7 +65,7 @@ TEST_F(MissingTable, OnlyATableTheCatalogueLacksIsNamed)
         }
         lock.reset();
         QDir().rmdir(log + QStringLiteral("-journal"));
-        EXPECT_EQ(hashOf(log), before);
+        EXPECT_EQ(testsupport::fileDigest(log), before);
         EXPECT_EQ(DBUpdate::MissingTable(*db), QString()) << "the tables were there all along";
     }
 }

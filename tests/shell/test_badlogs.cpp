@@ -5,21 +5,15 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "common/base/Global_Functions_Scrambler.h"
+#include "tests/support/FileDigest.h"
 
-#include <QCryptographicHash>
 #include <QtEndian>
 #include <sqlite3.h>
 #include <unistd.h>
 
-namespace {
+using testsupport::fileDigest;
 
-QByteArray Hash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+namespace {
 
 QStringList Entries(const QString& folder)
 {
@@ -149,14 +143,14 @@ TEST_F(ShellTest, DamagedLogsAreRefusedUntouched)
         ASSERT_TRUE(c.object.isEmpty() || page > 1);
         Spoil(path, page, c.spoil);
         SetReg(QStringLiteral("LastDiveLog"), path);
-        const QByteArray before = Hash(path);
+        const QByteArray before = fileDigest(path);
         msgbox::queueAnswer(msgbox::OK);
         msgbox::queueAnswer(msgbox::No);
         msgbox::queueAnswer(msgbox::No);
 
         EXPECT_FALSE(Start());
         EXPECT_EQ(Prompts(), QStringList({T(9122), T(9126), T(230)}));
-        EXPECT_EQ(Hash(path), before) << "the damaged log is not written to";
+        EXPECT_EQ(fileDigest(path), before) << "the damaged log is not written to";
         EXPECT_EQ(Entries(paths::logsFolder()), QStringList({"Diver.kbk"})) << "no journal was made";
     }
 
@@ -179,14 +173,14 @@ TEST_F(ShellTest, DamagedLogsAreRefusedUntouched)
         QFile::remove(tpl);
         ASSERT_TRUE(QFile::copy(tpl + QStringLiteral(".sound"), tpl));
         Spoil(tpl, page, Scrambled);
-        const QByteArray before = Hash(tpl);
+        const QByteArray before = fileDigest(tpl);
         LogPath = tpl;
         msgbox::queueAnswer(msgbox::OK);
         window->LoadDatabase();
         EXPECT_FALSE(window->LogLoaded);
         EXPECT_TRUE(window->LogRefusalSaid);
         EXPECT_EQ(Prompts(), QStringList({T(9122)}));
-        EXPECT_EQ(Hash(tpl), before);
+        EXPECT_EQ(fileDigest(tpl), before);
     }
 
     // Damage in the samples, which the open does not check, is named the
@@ -258,7 +252,7 @@ TEST_F(ShellTest, LogsThatCantBeWrittenSayWhyAndStayUnwritten)
             db->execute(QStringLiteral("UPDATE DIVEDATA SET LIFETIMEDIVENO = 10 - LIFETIMEDIVENO"));
         }
         SetReg(QStringLiteral("LastDiveLog"), path);
-        const QByteArray before = Hash(path);
+        const QByteArray before = fileDigest(path);
         msgbox::queueAnswer(msgbox::OK);
         msgbox::queueAnswer(msgbox::No);
         msgbox::queueAnswer(msgbox::No);
@@ -271,10 +265,10 @@ TEST_F(ShellTest, LogsThatCantBeWrittenSayWhyAndStayUnwritten)
                 ASSERT_TRUE(other->ok());
             }
             EXPECT_FALSE(Start());
-            EXPECT_EQ(Hash(path), before) << "nothing was written";
+            EXPECT_EQ(fileDigest(path), before) << "nothing was written";
             other.reset();
         }
-        EXPECT_EQ(Hash(path), before);
+        EXPECT_EQ(fileDigest(path), before);
         EXPECT_EQ(Entries(paths::logsFolder()), QStringList({"Diver.kbk"})) << "no journal of ours is left";
         QFile::setPermissions(paths::logsFolder(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

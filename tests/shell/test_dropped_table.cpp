@@ -3,19 +3,9 @@
 // (nothing in it was changed) hold.
 #include "tests/shell/ShellFixture.h"
 
-#include <QCryptographicHash>
+#include "tests/support/FileDigest.h"
 
-namespace {
-
-QByteArray Hash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-} // namespace
+using testsupport::fileDigest;
 
 TEST_F(ShellTest, TheMoveThatMeetsADroppedTableKeepsNothingItWrote)
 {
@@ -53,12 +43,12 @@ TEST_F(ShellTest, TheMoveThatMeetsADroppedTableKeepsNothingItWrote)
             auto other = dao::Database::open(path);
             other->execute(QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(c.table)));
         }
-        const QByteArray dropped = Hash(path);
+        const QByteArray dropped = fileDigest(path);
         msgbox::clear();
         window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
         EXPECT_EQ(Prompts(), QStringList({T(9501).arg(QString::fromLatin1(c.table))}));
         EXPECT_FALSE(LogOpen);
-        EXPECT_EQ(Hash(path), dropped) << "the log changed after the table was dropped";
+        EXPECT_EQ(fileDigest(path), dropped) << "the log changed after the table was dropped";
         {
             auto db = dao::Database::open(path);
             EXPECT_EQ(db->scalar(QStringLiteral("Select count(*) from DIVE_DC_SETTINGS where DIVEID = ?"), {ids[1]}),

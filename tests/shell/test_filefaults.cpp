@@ -7,24 +7,18 @@
 #include "dive/DivesListingFrm.h"
 #include "import/DL7Import.h"
 #include "platform/commandbar/GridList.h"
+#include "tests/support/FileDigest.h"
 #include "tests/support/OtherProgramsLock.h"
 #include "tests/support/ScreenCheck.h"
 
-#include <QCryptographicHash>
 #include <cerrno>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 
-namespace {
+using testsupport::fileDigest;
 
-QByteArray Hash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+namespace {
 
 // A small disk of its own over a folder, seen by this test's thread only
 // (a mount namespace of its own), gone again at the end.
@@ -127,7 +121,7 @@ TEST_F(ShellTest, ALogDeletedOrRenamedOverWhileOpenIsSaidAndClosedAndNothingIsWr
         if (c.renamedOver) {
             const QString copy = LogFile(QStringLiteral("Other.kbk"));
             MakeLog(copy, 2);
-            other = Hash(copy);
+            other = fileDigest(copy);
             ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
         } else {
             ASSERT_TRUE(QFile::remove(path));
@@ -148,7 +142,7 @@ TEST_F(ShellTest, ALogDeletedOrRenamedOverWhileOpenIsSaidAndClosedAndNothingIsWr
         window->SmartUI1_ItemClick(QStringLiteral("Save"));
         EXPECT_EQ(Prompts(), QStringList()) << Said();
         if (c.renamedOver)
-            EXPECT_EQ(Hash(path), other);
+            EXPECT_EQ(fileDigest(path), other);
         else
             EXPECT_FALSE(QFile::exists(path));
         EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
@@ -170,7 +164,7 @@ TEST_F(ShellTest, AnImportIntoALogRenamedOverSaysSoOnceAndWritesNothing)
     const QString path = LogFile(QStringLiteral("Diver.kbk"));
     const QString copy = LogFile(QStringLiteral("Other.kbk"));
     MakeLog(copy, 2);
-    const QByteArray other = Hash(copy);
+    const QByteArray other = fileDigest(copy);
     msgbox::clear();
     // Renamed while the import dialog was open: the import meets it first.
     ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
@@ -190,7 +184,7 @@ TEST_F(ShellTest, AnImportIntoALogRenamedOverSaysSoOnceAndWritesNothing)
     window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
     EXPECT_EQ(Prompts(), QStringList()) << Said();
     EXPECT_FALSE(LogOpen);
-    EXPECT_EQ(Hash(path), other);
+    EXPECT_EQ(fileDigest(path), other);
 }
 
 TEST_F(ShellTest, DivesAnotherProgramRemovedAreSaidAndTheListIsReadAgainFromTheFile)
@@ -237,13 +231,13 @@ TEST_F(ShellTest, AFullDiskAtStartIsSaidAndTheLogIsLeftAsItWas)
     }
     disk.fill();
     SetReg(QStringLiteral("LastDiveLog"), path);
-    const QByteArray before = Hash(path);
+    const QByteArray before = fileDigest(path);
     msgbox::queueAnswer(msgbox::OK);
     msgbox::queueAnswer(msgbox::No);
     msgbox::queueAnswer(msgbox::No);
     EXPECT_FALSE(Start());
     EXPECT_EQ(Prompts(), QStringList({T(9426), T(9126), T(230)})) << Said();
-    EXPECT_EQ(Hash(path), before);
+    EXPECT_EQ(fileDigest(path), before);
 }
 
 TEST_F(ShellTest, ATableAnotherToolDroppedIsMadeAgainOrTheLogIsRefused)
@@ -256,13 +250,13 @@ TEST_F(ShellTest, ATableAnotherToolDroppedIsMadeAgainOrTheLogIsRefused)
         db->execute(QStringLiteral("DROP TABLE DIVEDETAILS"));
     }
     SetReg(QStringLiteral("LastDiveLog"), path);
-    const QByteArray before = Hash(path);
+    const QByteArray before = fileDigest(path);
     msgbox::queueAnswer(msgbox::OK);
     msgbox::queueAnswer(msgbox::No);
     msgbox::queueAnswer(msgbox::No);
     EXPECT_FALSE(Start());
     EXPECT_EQ(Prompts(), QStringList({T(9428).arg(QStringLiteral("DIVEDETAILS")), T(9126), T(230)})) << Said();
-    EXPECT_EQ(Hash(path), before);
+    EXPECT_EQ(fileDigest(path), before);
 
     // A table an upgrade step makes is made again, and the log opens.
     SetUp();
@@ -292,7 +286,7 @@ TEST_F(ShellTest, ALogLockedOrUnreadableAtStartIsSaidSoAndLeftAsItWas)
         const QString path = LogFile(QStringLiteral("Diver.kbk"));
         MakeLog(path, 3);
         SetReg(QStringLiteral("LastDiveLog"), path);
-        const QByteArray before = Hash(path);
+        const QByteArray before = fileDigest(path);
         std::unique_ptr<testsupport::OtherProgramsLock> lock;
         if (c.locked) {
             lock = std::make_unique<testsupport::OtherProgramsLock>(path);
@@ -309,7 +303,7 @@ TEST_F(ShellTest, ALogLockedOrUnreadableAtStartIsSaidSoAndLeftAsItWas)
         EXPECT_EQ(Prompts(), QStringList({T(c.said), T(9126), T(230)})) << Said();
         lock.reset();
         QDir().rmdir(path + QStringLiteral("-journal"));
-        EXPECT_EQ(Hash(path), before);
+        EXPECT_EQ(fileDigest(path), before);
     }
 }
 
@@ -352,12 +346,12 @@ TEST_F(ShellTest, ATableDroppedWhileOpenIsSaidWhereItIsMetAndTheLogIsClosed)
     EXPECT_FALSE(window->SmartStatusBar()->isVisible()) << "no dive is named below the views";
     testsupport::saveShot(window.get(), QStringLiteral("log-table-dropped"));
 
-    const QByteArray closed = Hash(path);
+    const QByteArray closed = fileDigest(path);
     msgbox::clear();
     window->SmartUI1_ItemClick(QStringLiteral("NextDive"));
     Click(QStringLiteral("Dive"));
     EXPECT_EQ(Prompts(), QStringList()) << Said();
-    EXPECT_EQ(Hash(path), closed);
+    EXPECT_EQ(fileDigest(path), closed);
     EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
 
     // Opened again, the log is refused in the same words.
@@ -368,7 +362,7 @@ TEST_F(ShellTest, ATableDroppedWhileOpenIsSaidWhereItIsMetAndTheLogIsClosed)
     EXPECT_TRUE(Ends([&] { window->SmartUI1_ItemClick(QStringLiteral("OpenLog")); }));
     ASSERT_FALSE(msgbox::asked().isEmpty());
     EXPECT_EQ(msgbox::asked().first().prompt, T(9428).arg(QStringLiteral("DIVEDETAILS"))) << Said();
-    EXPECT_EQ(Hash(path), closed);
+    EXPECT_EQ(fileDigest(path), closed);
 }
 
 TEST_F(ShellTest, ADeleteALockedLogRefusesLeavesTheDiverWhereTheyWere)

@@ -8,18 +8,13 @@
 // log's name takes nothing it left behind.
 #include "tests/shell/ShellFixture.h"
 
-#include <QCryptographicHash>
+#include "tests/support/FileDigest.h"
+
 #include <sqlite3.h>
 
-namespace {
+using testsupport::fileDigest;
 
-std::string Hash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "absent";
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
-}
+namespace {
 
 std::string Entries(const QString& folder)
 {
@@ -466,8 +461,8 @@ TEST_F(ShellTest, LogsAnotherToolLeftUnfinishedAreRefusedUntouchedWhileTheyCantB
             MakeLog(path, 4);
             l.leave(path);
             SetReg(QStringLiteral("LastDiveLog"), path);
-            const std::string log = Hash(path);
-            const std::string beside = Hash(path + l.beside);
+            const QByteArray log = fileDigest(path);
+            const QByteArray beside = fileDigest(path + l.beside);
             msgbox::queueAnswer(msgbox::OK);
             msgbox::queueAnswer(msgbox::No);
             msgbox::queueAnswer(msgbox::No);
@@ -477,8 +472,8 @@ TEST_F(ShellTest, LogsAnotherToolLeftUnfinishedAreRefusedUntouchedWhileTheyCantB
                     continue;
                 std::shared_ptr<Tool> other = c.hold(path);
                 EXPECT_FALSE(Start());
-                EXPECT_EQ(Hash(path), log) << "the log is not written to";
-                EXPECT_EQ(Hash(path + l.beside), beside) << "what the tool left beside the log is kept";
+                EXPECT_EQ(fileDigest(path), log) << "the log is not written to";
+                EXPECT_EQ(fileDigest(path + l.beside), beside) << "what the tool left beside the log is kept";
             }
             QFile::setPermissions(paths::logsFolder(),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -526,7 +521,7 @@ TEST_F(ShellTest, ARestoreReplacesWhatAnotherToolLeftBesideTheLogItReplaces)
         dialogs::queueFile(target);
         window->SmartUI1_ItemClick(QStringLiteral("RestoreLog"));
         EXPECT_EQ(Prompts(), QStringList({T(617) + QStringLiteral(": ") + target}));
-        EXPECT_EQ(Hash(target), Hash(backup));
+        EXPECT_EQ(fileDigest(target), fileDigest(backup));
         EXPECT_EQ(Entries(paths::logsFolder()), "Diver.kbk Restored.kbk");
 
         Tool t(target);
@@ -599,13 +594,13 @@ TEST_F(ShellTest, ARestoreFromAFileAnotherToolLeftUnfinishedRestoresWhatItCommit
         const QString backup = QDir(paths::backupFolder()).filePath(QStringLiteral("Other.kbk"));
         MakeLog(backup, 7);
         c.leave(backup);
-        const std::string before = Hash(backup) + Hash(backup + c.beside);
+        const auto before = std::pair(fileDigest(backup), fileDigest(backup + c.beside));
         const QString target = LogFile(QStringLiteral("Restored.kbk"));
         dialogs::queueFile(backup);
         dialogs::queueFile(target);
         window->SmartUI1_ItemClick(QStringLiteral("RestoreLog"));
         EXPECT_EQ(Prompts(), QStringList({T(617) + QStringLiteral(": ") + target}));
-        EXPECT_EQ(Hash(backup) + Hash(backup + c.beside), before);
+        EXPECT_EQ(std::pair(fileDigest(backup), fileDigest(backup + c.beside)), before);
         EXPECT_EQ(Entries(paths::logsFolder()), "Diver.kbk Restored.kbk");
         Tool t(target, SQLITE_OPEN_READONLY);
         EXPECT_EQ(t.text("PRAGMA integrity_check").toStdString(), "ok");

@@ -3,17 +3,11 @@
 // written to; a run that would pass the top keeps every number.
 #include "tests/shell/ShellFixture.h"
 
-#include <QCryptographicHash>
+#include "tests/support/FileDigest.h"
+
+using testsupport::fileDigest;
 
 namespace {
-
-QByteArray Hash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 // Writes the dives' lifetime numbers as they stand, past the column's type,
 // as a log from elsewhere may hold them (numbers past the range, texts).
@@ -55,7 +49,7 @@ TEST_F(ShellTest, LifetimeNumbersPastTheRangeAreNamedAndNothingIsWrapped)
         const QString path = LogFile(QStringLiteral("Diver.kbk"));
         WriteLifetimeNumbers(path, MakeLog(path, int(c.numbers.size())), c.numbers);
         SetReg(QStringLiteral("LastDiveLog"), path);
-        const QByteArray before = Hash(path);
+        const QByteArray before = fileDigest(path);
         for (const QString& p : c.prompts)
             msgbox::queueAnswer(p == QLatin1String("9120") || p == QLatin1String("9121") ? msgbox::OK : msgbox::No);
 
@@ -65,7 +59,7 @@ TEST_F(ShellTest, LifetimeNumbersPastTheRangeAreNamedAndNothingIsWrapped)
             expected << (p.startsWith(QLatin1String("912")) ? T(p.toInt()).arg(c.named) : T(p.toInt()));
         EXPECT_EQ(Prompts(), expected);
         if (!c.opens) {
-            EXPECT_EQ(Hash(path), before) << "the refused log is not written to";
+            EXPECT_EQ(fileDigest(path), before) << "the refused log is not written to";
             continue;
         }
         QStringList numbers;
@@ -118,11 +112,11 @@ TEST_F(ShellTest, OddLifetimeNumbersAreNumberedOnceOnly)
         window.reset();
         ResetShared();
         msgbox::clear();
-        const QByteArray before = Hash(path);
+        const QByteArray before = fileDigest(path);
         ASSERT_TRUE(Start());
         EXPECT_EQ(BaseLTDN, c.after.front().toInt());
         window.reset();
         ResetShared();
-        EXPECT_EQ(Hash(path), before) << "the second start wrote to the log";
+        EXPECT_EQ(fileDigest(path), before) << "the second start wrote to the log";
     }
 }

@@ -1,21 +1,12 @@
 // Open Log, New Log, and the backup and restore copies.
 #include "tests/shell/ShellFixture.h"
 
-#include <QCryptographicHash>
+#include "tests/support/FileDigest.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace {
-
-QByteArray Hash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-} // namespace
+using testsupport::fileDigest;
 
 TEST_F(ShellTest, OpenLogReplacesTheOpenLogAndForgetsAnAppliedQuery)
 {
@@ -100,7 +91,7 @@ TEST_F(ShellTest, NewLogNames)
     StartWithLog(2);
     const QString open = LogPath;
     MakeLog(LogFile(QStringLiteral("Taken.kbk")), 0);
-    const QByteArray takenBefore = Hash(LogFile(QStringLiteral("Taken.kbk")));
+    const QByteArray takenBefore = fileDigest(LogFile(QStringLiteral("Taken.kbk")));
     struct Case {
         QString name;
         int message;   // 0: none
@@ -124,7 +115,7 @@ TEST_F(ShellTest, NewLogNames)
         EXPECT_EQ(LogPath, open) << "the open log stays in use";
         EXPECT_TRUE(LogOpen);
     }
-    EXPECT_EQ(Hash(LogFile(QStringLiteral("Taken.kbk"))), takenBefore);
+    EXPECT_EQ(fileDigest(LogFile(QStringLiteral("Taken.kbk"))), takenBefore);
     EXPECT_FALSE(QFileInfo::exists(QDir(paths::dataHome()).filePath(QStringLiteral("Escaped.kbk"))));
     EXPECT_EQ(QDir(paths::logsFolder()).entryList({QStringLiteral("*.kbk")}),
               QStringList({"Diver.kbk", "Taken.kbk"}));
@@ -172,7 +163,7 @@ TEST_F(ShellTest, BackupAtShutDown)
     EXPECT_EQ(r.folder, paths::backupFolder());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Diver_\\d{12}\\.bak$")).match(r.fileName).hasMatch())
         << r.fileName.toStdString();
-    EXPECT_EQ(Hash(target), Hash(LogFile(QStringLiteral("Diver.kbk"))));
+    EXPECT_EQ(fileDigest(target), fileDigest(LogFile(QStringLiteral("Diver.kbk"))));
     EXPECT_EQ(window->SysTray(), nullptr);
 
     // Declined: nothing is copied.
@@ -195,7 +186,7 @@ TEST_F(ShellTest, RestoreCopiesABackupToAnotherLog)
     dialogs::queueFile(target);
     window->SmartUI1_ItemClick(QStringLiteral("RestoreLog"));
     EXPECT_EQ(Prompts(), QStringList({T(617) + QStringLiteral(": ") + target}));
-    EXPECT_EQ(Hash(target), Hash(backup));
+    EXPECT_EQ(fileDigest(target), fileDigest(backup));
     ASSERT_EQ(dialogs::asked().size(), 2);
     EXPECT_EQ(dialogs::asked()[0].request.title, QStringLiteral("Restore Dive Log from a backup file"));
     EXPECT_EQ(dialogs::asked()[1].request.folder, paths::logsFolder());
@@ -206,7 +197,7 @@ TEST_F(ShellTest, RestoreNeverOverwritesTheOpenLog)
 {
     StartWithLog(2);
     const QString open = LogPath;
-    const QByteArray before = Hash(open);
+    const QByteArray before = fileDigest(open);
     const QString backup = QDir(paths::backupFolder()).filePath(QStringLiteral("Old.bak"));
     MakeLog(backup, 4);
     // The open log under two other spellings, then Cancel.
@@ -224,7 +215,7 @@ TEST_F(ShellTest, RestoreNeverOverwritesTheOpenLog)
     // the first word about a name that names the open log.
     for (int i = 1; i < 4; ++i)
         EXPECT_FALSE(dialogs::asked()[i].request.confirmOverwrite) << i;
-    EXPECT_EQ(Hash(open), before);
+    EXPECT_EQ(fileDigest(open), before);
 }
 
 TEST_F(ShellTest, RestoreThatCannotCopy)

@@ -2,9 +2,9 @@
 // names no file can take, backup and restore targets that are not plain
 // files, and dives whose values are Null or of the wrong type.
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/FileDigest.h"
 #include "tests/support/Rounds.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <csignal>
 #include <sqlite3.h>
@@ -25,10 +25,7 @@ QByteArray Hash(const QString& path)
 {
     if (!S_ISREG(ModeOf(path)))
         return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    return testsupport::fileDigest(path);
 }
 
 // Everything in a folder, hidden files included.
