@@ -5,21 +5,14 @@
 // models store the other way round included.
 #include "tests/shell/ShellFixture.h"
 
-#include "devicelink/CommFrm.h"
-#include "devicelink/CommLink.h"
-#include "people/AddDiveOption.h"
 #include "platform/basic/Basic.h"
-#include "platform/commandbar/CheckList.h"
 #include "platform/commandbar/PropertyGrid.h"
 #include "platform/printer/Backends.h"
 #include "printing/PrintFrm.h"
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
+#include "tests/support/DownloadScript.h"
 #include "tests/support/ScreenCheck.h"
-#include "tests/support/Wait.h"
-
-#include <QComboBox>
-#include <QRadioButton>
 
 #include <map>
 
@@ -56,31 +49,10 @@ protected:
         sim_ = std::make_unique<devsim::Simulator>(image);
         ASSERT_TRUE(sim_->isValid());
         qputenv("KEELBOOK_PORT", sim_->slavePath().toUtf8());
-        ModalForms::Queue([](QDialog& d) {
-            auto& dialog = dynamic_cast<AddDiveOption&>(d);
-            dialog.Option1(1)->setChecked(true);
-            dialog.DCList()->setCurrentIndex(dialog.DCList()->findText(QStringLiteral("PAVO")));
-            dialog.OkCmd_Click();
-            return d.result();
-        });
-        bool finished = false;
-        ModalForms::Queue([&finished](QDialog& d) {
-            auto& transfer = dynamic_cast<CommFrm&>(d);
-            QObject::connect(&transfer, &QDialog::finished, [&finished](int) { finished = true; });
-            transfer.show();
-            transfer.link().PauseScale = 0.05;
-            transfer.mnuStart_Click();
-            for (const QString& key : transfer.DivesList().keys()) {
-                transfer.DivesList().item(key).setPressed(true);
-                transfer.DivesList_ItemClick(key);
-            }
-            transfer.Cmd_ItemClick(QStringLiteral("SaveDives"));
-            transfer.Cmd_ItemClick(QStringLiteral("Close"));
-            EXPECT_TRUE(testsupport::waitFor([&finished] { return finished; }));
-            return d.result();
-        });
+        testsupport::Download download;
+        testsupport::queueDownload(download, QStringLiteral("PAVO"));
         Click(QStringLiteral("Dive"));
-        ASSERT_TRUE(finished);
+        ASSERT_TRUE(download.finished);
         ASSERT_EQ(LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toInt(), dives);
         ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
     }

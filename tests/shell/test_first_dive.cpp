@@ -4,15 +4,12 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "devicelink/CommFrm.h"
-#include "devicelink/CommLink.h"
 #include "people/AddDiveOption.h"
-#include "platform/commandbar/CheckList.h"
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
+#include "tests/support/DownloadScript.h"
 #include "tests/support/ScreenCheck.h"
-#include "tests/support/Wait.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -146,36 +143,15 @@ TEST_F(FirstDive, FirstDivesDownloadedFromTheDiveComputer)
     ASSERT_TRUE(sim_->isValid());
     qputenv("KEELBOOK_PORT", sim_->slavePath().toUtf8());
 
-    ModalForms::Queue([](QDialog& d) {
-        auto& dialog = dynamic_cast<AddDiveOption&>(d);
-        dialog.Option1(1)->setChecked(true);
-        dialog.DCList()->setCurrentIndex(dialog.DCList()->findText(QStringLiteral("PAVO")));
-        EXPECT_GE(dialog.DCList()->currentIndex(), 0);
-        dialog.OkCmd_Click();
-        return d.result();
-    });
-    bool finished = false;
-    ModalForms::Queue([&finished](QDialog& d) {
-        auto& transfer = dynamic_cast<CommFrm&>(d);
-        QObject::connect(&transfer, &QDialog::finished, [&finished](int) { finished = true; });
-        transfer.show();
-        transfer.link().PauseScale = 0.05;
-        transfer.mnuStart_Click();
-        const QStringList keys = transfer.DivesList().keys();
-        EXPECT_EQ(keys, (QStringList{"1", "2", "3"}));
-        for (const QString& key : keys) {
-            transfer.DivesList().item(key).setPressed(true);
-            transfer.DivesList_ItemClick(key);
-        }
-        transfer.Cmd_ItemClick(QStringLiteral("SaveDives"));
+    testsupport::Download download;
+    download.afterSave = [](CommFrm& transfer) {
         EXPECT_TRUE(DivesAdded) << Prompts().join(QStringLiteral(" / ")).toStdString() << " | "
                                 << transfer.Cmd().item(QStringLiteral("Message")).caption().toStdString();
-        transfer.Cmd_ItemClick(QStringLiteral("Close"));
-        EXPECT_TRUE(testsupport::waitFor([&finished] { return finished; }));
-        return d.result();
-    });
+    };
+    testsupport::queueDownload(download, QStringLiteral("PAVO"));
     Click(QStringLiteral("Dive"));
-    EXPECT_TRUE(finished);
+    EXPECT_TRUE(download.finished);
+    EXPECT_EQ(download.listed, (QStringList{"1", "2", "3"}));
     ASSERT_EQ(Dives(), 3);
     EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
     EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(1)) << "the first new dive is shown";
