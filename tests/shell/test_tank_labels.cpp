@@ -58,13 +58,7 @@ protected:
     // The sample log, on its last dive: three tanks.
     void StartOnSample()
     {
-        const QString shipped = QDir(paths::programFolder()).filePath(QStringLiteral("Sample Diver 1.0.9.kbk"));
-        ASSERT_TRUE(QFileInfo(shipped).isFile()) << "the build makes the sample log";
-        const QString path = LogFile(QStringLiteral("Sample.kbk"));
-        QDir().mkpath(paths::logsFolder());
-        ASSERT_TRUE(QFile::copy(shipped, path));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        SetReg(QStringLiteral("LastDiveLog"), path);
+        ASSERT_FALSE(CopySampleLog().isEmpty()) << "the build makes the sample log";
         ASSERT_TRUE(Start());
         window->show();
         window->SmartUI1_ItemClick(QStringLiteral("LastDive"));
