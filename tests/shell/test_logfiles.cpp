@@ -4,7 +4,9 @@
 #include "tests/support/FileDigest.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSystemTrayIcon>
 
 using testsupport::fileDigest;
 
@@ -164,7 +166,6 @@ TEST_F(ShellTest, BackupAtShutDown)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Diver_\\d{12}\\.bak$")).match(r.fileName).hasMatch())
         << r.fileName.toStdString();
     EXPECT_EQ(fileDigest(target), fileDigest(LogFile(QStringLiteral("Diver.kbk"))));
-    EXPECT_EQ(window->SysTray(), nullptr);
 
     // Declined: nothing is copied.
     SetUp();
@@ -173,6 +174,28 @@ TEST_F(ShellTest, BackupAtShutDown)
     EXPECT_TRUE(Ends([&] { window->mnuExit_Click(); }));
     EXPECT_TRUE(dialogs::asked().isEmpty());
     EXPECT_TRUE(QDir(paths::backupFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// The tray icon stands while the program runs, opens the about box when
+// clicked, and is gone once the program has ended. Only a desktop with a
+// notification area gets one: offscreen there is none, so this runs on a
+// display that has a tray (QT_QPA_PLATFORM=xcb on an X server with one).
+TEST_F(ShellTest, TheTrayIconStandsWhileTheProgramRuns)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this display has no notification area";
+    StartWithLog(1);
+    const QPointer<QSystemTrayIcon> icon = window->SysTray();
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Korvane Keelbook ") + ProgramVersion);
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(ModalForms::Shown(), QStringList({"frmAbout"}));
+
+    msgbox::queueAnswer(msgbox::No);
+    EXPECT_TRUE(Ends([&] { window->mnuExit_Click(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!icon || !icon->isVisible()) << "the icon stays in the tray after the program ended";
 }
 
 TEST_F(ShellTest, RestoreCopiesABackupToAnotherLog)
