@@ -100,10 +100,9 @@ TEST_F(LogbookGraph, AxesFromBottomTimeSamplesAndDepth)
         const auto title = find(basic::UCase(T(194)) + QLatin1String(c.depthUnit));
         ASSERT_TRUE(title);
         EXPECT_EQ(title->op.angle, 90);
-        // Turned, its 6 pt cell ends a blank's width left of the labels at
-        // x 0.35 (the recorder's blank is half the point size).
-        EXPECT_NEAR(title->op.at.x(), 0.35 - 6 * RecordingBackend::AdvancePerPoint / 72.0 - 6 / 72.0, 1e-6);
-        // One line of 6 pt below the deepest label, which stands at the frame's bottom.
+        // One line of 6 pt below the deepest label, which stands at the
+        // frame's bottom. How far left of the labels it stands is measured
+        // on the printed ink, with the real fonts, in the clearance test.
         EXPECT_NEAR(title->op.at.y(), 0.5 + 9.5 / 3 + 6 * RecordingBackend::LineHeightPerPoint / 72.0, 1e-9);
         EXPECT_EQ(dotted(true), c.time.size() - 2);
         EXPECT_EQ(dotted(false), std::max<qsizetype>(0, c.depth.size() - 2));
