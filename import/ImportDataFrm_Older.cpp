@@ -152,7 +152,11 @@ bool ImportDataFrm::loadOlderLog(const QString& path)
             }
         }
     } catch (const dao::DaoError&) {
+        // One failure, one message: the list holds the divers counted so
+        // far, and an empty one is not also called a log without dives.
         msgbox::MsgBox(GetText(358), msgbox::OKOnly | msgbox::Critical, GetText(280));
+        if (ui->SmartUI1->count() == 0)
+            return false;
     }
     if (ui->SmartUI1->count() == 0) {
         msgbox::MsgBox(GetText(148) + QStringLiteral("\r\n") + GetText(437), msgbox::OKOnly | msgbox::Critical,
