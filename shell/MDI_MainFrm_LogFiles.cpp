@@ -215,17 +215,24 @@ int writeRefusal(dao::Database& db, const QString& path)
             if (!db.quickCheck(table).isEmpty())
                 return 9122;
         }
-        // A log another SQLite tool left in WAL mode is taken over only
-        // whole: the rows of its -wal file go into the log, and the log
-        // keeps the rollback journal from now on, so that every write is
-        // synced in full and a backup copy of the file alone misses nothing.
-        db.useRollbackJournal(InUseWaitMs);
     } catch (const dao::DaoError& error) {
         if (const int why = refusalText(error))
             return why;
         throw;
     }
     return 0;
+}
+
+// A log another SQLite tool left in WAL mode is taken over only whole, and
+// only once it is known to be a log of this program: the rows of its -wal
+// file go into the log, and the log keeps the rollback journal from now on,
+// so that every write is synced in full and a backup copy of the file alone
+// misses nothing. Another program's file is refused before this, exactly as
+// it was found. Then the open-time steps bring the log up to date.
+bool takeOverAndUpdate(dao::Database& db)
+{
+    db.useRollbackJournal(InUseWaitMs);
+    return DBUpdate::OpenLogSteps(db);
 }
 
 void writeLastDiveLog()
@@ -375,7 +382,7 @@ void MDI_MainFrm::LoadDatabase()
             LogRefusalSaid = true;
         } else if (!MDI_Module::BaseLTDNFits(*LogDatabase)) {
             LogRefusalSaid = true;
-        } else if (DBUpdate::OpenLogSteps(*LogDatabase)) {
+        } else if (takeOverAndUpdate(*LogDatabase)) {
             SqlText = QStringLiteral("Select MIN(LIFETIMEDIVENO) as MINLTDN from DIVEDATA ;");
             WorkRs = LogDatabase->openRecordset(SqlText);
             if (WorkRs->eof()) {
@@ -400,7 +407,8 @@ void MDI_MainFrm::LoadDatabase()
         }
     } catch (const dao::DaoError& error) {
         // The checks found the file sound and writable; what fails now was
-        // met since (another program took the log, the disk failed).
+        // met since (another program took the log, the disk failed), or
+        // another program still holds the log in WAL mode.
         if (const int reason = refusalText(error))
             refuse(reason);
         ready = false;

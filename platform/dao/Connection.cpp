@@ -4,6 +4,7 @@
 #include "platform/dao/JetSql.h"
 #include "platform/dao/Storage.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -598,6 +599,16 @@ void Conn::close()
     }
     sqlite3_update_hook(db, nullptr, nullptr);
     lookups_.clear();
+    // Reading a file another tool keeps in WAL mode makes a -wal and a -shm
+    // file beside it. When none stood there at the open and nothing was
+    // written into the -wal file, the engine's checkpoint on close has no
+    // page to move into the file and only takes both away again, as it does
+    // only when no other connection has the file open.
+    if (!walFilesFound) {
+        const QFileInfo wal(path + QStringLiteral("-wal"));
+        if (wal.exists() && wal.size() == 0)
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    }
     sqlite3_close_v2(db);
     db = nullptr;
     depth = 0;

@@ -163,6 +163,8 @@ public:
     int depth = 0;
     long long affected = 0;
     bool typedStorage = true;
+    // Whether a -wal or -shm file stood beside the file when it was opened.
+    bool walFilesFound = true;
 
     sqlite3* h() const;
     long long changes() const;

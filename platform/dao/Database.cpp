@@ -34,6 +34,8 @@ std::shared_ptr<Conn> connect(const QString& path, int flags)
 {
     auto c = std::make_shared<Conn>();
     c->path = path;
+    c->walFilesFound =
+        QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-shm"));
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
