@@ -14,6 +14,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using FirmwareFile::Status;
 using fwfile::Layout;
 
@@ -314,6 +316,115 @@ TEST(ProfileStore, BackupFilesByModelAndLength)
         ProfilePages[0][1] = 7;
         EXPECT_FALSE(ProfileStore::ReadBackup());
         EXPECT_EQ(ProfilePages[0][1], 7);
+    }
+}
+
+// The backup file's bytes where its layout puts them, counted here by hand,
+// not by the code that writes and reads it: a change of page or cell order,
+// or of how page 0's rows are kept, would leave a file written before it
+// unreadable or read into the wrong places.
+TEST(ProfileStore, TheBackupFileHoldsEachValueAtItsFixedOffset)
+{
+    testsupport::TempDir dir;
+    struct Byte {
+        qint64 offset;
+        quint8 value;
+        const char* what;
+    };
+    struct Case {
+        const char* model;
+        std::vector<Byte> bytes;
+    };
+    const Case cases[] = {
+        {"PAVO",
+         {
+             {0, 0x10, "pointer block byte 0"},
+             {16, 0xA7, "pointer block sum"},
+             {17, 1, "serial digit 1"},
+             {22, 6, "serial digit 6"},
+             {34, 0xFE, "page 1 cell 0, low byte of -2"},
+             {35, 0xFF, "page 1 cell 0, high byte of -2"},
+             // Cell-major: cell c of page p (from 1) at 34 + 2 * (1024 c + p - 1).
+             {34 + 2 * (1024 * 3 + 1), 0x34, "page 2 cell 3, low byte of 0x1234"},
+             {34 + 2 * (1024 * 3 + 1) + 1, 0x12, "page 2 cell 3, high byte"},
+             {34 + 2 * (1024 * 1 + 4), 0x80, "page 5 cell 1"},
+             {266272, 0x02, "page 1024 cell 129, low byte of 0x0102: the file's last cell"},
+             {266273, 0x01, "page 1024 cell 129, high byte"},
+         }},
+        {"QXJ",
+         {
+             {0, 0x10, "pointer block byte 0"},
+             // Page 0's rows column by column: byte b of row r at 17 + 8 b + r.
+             {17 + 8 * 0 + 0, 0x00, "row 0 byte 0"},
+             {17 + 8 * 0 + 1, 0x10, "row 1 byte 0"},
+             {17 + 8 * 5 + 2, 0x25, "row 2 byte 5"},
+             {17 + 8 * 15 + 7, 0x7F, "row 7 byte 15"},
+             {145 + 3, 0xC3, "row 3 sum"},
+             {153, 0x0E, "block 14 byte 0"},
+             {169, 0xE0, "block 14 sum"},
+             {170, 1, "serial digit 1"},
+             {187 + 2 * (1024 * 3 + 1), 0x34, "page 2 cell 3, low byte"},
+             {266425, 0x02, "page 1024 cell 129, low byte"},
+             {266426, 0x01, "page 1024 cell 129, high byte"},
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        ResetShared();
+        FwModelName = c.model;
+        BackupPath = dir.file(QStringLiteral("layout.bin"));
+        PointerBlock = QByteArray::fromHex("100102030405060708090A0B0C0D0E0FA7");
+        Page0Rows.clear();
+        for (int r = 0; r < 8; ++r) {
+            QByteArray row;
+            for (int b = 0; b < 16; ++b)
+                row += char(r * 16 + b);
+            Page0Rows += row + char(0xC0 + r);
+        }
+        Block14Copy = QByteArray(16, '\x0E') + char(0xE0);
+        SerialDigits = ProfileStore::DigitsRecord(123456);
+        ProfilePages[0][0] = -2;
+        ProfilePages[1][3] = 0x1234;
+        ProfilePages[4][1] = 0x80;
+        ProfilePages[1023][129] = 0x0102;
+        ASSERT_TRUE(ProfileStore::WriteBackup());
+        QFile f(BackupPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray file = f.readAll();
+        f.close();
+        for (const Byte& b : c.bytes) {
+            SCOPED_TRACE(b.what);
+            ASSERT_LT(b.offset, file.size());
+            EXPECT_EQ(quint8(file[b.offset]), b.value);
+        }
+
+        // The other way: a file whose fixed bytes the test changed reads into
+        // the fields they stand for.
+        const qint64 pages = FwModelName == "QXJ" ? 187 : 34;
+        file[pages + 2 * (1024 * 3 + 1)] = 0x78;  // page 2 cell 3: 0x1278
+        file[pages + 2 * (1024 * 0 + 9)] = 0x05;  // page 10 cell 0
+        file[FwModelName == "QXJ" ? 170 + 5 : 17 + 5] = 9;  // serial digit 6
+        if (FwModelName == "QXJ")
+            file[17 + 8 * 4 + 6] = char(0x99);  // row 6 byte 4
+        QFile out(BackupPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        ResetShared();
+        FwModelName = c.model;
+        BackupPath = dir.file(QStringLiteral("layout.bin"));
+        ASSERT_TRUE(ProfileStore::ReadBackup());
+        EXPECT_EQ(ProfilePages[1][3], 0x1278);
+        EXPECT_EQ(ProfilePages[9][0], 5);
+        EXPECT_EQ(ProfilePages[0][0], -2);
+        EXPECT_EQ(SerialDigits.left(6), QByteArray::fromHex("010203040509"));
+        EXPECT_EQ(PointerBlock, QByteArray::fromHex("100102030405060708090A0B0C0D0E0FA7"));
+        if (FwModelName == "QXJ") {
+            EXPECT_EQ(quint8(Page0Rows[6 * 17 + 4]), 0x99);
+            EXPECT_EQ(quint8(Page0Rows[2 * 17 + 5]), 0x25);
+            EXPECT_EQ(quint8(Page0Rows[3 * 17 + 16]), 0xC3);
+            EXPECT_EQ(Block14Copy, QByteArray(16, '\x0E') + char(0xE0));
+        }
     }
 }
 
