@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <cmath>
+
 namespace Functions {
 
 void OpenLanguageDB()
@@ -16,6 +18,20 @@ void OpenLanguageDB()
         return;
     // Text 280 can't be read without the file; its look-up gives "".
     msgbox::MsgBox(LoadText(280) + QStringLiteral(" 0001"), msgbox::OKOnly | msgbox::Critical, LoadText(280));
+}
+
+int languageIndexOf(const QString& languageField)
+{
+    constexpr int kLanguages = 8;
+    bool ok = false;
+    const double id = languageField.trimmed().toDouble(&ok);
+    // A field too large for a whole number names no language either.
+    if (!ok || !std::isfinite(id) || std::abs(id) > 1e9)
+        return 1;
+    const long index = (std::lround(id) - 5000) / 1000 + 1;
+    // Column 0 is the key (every caption would read as its number) and there
+    // is no column after the last language (every caption would be empty).
+    return index >= 1 && index <= kLanguages ? int(index) : 1;
 }
 
 bool MatchModel(QString& idText)

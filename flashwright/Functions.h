@@ -24,6 +24,11 @@ QString LoadText(int32_t id);
 // become CR LF; the last byte (character) is not converted.
 QString MyStrConv(const QByteArray& bytes);
 
+// Flashwright: the text column of the command line's language id (5000 the
+// first language, 1000 apart): the first for an id the file has no column
+// for, or a field that is no number.
+int languageIndexOf(const QString& languageField);
+
 // Flashwright: opens Flashwright.lng beside the program; on failure shows
 // text 280 and " 0001" and goes on.
 void OpenLanguageDB();

@@ -182,11 +182,7 @@ void MFUMain::Form_Load()
     if (fields.at(1) != FwResources::LoadResString(10000))
         sys::endProgram(0);
     CallerApp = fields.value(2);
-    Functions::LanguageIndex = 1;
-    if (fields.size() > 3) {
-        const long id = std::lround(fields.at(3).trimmed().toDouble());
-        Functions::LanguageIndex = int((id - 5000) / 1000 + 1);
-    }
+    Functions::LanguageIndex = fields.size() > 3 ? Functions::languageIndexOf(fields.at(3)) : 1;
     OwnerEMail = fields.value(4).trimmed();
     Functions::OpenLanguageDB();
 

@@ -61,6 +61,13 @@ TEST(StartUp, CommandLines)
         {"two fields", QStringLiteral("|") + t, true, 1, "", ""},
         {"language 6000", QStringLiteral("|") + t + QStringLiteral("|Korvane Keelbook|6000"), true, 2, "Korvane Keelbook", ""},
         {"language 12000, e-mail trimmed", QStringLiteral("|") + t + QStringLiteral("|X|12000|  a@b.c  "), true, 8, "X", "a@b.c"},
+        // A language the file has no column for: the first, not captions as
+        // their numbers (column 0) or empty (past the last).
+        {"language 4000", QStringLiteral("|") + t + QStringLiteral("|X|4000"), true, 1, "X", ""},
+        {"language 13000", QStringLiteral("|") + t + QStringLiteral("|X|13000"), true, 1, "X", ""},
+        {"language -2000000000", QStringLiteral("|") + t + QStringLiteral("|X|-2000000000"), true, 1, "X", ""},
+        {"language 1e300", QStringLiteral("|") + t + QStringLiteral("|X|1e300"), true, 1, "X", ""},
+        {"language not a number", QStringLiteral("|") + t + QStringLiteral("|X|deutsch"), true, 1, "X", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,6 +90,7 @@ TEST(StartUp, CommandLines)
         EXPECT_EQ(CallerApp, QString::fromLatin1(c.caller));
         EXPECT_EQ(OwnerEMail, QString::fromLatin1(c.email));
         EXPECT_FALSE(Functions::LoadText(820).isEmpty()) << "every column holds the texts";
+        EXPECT_NE(Functions::LoadText(820), QStringLiteral("820"));
         EXPECT_TRUE(rig.window->ui->TaskLst->isHidden());
         EXPECT_FALSE(rig.window->ui->BackCmd->isEnabled());
         EXPECT_TRUE(rig.window->ui->Label1->text().startsWith(QStringLiteral("1. ") + Functions::LoadText(640)));
