@@ -119,7 +119,6 @@ MFUMain::MFUMain(const QString& commandText, QWidget* parent)
 {
     sys::installWheelRule();
     ui->setupUi(this);
-    setWindowFlag(Qt::FramelessWindowHint);
     ResetShared();
     CommModule::Reset();
     ui->TaskLst->hide();

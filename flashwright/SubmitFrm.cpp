@@ -10,7 +10,6 @@ SubmitFrm::SubmitFrm(QWidget* parent)
     , ui(std::make_unique<Ui::SubmitFrm>())
 {
     ui->setupUi(this);
-    setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(size());
     setModal(true);
     if (!OwnerEMail.isEmpty())

@@ -4,6 +4,7 @@
 // backup that Close or the next run puts back.
 #include "FlashRig.h"
 #include "flashwright/Functions.h"
+#include "flashwright/SubmitFrm.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/ScreenCheck.h"
 #include "ui_MFUMain.h"
@@ -635,6 +636,38 @@ TEST(Faults, TheWindowSaysWhenTheDeviceStopsAnsweringWhileTheRetriesGoOn)
         // The kept backup would make the next test of this process a recovery.
         QFile::remove(rig.backup());
     }
+}
+
+// The window and the e-mail question have the desktop's own title bar,
+// titled as the program, so the diver can move them and close them from it;
+// closing the window there is its Close.
+TEST(Window, TheWindowAndTheQuestionHaveTheDesktopsTitleBar)
+{
+    Rig rig;
+    rig.writeFile(fwfile::demoRecipe(6865));
+    ASSERT_TRUE(rig.open());
+    const QString title = Functions::LoadText(820);
+    ASSERT_FALSE(title.isEmpty());
+    SubmitFrm question(rig.window.get());
+    struct Case {
+        const char* name;
+        QWidget* window;
+    };
+    for (const Case& c : {Case {"the window", rig.window.get()}, Case {"the question", &question}}) {
+        SCOPED_TRACE(c.name);
+        c.window->show();
+        EXPECT_FALSE(c.window->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(c.window->windowTitle(), title);
+    }
+    question.close();
+    EXPECT_FALSE(question.isVisible());
+
+    // The title bar's close button asks the window to close.
+    rig.window->close();
+    EXPECT_TRUE(rig.window->closed());
+    EXPECT_FALSE(QFile::exists(rig.fwr)) << "as Close, it deletes the firmware file";
+    ASSERT_EQ(sys::started().size(), 1);
+    EXPECT_EQ(sys::started().first().program, keelbook());
 }
 
 // Watches a widget's enabled state as it changes.
