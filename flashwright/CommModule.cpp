@@ -175,8 +175,7 @@ void Yield()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (EndPending)
         throw sys::ProgramEnded{0};
-    if (WatchSilence && !silenceShown && silentSince >= 0
-        && Timer() - silentSince > SilenceNotice * std::max(TimeScale, 0.1))
+    if (!silenceShown && silentSince >= 0 && Timer() - silentSince > SilenceNotice * std::max(TimeScale, 0.1))
         setSilence(true);
     // The link polls; a short rest keeps the poll from taking a whole core.
     QThread::usleep(300);
@@ -195,7 +194,6 @@ void Reset()
     EndPending = false;
     silentSince = -1;
     silenceShown = false;
-    WatchSilence = true;
 }
 
 bool FindInterfacePort()

@@ -37,10 +37,10 @@ inline double TimeScale = 1.0;
 // The device's silence, for the window to tell the diver while the link goes
 // on retrying: SilenceChanged(true) once the device has let SilenceNotice
 // seconds (scaled like every wait) pass without a byte while the link waits
-// for it, SilenceChanged(false) when bytes come again. WatchSilence off while
-// a silence is expected (the device restarting after an upload).
+// for it, SilenceChanged(false) when bytes come again. What a silence means
+// is the window's to say: after an upload the device is expected to be quiet
+// while it restarts.
 inline double SilenceNotice = 3.0;
-inline bool WatchSilence = true;
 inline std::function<void(bool silent)> SilenceChanged;
 // Forgets a silence told before, without telling it gone (a new stage
 // watches afresh).

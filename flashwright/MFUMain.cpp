@@ -24,8 +24,10 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -140,6 +142,11 @@ MFUMain::MFUMain(const QString& commandText, QWidget* parent)
     CommModule::SilenceChanged = [this](bool silent) {
         showSilence(silent);
     };
+    // A notice naming the backup holds only while the file is there, however
+    // it went.
+    auto* noticeCheck = new QTimer(this);
+    connect(noticeCheck, &QTimer::timeout, this, &MFUMain::refreshNotice);
+    noticeCheck->start(1000);
     connect(ui->NextCmd, &QPushButton::clicked, this, &MFUMain::NextCmd_Click);
     connect(ui->BackCmd, &QPushButton::clicked, this, &MFUMain::BackCmd_Click);
     connect(ui->CloseCmd, &QPushButton::clicked, this, &MFUMain::closeGuarded);
@@ -320,33 +327,59 @@ void MFUMain::NextCmd_Click()
     ui->BackCmd->setEnabled(backWanted_);
     // The update is over: "do not disconnect" no longer holds, and the task
     // list says how it ended.
-    restoreNotice();
-    ui->Lbl->hide();
-    ResetSilence();
-}
-
-// The notice line as the update starts it.
-void MFUMain::restoreNotice()
-{
-    ui->Lbl->setText(T(828));
-    ui->Lbl->setStyleSheet(QString());
+    stopTrying();
 }
 
 void MFUMain::showSilence(bool silent)
 {
-    // A late byte after the wait gave up changes nothing: Close is still all that is left.
-    if (noRestart_)
-        return;
-    if (!silent) {
-        restoreNotice();
-        ui->Lbl->setVisible(updating_);
-        return;
-    }
+    silent_ = silent;
+    refreshNotice();
+}
+
+// Flashwright no longer talks to the device (the update is over, or the
+// diver is asked): "keeps trying" would no longer be true. A silence is
+// watched afresh once it talks again.
+void MFUMain::stopTrying()
+{
+    trying_ = false;
+    silent_ = false;
+    ResetSilence();
+    refreshNotice();
+}
+
+void MFUMain::refreshNotice()
+{
     // The profiles are called safe only while a backup of this device holds them.
     const bool kept = backupKept_ && FileExists(BackupPath);
-    ui->Lbl->setText(T(kept ? 851 : 850));
-    ui->Lbl->setStyleSheet(QStringLiteral("color: #a40000; font-weight: bold;"));
-    ui->Lbl->show();
+    QString text;
+    bool alarm = true;
+    if (noRestart_) {
+        // The wait after the upload gave up: whether the profiles are safe,
+        // in this device's backup or because there were none to keep.
+        if (kept)
+            text = T(854);
+        else if (KeepProfile)
+            text = T(855);
+        else
+            text = T(853);
+    } else if (!trying_) {
+        text.clear();
+    } else if (restartWait_ && !restartLate_) {
+        // A restart is silent: nothing for the diver to mend.
+        text = T(856);
+        alarm = false;
+    } else if (silent_ || restartLate_) {
+        text = kept ? T(851) : T(850);
+    } else {
+        text = T(828);
+        alarm = false;
+    }
+    const QString style = alarm ? QStringLiteral("color: #a40000; font-weight: bold;") : QString();
+    if (!text.isEmpty() && ui->Lbl->text() != text)
+        ui->Lbl->setText(text);
+    if (!text.isEmpty() && ui->Lbl->styleSheet() != style)
+        ui->Lbl->setStyleSheet(style);
+    ui->Lbl->setVisible(!text.isEmpty());
 }
 
 QString MFUMain::RestartLine() const
@@ -361,6 +394,8 @@ QString MFUMain::RestartLine() const
 void MFUMain::CloseCmd_Click()
 {
     closed_ = true;
+    // From here the window only ends: no stage of the update goes on.
+    stopTrying();
     QFile::remove(FirmwarePath);
     if (!ProfileRestored)
         sys::attempt([this] { ProfileRecovering(); });
@@ -435,8 +470,8 @@ void MFUMain::setPercent(int done, int total)
 void MFUMain::UpdateFirmware()
 {
     sys::setProcessPriority(0, sys::RealTime);
-    restoreNotice();
-    ui->Lbl->show();
+    trying_ = true;
+    refreshNotice();
     NotVerified = true;
     InsertTaskList(0, T(782), QStringLiteral("..."));
     if (!WakeUp(*MSComm1)) {
@@ -714,10 +749,17 @@ void MFUMain::WaitForReset(double seconds, int wakeKind)
 {
     Q_UNUSED(seconds);
     InsertTaskList(0, T(803), QStringLiteral("..."));
-    // A restarting device is silent for a while. The silence watch stays on:
-    // the diver hears within seconds that it is not answering, as in every
-    // other wait, and the notice goes when it answers.
-    if (!AreYouReady(wakeKind)) {
+    // A restarting device is silent for a while: the diver is told it is
+    // restarting and to leave it connected, not to check the cable at the
+    // moment it matters most to leave it be. AreYouReady tells a silence
+    // longer than a restart takes.
+    restartWait_ = true;
+    restartLate_ = false;
+    refreshNotice();
+    const bool ready = AreYouReady(wakeKind);
+    restartWait_ = false;
+    restartLate_ = false;
+    if (!ready) {
         // Close raises LinkAbort and ends the program itself.
         if (!LinkAbort)
             showNoRestart();
@@ -725,6 +767,7 @@ void MFUMain::WaitForReset(double seconds, int wakeKind)
         for (;;)
             Yield();
     }
+    refreshNotice();
     SetTaskStatus(T(777));
 }
 
@@ -735,15 +778,7 @@ void MFUMain::showNoRestart()
     noRestart_ = true;
     SetTaskStatus(T(280));
     InsertTaskList(2, T(852), QString());
-    // Whether the profiles are safe: in this device's backup, or there were none to keep.
-    QString notice = T(853);
-    if (backupKept_ && FileExists(BackupPath))
-        notice = T(854);
-    else if (KeepProfile)
-        notice = T(855);
-    ui->Lbl->setText(notice);
-    ui->Lbl->setStyleSheet(QStringLiteral("color: #a40000; font-weight: bold;"));
-    ui->Lbl->show();
+    refreshNotice();
 }
 
 bool MFUMain::AreYouReady(int wakeKind)
@@ -760,10 +795,15 @@ bool MFUMain::AreYouReady(int wakeKind)
     SendBytes(*MSComm1, 1);
     int resends = 0;
     double start = Timer();
+    const double began = start;
     for (;;) {
         Yield();
-        const bool timedOut = Timer() - start > std::max(0.1, 5.0 * TimeScale);
-        if (resends < 61 && (NakReceived || (timedOut && !ReplyComplete))) {
+        if (restartWait_ && !restartLate_ && Timer() - began > RestartPatience) {
+            restartLate_ = true;
+            refreshNotice();
+        }
+        const bool timedOut = Timer() - start > std::max(0.1, RestartWakeSeconds * TimeScale);
+        if (resends < RestartWakeCount && (NakReceived || (timedOut && !ReplyComplete))) {
             dots += QLatin1Char('.');
             SetTaskStatus(dots);
             ++resends;
@@ -778,7 +818,7 @@ bool MFUMain::AreYouReady(int wakeKind)
             return false;
         if (ReplyComplete && !NakReceived)
             return true;
-        if (resends >= 61)
+        if (resends >= RestartWakeCount)
             return false;
     }
 }
@@ -1120,11 +1160,16 @@ void MFUMain::RestoreProfile()
 
 void MFUMain::ProfileRecovering()
 {
+    // Whenever the diver is asked, Flashwright has stopped trying; and a
+    // notice naming the backup goes with the file.
+    const auto quiet = qScopeGuard([this] { stopTrying(); });
+    stopTrying();
     if (msgbox::MsgBox(T(818), msgbox::YesNo | msgbox::Exclamation, T(817)) != msgbox::Yes) {
         QFile::remove(BackupPath);
         return;
     }
     while (!ProfileRestored) {
+        stopTrying();
         const QString nl = QStringLiteral("\r\n");
         const QString text = QStringLiteral("1. ") + T(640) + nl + QStringLiteral("2. ") + T(654) + nl
             + QStringLiteral("3. ") + T(804) + nl + T(805) + nl + T(806) + nl + T(807) + nl + nl
@@ -1136,6 +1181,8 @@ void MFUMain::ProfileRecovering()
             break;
         }
         sys::setProcessPriority(0, sys::RealTime);
+        trying_ = true;
+        refreshNotice();
         ProfileRestored = false;
         LinkAbort = false;
         LinkError = false;
@@ -1164,6 +1211,7 @@ void MFUMain::ProfileRecovering()
         }
         RestoreProfile();
     }
+    stopTrying();
     EndSession(*MSComm1);
 }
 

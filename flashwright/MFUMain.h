@@ -58,6 +58,16 @@ public:
     enum class Backup { Found, NoFile, Unusable, EmptyRing, OtherDevice, ReadFailed };
     Backup LastBackup = Backup::NoFile;
 
+    // The wait for the device after an upload: a wake-up every
+    // RestartWakeSeconds (scaled like every wait of the link), sent again up
+    // to RestartWakeCount times. Only a restart that has not answered within
+    // RestartPatience seconds is told as a device that does not answer; that
+    // one is not scaled, as a restart takes the device its own time however
+    // the waits are shortened.
+    double RestartWakeSeconds = 5.0;
+    int RestartWakeCount = 61;
+    double RestartPatience = 30.0;
+
     bool ProfileRestored = true;
     bool NotVerified = false;
     bool Block2Pending = false;
@@ -95,7 +105,8 @@ private:
     void enableBack();
     void showSilence(bool silent);
     void showNoRestart();
-    void restoreNotice();
+    void refreshNotice();
+    void stopTrying();
     void lookupFailed();
     void lookupDone(const QByteArray& bytes);
 
@@ -111,4 +122,11 @@ private:
     bool backWanted_ = false; // a stage ended during the update: Back is enabled after it
     bool backupKept_ = false; // the backup file holds this device's profiles
     bool noRestart_ = false;  // the wait after an upload gave up: only Close is left
+    // The notice line tells what holds now: whether Flashwright is talking
+    // to the device, whether the device is silent, whether it is restarting
+    // and for how long, and whether the backup is still on disk.
+    bool trying_ = false;
+    bool silent_ = false;
+    bool restartWait_ = false;
+    bool restartLate_ = false;
 };

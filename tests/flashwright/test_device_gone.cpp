@@ -9,9 +9,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using devsim::FlashFaultKind;
 using flashrig::Rig;
@@ -40,77 +44,113 @@ struct DropBackup {
     ~DropBackup() { QFile::remove(rig.backup()); }
 };
 
-// A device that stays silent after the upload: the notice comes while the
-// link still waits for it, long before the wake-ups run out, and goes again
-// once the device answers.
-TEST(DeviceGone, TheRestartWaitSaysSoonThatTheDeviceIsNotAnswering)
+// The cable's words, in either form (the profiles in a backup or not).
+bool talksOfTheCable(const QString& notice)
+{
+    return notice == text(850) || notice == text(851);
+}
+
+// What the notice line says, or "" while it is hidden.
+QString noticeOf(const Rig& rig)
+{
+    const QLabel* lbl = rig.window->ui->Lbl;
+    return lbl->isHidden() ? QString() : lbl->text();
+}
+
+// The notices shown one after another while the watch runs, each once.
+struct Notices {
+    QStringList seen;
+    void note(const QString& notice)
+    {
+        if (!notice.isEmpty() && (seen.isEmpty() || seen.last() != notice))
+            seen << notice;
+    }
+};
+
+// A device that takes 20 s to restart after the upload: the window says it
+// is restarting and to leave it connected, and never tells the diver to
+// check the cable, which it does only once a silence outlasts a restart
+// (30 s). A wake-up goes about every second, so the answer comes within a
+// second or two of the restart's end, far inside the 30 s.
+TEST(DeviceGone, ATwentySecondRestartNeverTalksOfTheCable)
 {
     devsim::FlashConfig cfg;
-    cfg.restartSilentMs = 600000;
+    cfg.restartSilentMs = 20000;
     Rig rig(cfg);
     const DropBackup drop {rig};
     rig.writeFile(fwfile::demoRecipe(6865));
     ASSERT_TRUE(rig.open());
+    rig.window->RestartWakeSeconds = 1.0;
+    ASSERT_EQ(rig.window->RestartPatience, 30.0);
     rig.window->show();
 
-    QString notice;
-    QString rowThen;
-    qsizetype wakeUpsThen = -1;
-    bool calmAgain = false;
+    Notices notices;
+    QStringList faults;
+    bool looked = false;
+    QElapsedTimer restarting;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QLabel* lbl = rig.window->ui->Lbl;
-        if (wakeUpsThen < 0 && rig.window->taskRows().last().contains(text(803)) && !lbl->isHidden()
-            && lbl->text() != text(828)) {
-            notice = lbl->text();
-            rowThen = rig.window->taskRows().last();
-            wakeUpsThen = wakeUpsAfterUpload(rig);
-            testsupport::saveShot(rig.window.get(), QStringLiteral("flashwright-restart-not-answering"));
-            rig.device->endRestart();
-        } else if (wakeUpsThen < 0 && wakeUpsAfterUpload(rig) >= 3) {
-            // No notice in two rounds of wake-ups: the device comes back, so
-            // the update ends and the test tells what was missing.
-            rig.device->endRestart();
-        } else if (wakeUpsThen >= 0 && !calmAgain && rig.window->updating() && lbl->text() == text(828)) {
-            calmAgain = true;
+        notices.note(noticeOf(rig));
+        if (!rig.window->taskRows().last().startsWith(QStringLiteral("0|") + text(803)))
+            return;
+        if (!restarting.isValid())
+            restarting.start();
+        // A few seconds in: the silence is past the link's usual notice.
+        if (!looked && restarting.elapsed() > qint64(5000 * testsupport::kbWaitScale())) {
+            looked = true;
+            testsupport::saveShot(rig.window.get(), QStringLiteral("flashwright-restarting"));
+            faults = testsupport::screenFaults(rig.window.get());
         }
     });
     watch.start(10);
     ASSERT_TRUE(rig.next());
     watch.stop();
 
-    EXPECT_EQ(notice.toStdString(), text(851).toStdString()) << "the profiles are in the backup by now";
-    EXPECT_TRUE(rowThen.startsWith(QStringLiteral("0|") + text(803))) << rowThen.toStdString();
-    // The notice is due 3 s into the silence and a wake-up goes again every
-    // 5 s (both scaled alike): it came with the first wake-up unanswered, or
-    // at worst the second on a stalled machine, not after the wait gave up.
-    EXPECT_GE(wakeUpsThen, 1);
-    EXPECT_LE(wakeUpsThen, 2);
-    EXPECT_TRUE(calmAgain) << "the notice goes when the device answers";
+    const QString seen = notices.seen.join(QLatin1Char('\n'));
+    EXPECT_TRUE(notices.seen.contains(text(856))) << seen.toStdString();
+    for (const QString& notice : std::as_const(notices.seen))
+        EXPECT_FALSE(talksOfTheCable(notice)) << seen.toStdString();
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    // The device's own trace: from the first wake-up after the upload to its
+    // first answer, the restart's whole silence.
+    qint64 firstWakeUp = -1, answered = -1;
+    for (const devsim::TraceEntry& e : rig.sim.trace()) {
+        if (e.fromHost && firstWakeUp < 0 && e.bytes.startsWith('\x82'))
+            firstWakeUp = e.ms;
+        else if (!e.fromHost && firstWakeUp >= 0 && answered < 0)
+            answered = e.ms;
+    }
+    EXPECT_GE(answered - firstWakeUp, 19000) << "the restart was not silent for its 20 s";
     EXPECT_EQ(rig.window->taskRows().last().toStdString(),
               (QStringLiteral("1|") + text(786) + QStringLiteral("|")).toStdString())
         << rowsText(rig).toStdString();
     EXPECT_TRUE(rig.profileAsAtStart());
 }
 
-// A device that never comes back: when the wake-ups run out the window says
-// so, whether the profiles are safe, and that Close is left; Close still ends
-// the program from inside the wait.
-TEST(DeviceGone, WhenTheWakeUpsRunOutTheWindowSaysTheDeviceDidNotComeBack)
+// A device that never comes back: once the silence outlasts a restart the
+// window tells the diver to check the cable; when the wake-ups run out it
+// says the device did not come back, whether the profiles are safe, and that
+// Close is left; Close still ends the program from inside the wait. A notice
+// that names the backup goes with the file.
+TEST(DeviceGone, ADeviceThatNeverRestartsIsToldAfterARestartsTimeThenGivenUp)
 {
     struct Case {
         const char* name;
         bool emptyRing; // no profiles to keep
-        int words;
+        double patience; // seconds of silence before the cable is named
+        int cable; // the cable's words
+        int words; // once the wake-ups ran out
     };
     const Case cases[] = {
-        {"profiles in the backup", false, 854},
-        {"no profiles to keep", true, 853},
+        {"profiles in the backup, as shipped", false, 30.0, 851, 854},
+        // What is said, not when: a shorter patience spares the test's time.
+        {"no profiles to keep", true, 2.0, 850, 853},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         devsim::FlashConfig cfg;
-        cfg.restartSilentMs = 600000;
+        cfg.restartSilentMs = -1;
         QByteArray memory = devsim::demoFlashMemory(cfg);
         if (c.emptyRing) {
             memory[74] = memory[72];
@@ -120,68 +160,172 @@ TEST(DeviceGone, WhenTheWakeUpsRunOutTheWindowSaysTheDeviceDidNotComeBack)
         const DropBackup drop {rig};
         rig.writeFile(fwfile::demoRecipe(6865));
         ASSERT_TRUE(rig.open());
-        rig.window->show();
+        // The wake-ups go about every second and run out a good while after
+        // the cable words are due, however the waits are stretched.
+        MFUMain& w = *rig.window;
+        w.RestartPatience = c.patience;
+        w.RestartWakeSeconds = 1.0;
+        const double every = std::max(0.1, w.RestartWakeSeconds * CommModule::TimeScale);
+        w.RestartWakeCount = int(std::ceil((c.patience + 15.0) / every));
+        w.show();
         // Close closes the language file: the texts are read before.
         const QString expected = text(c.words);
+        const QString cable = text(c.cable);
+        const QString restartingWords = text(856);
+        const QString backupMissing = text(855);
         const QString noRestart = text(852);
         const QString restartRow = QStringLiteral("0|") + text(803) + QStringLiteral("|") + text(280);
 
+        Notices notices;
+        qint64 cableAfterMs = -1;
         QString words;
-        bool wordsShown = false;
+        QString afterLoss;
+        bool backupThen = false;
         QStringList rowsThen;
         qsizetype wakeUpsThen = -1;
         QStringList faults;
         bool closed = false;
+        QElapsedTimer restarting;
+        QElapsedTimer sinceGivenUp;
         QElapsedTimer sinceLastWakeUp;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (closed)
                 return;
-            // The upload is over: the restart wait's 61 wake-ups are shortened
-            // to the link's shortest wait, stretched like every shortened wait.
-            if (rig.window->taskRows().last().contains(text(803)))
-                CommModule::TimeScale = 0.01 * testsupport::kbWaitScale();
-            const QLabel* lbl = rig.window->ui->Lbl;
-            const bool gaveUp = lbl->text().contains(noRestart);
-            if (gaveUp && !wordsShown) {
-                wordsShown = true;
-                words = lbl->text();
-                rowsThen = rig.window->taskRows();
-                wakeUpsThen = wakeUpsAfterUpload(rig);
-                QApplication::processEvents();
-                testsupport::saveShot(rig.window.get(),
-                                      QStringLiteral("flashwright-did-not-come-back-%1").arg(c.words));
-                faults = testsupport::screenFaults(rig.window.get());
+            const QString notice = noticeOf(rig);
+            notices.note(notice);
+            if (!restarting.isValid() && w.taskRows().last().contains(text(803)))
+                restarting.start();
+            if (cableAfterMs < 0 && notice == cable && restarting.isValid()) {
+                cableAfterMs = restarting.elapsed();
+                testsupport::saveShot(&w, QStringLiteral("flashwright-restart-not-answering-%1").arg(c.cable));
             }
+            if (notice.contains(noRestart) && !sinceGivenUp.isValid()) {
+                sinceGivenUp.start();
+                words = notice;
+                rowsThen = w.taskRows();
+                wakeUpsThen = wakeUpsAfterUpload(rig);
+                backupThen = QFile::exists(rig.backup());
+                QApplication::processEvents();
+                testsupport::saveShot(&w, QStringLiteral("flashwright-did-not-come-back-%1").arg(c.words));
+                faults = testsupport::screenFaults(&w);
+                // The backup lost while the window says it is safe.
+                if (backupThen)
+                    QFile::remove(rig.backup());
+            }
+            if (sinceGivenUp.isValid() && backupThen && afterLoss.isEmpty() && notice != words)
+                afterLoss = notice;
             // A window that never says it gives up is closed all the same,
             // a while after the last wake-up, so the test ends.
-            if (!sinceLastWakeUp.isValid() && wakeUpsAfterUpload(rig) >= 62)
+            if (!sinceLastWakeUp.isValid() && wakeUpsAfterUpload(rig) > w.RestartWakeCount)
                 sinceLastWakeUp.start();
-            const bool late =
-                sinceLastWakeUp.isValid() && sinceLastWakeUp.elapsed() > qint64(3000 * testsupport::kbWaitScale());
-            if (wordsShown || late) {
+            const qint64 grace = qint64(3000 * testsupport::kbWaitScale());
+            const bool late = sinceLastWakeUp.isValid() && sinceLastWakeUp.elapsed() > grace;
+            const bool seenAll =
+                sinceGivenUp.isValid() && (!backupThen || !afterLoss.isEmpty() || sinceGivenUp.elapsed() > grace);
+            if (seenAll || late) {
                 closed = true;
-                rig.window->ui->CloseCmd->click();
+                w.ui->CloseCmd->click();
             }
         });
         watch.start(10);
         EXPECT_FALSE(rig.next()) << "Close ends the program from inside the wait";
         watch.stop();
 
+        const std::string seen = notices.seen.join(QLatin1Char('\n')).toStdString();
+        // Restarting first, then the cable, then the words of the end.
+        const qsizetype first = notices.seen.indexOf(restartingWords);
+        const qsizetype named = notices.seen.indexOf(cable);
+        const qsizetype ended = notices.seen.indexOf(expected);
+        EXPECT_GE(first, 0) << seen;
+        EXPECT_GT(named, first) << seen;
+        EXPECT_GT(ended, named) << seen;
+        // Not before the silence has outlasted a restart (the watch saw the
+        // wait begin a moment after it did).
+        EXPECT_GE(cableAfterMs, qint64(c.patience * 1000) - 1000) << seen;
         EXPECT_EQ(words.toStdString(), expected.toStdString()) << rowsText(rig).toStdString();
-        EXPECT_TRUE(rig.window->closed());
+        EXPECT_TRUE(w.closed());
         ASSERT_FALSE(rowsThen.isEmpty());
         EXPECT_EQ(rowsThen.last().toStdString(),
                   (QStringLiteral("2|") + noRestart + QStringLiteral("|")).toStdString());
         EXPECT_TRUE(rowsThen.contains(restartRow)) << rowsThen.join(QLatin1Char('\n')).toStdString();
-        // One wake-up and the 61 sent again; nothing after the last.
-        EXPECT_EQ(wakeUpsThen, 62);
+        // One wake-up and the ones sent again; nothing after the last.
+        EXPECT_EQ(wakeUpsThen, w.RestartWakeCount + 1);
         EXPECT_EQ(rig.sim.commands().last(), QStringLiteral("82"));
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(QFile::exists(rig.backup()), !c.emptyRing) << "the backup stays for the next update";
+        EXPECT_EQ(backupThen, !c.emptyRing) << "the backup stays for the next update";
+        if (backupThen) {
+            EXPECT_EQ(afterLoss.toStdString(), backupMissing.toStdString()) << "a backup gone is not called safe";
+        }
         ASSERT_EQ(sys::started().size(), 1);
         EXPECT_TRUE(sys::started().first().arguments.isEmpty()) << "an unverified update restarts the caller plain";
     }
+}
+
+// Close after the device went in the middle of the restore: while the
+// recovery tries, the window says the device is not answering and that the
+// profiles are in the backup; as soon as it stops trying to ask the diver,
+// and once the diver has given the backup up, neither is said any more. The
+// boxes are real, so the window is looked at while each is up.
+TEST(DeviceGone, ANoticeGoesOnceItIsNoLongerTrue)
+{
+    devsim::FlashConfig cfg;
+    cfg.restartSilentMs = 0;
+    Rig rig(cfg);
+    const DropBackup drop {rig};
+    rig.writeFile(fwfile::demoRecipe(6865));
+    // The restore's last page (24 of 24), and nothing answered after it.
+    rig.device->addFault({0xB5, 24, FlashFaultKind::Disconnect, true, 0xB6});
+    ASSERT_TRUE(rig.open());
+    rig.window->show();
+    ASSERT_TRUE(rig.next());
+    ASSERT_FALSE(rig.window->ProfileRestored) << rowsText(rig).toStdString();
+    ASSERT_TRUE(QFile::exists(rig.backup()));
+    // Close closes the language file: the texts are read before.
+    const QString safeInTheBackup = text(851);
+    const QString keepsTrying = text(850);
+    const auto namesTheCable = [&](const QString& notice) {
+        return notice == safeInTheBackup || notice == keepsTrying;
+    };
+
+    struct Boxes {
+        Boxes() { msgbox::setScripted(false); }
+        ~Boxes() { msgbox::setScripted(true); }
+    } boxes;
+    QStringList whileAsked; // the notice as each box came up
+    const auto answer = [&](QWidget* w, QMessageBox::StandardButton button) {
+        whileAsked << noticeOf(rig);
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box && box->button(button));
+        box->button(button)->click();
+    };
+    // Restore now? Yes. The instructions: OK, with the device still gone.
+    // The instructions again, once the wake-up gave up: Cancel.
+    testsupport::whenModal([&](QWidget* question) {
+        testsupport::whenModal([&](QWidget* instructions) {
+            testsupport::whenModal([&](QWidget* again) { answer(again, QMessageBox::Cancel); });
+            answer(instructions, QMessageBox::Ok);
+        });
+        answer(question, QMessageBox::Yes);
+    });
+    Notices whileTrying;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget())
+            whileTrying.note(noticeOf(rig));
+    });
+    watch.start(10);
+    EXPECT_TRUE(rig.close());
+    watch.stop();
+
+    EXPECT_TRUE(whileTrying.seen.contains(safeInTheBackup)) << whileTrying.seen.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(whileAsked.size(), 3);
+    for (const QString& notice : std::as_const(whileAsked)) {
+        SCOPED_TRACE(notice.toStdString());
+        EXPECT_FALSE(namesTheCable(notice)) << "Flashwright asks the diver: it is not trying";
+    }
+    EXPECT_FALSE(QFile::exists(rig.backup())) << "Cancel gives the backup up";
+    EXPECT_FALSE(namesTheCable(noticeOf(rig))) << noticeOf(rig).toStdString();
 }
 
 // The device is gone from the restore's second page of three until the

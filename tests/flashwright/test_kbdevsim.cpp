@@ -45,7 +45,7 @@ TEST(Kbdevsim, HelpListsTheFaultsItPlaysAndAFaultItDoesNotKnowIsRefused)
     const Finished help = runToEnd({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* kind : {"refuse", "silent", "delay=MS", "badsum", "split=N", "wrong-identity", "disconnect",
-                             "differ", "forget", "asleep", "--fault"}) {
+                             "differ", "forget", "asleep", "--fault", "--restart"}) {
         SCOPED_TRACE(kind);
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(kind)));
     }
@@ -59,6 +59,9 @@ TEST(Kbdevsim, HelpListsTheFaultsItPlaysAndAFaultItDoesNotKnowIsRefused)
          {QStringLiteral("--flash"), QStringLiteral("6865"), QStringLiteral("--fault"), QStringLiteral("split=2:84")}},
         {"no command", {QStringLiteral("--fault"), QStringLiteral("silent")}},
         {"a delay without its length", {QStringLiteral("--fault"), QStringLiteral("delay:B1")}},
+        {"a restart without the loader", {QStringLiteral("--restart"), QStringLiteral("never")}},
+        {"a restart that is no length",
+         {QStringLiteral("--flash"), QStringLiteral("6865"), QStringLiteral("--restart"), QStringLiteral("soon")}},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);

@@ -594,7 +594,9 @@ TEST(Faults, TheWindowSaysWhenTheDeviceStopsAnsweringWhileTheRetriesGoOn)
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             const QLabel* lbl = rig.window->ui->Lbl;
-            if (framesThen < 0 && !lbl->isHidden() && lbl->text() != Functions::LoadText(828)) {
+            // Not the words of the update under way or of the restart after the upload.
+            const bool calm = lbl->text() == Functions::LoadText(828) || lbl->text() == Functions::LoadText(856);
+            if (framesThen < 0 && !lbl->isHidden() && !calm) {
                 notice = lbl->text();
                 rowsThen = rig.window->taskRows();
                 framesThen = rig.sim.commands().size();
@@ -715,7 +717,8 @@ TEST(Window, TheTaskListAndButtonsWhileAnUpdateRunsAndAfter)
         testsupport::saveShot(rig.window.get(), QStringLiteral("flashwright-update-running"));
         faultsDuring = testsupport::screenFaults(rig.window.get());
         EXPECT_FALSE(rig.window->ui->Lbl->isHidden());
-        EXPECT_EQ(rig.window->ui->Lbl->text(), Functions::LoadText(828));
+        // The wait for the restart says so, and to leave the device connected.
+        EXPECT_EQ(rig.window->ui->Lbl->text(), Functions::LoadText(856));
         EXPECT_FALSE(rig.window->ui->NextCmd->isEnabled());
         rig.device->endRestart();
     });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace devsim {
@@ -192,7 +193,7 @@ void FlashDevice::commit(bool block2)
             memory_[at + 1] = char(w >> 8);
         }
     }
-    silentUntil_ = nowMs() + config_.restartSilentMs;
+    silentUntil_ = config_.restartSilentMs < 0 ? std::numeric_limits<qint64>::max() : nowMs() + config_.restartSilentMs;
 }
 
 void FlashDevice::handle(Simulator& sim, const QByteArray& command)

@@ -32,7 +32,7 @@ struct FlashConfig {
     QByteArray newRevision = "1B";  // after a block-1 commit
     quint8 newVersion = 6;          // after a block-2 commit
     bool eraseRingOnCommit = true;
-    int restartSilentMs = 100;
+    int restartSilentMs = 100; // below 0: the restart never ends (endRestart ends it)
 };
 
 enum class FlashFaultKind {

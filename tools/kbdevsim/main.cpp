@@ -21,7 +21,8 @@ volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
 const char* const Usage = "usage: kbdevsim [--baud N] [--trace] [--fault F]... [--sellix] [IMAGE-FILE]\n"
-                          "       kbdevsim --flash MODEL [--write-fwr FILE] [--baud N] [--trace] [--fault F]...\n"
+                          "       kbdevsim --flash MODEL [--write-fwr FILE] [--restart MS|never] [--baud N] [--trace]\n"
+                          "                [--fault F]...\n"
                           "       kbdevsim --generation 1|2 --demo [--baud N] [--trace]\n"
                           "\n"
                           "Serves a simulated dive computer on a pseudo-terminal and prints its path; start\n"
@@ -32,6 +33,8 @@ const char* const Usage = "usage: kbdevsim [--baud N] [--trace] [--fault F]... [
                           "                     the memory image in IMAGE-FILE\n"
                           "  --flash MODEL      the firmware loader of model 6865, 6866 or 6978, for\n"
                           "                     Flashwright; --write-fwr also writes a firmware file for it\n"
+                          "  --restart MS|never the loader's restart after an upload: silent for MS\n"
+                          "                     milliseconds (100 unless given), or for good\n"
                           "  --generation 1|2   the earlier command sets, from a demo log of model 6590 or\n"
                           "                     6674, at 9600 baud unless --baud says otherwise\n"
                           "  --baud N           paces bytes at N baud (38400 for generation 3)\n"
@@ -142,11 +145,14 @@ int main(int argc, char** argv)
     bool sellix = false;
     QString fwrFile;
     QStringList faults;
+    QString restart;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--baud") && i + 1 < args.size())
             baud = args[++i].toInt();
         else if (args[i] == QLatin1String("--flash") && i + 1 < args.size())
             flashModel = args[++i].toInt();
+        else if (args[i] == QLatin1String("--restart") && i + 1 < args.size())
+            restart = args[++i];
         else if (args[i] == QLatin1String("--write-fwr") && i + 1 < args.size())
             fwrFile = args[++i];
         else if (args[i] == QLatin1String("--generation") && i + 1 < args.size())
@@ -177,6 +183,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kbdevsim: faults are played by generation 3 and --flash only\n");
         return 2;
     }
+    if (!restart.isEmpty() && flashModel == 0) {
+        std::fprintf(stderr, "kbdevsim: --restart is the firmware loader's, with --flash (see --help)\n");
+        return 2;
+    }
     if (baud == 0)
         baud = generation == 3 ? 38400 : 9600;
     devsim::Image image = sellix ? devsim::sellixDemoImage() : devsim::demoImage();
@@ -198,7 +208,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kbdevsim: --flash takes 6865, 6866 or 6978\n");
             return 2;
         }
-        const devsim::FlashConfig config = devsim::demoFlashConfig(flashModel);
+        devsim::FlashConfig config = devsim::demoFlashConfig(flashModel);
+        if (!restart.isEmpty()) {
+            const bool never = restart == QLatin1String("never");
+            bool ok = never;
+            const int ms = never ? -1 : restart.toInt(&ok);
+            if (!ok || (!never && ms < 0)) {
+                std::fprintf(stderr, "kbdevsim: --restart takes milliseconds (0 or more) or never (see --help)\n");
+                return 2;
+            }
+            config.restartSilentMs = ms;
+        }
         auto device = std::make_shared<devsim::FlashDevice>(config, devsim::demoFlashMemory(config));
         sim.setMode(device);
         for (const QString& f : std::as_const(faults)) {
