@@ -628,7 +628,7 @@ void frm_Kindler::releaseArrived()
         // kept, as when Keelbook stays open.
         endKindler();
     }
-    if (*answer == sys::CloseRequest::Outcome::StaysOpen || *answer == sys::CloseRequest::Outcome::TimedOut) {
+    if (*answer != sys::CloseRequest::Outcome::Closed && *answer != sys::CloseRequest::Outcome::NotListening) {
         // Its Exit was declined or is still asking: nothing is started
         // beside it.
         msgbox::MsgBox(T(47), msgbox::OKOnly | msgbox::Exclamation, ProductName);

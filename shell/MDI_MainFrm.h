@@ -65,7 +65,9 @@ public:
 
     // --- Shut-down ---
     // Stops, with the program still running, when the visible view cannot be
-    // left (a value refused in the Dive view).
+    // left (a value refused in the Dive view), or when it runs for a close
+    // request whose asker gave up before the view was left: the view is
+    // then shown again.
     void mnuExit_Click();
     // Every request to close the window: refused, and the program ends
     // through mnuExit_Click instead.
@@ -124,7 +126,8 @@ public:
     void mnuAbout_Click();
     void SysTray_LeftButtonClick();
     // The listener of close requests by the title Keelbook passes to Kindler;
-    // nullptr before start-up.
+    // nullptr before start-up. A request while a modal window is open is
+    // answered busy.
     sys::CloseListener* closeListener() const { return closeListener_.get(); }
 
     // --- Update schedule and help ---

@@ -657,12 +657,24 @@ void MDI_MainFrm::RestoreDiveLog()
 
 void MDI_MainFrm::mnuExit_Click()
 {
+    // A close request whose asker has given up (Kindler cancelled, or its
+    // wait ran out) ends nothing: the update it was for won't start.
+    const auto withdrawn = [this] { return closeListener_ && closeListener_->requestWithdrawn(); };
+    if (withdrawn())
+        return;
     // A value refused in a box keeps the diver on it, as every other command
     // does: ending here would leave a pending new dive in the log unasked.
     bool left = true;
+    const int view = CurrentView;
     runCommand([&left] { left = MDI_Module::LeaveForm(CurrentView); });
     if (!left)
         return;
+    // Given up while the diver answered the view's question: the answer is
+    // kept and the diver is back on the view.
+    if (withdrawn()) {
+        runCommand([view] { MDI_Module::ReturnToForm(view); });
+        return;
+    }
 
     // Without an open log (a new log that failed to load) there is no last
     // dive to remember and nothing to back up.

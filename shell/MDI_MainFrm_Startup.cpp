@@ -20,6 +20,7 @@
 #include "shell/KindlerOptFrm.h"
 #include "shell/ShellState.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -131,8 +132,12 @@ void MDI_MainFrm::MDIForm_Load()
 {
     sys::installWheelRule();
     // Kindler asks by the title Keelbook passes it, from the first moment
-    // on; a request closes the program as its Exit does.
-    closeListener_ = std::make_unique<sys::CloseListener>(ApplicationTitle, [this] { mnuExit_Click(); });
+    // on; a request closes the program as its Exit does. The diver can't
+    // reach Exit while a window waits for an answer (the transfer window
+    // holding dives read but not saved, or any question), and neither can a
+    // request: it is answered busy, and nothing is closed under the window.
+    closeListener_ = std::make_unique<sys::CloseListener>(
+        ApplicationTitle, [this] { mnuExit_Click(); }, [] { return QApplication::activeModalWidget() != nullptr; });
     GraphMode = 2;
     QCoreApplication::processEvents();
     createTrayIcon();

@@ -1,0 +1,250 @@
+// A close request, as Kindler sends it, over a real local socket to the real
+// main window: while a window of Keelbook waits for the diver (the transfer
+// window holding dives read from the simulated dive computer, a question, a
+// dialog) the request is answered busy and nothing closes; and an asker that
+// gives up while Exit asks about the dive leaves Keelbook open with the
+// diver's answer kept.
+#include "tests/shell/ShellFixture.h"
+
+#include "devicelink/CommFrm.h"
+#include "devicelink/CommLink.h"
+#include "people/AddDiveOption.h"
+#include "platform/commandbar/CheckList.h"
+#include "platform/system/CloseRequest.h"
+#include "tests/support/DevImage.h"
+#include "tests/support/DevSim.h"
+#include "tests/support/Wait.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <optional>
+
+using Outcome = sys::CloseRequest::Outcome;
+
+namespace {
+
+// Acts once on the first modal window that shows while this lives; the
+// window is closed afterwards, so a check that failed can't leave the test
+// waiting. Unlike a free-standing watch, none is left over for another test.
+struct OnModal {
+    explicit OnModal(std::function<void(QWidget*)> act_) : act(std::move(act_))
+    {
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            watch.stop();
+            seen = true;
+            act(w);
+            if (w->isVisible())
+                w->close();
+        });
+        watch.start();
+    }
+    std::function<void(QWidget*)> act;
+    QTimer watch;
+    bool seen = false;
+};
+
+} // namespace
+
+class CloseRequestTest : public ShellTest {
+protected:
+    void TearDown() override
+    {
+        msgbox::setScripted(true);
+        window.reset();
+        sim_.reset();
+        qunsetenv("KEELBOOK_PORT");
+        ShellTest::TearDown();
+    }
+
+    // Asks Keelbook to close as Kindler does and waits for the answer.
+    static std::optional<Outcome> askToClose()
+    {
+        std::optional<Outcome> outcome;
+        const sys::CloseRequest request(ApplicationTitle, 600000, [&](Outcome o) { outcome = o; });
+        testsupport::waitFor([&] { return outcome.has_value(); });
+        return outcome;
+    }
+    // Keelbook is running as it was: nothing ended it and its log is open.
+    void ExpectStillOpen() const
+    {
+        EXPECT_FALSE(window->closeListener()->ended().has_value()) << "Keelbook ended";
+        EXPECT_TRUE(LogOpen && LogDatabase);
+        EXPECT_FALSE(Prompts().contains(T(229))) << "Exit asked for a backup";
+    }
+    // -1 once the log is closed.
+    long long Dives() const
+    {
+        if (!LogDatabase)
+            return -1;
+        return LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toLongLong();
+    }
+
+    std::unique_ptr<devsim::Simulator> sim_;
+};
+
+TEST_F(CloseRequestTest, TheTransferWindowWithDivesReadAndNotSavedKeepsKeelbookOpen)
+{
+    StartWithLog(2);
+    devsim::ImageBuilder b(devsim::Group::A);
+    b.identity(QStringLiteral("KORVPAV 1A"));
+    b.serialNumber(123456);
+    devsim::DiveEntry e;
+    e.date = QDate(2012, 3, 19);
+    for (const auto& [hour, number] : {std::pair{9, 1}, std::pair{13, 2}}) {
+        e.time = QTime(hour, 5);
+        e.number = number;
+        b.addDive(e, devsim::plainDive(0, 20, 66));
+    }
+    sim_ = std::make_unique<devsim::Simulator>(b.build());
+    ASSERT_TRUE(sim_->isValid());
+    qputenv("KEELBOOK_PORT", sim_->slavePath().toUtf8());
+
+    ModalForms::Queue([](QDialog& d) {
+        auto& dialog = dynamic_cast<AddDiveOption&>(d);
+        dialog.Option1(1)->setChecked(true);
+        dialog.DCList()->setCurrentIndex(dialog.DCList()->findText(QStringLiteral("PAVO")));
+        dialog.OkCmd_Click();
+        return d.result();
+    });
+    std::optional<Outcome> outcome;
+    ModalForms::Queue([&](QDialog& d) {
+        auto& transfer = dynamic_cast<CommFrm&>(d);
+        // Modal, as the program shows it outside tests.
+        transfer.setWindowModality(Qt::ApplicationModal);
+        transfer.show();
+        transfer.link().PauseScale = 0.05;
+        transfer.mnuStart_Click();
+        for (const QString& key : {QStringLiteral("1"), QStringLiteral("2")}) {
+            EXPECT_TRUE(transfer.DivesList().keys().contains(key));
+            transfer.DivesList().item(key).setPressed(true);
+            transfer.DivesList_ItemClick(key);
+        }
+        const QStringList keys = transfer.DivesList().keys();
+
+        outcome = askToClose();
+        EXPECT_EQ(outcome, Outcome::Busy);
+        ExpectStillOpen();
+        EXPECT_TRUE(transfer.isVisible());
+        EXPECT_EQ(transfer.DivesList().keys(), keys) << "the dives read are still there to save";
+
+        // The diver goes on where the request found them.
+        transfer.Cmd_ItemClick(QStringLiteral("SaveDives"));
+        EXPECT_TRUE(DivesAdded);
+        transfer.Cmd_ItemClick(QStringLiteral("Close"));
+        return d.result();
+    });
+    window->SmartUI1_ItemClick(QStringLiteral("AddDive"));
+    ASSERT_TRUE(outcome.has_value()) << "the transfer window never opened";
+    ExpectStillOpen();
+    EXPECT_EQ(Dives(), 4);
+}
+
+// Any other window that waits for the diver: Keelbook's own modal windows,
+// shown for real.
+TEST_F(CloseRequestTest, AnyModalWindowAnswersBusy)
+{
+    struct Case {
+        const char* what;
+        std::function<void(MDI_MainFrm&)> open;
+    } cases[] = {
+        {"the about box", [](MDI_MainFrm& w) { w.MenuItem_Click(QStringLiteral("mnuAbout")); }},
+        {"the question before a dive is deleted", [](MDI_MainFrm& w) { w.SmartUI1_ItemClick(QStringLiteral("DeleteDive")); }},
+        {"the add-dive dialog", [](MDI_MainFrm& w) { w.SmartUI1_ItemClick(QStringLiteral("AddDive")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartWithLog(3);
+        Click(QStringLiteral("Dive"));
+        msgbox::clear();
+        std::optional<Outcome> outcome;
+        {
+            OnModal answer([&](QWidget*) {
+                // Whatever a request ran under the window would ask is
+                // answered by script, so it can't hold the test.
+                msgbox::setScripted(true);
+                outcome = askToClose();
+            });
+            msgbox::setScripted(false);
+            c.open(*window);
+            msgbox::setScripted(true);
+            EXPECT_TRUE(answer.seen) << "no modal window showed";
+        }
+        EXPECT_EQ(outcome, Outcome::Busy);
+        ExpectStillOpen();
+        EXPECT_EQ(Dives(), 3) << "closed without a word, nothing was deleted or added";
+        window.reset();
+        SetUp();
+    }
+}
+
+// Kindler cancelled, or its wait ran out, while Exit asked whether to keep
+// the new dive: Keelbook takes the answer and stays open on the dive.
+TEST_F(CloseRequestTest, AnAskerThatGivesUpWhileTheSaveQuestionShowsLeavesKeelbookOpen)
+{
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;
+        long long dives;
+    } cases[] = {
+        {"kept", QMessageBox::Yes, 3},
+        {"dropped", QMessageBox::No, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartWithLog(2);
+        ModalForms::Queue([](QDialog& d) {
+            auto& dialog = dynamic_cast<AddDiveOption&>(d);
+            dialog.Option1(0)->setChecked(true);
+            dialog.OkCmd_Click();
+            return d.result();
+        });
+        window->SmartUI1_ItemClick(QStringLiteral("AddDive"));
+        ASSERT_TRUE(NewDivePending);
+        ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+        msgbox::clear();
+
+        std::optional<sys::CloseRequest> request;
+        std::optional<Outcome> outcome;
+        QString asked;
+        bool withdrawn = false;
+        OnModal answer([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            asked = box->text();
+            // The asker goes while the question shows; what comes after the
+            // answer is answered by script, so it can't hold the test.
+            request.reset();
+            withdrawn = testsupport::waitFor([&] { return window->closeListener()->requestWithdrawn(); });
+            msgbox::setScripted(true);
+            box->button(c.answer)->click();
+        });
+        msgbox::setScripted(false);
+        request.emplace(ApplicationTitle, 600000, [&](Outcome o) { outcome = o; });
+        EXPECT_TRUE(testsupport::waitFor([&] { return answer.seen && !QApplication::activeModalWidget(); }));
+        msgbox::setScripted(true);
+
+        EXPECT_EQ(asked, T(231));
+        EXPECT_TRUE(withdrawn);
+        EXPECT_FALSE(outcome.has_value()) << "a request dropped calls nothing";
+        ExpectStillOpen();
+        EXPECT_FALSE(NewDivePending);
+        EXPECT_EQ(Dives(), c.dives);
+        EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm")) << "the diver is back on the dive";
+        EXPECT_FALSE(window->closeListener()->requestWithdrawn());
+
+        // Keelbook still answers the next request, and closes as Exit does.
+        msgbox::queueAnswer(msgbox::No);   // no backup copy
+        EXPECT_EQ(askToClose(), Outcome::Closed);
+        EXPECT_TRUE(window->closeListener()->ended().has_value());
+        window.reset();
+        SetUp();
+    }
+}
