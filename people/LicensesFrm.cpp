@@ -12,8 +12,11 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateEdit>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,7 +39,12 @@ LicensesFrm::LicensesFrm(QWidget* parent) : QWidget(parent), LicensesLst(new com
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(LicensesLst);
     resize(569, 246);
-    setStyleSheet(QStringLiteral("background-color: white;"));
+    // White behind the cards, the list and its heading only. A rule for
+    // every widget would reach the date editor's calendar too, a window of
+    // its own under this panel, and paint its month and year heading white
+    // behind their white words.
+    setStyleSheet(QStringLiteral("#LicensesFrm, #LicensesLst QTreeView, #LicensesLst QHeaderView "
+                                 "{ background-color: white; }"));
     g_shown = this;
 
     connect(LicensesLst, &commandbar::GridList::clicked, this, &LicensesFrm::LicensesLst_ItemClick);
@@ -54,6 +62,20 @@ LicensesFrm::~LicensesFrm()
 LicensesFrm* LicensesFrm::shown()
 {
     return g_shown;
+}
+
+int LicensesFrm::dateEditorWidth() const
+{
+    // A date box as the grid makes one for a Date cell, measured under this
+    // panel's font and style: the whole year beside the calendar button.
+    QWidget* cells = LicensesLst->treeWidget()->viewport();
+    QDateEdit probe(cells);
+    probe.setDisplayFormat(
+        Global_Functions::DatePattern(UnitSystem).replace(QStringLiteral("mm"), QStringLiteral("MM")));
+    probe.setCalendarPopup(true);
+    probe.ensurePolished();
+    const int margin = 2 * (cells->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cells) + 1);
+    return probe.sizeHint().width() + margin;
 }
 
 void LicensesFrm::addRow(long long id, const QString& date, const QStringList& texts)
@@ -99,6 +121,7 @@ void LicensesFrm::Form_Load()
     // The panel opens as wide as its columns need (never wider than the
     // screen): every card reads whole without a horizontal scroll.
     LicensesLst->fitColumnsToText();
+    LicensesLst->setColumnWidth(DateCol, std::max(LicensesLst->columnWidth(DateCol), dateEditorWidth()));
     int width = LicensesLst->wholeWidth();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         width = std::min(width, screen->availableGeometry().width());

@@ -43,6 +43,8 @@ public:
 
 private:
     void addRow(long long id, const QString& date, const QStringList& texts);
+    // The Date column's least width: its editor shows the whole date.
+    int dateEditorWidth() const;
 
     bool loaded_ = false;
     bool closed_ = false;
