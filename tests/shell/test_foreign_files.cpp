@@ -17,8 +17,7 @@ class OtherProgram {
 public:
     explicit OtherProgram(const QString& path)
     {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr);
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         sqlite3_busy_timeout(db_, 2000);
     }
     ~OtherProgram() { sqlite3_close(db_); }
@@ -124,8 +123,8 @@ TEST_F(ForeignFiles, AreRefusedExactlyAsTheyWereFound)
                 ASSERT_EQ(walBeside, l.left != Left::Checkpointed);
 
                 const QStringList refusal = k.kind == Kind::OtherDatabase
-                                                ? QStringList({T(359)})
-                                                : QStringList({T(9428).arg(QStringLiteral("PHOTOS")), T(9126)});
+                    ? QStringList({T(359)})
+                    : QStringList({T(9428).arg(QStringLiteral("PHOTOS")), T(9126)});
                 if (atStart) {
                     SetReg(QStringLiteral("LastDiveLog"), path);
                     if (k.kind == Kind::LogLackingTable)
