@@ -1,0 +1,165 @@
+// Kindler hands over to the real Keelbook main window of this process,
+// offscreen, over a real local socket. A Keelbook with a window waiting for
+// the diver answers busy: Kindler says Keelbook is still open and starts
+// nothing. When Kindler's wait runs out while Keelbook asks about the new
+// dive, Keelbook takes the answer and stays open.
+#include "tests/kindler/KindlerRig.h"
+#include "tests/shell/ShellFixture.h"
+
+#include "people/AddDiveOption.h"
+#include "tests/support/Wait.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+const QString Installer = QStringLiteral("/download.php?f=/rel110/KCI101beta.1.1.0.exe");
+
+// Answers every message box that shows while this lives, once each, and
+// keeps their texts in order: with the button given for a text, otherwise
+// as Esc would. Before the answer, wait() may hold the box open.
+struct Boxes {
+    Boxes()
+    {
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == last)
+                return;
+            last = box;
+            texts << box->text();
+            if (box->text() == holdText && hold)
+                hold();
+            const auto button = answers.find(box->text());
+            if (button != answers.end())
+                box->button(button->second)->click();
+            else
+                box->reject();
+        });
+        watch.start();
+    }
+    QStringList texts;
+    std::map<QString, QMessageBox::StandardButton> answers;
+    QString holdText;
+    std::function<void()> hold;
+    QPointer<QMessageBox> last;
+    QTimer watch;
+};
+
+} // namespace
+
+class KeelbookAskedToClose : public ShellTest {
+protected:
+    void TearDown() override
+    {
+        msgbox::setScripted(true);
+        rig_.reset();
+        ShellTest::TearDown();
+    }
+
+    // Kindler on its list page for Keelbook's release, which the server
+    // holds; Keelbook's own command line names it by its title.
+    bool ListPage()
+    {
+        rig_ = std::make_unique<kindlerrig::Rig>();
+        rig_->server.route(kindlerrig::SoftwareIni, {200, "1.1.0|2026-12-01|rel110|notes|146.484375"});
+        rig_->server.route(Installer, {200, QByteArray(150000, 'i')});
+        if (!rig_->open(kindlerrig::softwareLine(1)) || !rig_->click([&] { rig_->window->cmdNext_Click(); })
+            || !rig_->waitListPage())
+            return false;
+        QFile::remove(rig_->window->DownloadPath);
+        return true;
+    }
+    static QString KindlerText(int n) { return kindlerrig::T(n); }
+    // Boxes in the order asked, readable in a failure.
+    static std::string Said(const QStringList& boxes) { return boxes.join(QStringLiteral("\n")).toStdString(); }
+    long long Dives() const
+    {
+        if (!LogDatabase)
+            return -1;
+        return LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toLongLong();
+    }
+    void ExpectKeelbookOpen() const
+    {
+        EXPECT_FALSE(window->closeListener()->ended().has_value()) << "Keelbook ended";
+        EXPECT_TRUE(LogOpen && LogDatabase);
+    }
+
+    std::unique_ptr<kindlerrig::Rig> rig_;
+};
+
+TEST_F(KeelbookAskedToClose, AModalWindowOfKeelbookKeepsItOpenAndKindlerStartsNothing)
+{
+    StartWithLog(2);
+    bool shown = false;
+    ModalForms::Queue([&](QDialog& about) {
+        shown = true;
+        // Modal, as the program shows it outside tests.
+        about.setWindowModality(Qt::ApplicationModal);
+        about.show();
+        EXPECT_TRUE(ListPage());
+        if (!rig_ || rig_->window->ended())
+            return about.result();
+        msgbox::clear();
+        EXPECT_TRUE(rig_->click([&] { rig_->window->cmdDownload_Click(); }));
+        EXPECT_TRUE(rig_->waitEnded());
+        EXPECT_EQ(Said(kindlerrig::Rig::boxes()), Said({QStringLiteral("Korvane Keelbook|") + KindlerText(23),
+                                                        QStringLiteral("Korvane Keelbook|") + KindlerText(47)}));
+        EXPECT_TRUE(sys::started().isEmpty()) << "nothing starts beside a Keelbook that stays open";
+        ExpectKeelbookOpen();
+        EXPECT_TRUE(about.isVisible());
+        about.reject();
+        return about.result();
+    });
+    window->MenuItem_Click(QStringLiteral("mnuAbout"));
+    EXPECT_TRUE(shown);
+    ExpectKeelbookOpen();
+    EXPECT_EQ(Dives(), 2);
+}
+
+TEST_F(KeelbookAskedToClose, KindlersWaitRunningOutWhileKeelbookAsksLeavesKeelbookOpen)
+{
+    StartWithLog(2);
+    ModalForms::Queue([](QDialog& d) {
+        auto& dialog = dynamic_cast<AddDiveOption&>(d);
+        dialog.Option1(0)->setChecked(true);
+        dialog.OkCmd_Click();
+        return d.result();
+    });
+    window->SmartUI1_ItemClick(QStringLiteral("AddDive"));
+    ASSERT_TRUE(NewDivePending);
+    ASSERT_TRUE(ListPage());
+    // Long enough for Keelbook to come to its question first; the question
+    // then waits until the time has run out.
+    frm_Kindler::CloseWaitMs = int(3000 * testsupport::kbWaitScale());
+
+    Boxes boxes;
+    boxes.answers[T(231)] = QMessageBox::Yes;
+    boxes.answers[KindlerText(23)] = QMessageBox::Ok;
+    boxes.answers[KindlerText(47)] = QMessageBox::Ok;
+    boxes.holdText = T(231);
+    bool withdrawn = false;
+    boxes.hold = [&] {
+        withdrawn = testsupport::waitFor([&] { return window->closeListener()->requestWithdrawn(); }, 60000);
+    };
+    msgbox::setScripted(false);
+    EXPECT_TRUE(rig_->click([&] { rig_->window->cmdDownload_Click(); }));
+    EXPECT_TRUE(rig_->waitEnded());
+    msgbox::setScripted(true);
+
+    EXPECT_EQ(Said(boxes.texts), Said({KindlerText(23), T(231), KindlerText(47)}));
+    EXPECT_TRUE(withdrawn);
+    EXPECT_TRUE(sys::started().isEmpty());
+    ExpectKeelbookOpen();
+    EXPECT_FALSE(NewDivePending);
+    EXPECT_EQ(Dives(), 3) << "the diver's Yes kept the dive";
+    EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+}
