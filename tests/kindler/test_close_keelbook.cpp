@@ -3,10 +3,9 @@
 // the diver answers busy: Kindler says Keelbook is still open and starts
 // nothing. When Kindler's wait runs out while Keelbook asks about the new
 // dive, Keelbook takes the answer and stays open.
+#include "people/AddDiveOption.h"
 #include "tests/kindler/KindlerRig.h"
 #include "tests/shell/ShellFixture.h"
-
-#include "people/AddDiveOption.h"
 #include "tests/support/Wait.h"
 
 #include <QFile>
@@ -15,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -111,8 +111,9 @@ TEST_F(KeelbookAskedToClose, AModalWindowOfKeelbookKeepsItOpenAndKindlerStartsNo
         msgbox::clear();
         EXPECT_TRUE(rig_->click([&] { rig_->window->cmdDownload_Click(); }));
         EXPECT_TRUE(rig_->waitEnded());
-        EXPECT_EQ(Said(kindlerrig::Rig::boxes()), Said({QStringLiteral("Korvane Keelbook|") + KindlerText(23),
-                                                        QStringLiteral("Korvane Keelbook|") + KindlerText(47)}));
+        EXPECT_EQ(Said(kindlerrig::Rig::boxes()),
+                  Said({QStringLiteral("Korvane Keelbook|") + KindlerText(23),
+                        QStringLiteral("Korvane Keelbook|") + KindlerText(47)}));
         EXPECT_TRUE(sys::started().isEmpty()) << "nothing starts beside a Keelbook that stays open";
         ExpectKeelbookOpen();
         EXPECT_TRUE(about.isVisible());

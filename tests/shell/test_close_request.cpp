@@ -4,13 +4,12 @@
 // dialog) the request is answered busy and nothing closes; and an asker that
 // gives up while Exit asks about the dive leaves Keelbook open with the
 // diver's answer kept.
-#include "tests/shell/ShellFixture.h"
-
 #include "devicelink/CommFrm.h"
 #include "devicelink/CommLink.h"
 #include "people/AddDiveOption.h"
 #include "platform/commandbar/CheckList.h"
 #include "platform/system/CloseRequest.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
 #include "tests/support/Wait.h"
@@ -21,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
 #include <optional>
 
 using Outcome = sys::CloseRequest::Outcome;
@@ -98,7 +98,7 @@ TEST_F(CloseRequestTest, TheTransferWindowWithDivesReadAndNotSavedKeepsKeelbookO
     b.serialNumber(123456);
     devsim::DiveEntry e;
     e.date = QDate(2012, 3, 19);
-    for (const auto& [hour, number] : {std::pair{9, 1}, std::pair{13, 2}}) {
+    for (const auto& [hour, number] : {std::pair {9, 1}, std::pair {13, 2}}) {
         e.time = QTime(hour, 5);
         e.number = number;
         b.addDive(e, devsim::plainDive(0, 20, 66));
@@ -155,9 +155,18 @@ TEST_F(CloseRequestTest, AnyModalWindowAnswersBusy)
         const char* what;
         std::function<void(MDI_MainFrm&)> open;
     } cases[] = {
-        {"the about box", [](MDI_MainFrm& w) { w.MenuItem_Click(QStringLiteral("mnuAbout")); }},
-        {"the question before a dive is deleted", [](MDI_MainFrm& w) { w.SmartUI1_ItemClick(QStringLiteral("DeleteDive")); }},
-        {"the add-dive dialog", [](MDI_MainFrm& w) { w.SmartUI1_ItemClick(QStringLiteral("AddDive")); }},
+        {"the about box",
+         [](MDI_MainFrm& w) {
+             w.MenuItem_Click(QStringLiteral("mnuAbout"));
+         }},
+        {"the question before a dive is deleted",
+         [](MDI_MainFrm& w) {
+             w.SmartUI1_ItemClick(QStringLiteral("DeleteDive"));
+         }},
+        {"the add-dive dialog",
+         [](MDI_MainFrm& w) {
+             w.SmartUI1_ItemClick(QStringLiteral("AddDive"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,7 +250,7 @@ TEST_F(CloseRequestTest, AnAskerThatGivesUpWhileTheSaveQuestionShowsLeavesKeelbo
         EXPECT_FALSE(window->closeListener()->requestWithdrawn());
 
         // Keelbook still answers the next request, and closes as Exit does.
-        msgbox::queueAnswer(msgbox::No);   // no backup copy
+        msgbox::queueAnswer(msgbox::No); // no backup copy
         EXPECT_EQ(askToClose(), Outcome::Closed);
         EXPECT_TRUE(window->closeListener()->ended().has_value());
         window.reset();

@@ -9,8 +9,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QUuid>
-#include <atomic>
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -42,7 +43,7 @@ TEST(CloseRequestAnswers, EachAnswerOfTheProgramAskedIsItsOwnOutcome)
         bool busy;
         bool ends;
         Outcome outcome;
-        int requests;   // how often the program began its Exit
+        int requests; // how often the program began its Exit
     } cases[] = {
         {"Exit declined", false, false, Outcome::StaysOpen, 1},
         {"Exit ended it", false, true, Outcome::Closed, 1},
@@ -74,9 +75,10 @@ TEST(CloseRequestAnswers, EachAnswerOfTheProgramAskedIsItsOwnOutcome)
 TEST(CloseRequestAnswers, AnyLineIsAProgramThatStaysOpen)
 {
     const QString title = freshTitle();
-    CloseListener busy(title, [] { ADD_FAILURE() << "a busy program began its Exit"; }, [] { return true; });
+    CloseListener busy(
+        title, [] { ADD_FAILURE() << "a busy program began its Exit"; }, [] { return true; });
     ASSERT_TRUE(busy.isListening());
-    std::atomic<bool> finished{false};
+    std::atomic<bool> finished {false};
     bool closed = true;
     std::thread asker([&] {
         closed = requestClose(title, 20000);
