@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -19,7 +20,7 @@ QString percentText(qint64 received, qint64 expected, const QString& current)
         return current;
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(double(received) / double(expected) * 100, 'g', 15);
+    return locale.toString(std::min(100.0, double(received) / double(expected) * 100), 'g', 15);
 }
 
 uint32_t colourFor(const QString& percent, uint32_t current)
@@ -56,72 +57,80 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
     return file.commit() && paths::syncFolderOf(path);
 }
 
-namespace {
-
-const QString kEmpty = QStringLiteral("empty");
-const QString kNotWholeRecords = QStringLiteral("not whole records");
-
-// Why a release of this size from this source can't be kept, or "".
-QString refusal(qint64 size, qint64 contentLength, const QUrl& source, bool firmware)
+QString describe(Refusal refusal)
 {
-    if (!http::isTrustedSource(source))
-        return QStringLiteral("not fetched over HTTPS");
-    if (contentLength >= 0 && contentLength != size)
-        return QStringLiteral("%1 of %2 bytes").arg(size).arg(contentLength);
-    if (size == 0)
-        return kEmpty;
-    if (firmware && size % FirmwareRecord != 0)
-        return kNotWholeRecords;
+    switch (refusal) {
+    case Refusal::None: return QString();
+    case Refusal::NotTrusted: return QStringLiteral("not fetched over HTTPS");
+    case Refusal::LengthMismatch: return QStringLiteral("not the length announced");
+    case Refusal::Unproven: return QStringLiteral("size given by nobody");
+    case Refusal::Empty: return QStringLiteral("empty");
+    case Refusal::NotWholeRecords: return QStringLiteral("not whole records");
+    case Refusal::NotWritten: return QStringLiteral("not written");
+    case Refusal::NotReadBack: return QStringLiteral("does not read back");
+    case Refusal::NotExecutable: return QStringLiteral("not executable");
+    }
     return QString();
 }
 
+namespace {
+
+// Why a release of this size from this source can't be kept.
+Refusal refusal(qint64 size, qint64 contentLength, const QUrl& source, bool firmware)
+{
+    if (!http::isTrustedSource(source))
+        return Refusal::NotTrusted;
+    if (contentLength >= 0 && contentLength != size)
+        return Refusal::LengthMismatch;
+    if (size == 0)
+        return Refusal::Empty;
+    if (firmware && size % FirmwareRecord != 0)
+        return Refusal::NotWholeRecords;
+    return Refusal::None;
+}
+
 // The kept file reads back at its size; an installer can be run.
-QString settle(const QString& path, qint64 size, bool firmware)
+Refusal settle(const QString& path, qint64 size, bool firmware)
 {
     QFile back(path);
     if (!back.open(QIODevice::ReadOnly) || back.size() != size)
-        return QStringLiteral("does not read back");
+        return Refusal::NotReadBack;
     back.close();
     if (!firmware) {
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
         if (!QFileInfo(path).isExecutable())
-            return QStringLiteral("not executable");
+            return Refusal::NotExecutable;
     }
-    return QString();
+    return Refusal::None;
 }
 
 } // namespace
 
-bool isUnusableFile(const QString& refusal)
-{
-    return refusal == kEmpty || refusal == kNotWholeRecords;
-}
-
 QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& source, const QString& path,
                     bool firmware)
 {
-    if (QString why = refusal(bytes.size(), contentLength, source, firmware); !why.isEmpty())
-        return why;
+    if (const Refusal why = refusal(bytes.size(), contentLength, source, firmware); why != Refusal::None)
+        return describe(why);
     if (!writeWhole(path, bytes))
-        return QStringLiteral("not written");
-    return settle(path, bytes.size(), firmware);
+        return describe(Refusal::NotWritten);
+    return describe(settle(path, bytes.size(), firmware));
 }
 
-QString keepRelease(http::Download& download, const QString& path, bool firmware)
+Refusal keepRelease(http::Download& download, const QString& path, bool firmware)
 {
     if (!download.wholeProven()) {
         download.discardFile();
-        return UnprovenSize;
+        return Refusal::Unproven;
     }
-    if (QString why = refusal(download.received(), download.contentLength(), download.finalUrl(), firmware);
-        !why.isEmpty()) {
+    if (const Refusal why = refusal(download.received(), download.contentLength(), download.finalUrl(), firmware);
+        why != Refusal::None) {
         download.discardFile();
         return why;
     }
     // As for a text written whole: the file is synced before it takes its
     // name, and its folder after.
     if (!download.keepFile() || !paths::syncFolderOf(path))
-        return QStringLiteral("not written");
+        return Refusal::NotWritten;
     return settle(path, download.received(), firmware);
 }
 

@@ -17,7 +17,8 @@ inline constexpr uint32_t Yellow = 65535;
 inline constexpr uint32_t Green = 65280;
 
 // The percentage cell after a progress event: received / expected x 100
-// with up to 15 significant digits, or the current text when either is 0.
+// with up to 15 significant digits, never above 100 (the expected size is
+// a figure the description rounds), or the current text when either is 0.
 QString percentText(qint64 received, qint64 expected, const QString& current);
 // The size cell's colour for a percentage text: yellow above 33 and below
 // 65, green above 66, otherwise unchanged.
@@ -28,27 +29,35 @@ QString sizeText(qint64 expectedBytes);
 // Firmware files are whole records of this many bytes.
 inline constexpr int FirmwareRecord = 131;
 
-// Checks a received release and keeps it at path. "" when it was kept;
-// otherwise why not (the file is then left as it was):
-// - it came over plain HTTP from another machine;
-// - the server announced a length (contentLength >= 0) the bytes don't match;
-// - it is empty, or a firmware file not made of whole records;
-// - it could not be written whole, or doesn't read back at its size.
-// An installer is made executable by its owner.
+// Why a received release was not kept.
+enum class Refusal {
+    None,            // kept
+    NotTrusted,      // it came over plain HTTP from another machine
+    LengthMismatch,  // the server announced a length the bytes don't match
+    Unproven,        // nothing marked where the body ends (no length announced, not chunked)
+    Empty,           // it holds no bytes
+    NotWholeRecords, // a firmware file not made of whole records
+    NotWritten,      // it could not be written whole
+    NotReadBack,     // it doesn't read back at its size
+    NotExecutable,   // an installer that could not be made executable
+};
+// The refusal in words, for a log or a test's message; "" for None.
+QString describe(Refusal refusal);
+
+// Checks a release the download completed into its temporary file and
+// gives it the path (what the download was sent to); an installer is made
+// executable by its owner. Refused, with no file left behind, when it came
+// over plain HTTP from another machine, when nothing marked where the body
+// ends (no length announced, not chunked: a connection dropped midway would
+// have looked like its end), when it is empty, or a firmware file not made
+// of whole records, or when it can't be written whole or read back. The
+// description's size is no part of it: publishers round it.
+Refusal keepRelease(http::Download& download, const QString& path, bool firmware);
+// The same checks for a release held in memory, with the length the server
+// announced (-1: none; the framing is then taken as proven), written whole
+// or not at all. "" when it was kept; otherwise describe() of the refusal.
 QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& source, const QString& path,
                     bool firmware);
-// The same for a release the download completed into its temporary file:
-// checked as above, and refused with UnprovenSize when nothing marked where
-// the body ends (no size described, none announced, not chunked), so a
-// connection dropped midway would have looked like its end; then given the
-// path (what the download was sent to). A refused release leaves no file
-// behind.
-QString keepRelease(http::Download& download, const QString& path, bool firmware);
-inline const QString UnprovenSize = QStringLiteral("size given by nobody");
-// The refusals of a file that arrived as the server holds it but is no
-// release at all (empty, or a firmware file not made of whole records):
-// another try would bring the same file.
-bool isUnusableFile(const QString& refusal);
 
 // Whether a file can be created at the path, and the system's reason when
 // not (a name too long, a folder in the way); nothing is left there.

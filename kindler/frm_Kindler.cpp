@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QLocale>
 #include <QNetworkInformation>
 #include <QScreen>
 #include <QStyle>
@@ -80,7 +81,10 @@ frm_Kindler::frm_Kindler(const QString& commandText, QWidget* parent)
 {
     sys::installWheelRule();
     ui->setupUi(this);
-    setWindowFlag(Qt::FramelessWindowHint);
+    // The desktop's own title bar carries the caption, so the diver can move
+    // the window and close it from its frame; the drawn one would only
+    // repeat it.
+    ui->PlaxonForm1->hide();
     PopupAnswer = false;
     downloader_->setStallTimeout(StallMs);
 
@@ -194,8 +198,10 @@ void frm_Kindler::Form_Load()
 {
     hide();
     const UpdateCheck::Command command = UpdateCheck::parseCommand(commandText_);
-    if (!command.usable)
+    if (!command.usable) {
         sys::endProgram(0);
+        return;
+    }
     ProductCode = command.ProductCode;
     InstalledVersion = command.InstalledVersion;
     Mode = command.Mode;
@@ -254,8 +260,10 @@ void frm_Kindler::InitContents()
     }
     ReleaseIniUrl = UpdateCheck::releaseIniUrl(ProductCode, firmware, LanguageId);
     const int row = UpdateCheck::productRow(ProductCode, firmware);
-    if (row == 0)
+    if (row == 0) {
         sys::endProgram(0);
+        return;
+    }
     ProductName = KindlerResources::LoadResString(row + 1000);
 
     const QString caption = ProductName + QLatin1Char(' ') + T(firmware ? 35 : 1);
@@ -288,12 +296,59 @@ void frm_Kindler::InitContents()
         ui->lbWelcome->setText(T(31) + T(45) + ProductName + QStringLiteral(". ") + T(25));
 }
 
+void frm_Kindler::showBar(int percent)
+{
+    // -1: how far is not known, so the bar only shows that work goes on.
+    if (percent < 0) {
+        ui->pBar->setRange(0, 0);
+        return;
+    }
+    ui->pBar->setRange(0, 100);
+    ui->pBar->setValue(std::clamp(percent, 0, 100));
+}
+
+void frm_Kindler::showReleaseProgress(qint64 received)
+{
+    // The bar shows what the percentage cell shows: both count against the
+    // description's figure, and know nothing without one.
+    showBar(ExpectedBytes > 0 ? int(std::min<qint64>(100, received * 100 / ExpectedBytes)) : -1);
+    QTreeWidgetItem* row = ui->lstProduct->topLevelItem(0);
+    if (!row)
+        return;
+    if (received == 0) {
+        row->setText(1, QStringLiteral("0"));
+        sizeColour_ = HandOver::Red;
+    } else {
+        row->setText(1, HandOver::percentText(received, ExpectedBytes, row->text(1)));
+        sizeColour_ = HandOver::colourFor(row->text(1), sizeColour_);
+    }
+    row->setForeground(2, toColor(sizeColour_));
+}
+
 void frm_Kindler::startFresh()
 {
-    // What the bar and the status showed belongs to the download before.
-    ui->pBar->setRange(0, 100);
-    ui->pBar->setValue(0);
-    ui->lbProgress->clear();
+    // Each try starts from nothing: what the bar, the cell and the status
+    // showed belongs to the try before. The status is in Kindler's words,
+    // never the server's.
+    if (RetryCount > 0)
+        ui->lbProgress->setText(T(65).arg(RetryCount));
+    else if (FileDownload)
+        ui->lbProgress->setText(T(64).arg(QLocale().toString(0)));
+    else
+        ui->lbProgress->setText(T(AgreementPending ? 63 : 62));
+    if (FileDownload)
+        showReleaseProgress(0);
+    else
+        showBar(-1);
+}
+
+void frm_Kindler::showFailed()
+{
+    // Nothing was kept: the bar and the cell go back to nothing beside the
+    // word that the download failed.
+    ui->lbProgress->setText(T(10));
+    showReleaseProgress(0);
+    showBar(0);
 }
 
 void frm_Kindler::startDownload(const QString& url)
@@ -302,17 +357,16 @@ void frm_Kindler::startDownload(const QString& url)
     DownloadDone = false;
     startFresh();
     downloader_->setStallTimeout(StallMs);
-    // The release file is exactly as large as its description says, and
-    // goes to disk as it arrives, so its size never weighs on memory; every
-    // text is small and read in memory.
+    // The release file goes to disk as it arrives, so its size never weighs
+    // on memory, up to a cap no release comes near; the description's
+    // figure is rounded by its publisher and bounds nothing. Every text is
+    // small and read in memory.
     if (FileDownload) {
-        downloader_->setLimit(ExpectedBytes > 0 ? qint64(ExpectedBytes) : UnsizedReleaseLimit);
-        downloader_->setExpectedLength(ExpectedBytes > 0 ? qint64(ExpectedBytes) : -1);
+        downloader_->setLimit(ReleaseLimit);
         downloader_->setDeadline(FileDeadlineMs);
         downloader_->setTargetFile(DownloadPath);
     } else {
         downloader_->setLimit(http::Download::TextLimit);
-        downloader_->setExpectedLength(-1);
         downloader_->setDeadline(TextDeadlineMs);
         downloader_->setTargetFile(QString());
     }
@@ -340,8 +394,10 @@ void frm_Kindler::startBackgroundCheck()
 void frm_Kindler::cmdNext_Click()
 {
     ui->cmdNext->setEnabled(false);
-    if (!online())
+    if (!online()) {
         endKindler();
+        return;
+    }
     ui->pBar->show();
     ui->lbProgress->show();
     RetryCount = 0;
@@ -352,20 +408,32 @@ void frm_Kindler::cmdNext_Click()
 
 void frm_Kindler::pBar_Progress(qint64 received, qint64 total)
 {
-    ui->lbProgress->setText(downloader_->statusText());
-    if (total > 0) {
-        ui->pBar->setMaximum(100);
-        ui->pBar->setValue(int(received * 100 / total));
+    if (!FileDownload) {
+        showBar(total > 0 ? int(std::min<qint64>(100, received * 100 / total)) : -1);
+        return;
     }
+    ui->lbProgress->setText(T(64).arg(QLocale().toString(received / 1024)));
+    showReleaseProgress(received);
+    if (QTreeWidgetItem* row = ui->lstProduct->topLevelItem(0))
+        row->setText(2, HandOver::sizeText(ExpectedBytes));
+}
+
+int frm_Kindler::failureText() const
+{
     if (!FileDownload)
-        return;
-    QTreeWidgetItem* row = ui->lstProduct->topLevelItem(0);
-    if (!row)
-        return;
-    row->setText(1, HandOver::percentText(received, ExpectedBytes, row->text(1)));
-    sizeColour_ = HandOver::colourFor(row->text(1), sizeColour_);
-    row->setForeground(2, toColor(sizeColour_));
-    row->setText(2, HandOver::sizeText(ExpectedBytes));
+        return 9;
+    switch (downloader_->failure()) {
+    case http::Download::Failure::TooLarge:
+        // Announced or sent past what any release may be: another try
+        // brings the same file.
+        return 53;
+    case http::Download::Failure::FileError:
+        return 56;
+    default:
+        // Broken off, stalled, too slow, an error page: the server or the
+        // way to it may do better later.
+        return 9;
+    }
 }
 
 void frm_Kindler::pBar_Error()
@@ -375,12 +443,16 @@ void frm_Kindler::pBar_Error()
         startDownload(CurrentUrl);
         return;
     }
-    if (!FileDownload)
+    if (!FileDownload) {
+        ui->pBar->hide();
+        ui->lbProgress->hide();
         ParseRelease(false);
-    // Every try brought a release of another size than described: the file
-    // on the server is not the one described, and trying later won't mend it.
-    const bool wrongSize = FileDownload && ExpectedBytes > 0 && downloader_->failedOnSize();
-    msgbox::MsgBox(T(wrongSize ? 49 : 9), msgbox::OKOnly | msgbox::Critical, T(10));
+    } else {
+        showFailed();
+    }
+    const int text = failureText();
+    msgbox::MsgBox(text == 53 ? T(53).arg(QLocale().toString(ReleaseLimit / (1024 * 1024))) : T(text),
+                   msgbox::OKOnly | msgbox::Critical, T(10));
     const bool agreement = AgreementPending;
     AgreementPending = false;
     if (agreementWait_)
@@ -403,6 +475,9 @@ void frm_Kindler::pBar_Complete(const QByteArray& bytes)
         return;
     }
     ReceivedText = UpdateCheck::decodeDescription(bytes);
+    // The check has its answer: the list page stands without a bar.
+    ui->pBar->hide();
+    ui->lbProgress->hide();
     descriptionArrived();
 }
 
@@ -417,6 +492,11 @@ void frm_Kindler::agreementArrived(const QByteArray& bytes)
     showAgreementFrame();
 }
 
+bool frm_Kindler::agreementShown() const
+{
+    return !ui->AgreeCmd->isHidden();
+}
+
 void frm_Kindler::showAgreementFrame()
 {
     ui->EUAFrame->show();
@@ -425,6 +505,13 @@ void frm_Kindler::showAgreementFrame()
     ui->cmdBack->hide();
     ui->cmdNext->hide();
     ui->cmdEnd->hide();
+    // Only the agreement's own buttons answer it: the list page's Download
+    // would pass it by, and the notes are the frame's other page.
+    ui->cmdDownload->hide();
+    ui->cmdDownload->setEnabled(false);
+    ui->cmdNote->hide();
+    ui->pBar->hide();
+    ui->lbProgress->hide();
 }
 
 void frm_Kindler::descriptionArrived()
@@ -433,13 +520,17 @@ void frm_Kindler::descriptionArrived()
     if (Mode != 0 && Mode != 1) {
         // Without a question: a newer release shows the list page, anything
         // else ends here.
-        if (NoUpdate)
+        if (NoUpdate) {
             endKindler();
+            return;
+        }
         show();
         return;
     }
-    if (Mode == 0 && !PopupPrepared && !PopupAnswer)
+    if (Mode == 0 && !PopupPrepared && !PopupAnswer) {
         endKindler();
+        return;
+    }
     if (!PopupPrepared)
         return;
     if (PopupAnswer) {
@@ -527,7 +618,7 @@ void frm_Kindler::ParseRelease(bool parse)
             ui->DetailsTxt->show();
         }
         ui->cmdNote->setEnabled(true);
-        ui->cmdDownload->setEnabled(true);
+        ui->cmdDownload->setEnabled(!agreementShown());
         if (Mode == 0) {
             createTray();
             const UpdateCheck::Question q = UpdateCheck::newerReleaseQuestion(LanguageId, firmware, ProductName);
@@ -560,8 +651,10 @@ void frm_Kindler::ParseRelease(bool parse)
 
     ui->lstProduct->show();
     ui->cmdEnd->setText(QStringLiteral("&") + T(15));
-    ui->cmdNote->show();
-    ui->cmdDownload->show();
+    if (!agreementShown()) {
+        ui->cmdNote->show();
+        ui->cmdDownload->show();
+    }
     if (PopupPrepared) {
         if (!popup_)
             popup_ = std::make_unique<PopupFrm>(this);
@@ -575,6 +668,14 @@ void frm_Kindler::ParseRelease(bool parse)
 // --- Download and hand-over ---
 
 void frm_Kindler::cmdDownload_Click()
+{
+    // While the agreement shows, only "I agree" leads to the download.
+    if (agreementShown())
+        return;
+    downloadRelease();
+}
+
+void frm_Kindler::downloadRelease()
 {
     // A file that can't be made (a version too long for a file name) would
     // fail only once the whole release has arrived, and on every try.
@@ -598,8 +699,36 @@ void frm_Kindler::cmdDownload_Click()
     row->setForeground(2, toColor(sizeColour_));
     FileDownload = true;
     RetryCount = 0;
+    ui->pBar->show();
+    ui->lbProgress->show();
     startDownload(DownloadUrl);
     ui->cmdDownload->setEnabled(false);
+    // Agreed once: a second click would only start the download over.
+    ui->AgreeCmd->setEnabled(false);
+}
+
+int frm_Kindler::refusalText(HandOver::Refusal refusal) const
+{
+    const bool firmware = Kind != 0;
+    switch (refusal) {
+    case HandOver::Refusal::Unproven:
+        // Another try can't tell where a release of no given size ends.
+        return 51;
+    case HandOver::Refusal::Empty:
+        return firmware ? 52 : 54;
+    case HandOver::Refusal::NotWholeRecords:
+        return 52;
+    case HandOver::Refusal::NotTrusted:
+        return 55;
+    case HandOver::Refusal::NotWritten:
+    case HandOver::Refusal::NotReadBack:
+    case HandOver::Refusal::NotExecutable:
+        return 56;
+    case HandOver::Refusal::LengthMismatch:
+    case HandOver::Refusal::None:
+        break;
+    }
+    return 9;
 }
 
 void frm_Kindler::releaseArrived()
@@ -608,13 +737,9 @@ void frm_Kindler::releaseArrived()
     // Nothing is closed or started unless the file is whole, came from where
     // it should and is kept as received.
     refused_ = HandOver::keepRelease(*downloader_, DownloadPath, firmware);
-    if (!refused_.isEmpty()) {
-        // Another try can't tell either where a release of no given size
-        // ends, nor make a broken file on the server whole.
-        const int text = refused_ == HandOver::UnprovenSize  ? 51
-                         : HandOver::isUnusableFile(refused_) ? 52
-                                                              : 9;
-        msgbox::MsgBox(T(text), msgbox::OKOnly | msgbox::Critical, T(10));
+    if (refused_ != HandOver::Refusal::None) {
+        showFailed();
+        msgbox::MsgBox(T(refusalText(refused_)), msgbox::OKOnly | msgbox::Critical, T(10));
         return;
     }
     if (!firmware)
@@ -627,12 +752,14 @@ void frm_Kindler::releaseArrived()
         // Given up: nothing is started, and the release stays where it was
         // kept, as when Keelbook stays open.
         endKindler();
+        return;
     }
     if (*answer != sys::CloseRequest::Outcome::Closed && *answer != sys::CloseRequest::Outcome::NotListening) {
         // Its Exit was declined or is still asking: nothing is started
         // beside it.
         msgbox::MsgBox(T(47), msgbox::OKOnly | msgbox::Exclamation, ProductName);
         endKindler();
+        return;
     }
     if (!firmware) {
         sys::startProgram(DownloadPath, {});
@@ -738,7 +865,7 @@ void frm_Kindler::ReadPrevCmd_Click()
 
 void frm_Kindler::AgreeCmd_Click()
 {
-    cmdDownload_Click();
+    downloadRelease();
 }
 
 void frm_Kindler::DisagreeCmd_Click()

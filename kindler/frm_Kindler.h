@@ -5,6 +5,7 @@
 // installer or to Flashwright. Every way out ends the program through
 // sys::endProgram; a handler in which the program ended leaves ended() set,
 // so tests can wait for it.
+#include "kindler/HandOver.h"
 #include "platform/system/CloseRequest.h"
 
 #include <QWidget>
@@ -72,8 +73,8 @@ public:
     static inline int StallMs = 30000;
     static inline int TextDeadlineMs = 120000;
     static inline int FileDeadlineMs = 3600000;
-    // A release file whose description gives no size may be this large.
-    static inline qint64 UnsizedReleaseLimit = 512LL * 1024 * 1024;
+    // What a release file may be at most, whatever its description says.
+    static inline qint64 ReleaseLimit = 512LL * 1024 * 1024;
     static inline int CloseWaitMs = 300000;
     static bool online();
 
@@ -86,7 +87,7 @@ public:
     QStringList listRows() const;
     QString agreementText() const { return agreementText_; }
     uint32_t sizeColour() const { return sizeColour_; }
-    QString refusedBecause() const { return refused_; }
+    HandOver::Refusal refusedBecause() const { return refused_; }
     PopupFrm* popup() const { return popup_.get(); }
     bool trayCreated() const { return trayCreated_; }
     http::Download& downloader() { return *downloader_; }
@@ -112,6 +113,16 @@ private:
     std::optional<sys::CloseRequest::Outcome> waitForCaller(const QString& title);
     void showCallerWait();
     void startFresh();
+    void showBar(int percent);
+    void showReleaseProgress(qint64 received);
+    void showFailed();
+    // The numbered text that says why the last try of a download failed,
+    // or why a release that arrived was not kept.
+    int failureText() const;
+    int refusalText(HandOver::Refusal refusal) const;
+    bool agreementShown() const;
+    // The Download action, which "I agree" performs too.
+    void downloadRelease();
     void createTray();
     void listMessage(const QString& text);
     void showAgreementFrame();
@@ -127,5 +138,5 @@ private:
     bool closedByTitleBar_ = false;
     QString agreementText_;
     uint32_t sizeColour_ = 0;
-    QString refused_;
+    HandOver::Refusal refused_ = HandOver::Refusal::None;
 };

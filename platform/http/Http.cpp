@@ -8,13 +8,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace http {
 
 namespace {
-// What a reply into a file may hold before it is written out: enough to
-// keep the transfer moving, little enough to keep the program small.
-constexpr qint64 FileReadBuffer = 64 * 1024;
+// What a reply may hold before it is taken out: enough to keep the
+// transfer moving, little enough to keep the program small.
+constexpr qint64 ReadBuffer = 64 * 1024;
 } // namespace
 
 QString resolve(const QString& address)
@@ -64,7 +65,7 @@ Download::Download(QObject* parent)
     deadline_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this, [this] {
         if (reply_)
-            refuse(QStringLiteral("The transfer took too long"));
+            refuse(Failure::TooSlow, QStringLiteral("The transfer took too long"));
     });
 }
 
@@ -78,6 +79,7 @@ void Download::abort()
     stall_->stop();
     deadline_->stop();
     discardFile();
+    body_.clear();
     if (!reply_)
         return;
     QNetworkReply* r = reply_;
@@ -93,7 +95,7 @@ void Download::start(const QString& address)
     statusText_.clear();
     contentLength_ = -1;
     chunked_ = false;
-    failedOnSize_ = false;
+    failure_ = Failure::None;
     received_ = 0;
     // The address is taken as written: what the caller encoded stays encoded.
     const QUrl url = QUrl::fromEncoded(resolve(address).toUtf8(), QUrl::TolerantMode);
@@ -105,19 +107,16 @@ void Download::start(const QString& address)
     // than those received.
     request.setRawHeader("Accept-Encoding", "identity");
     reply_ = manager_->get(request);
-    if (target_.isEmpty()) {
-        // Little more than the bound is taken in: with the buffer full the
-        // reply stops reading until the checks below have failed the
-        // transfer. A buffer of barely the bound would hold up the end of a
-        // chunked body that fills it.
-        reply_->setReadBufferSize(std::max(bound() + 1, FileReadBuffer));
-    } else {
+    // The body is taken out of the reply as it comes, into memory or the
+    // target file, and counted there: a reply left to fill its own buffer
+    // stops reading, and reports no more progress, short of any limit.
+    reply_->setReadBufferSize(ReadBuffer);
+    if (!target_.isEmpty()) {
         // The temporary file is opened beside the target, so keeping it is
         // a rename within one file system.
         file_ = std::make_unique<QSaveFile>(target_);
-        reply_->setReadBufferSize(FileReadBuffer);
-        connect(reply_, &QNetworkReply::readyRead, this, [this] { drain(); });
     }
+    connect(reply_, &QNetworkReply::readyRead, this, [this] { drain(); });
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         takeHeaders();
         withinBounds(0);
@@ -125,7 +124,7 @@ void Download::start(const QString& address)
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         stall_->start(stallMs_);
         takeHeaders();
-        if (!withinBounds(received))
+        if (redirecting() || !withinBounds(received))
             return;
         emit progress(received, total);
     });
@@ -134,57 +133,79 @@ void Download::start(const QString& address)
     deadline_->start(deadlineMs_);
 }
 
-qint64 Download::bound() const
+int Download::status() const
 {
-    return expected_ >= 0 ? std::min(expected_, limit_) : limit_;
+    return reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
+bool Download::redirecting() const
+{
+    // Only a redirect with somewhere to go is followed; any other 3xx is
+    // the final reply, and an error.
+    const int s = status();
+    return s >= 300 && s <= 399 && reply_->hasRawHeader("Location");
 }
 
 bool Download::withinBounds(qint64 received)
 {
     if (!reply_)
         return false;
-    if (expected_ >= 0 && contentLength_ >= 0 && contentLength_ != expected_) {
-        refuse(QStringLiteral("The server announced %1 bytes, not the %2 expected").arg(contentLength_).arg(expected_),
-               true);
+    // The status comes first: what a redirect or an error page announces or
+    // sends says nothing about the body asked for.
+    if (redirecting())
+        return true;
+    const int s = status();
+    if (s != 0 && (s < 200 || s > 299)) {
+        refuse(Failure::Status, QStringLiteral("HTTP status %1").arg(s));
         return false;
     }
-    if (contentLength_ > bound() || received > bound() || reply_->bytesAvailable() > bound()) {
-        refuse(QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(bound()), true);
+    if (contentLength_ > limit_ || received > limit_ || reply_->bytesAvailable() > limit_) {
+        refuse(Failure::TooLarge, QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(limit_));
         return false;
     }
     return true;
 }
 
-void Download::refuse(const QString& reason, bool size)
+void Download::refuse(Failure failure, const QString& reason)
 {
     abort();
-    failedOnSize_ = size;
+    failure_ = failure;
     emit failed(reason);
 }
 
 bool Download::drain()
 {
-    if (!reply_ || !file_)
+    if (!reply_)
         return false;
-    if (!file_->isOpen() && !file_->open(QIODevice::WriteOnly)) {
-        refuse(QStringLiteral("The file could not be created: %1").arg(file_->errorString()));
+    // A redirect's body, should Qt hand one on, is not the one fetched: read
+    // and dropped. An error page is refused by its status before it is read.
+    if (redirecting()) {
+        reply_->skip(reply_->bytesAvailable());
+        return true;
+    }
+    if (!withinBounds(received_))
+        return false;
+    if (file_ && !file_->isOpen() && !file_->open(QIODevice::WriteOnly)) {
+        refuse(Failure::FileError, QStringLiteral("The file could not be created: %1").arg(file_->errorString()));
         return false;
     }
     // One buffer for the whole transfer: a fresh one per read would cost an
     // allocation as large as the reply's buffer every time.
-    if (chunk_.size() < FileReadBuffer)
-        chunk_.resize(FileReadBuffer);
+    if (chunk_.size() < ReadBuffer)
+        chunk_.resize(ReadBuffer);
     while (reply_->bytesAvailable() > 0) {
         const qint64 got = reply_->read(chunk_.data(), chunk_.size());
         if (got <= 0)
             break;
         received_ += got;
-        if (received_ > bound()) {
-            refuse(QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(bound()), true);
+        if (received_ > limit_) {
+            refuse(Failure::TooLarge, QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(limit_));
             return false;
         }
-        if (file_->write(chunk_.constData(), got) != got) {
-            refuse(QStringLiteral("The file could not be written: %1").arg(file_->errorString()));
+        if (!file_) {
+            body_.append(chunk_.constData(), got);
+        } else if (file_->write(chunk_.constData(), got) != got) {
+            refuse(Failure::FileError, QStringLiteral("The file could not be written: %1").arg(file_->errorString()));
             return false;
         }
     }
@@ -199,32 +220,38 @@ void Download::finish()
     if (!r)
         return;
     takeHeaders();
-    if (file_ && !drain())
+    // Judged as the headers came: an error status fails whatever the body,
+    // and a redirect that ends the transfer was not followed.
+    const int s = status();
+    if (s == 0) {
+        refuse(Failure::Broken, r->errorString());
         return;
-    if (!withinBounds(file_ ? received_ : r->bytesAvailable()))
+    }
+    if (s < 200 || s > 299) {
+        refuse(Failure::Status, QStringLiteral("HTTP status %1").arg(s));
         return;
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    if (!drain())
+        return;
     if (r->error() != QNetworkReply::NoError) {
-        refuse(r->errorString());
+        refuse(Failure::Broken, r->errorString());
         return;
     }
-    if (status < 200 || status > 299) {
-        refuse(QStringLiteral("HTTP status %1").arg(status));
+    const QByteArray bytes = std::exchange(body_, QByteArray());
+    // The server's length is the body's: one that ended short of it broke
+    // off, whatever the connection's end looked like.
+    if (contentLength_ >= 0 && received_ != contentLength_) {
+        refuse(Failure::Broken,
+               QStringLiteral("%1 of the %2 bytes announced arrived").arg(received_).arg(contentLength_));
         return;
     }
-    QByteArray bytes;
-    if (!file_) {
-        bytes = r->readAll();
-        received_ = bytes.size();
-    }
-    // A body that ends early is cut short however the server framed it: a
-    // closed connection without a length, or a chunked reply, looks whole.
-    if (expected_ >= 0 && received_ != expected_) {
-        refuse(QStringLiteral("%1 bytes arrived, not the %2 expected").arg(received_).arg(expected_), true);
+    if (file_ && !file_->isOpen() && !file_->open(QIODevice::WriteOnly)) {
+        // An empty body opens no file on the way.
+        refuse(Failure::FileError, QStringLiteral("The file could not be created: %1").arg(file_->errorString()));
         return;
     }
     if (file_ && !file_->flush()) {
-        refuse(QStringLiteral("The file could not be written: %1").arg(file_->errorString()));
+        refuse(Failure::FileError, QStringLiteral("The file could not be written: %1").arg(file_->errorString()));
         return;
     }
     reply_ = nullptr;
@@ -257,21 +284,27 @@ void Download::takeHeaders()
 {
     if (!reply_)
         return;
+    if (reply_->url().isValid())
+        finalUrl_ = reply_->url();
+    // What a redirect announces is of its own body, not of the one to come.
+    if (redirecting()) {
+        contentLength_ = -1;
+        chunked_ = false;
+        return;
+    }
     statusText_ = QString::fromLatin1(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     contentLength_ = length.isValid() ? length.toLongLong() : -1;
     // Qt takes a body as chunked by this same test, and fails a transfer cut
     // before its last chunk instead of finishing it.
     chunked_ = reply_->rawHeader("Transfer-Encoding").toLower().contains("chunked");
-    if (reply_->url().isValid())
-        finalUrl_ = reply_->url();
 }
 
 void Download::stalled()
 {
     if (!reply_)
         return;
-    refuse(QStringLiteral("The transfer stalled"));
+    refuse(Failure::Stalled, QStringLiteral("The transfer stalled"));
 }
 
 } // namespace http

@@ -41,13 +41,27 @@ QString encodeQueryValue(const QString& value);
 class Download : public QObject {
     Q_OBJECT
 public:
+    // How a transfer failed, so a caller can tell the diver what happened
+    // without reading the reason's words.
+    enum class Failure {
+        None,
+        Broken,    // no connection, or it broke off or was reset before the body's end
+        Stalled,   // nothing arrived for the stall time
+        TooSlow,   // not finished by the deadline
+        TooLarge,  // the server announced, or sent, more than the limit
+        Status,    // the final reply was no 2xx: an error page, or a redirect not followed
+        FileError, // the target file could not be created or written
+    };
+
     explicit Download(QObject* parent = nullptr);
     ~Download() override;
 
     // Starts a GET of the address; a download still running is dropped first
     // (it then raises nothing more). Every start ends in exactly one of
     // failed or completed, raised later from the event loop, never from
-    // inside start.
+    // inside start. Redirects are followed (never from TLS to plain HTTP);
+    // a redirect's own body is not the body fetched, and the status of the
+    // final reply is judged before anything it announces or sends.
     void start(const QString& address);
     void abort();
     bool running() const { return reply_ != nullptr; }
@@ -60,11 +74,6 @@ public:
     // The most bytes a transfer may bring (default TextLimit): it fails as
     // soon as the server announces more, or sends more.
     void setLimit(qint64 bytes) { limit_ = bytes; }
-    // The exact length the body must have (-1, the default: any up to the
-    // limit): an announced length that differs, or one byte more, fails the
-    // transfer at once, and a body that ends short of it fails at its end,
-    // whatever the server announced or however it framed the body.
-    void setExpectedLength(qint64 bytes) { expected_ = bytes; }
 
     // Where the body goes: "" (the default) holds it in memory and hands it
     // to completed; a path sends it, as it arrives, into a temporary file
@@ -83,33 +92,31 @@ public:
     // What a text (a description, an agreement, a look-up) may be at most.
     static constexpr qint64 TextLimit = 1024 * 1024;
 
-    // Of the current or last transfer: the server's status text ("OK",
-    // "Not Found"; "" before the headers), the length it announced (-1 when
-    // it sent none; requests ask for identity encoding, so it counts the
-    // bytes received) and the address the bytes finally came from, after
-    // any redirect.
+    // Of the current or last transfer's final reply: the server's status
+    // text ("OK", "Not Found"; "" before the headers; the server's words,
+    // not fit to show), the length it announced (-1 when it sent none;
+    // requests ask for identity encoding, so it counts the bytes received)
+    // and the address the bytes finally came from, after any redirect.
     QString statusText() const { return statusText_; }
     // Bytes of the body taken so far.
     qint64 received() const { return received_; }
     qint64 contentLength() const { return contentLength_; }
     QUrl finalUrl() const { return finalUrl_; }
-    // Whether a completed body is known to be whole: its length was given
-    // (setExpectedLength), the server announced one, or the server sent it
-    // in chunks, which it ends with an empty chunk of its own (a transfer
-    // cut before that fails). A body with none of these ends where its
-    // connection ends, and a connection reset midway ends it the same way,
-    // so what arrived may be any part of it.
-    bool wholeProven() const { return expected_ >= 0 || contentLength_ >= 0 || chunked_; }
-    // Whether the last failure was the body's size: an announced length or
-    // a body other than the expected length, or more than the limit. Another
-    // try brings the same file, so it is likely to fail alike.
-    bool failedOnSize() const { return failedOnSize_; }
+    // Whether a completed body is known to be whole by the server's own
+    // framing: it announced a length, which the body matched (a body of
+    // another length fails as Broken), or it sent the body in chunks, which
+    // it ends with an empty chunk of its own (a transfer cut before that
+    // fails). A body with neither ends where its connection ends, and a
+    // connection reset midway ends it the same way, so what arrived may be
+    // any part of it.
+    bool wholeProven() const { return contentLength_ >= 0 || chunked_; }
+    // Why the last transfer failed (None while running or after a
+    // completion).
+    Failure failure() const { return failure_; }
 
 signals:
     void progress(qint64 received, qint64 total);  // total -1 when unknown
-    // A connection failure, a stall past the time-out, a transfer past its
-    // deadline or its size, a body of other than the expected length, a
-    // target file that can't be written, or any reply outside 2xx.
+    // Any Failure; the reason in words for a log, not for the user.
     void failed(const QString& reason);
     // The body (empty when it went into a file).
     void completed(const QByteArray& bytes);
@@ -118,13 +125,18 @@ private:
     void finish();
     void stalled();
     void takeHeaders();
-    void refuse(const QString& reason, bool size = false);
-    // False (and the transfer failed) when received bytes, or the length
-    // announced, pass what this transfer may bring.
+    void refuse(Failure failure, const QString& reason);
+    // The final reply's status: 0 before the headers.
+    int status() const;
+    // Whether the reply at hand is a redirect Qt goes on to follow: its
+    // headers and body are not the transfer's.
+    bool redirecting() const;
+    // False (and the transfer failed) when the final reply's status is an
+    // error, or received bytes, or the length announced, pass the limit.
     bool withinBounds(qint64 received);
-    qint64 bound() const;
-    // Moves what the reply holds into the target file, counting it; false
-    // (and the transfer failed) past the bound or when it can't be written.
+    // Moves what the reply holds into memory or the target file, counting
+    // it; false (and the transfer failed) past the limit, on an error
+    // status or when the file can't be written.
     bool drain();
 
     QNetworkAccessManager* manager_;
@@ -134,15 +146,15 @@ private:
     int stallMs_ = 30000;
     int deadlineMs_ = 120000;
     qint64 limit_ = TextLimit;
-    qint64 expected_ = -1;
     QString target_;
     std::unique_ptr<QSaveFile> file_;
     QByteArray chunk_;
+    QByteArray body_;
     qint64 received_ = 0;
     QString statusText_;
     qint64 contentLength_ = -1;
     bool chunked_ = false;
-    bool failedOnSize_ = false;
+    Failure failure_ = Failure::None;
     QUrl finalUrl_;
 };
 

@@ -80,7 +80,7 @@ struct Rig {
         frm_Kindler::StallMs = 30000;
         frm_Kindler::TextDeadlineMs = 120000;
         frm_Kindler::FileDeadlineMs = 3600000;
-        frm_Kindler::UnsizedReleaseLimit = 512LL * 1024 * 1024;
+        frm_Kindler::ReleaseLimit = 512LL * 1024 * 1024;
         frm_Kindler::CloseWaitMs = 60000;
         // Expected texts can be read before Kindler opens the file itself.
         Functions::LanguageIndex = 1;

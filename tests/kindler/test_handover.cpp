@@ -9,9 +9,11 @@
 #include "tests/kindler/KindlerRig.h"
 #include "tests/support/OpenFiles.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/Wait.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 
 using namespace kindlerrig;
 using testsupport::HttpResponse;
@@ -61,6 +63,12 @@ protected:
     int requestsFor(const QString& target) const
     {
         return int(rig.targets().count(target));
+    }
+    void screenshot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("KB_SCREENSHOTS");
+        if (!dir.isEmpty())
+            rig.window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
     static QString downloadsFolder() { return paths::downloadsFolder(QStringLiteral("kindler")); }
     static QStringList downloads()
@@ -127,37 +135,45 @@ TEST_F(HandOverTest, AgreeDownloadsFirmwareAndStartsFlashwrightWithItsLine)
     }
 }
 
+// Whatever the description's figure, a release that arrives broken, too
+// large or as an error page is a failed download: nothing is kept, closed or
+// started, and the message says what happened. Each case ends by the event
+// or the limit it is about; every other limit stays far off, so a busy
+// machine can't end a case another way.
 TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
 {
     struct Case {
         const char* name;
         bool firmware;
         HttpResponse response;
-        int failures;   // of six tries
-        int text = 9;   // 49 when every try brought another size than described,
-                        // 52 when the file is no release at all
+        int failures;   // of six tries; 0: served as it stands, once
+        int text;
+        int stallMs = 60000;
+        int deadlineMs = 3600000;
     };
     using F = HttpResponse::Failure;
-    // The program's description gives 150,000 bytes: the file may be no
-    // other size, whatever the server says or sends.
+    const QByteArray program(150000, 'i');
     const Case cases[] = {
-        {"truncated", false, {200, QByteArray(150000, 'i'), F::CloseMidBody}, 6},
-        {"stalled", false, {200, QByteArray(150000, 'i'), F::Stall}, 6},
+        {"short of its length, closed", false, {200, program, F::CloseMidBody}, 6, 9},
+        {"short of its length, reset", false, {200, program, F::ResetMidBody}, 6, 9},
+        {"chunked and cut", false, {200, program, F::ChunkedCut}, 6, 9},
+        {"stalled", false, {200, program, F::Stall}, 6, 9, 500},
+        {"dripping past its time", false, {200, program, F::Drip, 50}, 6, 9, 60000, 300},
+        {"not found, with a length", false, {404, program}, 6, 9},
+        {"unavailable, with a length", true, {503, QByteArray(131 * 40, 'f')}, 6, 9},
+        {"endless", false, {200, QByteArray(4096, 'i'), F::Endless}, 6, 53},
+        {"a length of 10^12", false, {200, QByteArray(4096, 'i'), F::HugeLength}, 6, 53},
+        {"endless firmware", true, {200, QByteArray(131 * 40, 'f'), F::Endless}, 6, 53},
         {"not whole records", true, {200, QByteArray(131 * 40 + 7, 'f')}, 0, 52},
-        {"empty", false, {200, QByteArray()}, 6, 49},
-        {"one byte more than described", false, {200, QByteArray(150001, 'i')}, 6, 49},
-        {"endless", false, {200, QByteArray(4096, 'i'), F::Endless}, 6, 49},
-        {"a length of 10^12", false, {200, QByteArray(4096, 'i'), F::HugeLength}, 6, 49},
-        {"dripping", false, {200, QByteArray(150000, 'i'), F::Drip, 50}, 6},
-        {"endless firmware without a size", true, {200, QByteArray(131 * 40, 'f'), F::Endless}, 6},
+        {"empty firmware", true, {200, QByteArray()}, 0, 52},
+        {"empty installer", false, {200, QByteArray()}, 0, 54},
     };
-    frm_Kindler::UnsizedReleaseLimit = 1024 * 1024;
+    frm_Kindler::ReleaseLimit = 1024 * 1024;
+    const QString overCap = T(53).arg(QStringLiteral("1"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Short limits make the failing cases quick; a file served whole gets
-        // ample ones, so a busy machine can't turn it into a retry.
-        frm_Kindler::StallMs = c.failures > 0 ? 500 : 30000;
-        frm_Kindler::FileDeadlineMs = c.failures > 0 ? 300 : 60000;
+        frm_Kindler::StallMs = c.stallMs;
+        frm_Kindler::FileDeadlineMs = c.deadlineMs;
         testsupport::clearRecords();
         Caller caller;
         ASSERT_TRUE(caller.listening);
@@ -173,15 +189,24 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
             rig.server.route(target, c.response);
         }
         testsupport::PeakMemory memory;
-        ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }, 120000));
-        EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(c.text)});
+        ASSERT_TRUE(rig.click([&] {
+            if (c.firmware)
+                rig.window->AgreeCmd_Click();
+            else
+                rig.window->cmdDownload_Click();
+        }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }, 120000));
+        EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + (c.text == 53 ? overCap : T(c.text))});
         EXPECT_LT(memory.growthMb(), 64);
         EXPECT_EQ(requestsFor(target), c.failures > 0 ? 6 : 1);
         EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
         EXPECT_TRUE(sys::started().isEmpty());
         EXPECT_TRUE(caller.running()) << "no close request";
         EXPECT_FALSE(QFileInfo::exists(rig.window->DownloadPath));
+        // What the window shows beside the message agrees with it.
+        EXPECT_EQ(rig.window->ui->lbProgress->text(), T(10));
+        EXPECT_EQ(rig.window->ui->pBar->value(), 0);
+        EXPECT_EQ(rig.window->listRows().value(0).section(QLatin1Char('\t'), 1, 1), QStringLiteral("0"));
         rig.window.reset();
     }
 }
@@ -243,33 +268,37 @@ TEST_F(HandOverTest, NoSizeInTheDescriptionLeavesTheListAtZero)
     EXPECT_EQ(sys::started().size(), 1) << "the size is shown, never checked";
 }
 
-// A release described with a size is that many bytes or a failed download,
-// whatever the server announced or however it ended the body: the usual
-// retries, then text 9, and nothing closed, kept or started. Only the exact
-// size is handed on.
-TEST_F(HandOverTest, AReleaseOfAnyOtherSizeThanDescribedIsAFailedDownload)
+// The description's figure is the publisher's rounding (for firmware, the
+// notes read as a number): it feeds the percentage and the size cell and is
+// never a condition. A whole file is kept and handed on whatever the figure,
+// framed by its length or in chunks; the percentage never reads above 100,
+// and the bar shows what the cell shows.
+TEST_F(HandOverTest, TheDescriptionsSizeIsShownNeverChecked)
 {
     struct Case {
         const char* name;
         bool firmware;
-        HttpResponse response;
-        bool handedOn;
-        int text = 49;  // of a failed download: 9 when a try may go better
+        QByteArray description;
+        HttpResponse::Failure framing;
+        const char* percent;
+        const char* size;
+        uint32_t colour;
     };
     using F = HttpResponse::Failure;
-    // The program is described as 1 KB, the firmware as 40 records.
-    const QByteArray program(1024, 'i');
+    const QByteArray program(150000, 'i');
     const QByteArray firmware(131 * 40, 'f');
     const Case cases[] = {
-        {"short, no length, closed", false, {200, program.left(500), F::NoLength}, false},
-        {"short, chunked", false, {200, program.left(500), F::Chunked}, false},
-        {"chunked, cut off", false, {200, program, F::ChunkedCut}, false, 9},
-        {"long, no length, closed", false, {200, program + program, F::NoLength}, false},
-        {"firmware short, no length", true, {200, firmware.left(131 * 39), F::NoLength}, false},
-        {"firmware short, chunked", true, {200, firmware.left(131 * 39), F::Chunked}, false},
-        {"exact, no length", false, {200, program, F::NoLength}, true},
-        {"exact, chunked", false, {200, program, F::Chunked}, true},
-        {"firmware exact, no length", true, {200, firmware, F::NoLength}, true},
+        {"146 KB, rounded down", false, "1.1.0|2026-12-01|rel110|notes|146", F::None, "100", "146 KB", HandOver::Green},
+        {"147 KB, rounded up", false, "1.1.0|2026-12-01|rel110|notes|147", F::None, "99.6492346938776", "147 KB",
+         HandOver::Green},
+        {"150 KB, far off", false, "1.1.0|2026-12-01|rel110|notes|150", F::None, "97.65625", "150 KB",
+         HandOver::Green},
+        {"147 KB, chunked", false, "1.1.0|2026-12-01|rel110|notes|147", F::Chunked, "99.6492346938776", "147 KB",
+         HandOver::Green},
+        {"firmware notes beginning with a figure", true,
+         "1B.00|2026-12-01|fw1b|x|2 fixes for the ascent rate alarm", F::None, "100", "2 KB", HandOver::Green},
+        {"firmware notes without one", true, "1B.00|2026-12-01|fw1b|x|Safer ascent", F::None, "0", "0 KB",
+         HandOver::Red},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,35 +307,139 @@ TEST_F(HandOverTest, AReleaseOfAnyOtherSizeThanDescribedIsAFailedDownload)
         ASSERT_TRUE(caller.listening);
         const QString target = c.firmware ? Firmware : Installer;
         if (c.firmware)
-            firmwareAgreement(caller, QStringLiteral("diver@example.org"), "1B.00|2026-12-01|fw1b|x|5.1171875");
+            firmwareAgreement(caller, QStringLiteral("diver@example.org"), c.description);
         else
-            programListPage(caller, "1.1.0|2026-12-01|rel110|notes|1");
-        ASSERT_EQ(rig.window->ExpectedBytes, c.firmware ? firmware.size() : program.size());
-        const QStringList before = downloads();
-        rig.server.route(target, c.response);
-        ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
+            programListPage(caller, c.description);
+        const QByteArray body = c.firmware ? firmware : program;
+        rig.server.route(target, {200, body, c.framing});
+        ASSERT_TRUE(rig.click([&] {
+            if (c.firmware)
+                rig.window->AgreeCmd_Click();
+            else
+                rig.window->cmdDownload_Click();
+        }));
+        ASSERT_TRUE(rig.waitEnded());
+        EXPECT_EQ(Rig::boxes(), c.firmware ? QStringList{} : QStringList{QStringLiteral("Korvane Keelbook|") + T(23)});
+        EXPECT_EQ(requestsFor(target), 1);
         const QString path = rig.window->DownloadPath;
-        if (c.handedOn) {
-            ASSERT_TRUE(rig.waitEnded());
-            EXPECT_EQ(requestsFor(target), 1);
-            ASSERT_EQ(sys::started().size(), 1);
-            EXPECT_EQ(QFileInfo(path).size(), c.firmware ? firmware.size() : program.size());
-            EXPECT_TRUE(caller.gone());
-        } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }, 60000));
-            EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(c.text)});
-            EXPECT_EQ(requestsFor(target), 6) << "the first try and five retries";
-            EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
-            EXPECT_TRUE(sys::started().isEmpty());
-            EXPECT_TRUE(caller.running()) << "no close request";
-            EXPECT_FALSE(QFileInfo::exists(path)) << "no partial file";
-            EXPECT_EQ(downloads(), before) << "no temporary file left";
-            EXPECT_EQ(testsupport::openFilesUnder(downloadsFolder()), std::vector<std::string> {})
-                << "nor one held open";
-        }
+        EXPECT_EQ(QFileInfo(path).size(), body.size());
+        ASSERT_EQ(sys::started().size(), 1);
+        EXPECT_TRUE(caller.gone());
+        EXPECT_EQ(rig.window->listRows(),
+                  QStringList{rig.window->ProductName + QLatin1Char('\t') + QLatin1String(c.percent) + QLatin1Char('\t')
+                              + QLatin1String(c.size)});
+        EXPECT_EQ(rig.window->sizeColour(), c.colour);
         rig.window.reset();
         QFile::remove(path);
     }
+}
+
+// The download address may send the release on to a mirror: the redirect
+// is followed whether it announces a length or not, on both roads, and the
+// mirror's file is kept and handed on. An error page, whatever its length,
+// is a failed download.
+TEST_F(HandOverTest, ARedirectToAMirrorIsFollowedAndAnErrorPageIsAFailedDownload)
+{
+    testsupport::HttpServer mirror;
+    ASSERT_TRUE(mirror.isListening());
+    const QByteArray program(150000, 'i');
+    const QByteArray firmware(131 * 40, 'f');
+    mirror.route(QStringLiteral("/mirror/setup.exe"), {200, program});
+    mirror.route(QStringLiteral("/mirror/PAVO.FWR"), {200, firmware});
+    struct Case {
+        const char* name;
+        bool firmware;
+        bool withLength;
+    };
+    const Case cases[] = {
+        {"installer, a redirect with a length of 0", false, true},
+        {"installer, a redirect without a length", false, false},
+        {"firmware, a redirect with a length of 0", true, true},
+        {"firmware, a redirect without a length", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::clearRecords();
+        mirror.clearRequests();
+        Caller caller;
+        ASSERT_TRUE(caller.listening);
+        const QString target = c.firmware ? Firmware : Installer;
+        if (c.firmware)
+            firmwareAgreement(caller, QStringLiteral("diver@example.org"),
+                              "1B.00|2026-12-01|fw1b|x|2 fixes for the ascent rate alarm");
+        else
+            programListPage(caller, "1.1.0|2026-12-01|rel110|notes|147");
+        HttpResponse redirect{302, c.withLength ? QByteArray() : QByteArray("Moved"),
+                              c.withLength ? HttpResponse::Failure::None : HttpResponse::Failure::NoLength};
+        redirect.location = (mirror.base() + (c.firmware ? QStringLiteral("/mirror/PAVO.FWR")
+                                                         : QStringLiteral("/mirror/setup.exe"))).toUtf8();
+        rig.server.route(target, redirect);
+        ASSERT_TRUE(rig.click([&] {
+            if (c.firmware)
+                rig.window->AgreeCmd_Click();
+            else
+                rig.window->cmdDownload_Click();
+        }));
+        ASSERT_TRUE(rig.waitEnded());
+        EXPECT_EQ(requestsFor(target), 1);
+        EXPECT_EQ(mirror.requests().size(), 1) << "the mirror is asked";
+        const QString path = rig.window->DownloadPath;
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.firmware ? firmware : program) << "the mirror's file, and only it";
+        ASSERT_EQ(sys::started().size(), 1);
+        EXPECT_TRUE(caller.gone());
+        rig.window.reset();
+        QFile::remove(path);
+    }
+}
+
+// While the agreement shows, only "I agree" answers it: the list page's
+// Download, the notes button and the description's status and bar are not
+// there, and nothing else the diver can press, nor the Download action
+// itself, starts the download.
+TEST_F(HandOverTest, OnTheAgreementPageOnlyIAgreeStartsADownload)
+{
+    Caller caller;
+    ASSERT_TRUE(caller.listening);
+    firmwareAgreement(caller, QStringLiteral("diver@example.org"));
+    frm_Kindler& w = *rig.window;
+    rig.server.route(Firmware, {200, QByteArray(131 * 40, 'f')});
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.ui->AgreeCmd->isVisible());
+    EXPECT_TRUE(w.ui->DisagreeCmd->isVisible());
+    EXPECT_FALSE(w.ui->cmdDownload->isVisible());
+    EXPECT_FALSE(w.ui->cmdDownload->isEnabled());
+    EXPECT_FALSE(w.ui->cmdNote->isVisible());
+    EXPECT_FALSE(w.ui->lbProgress->isVisible()) << "no status left by the description";
+    EXPECT_FALSE(w.ui->pBar->isVisible()) << "no bar left by the description";
+    screenshot(QStringLiteral("kindler-agreement"));
+
+    // Every button the diver sees but the answers (and the printer's dialog),
+    // twice over so both pages are passed; then Download by every road.
+    for (int round = 0; round < 2; ++round) {
+        for (QPushButton* button : w.findChildren<QPushButton*>()) {
+            if (!button->isVisible() || button == w.ui->AgreeCmd || button == w.ui->DisagreeCmd
+                || button == w.ui->PrintCmd)
+                continue;
+            SCOPED_TRACE(button->objectName().toStdString());
+            ASSERT_TRUE(rig.click([&] { button->click(); }));
+        }
+    }
+    w.ui->cmdDownload->click();
+    ASSERT_TRUE(rig.click([&] { w.cmdDownload_Click(); }));
+    QTest::qWait(200);
+    EXPECT_FALSE(w.FileDownload);
+    EXPECT_EQ(requestsFor(Firmware), 0) << "nothing but I agree downloads";
+    EXPECT_TRUE(sys::started().isEmpty());
+
+    ASSERT_TRUE(rig.click([&] { w.ui->AgreeCmd->click(); }));
+    EXPECT_FALSE(w.ui->AgreeCmd->isEnabled()) << "agreed once";
+    EXPECT_TRUE(w.ui->pBar->isVisible());
+    ASSERT_TRUE(rig.waitEnded());
+    EXPECT_EQ(requestsFor(Firmware), 1);
+    ASSERT_EQ(sys::started().size(), 1);
+    EXPECT_TRUE(caller.gone());
 }
 
 // A release goes to disk as it arrives: a description of 2,000,000 KB and

@@ -4,9 +4,11 @@
 // to close is shown and can be given up, and a failure another try won't
 // mend says what happened.
 #include "kindler/HandOver.h"
+#include "platform/http/Http.h"
 #include "platform/paths/Paths.h"
 #include "platform/system/System.h"
 #include "tests/kindler/KindlerRig.h"
+#include "tests/support/Wait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -145,7 +147,7 @@ TEST_F(UnprovenReleaseTest, AReleaseOfASizeNobodyGaveIsNeverStartedOrHandedOn)
         const QStringList before = downloads();
         const QByteArray body = c.firmware ? firmware : program;
         rig.server.route(target, {200, body, c.framing});
-        ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
+        ASSERT_TRUE(rig.click([&] { c.firmware ? rig.window->AgreeCmd_Click() : rig.window->cmdDownload_Click(); }));
         const QString path = rig.window->DownloadPath;
         if (c.outcome == Outcome::HandedOn) {
             ASSERT_TRUE(rig.waitEnded());
@@ -227,7 +229,7 @@ TEST_F(UnprovenReleaseTest, TheWaitForKeelbookIsShownAndCanBeGivenUp)
                 w->close();
         });
         watch.start();
-        ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
+        ASSERT_TRUE(rig.click([&] { c.firmware ? rig.window->AgreeCmd_Click() : rig.window->cmdDownload_Click(); }));
         ASSERT_TRUE(rig.waitEnded());
         watch.stop();
 
@@ -251,40 +253,79 @@ TEST_F(UnprovenReleaseTest, TheWaitForKeelbookIsShownAndCanBeGivenUp)
 // open, as one that says so: nothing starts beside it.
 TEST_F(UnprovenReleaseTest, AKeelbookStillAskingWhenTheWaitEndsStartsNothing)
 {
-    frm_Kindler::CloseWaitMs = 300;
+    // The caller never answers, so the wait can only run out: how soon it
+    // does decides nothing, and a busy machine's factor stretches it.
+    frm_Kindler::CloseWaitMs = int(2000 * testsupport::kbWaitScale());
     AskingCaller caller;
     ASSERT_TRUE(caller.listening);
     programListPage(caller.plusTitle(), "1.1.0|2026-12-01|rel110|notes|146.484375");
     rig.server.route(Installer, {200, QByteArray(150000, 'i')});
     ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
     ASSERT_TRUE(rig.waitEnded());
-    EXPECT_TRUE(caller.asked);
+    // The request was written when the connection came; it is read from the
+    // event loop, which may run only now.
+    EXPECT_TRUE(testsupport::waitFor([&] { return caller.asked; }));
     EXPECT_EQ(Rig::boxes(), (QStringList{QStringLiteral("Korvane Keelbook|") + T(23),
                                          QStringLiteral("Korvane Keelbook|") + T(47)}));
     EXPECT_TRUE(sys::started().isEmpty());
 }
 
-// The description's download leaves "OK" and a full bar; the release's
-// download starts from nothing, before the server has answered.
-TEST_F(UnprovenReleaseTest, TheReleaseDownloadStartsItsBarAndStatusFresh)
+// The list page stands without the description's status and bar. Each try
+// of the release starts the bar, the percentage cell and the status from
+// nothing; they say in Kindler's own words what it does, never the server's;
+// and after the last try they agree with the failure.
+TEST_F(UnprovenReleaseTest, EachTryStartsItsBarCellAndStatusAfresh)
 {
     Caller caller(true);
     ASSERT_TRUE(caller.listening);
     programListPage(caller.plusTitle(), QByteArray("1.1.0|2026-12-01|rel110|notes|146.484375"));
-    ASSERT_EQ(rig.window->ui->lbProgress->text(), QStringLiteral("OK")) << "left by the description";
-    ASSERT_EQ(rig.window->ui->pBar->value(), 100);
-    rig.server.route(Installer, {200, QByteArray(150000, 'i'), HttpResponse::Failure::Stall});
-    ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
-    EXPECT_EQ(rig.window->ui->lbProgress->text(), QString());
-    EXPECT_EQ(rig.window->ui->pBar->value(), 0);
+    frm_Kindler& w = *rig.window;
+    EXPECT_TRUE(w.ui->lbProgress->isHidden()) << "nothing left by the description";
+    EXPECT_TRUE(w.ui->pBar->isHidden());
+
+    // Five tries break off halfway, with words of the server's own; the
+    // sixth hangs until the test looks.
+    const QByteArray release(150000, 'i');
+    HttpResponse broken{200, release, HttpResponse::Failure::CloseMidBody};
+    broken.reason = "Update installed - you may unplug your dive computer now";
+    HttpResponse hanging{200, release, HttpResponse::Failure::Drip, 600000};
+    hanging.reason = broken.reason;
+    rig.server.route(Installer, hanging);
+    rig.server.failNext(Installer, 5, broken);
+    QStringList statuses;
+    QObject ctx;
+    QObject::connect(&w.downloader(), &http::Download::progress, &ctx, [&] { statuses << w.ui->lbProgress->text(); });
+
+    ASSERT_TRUE(rig.click([&] { w.cmdDownload_Click(); }));
+    EXPECT_FALSE(w.ui->lbProgress->isHidden());
+    EXPECT_EQ(w.ui->lbProgress->text(), T(64).arg(QStringLiteral("0")));
+    EXPECT_EQ(w.ui->pBar->value(), 0);
+    EXPECT_EQ(w.listRows(), QStringList{QStringLiteral("Korvane Keelbook\t0")});
     screenshot(QStringLiteral("kindler-release-start"));
-    EXPECT_FALSE(rig.click([&] { rig.window->cmdEnd_Click(); }));
+
+    // The sixth try has been asked for: its bar and cell start from nothing
+    // (the last try reached half), its status says it tries again, or, once
+    // the headers are in, that it downloads.
+    ASSERT_TRUE(testsupport::waitFor([&] { return requestsFor(Installer) == 6; }));
+    EXPECT_EQ(w.RetryCount, 5);
+    EXPECT_EQ(w.ui->pBar->value(), 0);
+    EXPECT_EQ(w.listRows().value(0).section(QLatin1Char('\t'), 1, 1), QStringLiteral("0"));
+    EXPECT_EQ(w.sizeColour(), HandOver::Red);
+    EXPECT_TRUE(w.ui->lbProgress->text() == T(65).arg(5) || w.ui->lbProgress->text() == T(64).arg(QStringLiteral("0")))
+        << w.ui->lbProgress->text().toStdString();
+    ASSERT_FALSE(statuses.isEmpty());
+    for (const QString& status : statuses) {
+        SCOPED_TRACE(status.toStdString());
+        EXPECT_FALSE(status.contains(QStringLiteral("unplug")));
+        EXPECT_TRUE(status.startsWith(T(64).section(QStringLiteral("%1"), 0, 0)));
+    }
+    screenshot(QStringLiteral("kindler-release-retry"));
+    EXPECT_FALSE(rig.click([&] { w.cmdEnd_Click(); }));
     EXPECT_TRUE(sys::started().isEmpty());
 }
 
-// A release of another size than described in every try, and a release
-// whose file name can't be made, say so instead of "try again later"; a
-// dropped connection still does.
+// A failure another try won't mend says what happened instead of "try
+// again later"; a dropped connection still says that.
 TEST_F(UnprovenReleaseTest, AFailureAnotherTryWontMendSaysWhatHappened)
 {
     struct Case {
@@ -293,16 +334,18 @@ TEST_F(UnprovenReleaseTest, AFailureAnotherTryWontMendSaysWhatHappened)
         HttpResponse response;
         int requests;
         QString box;
+        QString server = {};  // "" the local server by its address
     };
     using F = HttpResponse::Failure;
-    const QByteArray described(1024, 'i');
+    const QByteArray release(150000, 'i');
     const QByteArray tooLong(300, '2');
+    frm_Kindler::ReleaseLimit = 1024 * 1024;
     const Case cases[] = {
-        {"shorter, no length", "1.1.0", {200, described.left(500), F::NoLength}, 6, T(49)},
-        {"longer, announced", "1.1.0", {200, described + described}, 6, T(49)},
-        {"longer, chunked", "1.1.0", {200, described + described, F::Chunked}, 6, T(49)},
-        {"the described size, connection dropped", "1.1.0", {200, described, F::CloseMidBody}, 6, T(9)},
-        {"a version of 300 characters", tooLong, {200, described}, 0,
+        {"connection dropped", "1.1.0", {200, release, F::CloseMidBody}, 6, T(9)},
+        {"past the cap, announced", "1.1.0", {200, release, F::HugeLength}, 6, T(53).arg(QStringLiteral("1"))},
+        {"empty", "1.1.0", {200, QByteArray()}, 1, T(54)},
+        {"plain HTTP from a named host", "1.1.0", {200, release}, 1, T(55), QStringLiteral("localhost")},
+        {"a version of 300 characters", tooLong, {200, release}, 0,
          T(50) + QStringLiteral("\n\n") + qt_error_string(ENAMETOOLONG)},
     };
     for (const Case& c : cases) {
@@ -310,14 +353,18 @@ TEST_F(UnprovenReleaseTest, AFailureAnotherTryWontMendSaysWhatHappened)
         testsupport::clearRecords();
         Caller caller(true);
         ASSERT_TRUE(caller.listening);
-        programListPage(caller.plusTitle(), c.version + "|2026-12-01|rel110|notes|1");
-        ASSERT_EQ(rig.window->ExpectedBytes, described.size());
+        programListPage(caller.plusTitle(), c.version + "|2026-12-01|rel110|notes|146");
         ASSERT_TRUE(rig.window->ui->cmdDownload->isEnabled()) << "a newer release";
+        if (!c.server.isEmpty()) {
+            qputenv("KEELBOOK_SERVER",
+                    QStringLiteral("http://%1:%2").arg(c.server).arg(rig.server.port()).toUtf8());
+        }
         const QStringList before = downloads();
         const QString target = QStringLiteral("/download.php?f=/rel110/KCI101beta.%1.exe").arg(QString::fromLatin1(c.version));
         rig.server.route(target, c.response);
         ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
         ASSERT_TRUE(waitForBox());
+        qputenv("KEELBOOK_SERVER", rig.server.base().toUtf8());
         EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + c.box});
         EXPECT_EQ(rig.targets().size(), c.requests);
         EXPECT_FALSE(rig.window->ended()) << "the diver ends it";

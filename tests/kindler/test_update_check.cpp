@@ -303,7 +303,7 @@ TEST(KindlerDownloadList, PercentColourAndSizeOf150000Bytes)
         {100000, 150000, "66.6666666666667", HandOver::Green, "146 KB"},
         {150000, 150000, "100", HandOver::Green, "146 KB"},
         {5000, 0, "0", HandOver::Red, "0 KB"},
-        {300000, 150000, "200", HandOver::Green, "146 KB"},
+        {300000, 150000, "100", HandOver::Green, "146 KB"},  // a figure below the file's size: never above 100
     };
     QString percent = QStringLiteral("0");
     uint32_t colour = HandOver::Red;

@@ -20,6 +20,9 @@ QByteArray reason(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -112,14 +115,19 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
     else
         response = HttpResponse{404, "not found"};
 
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+        + (response.reason.isEmpty() ? reason(response.status) : response.reason) + "\r\n";
     out += "Content-Type: application/octet-stream\r\n";
+    if (!response.location.isEmpty())
+        out += "Location: " + response.location + "\r\n";
     const bool chunked = response.failure == HttpResponse::Failure::Chunked
         || response.failure == HttpResponse::Failure::ChunkedCut || response.failure == HttpResponse::Failure::ChunkedReset;
     if (response.failure == HttpResponse::Failure::HugeLength)
         out += "Content-Length: 1000000000000\r\n";
     else if (chunked)
         out += "Transfer-Encoding: chunked\r\n";
+    else if (response.failure == HttpResponse::Failure::LongerThanLength)
+        out += "Content-Length: " + QByteArray::number(response.body.size() / 2) + "\r\n";
     else if (response.failure != HttpResponse::Failure::Endless && response.failure != HttpResponse::Failure::NoLength
              && response.failure != HttpResponse::Failure::NoLengthReset)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -133,18 +141,29 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
         socket->write(out + response.body);
         resetAfter(socket);
         return;
+    case HttpResponse::Failure::ResetMidBody:
+        socket->write(out + response.body.left(response.body.size() / 2));
+        resetAfter(socket);
+        return;
+    case HttpResponse::Failure::LongerThanLength:
+        socket->write(out + response.body);
+        socket->disconnectFromHost();
+        return;
     case HttpResponse::Failure::Chunked:
     case HttpResponse::Failure::ChunkedCut:
     case HttpResponse::Failure::ChunkedReset: {
         const bool cut = response.failure != HttpResponse::Failure::Chunked;
-        const QByteArray body = cut ? response.body.left(response.body.size() / 2) : response.body;
         constexpr qsizetype piece = 1000;
-        for (qsizetype at = 0; at < body.size(); at += piece) {
-            const QByteArray part = body.mid(at, piece);
+        for (qsizetype at = 0; at < response.body.size(); at += piece) {
+            const QByteArray part = response.body.mid(at, piece);
             out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
         }
         if (!cut)
             out += "0\r\n\r\n";
+        else
+            // Cut inside a chunk, as a dropped connection cuts: the chunk's
+            // size line has promised bytes that never come.
+            out.truncate(out.size() - qMin<qsizetype>(out.size() / 2, response.body.size() / 2));
         socket->write(out);
         if (response.failure == HttpResponse::Failure::ChunkedReset)
             resetAfter(socket);

@@ -26,12 +26,16 @@ struct HttpResponse {
         Drip,          // the body's length, then one byte every dripMs
         NoLength,      // the body whole without a length, then the connection closes
         Chunked,       // the body in chunks, properly ended, without a length
-        ChunkedCut,    // half the body in chunks, then the connection closes before the last chunk
+        ChunkedCut,    // about half the body in chunks, cut inside one, then the connection closes
         NoLengthReset, // the body whole without a length, then the connection is reset
-        ChunkedReset,  // half the body in chunks, then the connection is reset before the last chunk
+        ChunkedReset,  // about half the body in chunks, cut inside one, then the connection is reset
+        ResetMidBody,  // the body's length and half the body, then the connection is reset
+        LongerThanLength, // a length of half the body, then the whole body
     };
     Failure failure = Failure::None;
     int dripMs = 200;
+    QByteArray location = {};  // sent as the Location header when not empty (a redirect)
+    QByteArray reason = {};    // the status line's words; "" for the usual ones
 };
 
 struct HttpRequest {

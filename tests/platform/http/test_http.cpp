@@ -5,18 +5,42 @@
 #include "tests/support/OpenFiles.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Exported by the sanitizer's run time; GCC ships no header for it.
+extern "C" void __sanitizer_purge_allocator();
+#endif
 
 using testsupport::HttpResponse;
 using testsupport::HttpServer;
 
 namespace {
+
+// AddressSanitizer holds freed memory back to catch a use after free, so
+// the resident size grows with whatever any earlier test passed through.
+// While this lives, freed memory is handed back every few milliseconds, so
+// the resident size shows what the transfer keeps.
+struct FreedMemoryReleased {
+    FreedMemoryReleased()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_purge_allocator();
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [] { __sanitizer_purge_allocator(); });
+        timer.start();
+#endif
+    }
+    QTimer timer;
+};
 
 struct Outcome {
     bool failed = false;
@@ -35,7 +59,7 @@ Outcome fetch(http::Download& d, const QString& address)
     QObject::connect(&d, &http::Download::progress, &ctx, [&](qint64 received, qint64) { o.lastProgress = received; });
     d.start(address);
     EXPECT_FALSE(o.failed || o.completed) << "nothing is raised from inside start";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return o.failed || o.completed; }, 20000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return o.failed || o.completed; }, 20000));
     return o;
 }
 
@@ -95,36 +119,37 @@ TEST_F(HttpTest, EveryFailureIsAnErrorAndNeverACompletion)
 
 // A hostile or broken server: a transfer brings at most what it may, ends
 // at its deadline however steadily bytes drip, and the process stays small.
+// Each case is ended by the limit it is about; the deadline is short only
+// where it is that limit, so a busy machine can't end a case another way.
 TEST_F(HttpTest, AHostileServerIsCutOffAtItsSizeAndDeadline)
 {
     struct Case {
         const char* name;
         HttpResponse response;
         qint64 limit;     // 0: the default for texts
-        qint64 expected;  // -1: any length up to the limit
         bool completes;
+        http::Download::Failure failure;
+        int deadlineMs = 600000;
     };
     using F = HttpResponse::Failure;
+    using Failure = http::Download::Failure;
     const QByteArray four(4000, 'x');
     const Case cases[] = {
-        {"endless, no length", {200, four, F::Endless}, 0, -1, false},
-        {"a length of 10^12", {200, four, F::HugeLength}, 0, -1, false},
-        {"dripping past the deadline", {200, four, F::Drip, 100}, 0, -1, false},
-        {"a short body", {200, four, F::CloseMidBody}, 0, 4000, false},
-        {"announced other than expected", {200, four}, 0, 4001, false},
-        {"endless past the expected length", {200, four, F::Endless}, 0, 4000, false},
-        {"longer than its limit", {200, four}, 3999, -1, false},
-        {"exactly its limit", {200, four}, 4000, -1, true},
-        {"exactly as expected", {200, four}, 0, 4000, true},
+        {"endless, no length", {200, four, F::Endless}, 0, false, Failure::TooLarge},
+        {"a length of 10^12", {200, four, F::HugeLength}, 0, false, Failure::TooLarge},
+        {"dripping past the deadline", {200, four, F::Drip, 100}, 0, false, Failure::TooSlow, 600},
+        {"a short body", {200, four, F::CloseMidBody}, 0, false, Failure::Broken},
+        {"longer than its limit", {200, four}, 3999, false, Failure::TooLarge},
+        {"exactly its limit", {200, four}, 4000, true, Failure::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.route(QStringLiteral("/f"), c.response);
         http::Download d;
-        d.setDeadline(600);
+        d.setDeadline(c.deadlineMs);
         if (c.limit)
             d.setLimit(c.limit);
-        d.setExpectedLength(c.expected);
+        FreedMemoryReleased released;
         testsupport::PeakMemory memory;
         Outcome o;
         QObject ctx;
@@ -132,15 +157,14 @@ TEST_F(HttpTest, AHostileServerIsCutOffAtItsSizeAndDeadline)
         QObject::connect(&d, &http::Download::completed, &ctx, [&](const QByteArray& b) { o.completed = true; o.bytes = b; });
         d.start(QStringLiteral("http://updates.korvane.example/f"));
         // Stops early, the transfer dropped, should the process grow without
-        // bound; the wait is far past the deadline, so only a transfer that
-        // never ends by itself outlasts it.
-        (void)QTest::qWaitFor([&] { return o.failed || o.completed || memory.growthMb() > 256; },
-                              int(8000 * testsupport::kbWaitScale()));
+        // bound.
+        (void)testsupport::waitFor([&] { return o.failed || o.completed || memory.growthMb() > 256; }, 30000);
         const bool running = d.running();
         d.abort();
         EXPECT_FALSE(running) << "a hostile reply ends by its size or its deadline";
         EXPECT_EQ(o.completed, c.completes) << o.reason.toStdString();
         EXPECT_EQ(o.failed, !c.completes);
+        EXPECT_EQ(d.failure(), c.failure);
         if (c.completes) {
             EXPECT_EQ(o.bytes, four);
         }
@@ -225,10 +249,12 @@ TEST_F(HttpTest, StatusTextLengthAndSourceOfATransfer)
     EXPECT_EQ(d.statusText(), QStringLiteral("Not Found"));
 }
 
-// A body of other than the expected length fails however the server framed
-// it, held in memory or sent to a file; into a file, nothing reaches the
-// path before it is kept, and a failure leaves nothing in the folder.
-TEST_F(HttpTest, ABodyOfAnyOtherThanTheExpectedLengthFailsHoweverItIsFramed)
+// A body is taken as the server framed it, held in memory or sent to a
+// file: one cut short of its length or of its last chunk fails, one whole by
+// its framing (or unframed, ended by its connection) completes. Into a file,
+// nothing reaches the path before it is kept, and a failure leaves nothing
+// in the folder.
+TEST_F(HttpTest, ABodyIsTakenAsTheServerFramedIt)
 {
     struct Case {
         const char* name;
@@ -238,14 +264,12 @@ TEST_F(HttpTest, ABodyOfAnyOtherThanTheExpectedLengthFailsHoweverItIsFramed)
     using F = HttpResponse::Failure;
     const QByteArray whole(1024, 'r');
     const Case cases[] = {
-        {"short, no length, closed", {200, whole.left(500), F::NoLength}, false},
-        {"short, chunked and ended", {200, whole.left(500), F::Chunked}, false},
+        {"short of its length, closed", {200, whole, F::CloseMidBody}, false},
         {"chunked, cut before its last chunk", {200, whole, F::ChunkedCut}, false},
-        {"long, no length, closed", {200, whole + 'x', F::NoLength}, false},
-        {"empty, no length", {200, QByteArray(), F::NoLength}, false},
-        {"exact, no length", {200, whole, F::NoLength}, true},
-        {"exact, chunked", {200, whole, F::Chunked}, true},
-        {"exact, with its length", {200, whole}, true},
+        {"no length, closed", {200, whole, F::NoLength}, true},
+        {"chunked", {200, whole, F::Chunked}, true},
+        {"with its length", {200, whole}, true},
+        {"empty, with its length", {200, QByteArray()}, true},
     };
     for (const bool toFile : {false, true}) {
         for (const Case& c : cases) {
@@ -254,14 +278,13 @@ TEST_F(HttpTest, ABodyOfAnyOtherThanTheExpectedLengthFailsHoweverItIsFramed)
             const QString path = dir.file(QStringLiteral("release.exe"));
             server.route(QStringLiteral("/f"), c.response);
             http::Download d;
-            d.setExpectedLength(whole.size());
             if (toFile)
                 d.setTargetFile(path);
             const Outcome o = fetch(d, QStringLiteral("http://updates.korvane.example/f"));
             EXPECT_EQ(o.completed, c.completes) << o.reason.toStdString();
             EXPECT_FALSE(QFileInfo::exists(path)) << "nothing at the path before it is kept";
             if (!toFile) {
-                EXPECT_EQ(o.bytes, c.completes ? whole : QByteArray());
+                EXPECT_EQ(o.bytes, c.completes ? c.response.body : QByteArray());
                 continue;
             }
             EXPECT_TRUE(o.bytes.isEmpty()) << "the body went to the file";
@@ -269,7 +292,7 @@ TEST_F(HttpTest, ABodyOfAnyOtherThanTheExpectedLengthFailsHoweverItIsFramed)
             QFile kept(path);
             EXPECT_EQ(kept.open(QIODevice::ReadOnly), c.completes);
             if (c.completes) {
-                EXPECT_EQ(kept.readAll(), whole);
+                EXPECT_EQ(kept.readAll(), c.response.body);
             }
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                       c.completes ? QStringList{QStringLiteral("release.exe")} : QStringList{});
@@ -305,7 +328,7 @@ TEST_F(HttpTest, ABodySentToAFileLeavesNothingWhenDroppedOrCut)
     QObject::connect(&d, &http::Download::completed, &ctx, [&](const QByteArray&) { o.completed = true; });
     d.start(QStringLiteral("http://updates.korvane.example/big"));
     const qint64 some = 4 * 1024 * 1024;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return o.failed || d.received() >= some; }, 60000)) << d.received();
+    ASSERT_TRUE(testsupport::waitFor([&] { return o.failed || d.received() >= some; }, 60000)) << d.received();
     ASSERT_FALSE(o.failed) << o.reason.toStdString();
     // The body goes into one file beside the path, which a listing may not show.
     const std::vector<std::string> writing = testsupport::openFilesUnder(dir.path());

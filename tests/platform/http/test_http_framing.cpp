@@ -1,39 +1,78 @@
-// How a body's end is known: by the length expected or announced, or by the
-// last chunk. A body without these ends with its connection, orderly or by a
-// reset alike, and completes without being proven whole; a failure says
-// whether it was the body's size.
+// How a body's end is known, and what a reply's status means for it. The
+// server's own framing proves a body whole: the length it announced, which
+// the body must match, or the last chunk. A body without these ends with its
+// connection, orderly or by a reset alike, and completes without being
+// proven whole. The status comes first: a redirect is followed and its own
+// length and body count for nothing, an error page fails whatever it
+// announces. Each failure says what it was. Every case ends by an event the
+// server controls or by the one limit it is about; the others stay far off.
 #include "platform/http/Http.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Wait.h"
 
-#include <QTest>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using testsupport::HttpResponse;
+using Failure = http::Download::Failure;
 
-TEST(HttpFraming, AWholeBodyIsTheOneWhoseEndWasMarked)
+namespace {
+
+struct Ended {
+    bool completed = false;
+    bool failed = false;
+    QByteArray bytes;
+};
+
+Ended run(http::Download& d, const QString& address)
 {
-    enum class End { ProvenWhole, Unproven, Failed, FailedOnSize };
+    Ended e;
+    QObject ctx;
+    QObject::connect(&d, &http::Download::completed, &ctx, [&](const QByteArray& b) {
+        e.completed = true;
+        e.bytes = b;
+    });
+    QObject::connect(&d, &http::Download::failed, &ctx, [&] { e.failed = true; });
+    d.start(address);
+    EXPECT_TRUE(testsupport::waitFor([&] { return e.completed || e.failed; }, 30000));
+    return e;
+}
+
+} // namespace
+
+TEST(HttpFraming, AWholeBodyIsTheOneWhoseEndTheServerMarked)
+{
+    enum class End { ProvenWhole, Unproven, Failed };
     struct Case {
         const char* name;
         HttpResponse response;
-        qint64 expected;  // -1: none given
         End end;
+        Failure failure = Failure::None;
+        int stallMs = 60000;      // far off, unless the case is about it
+        int deadlineMs = 600000;  // far off, unless the case is about it
     };
     using F = HttpResponse::Failure;
     const QByteArray body(4000, 'b');
     const Case cases[] = {
-        {"length announced", {200, body}, -1, End::ProvenWhole},
-        {"chunked to the last chunk", {200, body, F::Chunked}, -1, End::ProvenWhole},
-        {"no length, closed", {200, body, F::NoLength}, -1, End::Unproven},
-        {"no length, reset", {200, body, F::NoLengthReset}, -1, End::Unproven},
-        {"no length, the length expected", {200, body, F::NoLength}, 4000, End::ProvenWhole},
-        {"chunked, closed before the last chunk", {200, body, F::ChunkedCut}, -1, End::Failed},
-        {"chunked, reset before the last chunk", {200, body, F::ChunkedReset}, -1, End::Failed},
-        {"announced length, closed midway", {200, body, F::CloseMidBody}, 4000, End::Failed},
-        {"no length, shorter than expected", {200, body, F::NoLength}, 8000, End::FailedOnSize},
-        {"announced other than expected", {200, body}, 2000, End::FailedOnSize},
-        {"chunked, longer than expected", {200, body, F::Chunked}, 2000, End::FailedOnSize},
+        {"length announced", {200, body}, End::ProvenWhole},
+        {"chunked to the last chunk", {200, body, F::Chunked}, End::ProvenWhole},
+        {"an empty body with its length", {200, QByteArray()}, End::ProvenWhole},
+        {"no length, closed", {200, body, F::NoLength}, End::Unproven},
+        {"no length, reset", {200, body, F::NoLengthReset}, End::Unproven},
+        {"chunked, closed before the last chunk", {200, body, F::ChunkedCut}, End::Failed, Failure::Broken},
+        {"chunked, reset before the last chunk", {200, body, F::ChunkedReset}, End::Failed, Failure::Broken},
+        {"short of its length, closed", {200, body, F::CloseMidBody}, End::Failed, Failure::Broken},
+        {"short of its length, reset", {200, body, F::ResetMidBody}, End::Failed, Failure::Broken},
+        {"stalled", {200, body, F::Stall}, End::Failed, Failure::Stalled, 300},
+        {"dripping past the deadline", {200, body, F::Drip, 20}, End::Failed, Failure::TooSlow, 60000, 300},
+        {"endless, no length", {200, body, F::Endless}, End::Failed, Failure::TooLarge},
+        {"a length of 10^12", {200, body, F::HugeLength}, End::Failed, Failure::TooLarge},
+        {"not found, with a length", {404, body}, End::Failed, Failure::Status},
+        {"unavailable, with a length", {503, body}, End::Failed, Failure::Status},
+        {"an error page past the limit", {500, QByteArray(100000, 'e')}, End::Failed, Failure::Status},
+        {"a redirect that leads nowhere", {302, QByteArray()}, End::Failed, Failure::Status},
     };
     testsupport::HttpServer server;
     ASSERT_TRUE(server.isListening());
@@ -41,23 +80,91 @@ TEST(HttpFraming, AWholeBodyIsTheOneWhoseEndWasMarked)
         SCOPED_TRACE(c.name);
         server.route(QStringLiteral("/r"), c.response);
         http::Download d;
-        d.setExpectedLength(c.expected);
-        bool completed = false, failed = false;
-        QObject::connect(&d, &http::Download::completed, [&] { completed = true; });
-        QObject::connect(&d, &http::Download::failed, [&] { failed = true; });
-        d.start(server.base() + QStringLiteral("/r"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return completed || failed; }, 20000));
+        d.setLimit(64 * 1024);
+        d.setStallTimeout(c.stallMs);
+        d.setDeadline(c.deadlineMs);
+        const Ended e = run(d, server.base() + QStringLiteral("/r"));
         switch (c.end) {
         case End::ProvenWhole:
         case End::Unproven:
-            EXPECT_TRUE(completed);
+            ASSERT_TRUE(e.completed);
+            EXPECT_EQ(e.bytes, c.response.body);
             EXPECT_EQ(d.wholeProven(), c.end == End::ProvenWhole);
+            EXPECT_EQ(d.failure(), Failure::None);
             break;
         case End::Failed:
-        case End::FailedOnSize:
-            EXPECT_TRUE(failed);
-            EXPECT_EQ(d.failedOnSize(), c.end == End::FailedOnSize);
+            ASSERT_TRUE(e.failed);
+            EXPECT_EQ(d.failure(), c.failure);
             break;
+        }
+    }
+}
+
+// A redirect to a mirror is followed on both roads, in memory and into a
+// file, whether or not it announced a length: the body, its length and its
+// source are the mirror's, and nothing of the redirect's own body is in the
+// file. A mirror that answers with an error page fails by its status.
+TEST(HttpFraming, ARedirectIsFollowedAndItsOwnBodyIsNotTheOneFetched)
+{
+    testsupport::HttpServer server;
+    testsupport::HttpServer mirror;
+    ASSERT_TRUE(server.isListening());
+    ASSERT_TRUE(mirror.isListening());
+    const QByteArray release(20000, 'm');
+    mirror.route(QStringLiteral("/files/release"), {200, release});
+    mirror.route(QStringLiteral("/files/chunked"), {200, release, HttpResponse::Failure::Chunked});
+    mirror.route(QStringLiteral("/files/gone"), {404, "gone from the mirror"});
+    const auto to = [&](const char* path) { return (mirror.base() + QLatin1String(path)).toUtf8(); };
+    struct Case {
+        const char* name;
+        HttpResponse redirect;
+        bool completes;
+        qint64 length;  // the mirror's
+    };
+    using F = HttpResponse::Failure;
+    const Case cases[] = {
+        {"302 with a length of 0", {302, QByteArray(), F::None, 200, to("/files/release")}, true, release.size()},
+        {"302 without a length", {302, "Moved", F::NoLength, 200, to("/files/release")}, true, release.size()},
+        {"302 with a body of its own", {302, "See the mirror", F::None, 200, to("/files/release")}, true,
+         release.size()},
+        {"301 to a chunked body", {301, QByteArray(), F::None, 200, to("/files/chunked")}, true, -1},
+        {"307 with a length past the limit", {307, QByteArray(40000, 'r'), F::None, 200, to("/files/release")}, true,
+         release.size()},
+        {"302 to an error page", {302, QByteArray(), F::None, 200, to("/files/gone")}, false, 0},
+    };
+    for (const bool toFile : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (toFile ? ", into a file" : ", in memory"));
+            testsupport::TempDir dir;
+            const QString path = dir.file(QStringLiteral("release.exe"));
+            server.route(QStringLiteral("/download.php"), c.redirect);
+            mirror.clearRequests();
+            http::Download d;
+            d.setLimit(30000);
+            if (toFile)
+                d.setTargetFile(path);
+            const Ended e = run(d, server.base() + QStringLiteral("/download.php?f=/rel/x.exe"));
+            EXPECT_EQ(mirror.requests().size(), 1) << "the mirror is asked";
+            if (!c.completes) {
+                EXPECT_TRUE(e.failed);
+                EXPECT_EQ(d.failure(), Failure::Status);
+                EXPECT_FALSE(d.keepFile());
+                EXPECT_FALSE(QFileInfo::exists(path));
+                continue;
+            }
+            ASSERT_TRUE(e.completed);
+            EXPECT_EQ(d.contentLength(), c.length);
+            EXPECT_TRUE(d.wholeProven());
+            EXPECT_EQ(d.finalUrl().port(), mirror.port());
+            EXPECT_EQ(d.received(), release.size());
+            if (!toFile) {
+                EXPECT_EQ(e.bytes, release);
+                continue;
+            }
+            ASSERT_TRUE(d.keepFile());
+            QFile kept(path);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), release);
         }
     }
 }
