@@ -17,6 +17,7 @@
 #include "ui_MFUMain.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -763,9 +764,12 @@ void MFUMain::WaitForReset(double seconds, int wakeKind)
         // Close raises LinkAbort and ends the program itself.
         if (!LinkAbort)
             showNoRestart();
-        // Only Close ends this wait.
-        for (;;)
+        // Only Close ends this wait; it sleeps until an event comes, so a
+        // window left open on this notice doesn't hold a core.
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             Yield();
+        }
     }
     refreshNotice();
     SetTaskStatus(T(777));
