@@ -59,6 +59,10 @@ TEST_F(ReleaseCheck, TheUpdateCommandShowsTheWizardAndNextFetchesTheBetaDescript
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.ui->Label1->text(), QStringLiteral("Korvane Keelbook"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Korvane Keelbook ") + T(1));
+    // The desktop's title bar carries that caption: the window can be moved
+    // and closed from its frame, and no drawn bar repeats it.
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(w.ui->PlaxonForm1->isVisible());
     EXPECT_EQ(w.ui->lbWelcome->text(), T(2) + QLatin1Char(' ') + T(25));
     EXPECT_TRUE(w.ui->lstProduct->isHidden());
     EXPECT_TRUE(rig.server.requests().isEmpty()) << "the check waits for Next";
