@@ -690,6 +690,11 @@ void frm_Kindler::downloadRelease()
     const int widths[] = {150, 100, 80};
     for (int c = 0; c < 3; ++c)
         list->setColumnWidth(c, std::max(widths[c], headingWidth(list, c)));
+    // The percentage is written with all its digits: the column holds them
+    // rather than cutting them off.
+    list->setColumnWidth(1, std::max(list->columnWidth(1),
+                                     list->fontMetrics().horizontalAdvance(QStringLiteral("99.6666666666667"))
+                                         + 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12));
     sizeColour_ = HandOver::Red;
     auto* row = new QTreeWidgetItem(list);
     row->setIcon(0, ui->cmdDownload->icon());
