@@ -66,14 +66,17 @@ public:
     // Writes the registry values of the form and unregisters the view.
     void Form_Unload() override;
     // Writes the editor into the current dive's row. A save that no change
-    // check preceded since the last edit runs the check first; while a value
-    // is refused (DiveFormState 3) nothing is saved and the state stays.
+    // check preceded since the last edit, or since a refusal that put its
+    // box back, runs the check first; while a value is refused
+    // (DiveFormState 3) nothing is saved and the state stays.
     // Clears NewDivePending and PendingDiveID; DiveFormState 0 afterwards.
     // Errors of the row's update reach the caller.
     void DIVE_Update_DiveData() override;
     // Checks the boxes and copies what differs into CurrentDive; true when
-    // anything differed. Only in DiveFormState 2; a refused value shows its
-    // message, sets DiveFormState 3 and gives false.
+    // anything differed. Only in DiveFormState 2, or 3 after a refusal that
+    // put the box back at what it held before (the other edits still wait);
+    // a refused value shows its message, sets DiveFormState 3 and gives
+    // false.
     bool Dive_IsAnyChange() override;
     // Shows the current dive (every per-dive value reset first).
     void DIVE_InitDiveInfo() override;
@@ -222,6 +225,8 @@ private:
     void recomputeSac(int tank, bool typedPressures = false);
     void markEdited();
     void showModePanels(bool freeDive);
+    // SelectedTankTab := the tank page SmartTab2 shows.
+    void showingTankPage();
     void leaveGaugeMode();
     // The box's text as a number (regional or "." separator).
     double boxNumber(int index) const;
@@ -239,6 +244,9 @@ private:
     bool refusedBeyondLog(int index);
     // Check steps; false stops the check (a value refused).
     bool checkDate(bool& changed);
+    // The date box back at the last date it held that was taken (loaded,
+    // or accepted when the diver left it or at a change check).
+    void restoreLastGoodDate();
     bool checkPressures(bool& changed);
     bool checkTimes(bool& changed);
     void checkGases(bool& changed);
@@ -276,8 +284,12 @@ private:
     std::array<bool, 3> tankBoxesFilled_{};
     // Edits made since the last complete change check.
     bool uncheckedEdits_ = false;
+    // The last refusal put its box back at what it held before: nothing
+    // refused is left, and the next check or save goes on with the rest.
+    bool refusalPutBack_ = false;
     bool loading_ = false;
-    // The change check is running: the lost-focus checks leave the boxes to it.
+    // The change check, or a box's lost-focus check, is running: the
+    // lost-focus checks leave the boxes to it.
     bool checking_ = false;
     dao::Variant loadedTemp_;
     dao::Variant loadedAvgDepth_;

@@ -28,12 +28,14 @@ using Global_Functions::GetText;
 
 namespace {
 
-void refuse(int text, const QStringList& values = {})
+void refuseWith(const QString& prompt)
 {
-    QString prompt = GetText(text);
-    for (const QString& value : values)
-        prompt = prompt.arg(value);
     msgbox::MsgBox(prompt, msgbox::OKOnly | msgbox::Critical, GetText(605));
+}
+
+void refuse(int text)
+{
+    refuseWith(GetText(text));
 }
 
 // The number at the start of a text, "." as the decimal point; 0 without one.
@@ -240,7 +242,8 @@ bool DiveFrm::refusedBeyondLog(int index)
         unit = Units_Opt(0)->itemText(UnitSystem == 1 ? 1 : 0);
     if (held->tank > 0)
         name += QStringLiteral(" (") + GetText(560) + QStringLiteral(" %1)").arg(held->tank);
-    refuse(9204, {name, limitText(largestTaken(held->kind)), unit});
+    // One pass over the text: a name or unit holding "%2" stays as it reads.
+    refuseWith(GetText(9204).arg(name, limitText(largestTaken(held->kind)), unit));
     if (held->tank == 0) {
         const auto shown = shown_.find(box);
         box->setText(shown != shown_.end() ? shown->second : QString());
@@ -271,6 +274,7 @@ bool DiveFrm::refusedBeyondLog(int index)
         sys::attempt([this, n] { recomputeSac(int(n), true); });
     }
     DiveFormState = 3;
+    refusalPutBack_ = true;
     if (held->tank > 0)
         ui->SmartTab2->setCurrentIndex(held->tank - 1);
     box->setFocus();
@@ -287,6 +291,11 @@ void DiveFrm::Update_DataType()
 
 bool DiveFrm::Dive_IsAnyChange()
 {
+    // A refused value went back to what its box showed before; the other
+    // edits still wait, and are checked again as any edit is.
+    if (DiveFormState == 3 && refusalPutBack_)
+        DiveFormState = 2;
+    refusalPutBack_ = false;
     if (DiveFormState != 2)
         return false;
     // A refusal's message box takes the focus from the box it names; the
@@ -511,18 +520,27 @@ void DiveFrm::checkGases(bool& changed)
     }
 }
 
+void DiveFrm::restoreLastGoodDate()
+{
+    QLineEdit* box = Masked1(0);
+    const auto shown = shown_.find(box);
+    const QString good = shown != shown_.end() ? shown->second : MaskedTextOnFocus;
+    box->setText(good);
+    // The refusal's message box handed the focus back and forth: the text
+    // the box had on entering is the good one, not the refused one.
+    MaskedTextOnFocus = good;
+}
+
 bool DiveFrm::checkDate(bool& changed)
 {
     QLineEdit* box = Masked1(0);
     if (boxUntouched(box))
         return true;
     const QString text = box->displayText();
-    // Taken before the message: the focus coming back after it reads the
-    // refused text as the box's own.
-    const QString previous = MaskedTextOnFocus;
     if (!IsValidDate(text)) {
-        box->setText(previous);
+        restoreLastGoodDate();
         DiveFormState = 3;
+        refusalPutBack_ = true;
         box->setFocus();
         return false;
     }
@@ -557,6 +575,7 @@ bool DiveFrm::checkPressures(bool& changed)
         if (!IsValidPressure(typed)) {
             box->setText(numberText(Global_Functions::ShowPressure(static_cast<const dao::Variant&>(*p.value))));
             DiveFormState = 3;
+            refusalPutBack_ = true;
             box->setFocus();
             return false;
         }
@@ -750,16 +769,14 @@ const std::map<QString, dao::Variant>& DiveFrm::savedRowValues() const
 
 void DiveFrm::DIVE_Update_DiveData()
 {
+    // Only the change check takes the boxes: a save it did not precede
+    // runs it first, so nothing typed is lost; so does a save after a
+    // refusal that put its box back, for the edits still waiting.
+    if ((DiveFormState == 3 && refusalPutBack_) || (DiveFormState == 2 && uncheckedEdits_))
+        Dive_IsAnyChange();
     // A refused value is saved as nothing; the diver stays on it.
     if (DiveFormState == 3)
         return;
-    // Only the change check takes the boxes: a save it did not precede
-    // runs it first, so nothing typed is lost.
-    if (DiveFormState == 2 && uncheckedEdits_) {
-        Dive_IsAnyChange();
-        if (DiveFormState == 3)
-            return;
-    }
     NewDivePending = false;
     PendingDiveID = -1;
     const std::map<QString, dao::Variant> values = rowValues();

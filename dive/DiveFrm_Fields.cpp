@@ -19,7 +19,10 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
+
+#include <algorithm>
 
 using Global_Functions::GetText;
 
@@ -106,10 +109,9 @@ void DiveFrm::connectHandlers()
     ui->LocationCbo->installEventFilter(this);
     ui->MemoTxt->installEventFilter(this);
     ui->MemoTxt->viewport()->installEventFilter(this);
-    connect(ui->SmartTab2, &QTabWidget::tabBarClicked, this, [this](int page) {
-        if (page >= 0)
-            SelectedTankTab = uint8_t(page + 1);
-    });
+    // However the page changes (a click, the wheel over the tabs, the keys,
+    // or a tab hidden by the dive shown), the page shown is the tank served.
+    connect(ui->SmartTab2, &QTabWidget::currentChanged, this, [this] { showingTankPage(); });
     connect(ui->Cmd, &commandbar::ToolBar::itemClicked, this,
             [this](const QString& key) { guarded([this, key] { Cmd_ItemClick(key); }); });
     connect(ui->CylOptCmd, &QToolButton::clicked, this, [this] { guarded([this] { CylOptCmd_Click(); }); });
@@ -142,13 +144,19 @@ bool DiveFrm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut:
         if (loading_ || (checking_ && (isMasked || isText3)))
             break;
-        if (isMasked)
-            guarded([this, masked] { Masked1_LostFocus(masked); });
-        else if (isText3)
-            guarded([this, text3] { Text3_LostFocus(text3); });
-        else if (watched == ui->MemoTxt)
+        if (isMasked || isText3) {
+            // A refusal's message box takes the focus from the window; a
+            // box that kept it there (a menu was opened over it) loses it
+            // again, and would be checked again before it shows its last
+            // good value. One check at a time says it once.
+            const QScopedValueRollback<bool> checking(checking_, true);
+            if (isMasked)
+                guarded([this, masked] { Masked1_LostFocus(masked); });
+            else
+                guarded([this, text3] { Text3_LostFocus(text3); });
+        } else if (watched == ui->MemoTxt) {
             CurrentDive.MEMO = ui->MemoTxt->toPlainText();
-        else if (watched == Combo1(0) && Combo1(0)->currentIndex() >= 0) {
+        } else if (watched == Combo1(0) && Combo1(0)->currentIndex() >= 0) {
             const int index = Combo1(0)->currentIndex();
             if (!(index == 0 && CurrentDive.FO2.isNumber() && CurrentDive.FO2.toDouble() < 21))
                 CurrentDive.FO2 = index + 20;
@@ -209,7 +217,7 @@ void DiveFrm::Masked1_LostFocus(int index)
         if (boxUntouched(box))
             return;
         if (!IsValidDate(box->displayText())) {
-            box->setText(MaskedTextOnFocus);
+            restoreLastGoodDate();
             box->setFocus();
             return;
         }
@@ -344,6 +352,11 @@ bool deviceDive()
     return (CurrentDive.CurrentDataType & 1) || CurrentDive.CurrentDataType == 8;
 }
 } // namespace
+
+void DiveFrm::showingTankPage()
+{
+    SelectedTankTab = uint8_t(std::clamp(ui->SmartTab2->currentIndex(), 0, 2) + 1);
+}
 
 // A free dive shows the blank panel with its time unit where the tank tabs
 // stand; the other modes the tank tabs.

@@ -109,12 +109,15 @@ void DiveFrm::resetDiveValues()
 
 void DiveFrm::DIVE_InitDiveInfo()
 {
-    SelectedTankTab = 1;
+    // The page shown is the page the tank commands serve; the load leaves
+    // the page as it was unless the dive has fewer tanks.
+    showingTankPage();
     DiveFormState = 0;
     CurrentDive.IsFreeDive = false;
     CurrentDive.IsGaugeDive = false;
     DateTimeChanged = false;
     uncheckedEdits_ = false;
+    refusalPutBack_ = false;
     if (MDI_Module::diveListAtEnd())
         return;
     loading_ = true;
@@ -122,6 +125,7 @@ void DiveFrm::DIVE_InitDiveInfo()
     // activations, clicks), which values set here do not raise.
     resetDiveValues();
     sys::attempt([this] { loadDive(); });
+    showingTankPage();
     rememberAll();
     loadedRow_ = rowValues();
     // What the row holds, so a save mends a GAUGEDIVE out of step with the mode.

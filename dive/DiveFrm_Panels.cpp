@@ -447,7 +447,10 @@ void DiveFrm::CylOptCmd_Click()
     if (DiveFormState == 3)
         return;
     if (changed || NewDivePending) {
-        if (MDI_Module::askToSaveDive())
+        const MDI_Module::SaveAnswer answer = MDI_Module::askToSaveDive();
+        if (answer == MDI_Module::SaveAnswer::Stay)
+            return;
+        if (answer == MDI_Module::SaveAnswer::Yes)
             DIVE_Update_DiveData();
         if (DiveFormState == 3)
             return;

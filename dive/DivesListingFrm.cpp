@@ -233,7 +233,11 @@ void DivesListingFrm::NewGrid_Click()
         if (DiveFormState == 3)
             return;
         if (changed || NewDivePending) {
-            if (MDI_Module::askToSaveDive()) {
+            const MDI_Module::SaveAnswer answer = MDI_Module::askToSaveDive();
+            // Backing out of the question keeps the dive shown, as it is.
+            if (answer == MDI_Module::SaveAnswer::Stay)
+                return;
+            if (answer == MDI_Module::SaveAnswer::Yes) {
                 dive->DIVE_Update_DiveData();
             } else if (NewDivePending) {
                 MDI_Module::DropNewDive();

@@ -69,8 +69,9 @@ void ReloadDiveList();
 // The same; askToSave false leaves out the offer to save the dive editor's
 // edits, for a reload after those edits were refused.
 void ReloadDiveList(bool askToSave);
-// Deletes the row of the new dive the diver chose not to save (PendingDiveID,
-// whichever dive is current) and reloads the list without offering the
+// Deletes the rows of the new dive the diver chose not to save (PendingDiveID,
+// whichever dive is current: its DIVEDATA row and whatever was stored for it
+// at once, such as its cylinder choices or photos) and reloads the list without offering the
 // dropped dive's edits again: a Yes to that offer would write them over the
 // dive that becomes current.
 void DropNewDive();
@@ -104,9 +105,11 @@ private:
 // the query view is only hidden. Leaving the Dive view runs the editor's
 // change check first: a value that failed it (DiveFormState 3) keeps the
 // editor open and the result is false, with nothing asked. Otherwise a
-// pending new dive is offered for saving (text 231; on No only the row of
-// PendingDiveID is deleted), or else the edits of a stored dive are. True
-// when the view was left or was not the registered one.
+// pending new dive is offered for saving (text 231; on No the rows of
+// PendingDiveID in every per-dive table are deleted), or else the edits of a
+// stored dive are. The diver backing out of the question keeps the editor
+// open as it was, and the result is false. True when the view was left or
+// was not the registered one.
 bool LeaveForm(int view);
 // Shows the view with the dive tools it needs; nothing for the registered view.
 void ShowChildForm(int view);
@@ -117,8 +120,18 @@ void ReturnToForm(int view);
 void SaveFormInfo(int view);
 // True without a dives list or past its last row.
 bool diveListAtEnd();
-// Text 231 under title 605: save the dive editor's changes? True on Yes.
-bool askToSaveDive();
+// The diver's answer to the dive editor's question.
+enum class SaveAnswer {
+    Yes,   // save the editor into the dive
+    No,    // drop the edits, or the new dive
+    Stay,  // neither: Escape or the box closed; the caller goes nowhere and
+           // the editor keeps all it holds
+};
+// Text 231 under title 605, with Yes and No and the stop icon. A key or a
+// close meant to back out chooses neither button for the diver.
+SaveAnswer askToSaveDive();
+// The rows a dive has in the per-dive tables of a log, DIVEDATA among them.
+extern const char* const PerDiveTables[10];
 
 // --- Tool bar and status bar of the main window ---
 

@@ -9,6 +9,10 @@
 #include "platform/msgbox/MsgBox.h"
 #include "platform/system/System.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QStringBuilder>
 
 #include <exception>
@@ -38,19 +42,53 @@ void markPersonal(MainWindowServices& w)
     w.SetNavSelected(QStringLiteral("Personal"), true);
 }
 
-// The new dive was never saved: only its DIVEDATA row exists. Only that row
-// goes, by the key its insert returned: the current dive may be another one
-// (a search hides the new dive), and after a failed insert there is none.
+// The question about the editor's edits. A message box with Yes and No
+// takes Escape and its close button as No, which here would throw away what
+// was typed, or the new dive, and go on: both only close the question.
+class SaveQuestion : public QMessageBox {
+public:
+    SaveQuestion(const QString& prompt, const QString& title, QWidget* owner)
+        : QMessageBox(QMessageBox::Critical, title, prompt, QMessageBox::Yes | QMessageBox::No, owner)
+    {
+        setTextFormat(Qt::PlainText);
+        setDefaultButton(QMessageBox::Yes);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        // Past the message box's own handling, which clicks its escape button.
+        QDialog::closeEvent(event);
+    }
+};
+
+// The new dive was never saved, but its rows were: the DIVEDATA row, and
+// what the editor and the views store at once (the cylinder choices its
+// load makes, photos). They go by the key the insert returned: the current
+// dive may be another one (a search hides the new dive), and after a failed
+// insert there is none. One transaction, so the dive goes whole or stays
+// whole; a table an older log lacks is passed over.
 void deleteNewDiveRow()
 {
     const int32_t pending = PendingDiveID;
     NewDivePending = false;
     PendingDiveID = -1;
-    if (pending < 1)
+    if (pending < 1 || !LogDatabase)
         return;
-    SqlText = QStringLiteral("Delete * from DIVEDATA where DIVEID = %1 ;").arg(pending);
-    if (LogDatabase)
+    dao::Transaction tx(*LogDatabase);
+    for (const char* table : PerDiveTables) {
+        SqlText = QStringLiteral("Delete from %1 where DIVEID = %2 ;").arg(QString::fromLatin1(table)).arg(pending);
         LogDatabase->execute(SqlText, dao::NoFailOnError);
+    }
+    tx.commit();
 }
 
 // From here on nothing may keep the editor from closing; it closes before the
@@ -73,7 +111,10 @@ bool leaveDiveView(MainWindowServices& w)
     if (DiveFormState == 3)
         return false;
     if (NewDivePending) {
-        if (!askToSaveDive()) {
+        const SaveAnswer answer = askToSaveDive();
+        if (answer == SaveAnswer::Stay)
+            return false;
+        if (answer == SaveAnswer::No) {
             discardNewDive(w);
             return true;
         }
@@ -84,7 +125,10 @@ bool leaveDiveView(MainWindowServices& w)
     } else if (changed) {
         // Edits of a stored dive are offered for saving as a move between
         // dives offers them, rather than dropped without a word.
-        if (askToSaveDive())
+        const SaveAnswer answer = askToSaveDive();
+        if (answer == SaveAnswer::Stay)
+            return false;
+        if (answer == SaveAnswer::Yes)
             dive->DIVE_Update_DiveData();
     }
     sys::attempt([&] { w.CloseForm(View::Dive); });
@@ -98,10 +142,30 @@ bool diveListAtEnd()
     return !DiveListRs || DiveListRs->eof();
 }
 
-bool askToSaveDive()
+const char* const PerDiveTables[10] = {"DIVE_DC_SETTINGS", "DIVEDATA",  "BUDDIES", "CAPTAIN",   "CREWS",
+                                        "DIVEDETAILS",      "DIVETYPES", "PHOTOS",  "ACCESSORY", "DIVE_CYLINDERS"};
+
+SaveAnswer askToSaveDive()
 {
-    return msgbox::MsgBox(Global_Functions::GetText(231), msgbox::YesNo | msgbox::Critical,
-                          Global_Functions::GetText(605)) == msgbox::Yes;
+    const QString prompt = Global_Functions::GetText(231);
+    const QString title = Global_Functions::GetText(605);
+    if (msgbox::scripted()) {
+        switch (msgbox::MsgBox(prompt, msgbox::YesNo | msgbox::Critical, title)) {
+        case msgbox::Yes: return SaveAnswer::Yes;
+        case msgbox::No: return SaveAnswer::No;
+        default: return SaveAnswer::Stay;
+        }
+    }
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    SaveQuestion box(prompt, title, owner);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Yes))
+        return SaveAnswer::Yes;
+    if (box.clickedButton() == box.button(QMessageBox::No))
+        return SaveAnswer::No;
+    return SaveAnswer::Stay;
 }
 
 // --- Tool bar and status bar ---

@@ -320,7 +320,11 @@ bool MDI_MainFrm::SettlePendingDiveEdits()
         if (DiveFormState == 3)
             return false;
         if (changed || NewDivePending) {
-            if (askToSaveDive()) {
+            const MDI_Module::SaveAnswer answer = askToSaveDive();
+            // Backing out of the question keeps the dive and all it holds.
+            if (answer == MDI_Module::SaveAnswer::Stay)
+                return false;
+            if (answer == MDI_Module::SaveAnswer::Yes) {
                 saveDive();
             } else if (NewDivePending) {
                 MDI_Module::DropNewDive();
@@ -430,8 +434,14 @@ void MDI_MainFrm::moveDive(const QString& key)
 void MDI_MainFrm::UpdateMDIInfo(bool askToSave)
 {
     if (askToSave && CurrentView == View::Dive) {
-        if (diveChanged() && askToSaveDive())
-            saveDive();
+        if (diveChanged()) {
+            const MDI_Module::SaveAnswer answer = askToSaveDive();
+            // Backing out of the question keeps what the editor shows.
+            if (answer == MDI_Module::SaveAnswer::Stay)
+                return;
+            if (answer == MDI_Module::SaveAnswer::Yes)
+                saveDive();
+        }
         if (DiveFormState == 3)
             return;
     }

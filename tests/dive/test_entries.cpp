@@ -104,9 +104,11 @@ TEST_F(DiveEditorTest, KeyEntriesReachTheRowOrAreRefused)
             e->DIVE_Update_DiveData();
         } else {
             EXPECT_EQ(DiveFormState, 3);
-            // A refused value saves nothing and keeps the diver on it.
+            // A value still refused saves nothing and keeps the diver on it;
+            // a date is back at the last good one and no longer holds the
+            // save of the rest.
             e->DIVE_Update_DiveData();
-            EXPECT_EQ(DiveFormState, 3);
+            EXPECT_EQ(DiveFormState == 3, QString::fromLatin1(c.column) != QLatin1String("DIVEDATE"));
         }
         const dao::Variant stored = Column(ids[0], c.column);
         if (c.value.isNull())
