@@ -2,14 +2,17 @@
 // page shown however it was chosen; backing out of the save question loses
 // nothing and goes nowhere; a new dive the diver discards leaves nothing in
 // the log; a refused date is said once and the box shows the last good date
-// again, however the diver leaves it.
+// again, however the diver leaves it; a refusal names the box as it reads.
 #include "tests/dive/DiveTestSupport.h"
 
 #include "logdb/MDI_Module.h"
 #include "people/AddDiveOption.h"
+#include "platform/paths/Paths.h"
 #include "tests/support/WheelNotch.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -362,4 +365,38 @@ TEST_F(DiveEditorTest, ARefusedDateIsSaidOnceHoweverTheDiverLeavesTheBox)
         EXPECT_EQ(Column(ids[0], "MEMO").toStringOr(QString()), QStringLiteral("Drift along the wall"));
         EXPECT_EQ(Column(ids[0], "DIVEDATE"), row.at(QStringLiteral("DIVEDATE")));
     }
+}
+
+// --- The refusal of a figure the row can't hold ---
+
+TEST_F(DiveEditorTest, TheRefusalOfAFigureShowsTheBoxsNameAsItReads)
+{
+    StartWith({{0, 0, {{"MDEPTH", 100}, {"BTIME", 40}}}});
+    // A language whose word for a tank holds what reads as a place for a value.
+    testsupport::TempDir dir;
+    const QString lng = dir.file(QStringLiteral("KCI.lng"));
+    ASSERT_TRUE(QFile::copy(QDir(paths::programFolder()).filePath(QStringLiteral("KCI.lng")), lng));
+    QFile::setPermissions(lng, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        auto db = dao::Database::open(lng);
+        db->execute(QStringLiteral("UPDATE CONTENTS SET LANG1 = 'Tank %2' WHERE ID = 560"));
+        db->close();
+    }
+    Global_Functions::OpenLanguageDB(lng);
+    // The shipped texts come back however the test ends.
+    struct ShippedTexts {
+        ~ShippedTexts() { Global_Functions::OpenLanguageDB(); }
+    } shipped;
+    ASSERT_EQ(T(560), QStringLiteral("Tank %2"));
+    DiveFrm* e = OpenEditor(0);
+    ASSERT_NE(e, nullptr);
+    Type(e->Text3(28), QStringLiteral("35791395"));
+    msgbox::clear();
+    window->SmartUI1_ItemClick(QStringLiteral("Save"));
+    const QStringList said = Prompts();
+    // The name stands as it reads, "%2" and all, beside the largest figure.
+    const QString expected = T(9204).arg(T(625) + QStringLiteral(" (Tank %2 1)"), QStringLiteral("35791394.1"), T(409));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0].toStdString(), expected.toStdString());
+    EXPECT_TRUE(said[0].contains(QStringLiteral("Tank %2 1"))) << said[0].toStdString();
 }
