@@ -222,6 +222,11 @@ private:
     // Brings the cursor back to a dive by its DIVEID (the first row when it
     // is gone), and the bar, CurrentDiveID and the visible view with it.
     void returnToDive(int32_t diveId);
+    // Leaves the shown view before another log takes this one's place, so
+    // its question is asked while its log is open; false, with the view as
+    // it was, when the diver backs out of it or a value is refused. The view
+    // left is put in view (-1 when none was shown).
+    bool leaveViewForAnotherLog(int& view);
     // Reopens the dives list; false when it has no row (the empty log shown).
     bool reopenDiveList();
     // Walks the cursor to the first row whose column equals the value; the

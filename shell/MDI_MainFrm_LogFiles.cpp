@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
@@ -448,6 +449,9 @@ void MDI_MainFrm::OpenDiveLog()
         msgbox::MsgBox(GetText(174), msgbox::OKOnly | msgbox::Critical, GetText(280));
         return;
     }
+    int view = -1;
+    if (!leaveViewForAnotherLog(view))
+        return;
     LogPath = chosen;
 
     LogOpenFailed = false;
@@ -493,6 +497,16 @@ void MDI_MainFrm::CreateNewDiveLog()
         return;
     }
 
+    int view = -1;
+    if (!leaveViewForAnotherLog(view))
+        return;
+    // Until the open log is given up for the new one, a failure leaves the
+    // diver where they were.
+    auto back = qScopeGuard([this, &view] {
+        if (view > 0)
+            runCommand([view] { MDI_Module::ReturnToForm(view); });
+    });
+
     // The log is built under another name and takes its own only once its
     // owner is stored, so a program ended half-way never leaves a log without
     // an owner under the diver's name. What such an end left is made again.
@@ -517,6 +531,7 @@ void MDI_MainFrm::CreateNewDiveLog()
     }
     QFile::setPermissions(unfinished, OwnerOnly);
 
+    back.dismiss();
     const QString previous = LogPath;
     LogPath = unfinished;
     LogOpenFailed = false;
@@ -609,6 +624,19 @@ void MDI_MainFrm::BackUpDiveLog()
         }
     }
     removeTrayIcon();
+}
+
+bool MDI_MainFrm::leaveViewForAnotherLog(int& view)
+{
+    view = -1;
+    if (!LogOpen || ShownFormID <= 0)
+        return true;
+    const int shown = CurrentView;
+    bool left = false;
+    runCommand([&left] { left = MDI_Module::LeaveForm(CurrentView); });
+    if (left)
+        view = shown;
+    return left;
 }
 
 void MDI_MainFrm::RestoreDiveLog()

@@ -7,6 +7,7 @@
 
 #include "logdb/MDI_Module.h"
 #include "people/AddDiveOption.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/WheelNotch.h"
 
@@ -178,6 +179,16 @@ TEST_F(DiveEditorTest, BackingOutOfTheSaveQuestionLosesNothingAndGoesNowhere)
         {"next dive from a new dive", true,
          [this] { window->SmartUI1_ItemClick(QStringLiteral("FirstDive")); }},
         {"another view from a new dive", true, [this] { Click(QStringLiteral("Location")); }},
+        {"Open Log", false,
+         [this] {
+             dialogs::queueFile(LogPath);
+             window->SmartUI1_ItemClick(QStringLiteral("OpenLog"));
+         }},
+        {"Open Log from a new dive", true,
+         [this] {
+             dialogs::queueFile(LogPath);
+             window->SmartUI1_ItemClick(QStringLiteral("OpenLog"));
+         }},
     };
     const struct {
         const char* way;

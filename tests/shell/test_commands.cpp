@@ -1338,9 +1338,10 @@ TEST_F(Commands, StartingProgramsAndOpeningDocuments)
     sys::setShellOpenResult(true);
 }
 
-// Another log can't open under an editor that still holds a refused value
-// of this one: the editor closes, and the new dive it held goes.
-TEST_F(Commands, OpeningAnotherLogClosesAnEditorThatRefusedAValue)
+// An editor that holds a refused value keeps the diver on it when another
+// log is asked for, as every other command does: the open log stays open and
+// the new dive it held stays pending, nothing of it lost.
+TEST_F(Commands, OpeningAnotherLogUnderAnEditorThatRefusedAValueStaysOnIt)
 {
     StartWithLog(3);
     const QString first = LogPath;
@@ -1350,6 +1351,8 @@ TEST_F(Commands, OpeningAnotherLogClosesAnEditorThatRefusedAValue)
     Key("AddDive");
     const int32_t added = PendingDiveID;
     ASSERT_GT(added, 0);
+    QWidget* editor = window->viewForm(View::Dive);
+    ASSERT_NE(editor, nullptr);
     {
         Spy spy(*window);
         spy.refuseValue = true;
@@ -1357,12 +1360,11 @@ TEST_F(Commands, OpeningAnotherLogClosesAnEditorThatRefusedAValue)
         dialogs::queueFile(LogFile(QStringLiteral("Other.kbk")));
         Key("OpenLog");
     }
-    EXPECT_EQ(LogPath, LogFile(QStringLiteral("Other.kbk")));
-    EXPECT_EQ(window->viewForm(View::Dive), nullptr);
-    EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
-    EXPECT_FALSE(NewDivePending);
-    EXPECT_EQ(DiveFormState, 0);
-    auto old = dao::Database::open(first);
-    EXPECT_EQ(old->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toInt(), 3);
-    EXPECT_TRUE(old->scalar(QStringLiteral("Select DIVEID from DIVEDATA where DIVEID = ?"), {added}).isNull());
+    EXPECT_EQ(LogPath, first);
+    EXPECT_TRUE(LogOpen);
+    EXPECT_EQ(window->viewForm(View::Dive), editor);
+    EXPECT_EQ(CurrentView, View::Dive);
+    EXPECT_TRUE(NewDivePending);
+    EXPECT_EQ(PendingDiveID, added);
+    EXPECT_FALSE(LogDatabase->scalar(QStringLiteral("Select DIVEID from DIVEDATA where DIVEID = ?"), {added}).isNull());
 }
