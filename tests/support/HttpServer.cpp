@@ -1,4 +1,5 @@
 #include "tests/support/HttpServer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -165,10 +166,22 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
             // size line has promised bytes that never come.
             out.truncate(out.size() - qMin<qsizetype>(out.size() / 2, response.body.size() / 2));
         socket->write(out);
-        if (response.failure == HttpResponse::Failure::ChunkedReset)
-            resetAfter(socket);
-        else
+        if (!cut) {
             socket->disconnectFromHost();
+            return;
+        }
+        // The connection drops a moment after the last bytes, as a cable
+        // pulled does, not with them: Qt 6.4's HTTP client, meeting the end
+        // of a connection while its reading of those bytes is still queued,
+        // can take a chunked body cut short for a whole one. That is Qt's to
+        // mend; what these cases show is how Kindler judges a cut it is told
+        // of.
+        QTimer::singleShot(int(250 * kbWaitScale()), socket, [this, socket, failure = response.failure] {
+            if (failure == HttpResponse::Failure::ChunkedReset)
+                resetAfter(socket);
+            else
+                socket->disconnectFromHost();
+        });
         return;
     }
     case HttpResponse::Failure::Endless:
