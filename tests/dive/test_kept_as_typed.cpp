@@ -1,6 +1,7 @@
 // What the diver enters by hand reads back as entered, in the editor and in
 // the log that the other views read.
 #include "tests/dive/DiveTestSupport.h"
+#include "tests/support/DownloadScript.h"
 
 #include "export/DelimiterOption.h"
 #include "people/AddDiveOption.h"
@@ -263,12 +264,7 @@ namespace {
 // Add Dive, by hand: the editor shows the new dive, pending.
 long long AddManualDive(MDI_MainFrm& window)
 {
-    ModalForms::Queue([](QDialog& d) {
-        auto& dialog = dynamic_cast<AddDiveOption&>(d);
-        dialog.Option1(0)->setChecked(true);
-        dialog.OkCmd_Click();
-        return d.result();
-    });
+    testsupport::queueDiveByHand();
     window.SmartUI1_ItemClick(QStringLiteral("AddDive"));
     return NewDivePending ? PendingDiveID : -1;
 }

@@ -3,6 +3,7 @@
 #include "tests/dive/DiveTestSupport.h"
 
 #include "people/AddDiveOption.h"
+#include "tests/support/DownloadScript.h"
 #include "tests/support/MaskedTyping.h"
 
 #include <QRadioButton>
@@ -15,12 +16,7 @@ TEST_F(DiveEditorTest, AManualDiveIsFoundAsEntered)
     StartWith({{0, 0, {}}}, 0, 1);
     DiveFrm* e = OpenEditor(0);
     ASSERT_NE(e, nullptr);
-    ModalForms::Queue([](QDialog& d) {
-        auto& dialog = dynamic_cast<AddDiveOption&>(d);
-        dialog.Option1(0)->setChecked(true);
-        dialog.OkCmd_Click();
-        return d.result();
-    });
+    testsupport::queueDiveByHand();
     window->SmartUI1_ItemClick(QStringLiteral("AddDive"));
     ASSERT_TRUE(NewDivePending);
     const long long id = PendingDiveID;

@@ -9,6 +9,7 @@
 #include "people/AddDiveOption.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/DownloadScript.h"
 #include "tests/support/WheelNotch.h"
 
 #include <QApplication>
@@ -204,12 +205,7 @@ TEST_F(DiveEditorTest, BackingOutOfTheSaveQuestionLosesNothingAndGoesNowhere)
             ASSERT_NE(e, nullptr);
             QApplication::setActiveWindow(window.get());
             if (r.newDive) {
-                ModalForms::Queue([](QDialog& d) {
-                    auto& dialog = dynamic_cast<AddDiveOption&>(d);
-                    dialog.Option1(0)->setChecked(true);
-                    dialog.OkCmd_Click();
-                    return d.result();
-                });
+                testsupport::queueDiveByHand();
                 window->SmartUI1_ItemClick(QStringLiteral("AddDive"));
                 ASSERT_TRUE(NewDivePending);
                 e = qobject_cast<DiveFrm*>(window->viewForm(View::Dive));
@@ -271,12 +267,7 @@ TEST_F(DiveEditorTest, ADiscardedNewDiveLeavesNothingInTheLog)
         DefaultCylinderID = int32_t(al80);
         DiveFrm* e = OpenEditor(0);
         ASSERT_NE(e, nullptr);
-        ModalForms::Queue([](QDialog& d) {
-            auto& dialog = dynamic_cast<AddDiveOption&>(d);
-            dialog.Option1(0)->setChecked(true);
-            dialog.OkCmd_Click();
-            return d.result();
-        });
+        testsupport::queueDiveByHand();
         window->SmartUI1_ItemClick(QStringLiteral("AddDive"));
         ASSERT_TRUE(NewDivePending);
         const long long id = PendingDiveID;

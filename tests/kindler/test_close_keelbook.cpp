@@ -6,6 +6,7 @@
 #include "people/AddDiveOption.h"
 #include "tests/kindler/KindlerRig.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/DownloadScript.h"
 #include "tests/support/Wait.h"
 
 #include <QFile>
@@ -129,12 +130,7 @@ TEST_F(KeelbookAskedToClose, AModalWindowOfKeelbookKeepsItOpenAndKindlerStartsNo
 TEST_F(KeelbookAskedToClose, KindlersWaitRunningOutWhileKeelbookAsksLeavesKeelbookOpen)
 {
     StartWithLog(2);
-    ModalForms::Queue([](QDialog& d) {
-        auto& dialog = dynamic_cast<AddDiveOption&>(d);
-        dialog.Option1(0)->setChecked(true);
-        dialog.OkCmd_Click();
-        return d.result();
-    });
+    testsupport::queueDiveByHand();
     window->SmartUI1_ItemClick(QStringLiteral("AddDive"));
     ASSERT_TRUE(NewDivePending);
     ASSERT_TRUE(ListPage());

@@ -12,6 +12,7 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
+#include "tests/support/DownloadScript.h"
 #include "tests/support/Wait.h"
 
 #include <QApplication>
@@ -209,12 +210,7 @@ TEST_F(CloseRequestTest, AnAskerThatGivesUpWhileTheSaveQuestionShowsLeavesKeelbo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StartWithLog(2);
-        ModalForms::Queue([](QDialog& d) {
-            auto& dialog = dynamic_cast<AddDiveOption&>(d);
-            dialog.Option1(0)->setChecked(true);
-            dialog.OkCmd_Click();
-            return d.result();
-        });
+        testsupport::queueDiveByHand();
         window->SmartUI1_ItemClick(QStringLiteral("AddDive"));
         ASSERT_TRUE(NewDivePending);
         ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));

@@ -87,12 +87,7 @@ TEST_F(FirstDive, AFirstDiveEnteredByHandIsSavedAndTheDiveToolsShow)
 {
     ASSERT_NO_FATAL_FAILURE(StartOnANewLog());
     EXPECT_FALSE(ToolShown("AddDive")) << "the dive tools are hidden while the log is empty";
-    ModalForms::Queue([](QDialog& d) {
-        auto& dialog = dynamic_cast<AddDiveOption&>(d);
-        dialog.Option1(0)->setChecked(true);
-        dialog.OkCmd_Click();
-        return d.result();
-    });
+    testsupport::queueDiveByHand();
     Click(QStringLiteral("Dive"));
     EXPECT_EQ(Prompts(), QStringList({T(463)}));
     ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));

@@ -2,6 +2,7 @@
 // a remembered number no key can hold names no row, and the dive is added all
 // the same, start after start.
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/DownloadScript.h"
 
 #include "people/AddDiveOption.h"
 
@@ -13,12 +14,7 @@ class RememberedRows : public ShellTest {
 protected:
     static void AnswerByHand()
     {
-        ModalForms::Queue([](QDialog& d) {
-            auto& dialog = dynamic_cast<AddDiveOption&>(d);
-            dialog.Option1(0)->setChecked(true);
-            dialog.OkCmd_Click();
-            return d.result();
-        });
+        testsupport::queueDiveByHand();
     }
     static dao::Variant Value(const char* column)
     {

@@ -27,6 +27,17 @@ struct Download {
     std::function<void(CommFrm&)> afterSave;
 };
 
+// Answers the add-dive dialog the next Add Dive opens: a dive by hand.
+inline void queueDiveByHand()
+{
+    ModalForms::Queue([](QDialog& d) {
+        auto& dialog = dynamic_cast<AddDiveOption&>(d);
+        dialog.Option1(0)->setChecked(true);
+        dialog.OkCmd_Click();
+        return d.result();
+    });
+}
+
 // Queues the answers to the two dialogs the next Add Dive opens: a download
 // from `model`, then the transfer dialog shown, the dive computer read (its
 // pauses shortened), every listed dive marked and saved, and the dialog
