@@ -32,7 +32,13 @@ struct FlashConfig {
     QByteArray newRevision = "1B";  // after a block-1 commit
     quint8 newVersion = 6;          // after a block-2 commit
     bool eraseRingOnCommit = true;
-    int restartSilentMs = 100; // below 0: the restart never ends (endRestart ends it)
+    // How long the loader stays silent after its commit; below 0 the restart
+    // never ends (endRestart ends it). The default is far shorter than the
+    // updater's wake-up interval under test (seconds, sent up to 61 times),
+    // so a wake-up that meets the silence is answered at the next one: the
+    // outcome is the same whichever comes first. A test about the silence
+    // sets its own length, or -1 and ends it itself.
+    int restartSilentMs = 100;
 };
 
 enum class FlashFaultKind {
