@@ -57,5 +57,7 @@ void SubmitFrm::OkCmd_Click()
 
 void SubmitFrm::reject()
 {
-    OkCmd_Click();
+    // Leaving the question is no answer to it, so no address goes to the server.
+    OwnerEMail.clear();
+    QDialog::reject();
 }

@@ -14,7 +14,8 @@ public:
 
     void Opt_Click(int index);
     void OkCmd_Click();
-    // Esc or the window's close: the answer chosen, as OK would take it.
+    // Esc or the window's close: the "no" the window opens with, whatever was
+    // chosen or typed. Only OK sends an address.
     void reject() override;
 
     std::unique_ptr<Ui::SubmitFrm> ui;

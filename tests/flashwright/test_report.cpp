@@ -9,9 +9,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui_SubmitFrm.h"
 
-#include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using testsupport::HttpResponse;
@@ -62,16 +60,8 @@ TEST_F(ReportTest, TheWorkedExampleGoesOutWithTheRegisteredAddressUnasked)
 {
     server.route(QString::fromLatin1(Lookup), {200, "email=Diver@Example.ORG=\r\n"});
     OwnerEMail = QStringLiteral("diver@example.org");
-    // A watch of this test's own, so nothing of it is left for the next.
     bool asked = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            asked = true;
-            w->close();
-        }
-    });
-    watch.start(5);
+    testsupport::whenModal([&](QWidget*) { asked = true; }, window.get());
     run(2);
     EXPECT_FALSE(asked) << "an address equal but for case asks nothing";
     EXPECT_EQ(server.requests().first().target, Lookup);
@@ -80,13 +70,18 @@ TEST_F(ReportTest, TheWorkedExampleGoesOutWithTheRegisteredAddressUnasked)
 
 TEST_F(ReportTest, WithoutARegisteredAddressTheOwnerIsAsked)
 {
-    struct Case { const char* name; QByteArray reply; const char* typed; bool yes; QString arrives; bool escape; };
+    // How the diver leaves the question: OK, Escape, or the title bar's close
+    // (a real close event, as the window manager sends).
+    enum class Leave { Ok, Escape, Close };
+    struct Case { const char* name; QByteArray reply; const char* typed; bool yes; Leave leave; QString arrives; };
     const Case cases[] = {
-        {"no reply text, no", "", "", false, QString(), false},
-        {"another address, yes", "e=other@example.org=\n", "a&b+c@example.org", true, QStringLiteral("a&b+c@example.org"), false},
-        // Esc answers as OK would with the option chosen: no keeps no address.
-        {"no, left with Esc", "", "", false, QString(), true},
-        {"yes, left with Esc", "", "x@example.org", true, QStringLiteral("x@example.org"), true},
+        {"no reply text, no", "", "", false, Leave::Ok, QString()},
+        {"another address, yes", "e=other@example.org=\n", "a&b+c@example.org", true, Leave::Ok, QStringLiteral("a&b+c@example.org")},
+        // Leaving the question is its "no", whatever was chosen and typed.
+        {"no, left with Esc", "", "", false, Leave::Escape, QString()},
+        {"yes, left with Esc", "", "x@example.org", true, Leave::Escape, QString()},
+        {"yes, closed", "e=other@example.org=\n", "x@example.org", true, Leave::Close, QString()},
+        {"no, closed", "", "", false, Leave::Close, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +89,7 @@ TEST_F(ReportTest, WithoutARegisteredAddressTheOwnerIsAsked)
         server.route(QString::fromLatin1(Lookup), {200, c.reply});
         OwnerEMail = QStringLiteral("diver@example.org");
         bool asked = false;
+        bool leftOpen = false;
         testsupport::whenModal([&](QWidget* w) {
             auto* form = qobject_cast<SubmitFrm*>(w);
             ASSERT_NE(form, nullptr);
@@ -106,17 +102,29 @@ TEST_F(ReportTest, WithoutARegisteredAddressTheOwnerIsAsked)
                 form->ui->OkCmd->click();
                 EXPECT_TRUE(form->isVisible()) << "an empty address is asked for";
                 EXPECT_EQ(msgbox::asked().size(), 1);
-                form->ui->Txt->setText(QString::fromLatin1(c.typed));
+                QTest::keyClicks(form->ui->Txt, QString::fromLatin1(c.typed));
             }
-            if (c.escape)
-                QTest::keyClick(form, Qt::Key_Escape);
-            else
+            switch (c.leave) {
+            case Leave::Ok:
                 form->ui->OkCmd->click();
+                break;
+            case Leave::Escape:
+                QTest::keyClick(form->ui->Txt->isVisible() ? static_cast<QWidget*>(form->ui->Txt) : form, Qt::Key_Escape);
+                break;
+            case Leave::Close:
+                form->close();
+                break;
+            }
+            leftOpen = form->isVisible();
         });
         run(2);
         EXPECT_TRUE(asked);
+        EXPECT_FALSE(leftOpen) << "the question ends as the diver left it";
         const QByteArray target = reportTarget();
         ASSERT_FALSE(target.isEmpty());
+        if (c.arrives.isEmpty()) {
+            EXPECT_TRUE(target.endsWith("&email=")) << target.toStdString();
+        }
         const testsupport::HttpRequest& report = server.requests().last();
         EXPECT_EQ(report.queryValue(QStringLiteral("email")), c.arrives);
         EXPECT_EQ(report.queryValue(QStringLiteral("code")), QStringLiteral("45164556694005444503470157"));

@@ -52,9 +52,9 @@ void clearRecords()
     sys::clearStarted();
 }
 
-void whenModal(std::function<void(QWidget*)> act)
+void whenModal(std::function<void(QWidget*)> act, QObject* owner)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(owner);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         QWidget* w = QApplication::activeModalWidget();

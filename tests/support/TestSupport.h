@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QWidget;
 
 namespace testsupport {
@@ -17,8 +18,10 @@ void installIsolation();
 void clearRecords();
 
 // Acts on the next modal window once it is up. Whatever act does, the window
-// is closed afterwards so a failed check can't leave the test waiting.
-void whenModal(std::function<void(QWidget*)> act);
+// is closed afterwards so a failed check can't leave the test waiting. With an
+// owner the watch ends with it, so a window that never came is not acted on
+// in another test (a test that checks nothing is asked).
+void whenModal(std::function<void(QWidget*)> act, QObject* owner = nullptr);
 
 // A fresh temporary folder for one test; removed with the object.
 class TempDir {
