@@ -61,4 +61,7 @@ void KindlerOptFrm::accept()
 
 void KindlerOptFrm::reject()
 {
+    // A close box that did nothing would look like a frozen window; closing
+    // is no OK, so the choice on show is not taken.
+    QDialog::reject();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The update-schedule dialog: never look for updates, or look every so often.
-// It reads UpdateSchedule when it opens and sets it when OK is pressed; it has
-// no close box and is left only through OK.
+// It reads UpdateSchedule when it opens and sets it when OK is pressed. It
+// asks for no close box, but a desktop may draw one anyway: that box and
+// Escape close it with the schedule as it was, never taking the choice shown.
 #include <QDialog>
 #include <memory>
 
@@ -17,7 +18,7 @@ public:
 
     // OK: UpdateSchedule from the choice, then the dialog closes.
     void accept() override;
-    // Escape does not close it.
+    // Escape or the desktop's close box: closes, UpdateSchedule unchanged.
     void reject() override;
 
     // For tests: pick "never" (0) or the list entry of a schedule code (1 to 6).

@@ -3,10 +3,16 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "common/HelpWindow.h"
+#include "shell/KindlerOptFrm.h"
 
 #include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -501,4 +507,27 @@ TEST_F(ShellTest, RememberedNumbers)
     SetReg(QStringLiteral("LastDiveLog"), QStringLiteral("Not Found"));
     window->GetLastUser();
     EXPECT_EQ(LogPath, LogFile(QStringLiteral("Sample Diver 1.0.9.kbk"))) << "the literal text counts as missing";
+}
+
+TEST_F(ShellTest, ClosingTheScheduleDialogKeepsTheScheduleItHad)
+{
+    struct Case {
+        const char* name;
+        std::function<void(KindlerOptFrm&)> leave;
+        int16_t after;
+    } cases[] = {
+        {"OK takes the choice", [](KindlerOptFrm& d) { d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click(); }, 0},
+        {"Escape", [](KindlerOptFrm& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 3},
+        {"the desktop's close box", [](KindlerOptFrm& d) { d.close(); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSchedule = 3;
+        KindlerOptFrm dialog;
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QRadioButton*>(QStringLiteral("NeverOpt")), Qt::LeftButton);
+        c.leave(dialog);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(UpdateSchedule, c.after);
+    }
 }
