@@ -7,7 +7,11 @@
 PopupFrm::PopupFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::PopupFrm>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // The desktop's title bar carries the title, as on every window of the
+    // suite: the question can be moved, and its close is Cancel. The drawn
+    // caption would only repeat it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui->XPFrm->hide();
     setModal(true);
     setFixedSize(size());
     connect(ui->OkCmd, &QPushButton::clicked, this, &PopupFrm::OkCmd_Click);

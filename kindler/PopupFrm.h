@@ -1,6 +1,7 @@
 #pragma once
 // The question of a background check: always shown modally and on top of
-// other windows; OK and Cancel leave their answer in PopupAnswer.
+// other windows, its title on the desktop's title bar; OK and Cancel leave
+// their answer in PopupAnswer, and closing the window is Cancel.
 #include <QDialog>
 #include <memory>
 

@@ -3,12 +3,14 @@
 #include "tests/kindler/KindlerRig.h"
 
 #include "kindler/NotesWindow.h"
+#include "kindler/UpdateCheck.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/ScreenCheck.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <algorithm>
 #include <optional>
 #include <QSystemTrayIcon>
@@ -432,4 +434,97 @@ TEST_F(ReleaseCheck, ReleaseNotesOpenInKindlersOwnWindow)
     EXPECT_EQ(NotesWindow::viewer(), nullptr) << "no window for notes that aren't there";
     EXPECT_FALSE(w.ended());
     sys::setShellOpenResult(true);
+}
+
+// Every case of the question's table reads as whole sentences in every
+// language column: the product's name ends no sentence that the next one
+// runs into, and each line ends as a sentence does.
+TEST_F(ReleaseCheck, TheQuestionsSentencesStandApartInEveryLanguage)
+{
+    using UpdateCheck::newerReleaseQuestion;
+    const QString crlf = QStringLiteral("\r\n");
+    EXPECT_EQ(newerReleaseQuestion(5000, false, QStringLiteral("Korvane Keelbook")).text,
+              QStringLiteral("A newer release of Korvane Keelbook is available. Do you want to see it now?"));
+    EXPECT_EQ(newerReleaseQuestion(5000, true, QStringLiteral("PAVO")).text,
+              QStringLiteral("Newer firmware for PAVO is available. Do you want to see it now?") + crlf
+                  + QStringLiteral("Press Next to see the release and its notes."));
+
+    struct Case { qint32 language; bool firmware; const char* product; };
+    const Case cases[] = {
+        {5000, false, "Korvane Keelbook"}, {5000, true, "PAVO"}, {6000, false, "Korvane Keelbook"},
+        {6000, true, "PAVO"}, {7000, true, "SELL IX"}, {12000, false, "Korvane Keelbook"},
+    };
+    const int kept = Functions::LanguageIndex;
+    for (int column = 1; column <= 8; ++column) {
+        Functions::LanguageIndex = column;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("column %1, %2 %3").arg(column).arg(c.language).arg(QLatin1String(c.product)).toStdString());
+            const QString product = QString::fromLatin1(c.product);
+            const QString text = newerReleaseQuestion(c.language, c.firmware, product).text;
+            ASSERT_FALSE(text.isEmpty());
+            // A capital after the name and a blank is the next sentence run in.
+            static const QRegularExpression runIn(QStringLiteral("^ \\p{Lu}"));
+            const qsizetype at = text.indexOf(product);
+            if (at >= 0) {
+                EXPECT_FALSE(runIn.match(text.mid(at + product.size())).hasMatch()) << text.toStdString();
+            }
+            for (const QString& line : text.split(crlf)) {
+                static const QRegularExpression ends(QStringLiteral("[.?!\\x{3002}\\x{FF1F}\\x{FF01}]$"));
+                EXPECT_TRUE(ends.match(line.trimmed()).hasMatch()) << line.toStdString();
+            }
+        }
+    }
+    Functions::LanguageIndex = kept;
+}
+
+// The question window has the desktop's title bar with its title on it, no
+// drawn caption, stays on top, modal and of one size; closing it from its
+// title bar, or Escape, is Cancel, which ends Kindler.
+TEST_F(ReleaseCheck, TheQuestionWindowsCloseAndEscapeAreCancel)
+{
+    enum class Leave { Close, Escape };
+    struct Case { const char* name; bool firmware; QByteArray description; Leave leave; QString title; };
+    const Case cases[] = {
+        {"newer program, closed", false, Newer, Leave::Close, T(1)},
+        {"newer program, Escape", false, Newer, Leave::Escape, T(1)},
+        {"newer firmware, closed", true, NewerFirmware, Leave::Close, T(44)},
+        {"no newer firmware, Escape", true, SameFirmware, Leave::Escape, T(35)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.server.route(FirmwareReadme, {200, Agreement});
+        rig.server.route(c.firmware ? FirmwareIni : SoftwareIni, {200, c.description});
+        bool seen = false;
+        bool leftOpen = true;
+        PopupAnswer = true;
+        QObject watchOwner;
+        testsupport::whenModal([&](QWidget* w) {
+            auto* popup = qobject_cast<PopupFrm*>(w);
+            ASSERT_NE(popup, nullptr);
+            seen = true;
+            EXPECT_FALSE(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
+            EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowTitleHint));
+            EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+            EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            EXPECT_EQ(popup->windowTitle(), c.title);
+            EXPECT_TRUE(popup->ui->XPFrm->isHidden()) << "the title shows once, on the desktop's bar";
+            EXPECT_TRUE(popup->isModal());
+            EXPECT_EQ(popup->minimumSize(), popup->maximumSize());
+            EXPECT_TRUE(testsupport::screenFaults(popup).isEmpty())
+                << testsupport::screenFaults(popup).join(QLatin1Char('\n')).toStdString();
+            testsupport::saveShot(popup, QStringLiteral("kindler_question_%1").arg(int(&c - cases)));
+            if (c.leave == Leave::Close)
+                popup->close();
+            else
+                QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+            leftOpen = popup->isVisible();
+        }, &watchOwner);
+        ASSERT_TRUE(rig.open(c.firmware ? firmwareLine(0) : softwareLine(0)) == false || rig.waitEnded());
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(leftOpen);
+        EXPECT_FALSE(PopupAnswer) << "closing is Cancel";
+        EXPECT_TRUE(rig.window->ended().has_value()) << "Cancel ends Kindler";
+        EXPECT_FALSE(rig.window->isVisible()) << "the wizard is not shown";
+        rig.window.reset();
+    }
 }
