@@ -15,9 +15,11 @@
 #include "platform/msgbox/MsgBox.h"
 #include "platform/system/System.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -91,10 +93,7 @@ DivesListingFrm::DivesListingFrm(QWidget* parent) : QWidget(parent), NewGrid_(ne
     const int widths[10] = {0, 70, 70, 70, 50, 120, 100, 120, 120, 0};
     for (int c = 0; c < 10; ++c)
         NewGrid_->setColumnWidth(c, widths[c]);
-    connect(NewGrid_, &commandbar::GridList::clicked, this, [this](int) {
-        sys::runReporting([this] { NewGrid_Click(); },
-                          [](const std::exception& error) { Global_Functions::ShowDbError(error); });
-    });
+    connect(NewGrid_, &commandbar::GridList::clicked, this, [this](int) { NewGrid_Click(); });
 }
 
 DivesListingFrm::~DivesListingFrm() = default;
@@ -217,14 +216,22 @@ void DivesListingFrm::fitToColumns()
 void DivesListingFrm::NewGrid_Click()
 {
     const int row = NewGrid_->listIndex();
-    // Whatever happens, the drop-down closes.
-    struct Close {
-        DivesListingFrm* self;
-        ~Close() { emit self->picked(); }
-    } close{this};
+    const QStringList fields = row < 0 ? QStringList() : NewGrid_->list(row).split(u'\t');
+    // The list closes first and the pick runs once this click has returned,
+    // holding only the row's texts: the save question's window closes the
+    // drop-down, and its event loop may delete this list, its grid and the
+    // click under way, so nothing of the pick may run on them.
+    emit picked();
     if (row < 0)
         return;
-    const QStringList f = NewGrid_->list(row).split(u'\t');
+    QTimer::singleShot(0, qApp, [fields] {
+        sys::runReporting([&fields] { pick(fields); },
+                          [](const std::exception& error) { Global_Functions::ShowDbError(error); });
+    });
+}
+
+void DivesListingFrm::pick(const QStringList& f)
+{
     const auto field = [&f](int n) { return f.value(n - 1); };
 
     if (CurrentView == View::Dive) {

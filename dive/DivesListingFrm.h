@@ -7,6 +7,7 @@
 // downloaded dives (DATATYPE 1 or 3) to 1. A pick of a dive that is no longer
 // in the dives list changes nothing; a pick while the editor refuses a value
 // (DiveFormState 3) changes nothing either. Either way the list closes.
+#include <QStringList>
 #include <QWidget>
 
 namespace dao {
@@ -25,7 +26,12 @@ public:
 
     // Fills the header and the rows. Database errors reach the caller.
     void Form_Load();
-    // The pick of the selected row.
+    // The click on a row: the list closes at once (picked()) and the pick of
+    // the selected row runs from the event loop once the click has returned,
+    // so it outlives the list. The pick asks about the Dive view's edits
+    // before anything moves; backing out of the question, or a refused value
+    // (DiveFormState 3), keeps the dive shown with all that was typed.
+    // Database errors of the pick are reported to the diver.
     void NewGrid_Click();
 
     commandbar::GridList* NewGrid() const { return NewGrid_; }
@@ -41,6 +47,8 @@ signals:
     void picked();
 
 private:
+    // The pick of a dive by the texts of its row; needs no list.
+    static void pick(const QStringList& fields);
     void fitToColumns();
 
     commandbar::GridList* NewGrid_;

@@ -624,5 +624,7 @@ void MDI_MainFrm::SmartUI1_DropDown(const QString& key)
     auto* list = new DivesListingFrm();
     runCommand([list] { list->Form_Load(); });
     SmartUI1_->showDropDownPanel(list);
-    connect(list, &DivesListingFrm::picked, SmartUI1_, &commandbar::ToolBar::closeDropDown, Qt::QueuedConnection);
+    // Closed at once, before the pick asks anything; the tool bar deletes the
+    // list later, from the event loop.
+    connect(list, &DivesListingFrm::picked, SmartUI1_, &commandbar::ToolBar::closeDropDown);
 }

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace sys {
@@ -193,6 +194,23 @@ const QByteArray kCloseRequest = QByteArrayLiteral("close\n");
 const QByteArray kStaysOpen = QByteArrayLiteral("open\n");
 const QByteArray kBusy = QByteArrayLiteral("busy\n");
 
+// Whether the other end has closed the connection. Qt learns that only when
+// the event loop next reads the socket, and a request is served as soon as
+// its line has been read: an asker that gave up with its line still unread
+// (the program was busy a moment) would look present until the Exit it asked
+// for had begun, for nobody.
+bool peerClosed(const QLocalSocket& socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return true;
+    char byte = 0;
+    const ssize_t n = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n >= 0)
+        return n == 0;
+    return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
 } // namespace
 
 QString closeServerName(const QString& title)
@@ -215,6 +233,7 @@ struct CloseListener::Impl {
     bool serving = false;
     QPointer<QLocalSocket> asker;
     bool askerGone = false;
+    int read = 0;
 
     // Only an asker still there is answered: one that gave up is told
     // nothing more.
@@ -241,6 +260,7 @@ struct CloseListener::Impl {
         // program under that window.
         if (serving || (busy && busy())) {
             answer(socket, kBusy);
+            ++read;
             return;
         }
         const QPointer<QLocalSocket> guard(socket);
@@ -251,6 +271,7 @@ struct CloseListener::Impl {
             serving = false;
             asker = nullptr;
             askerGone = false;
+            ++read;
         });
         try {
             onRequest();
@@ -268,7 +289,7 @@ struct CloseListener::Impl {
 
     bool withdrawn() const
     {
-        return serving && (askerGone || !asker || asker->state() != QLocalSocket::ConnectedState);
+        return serving && (askerGone || !asker || asker->state() != QLocalSocket::ConnectedState || peerClosed(*asker));
     }
 };
 
@@ -321,6 +342,11 @@ bool CloseListener::requestWithdrawn() const
 std::optional<int> CloseListener::ended() const
 {
     return d_->ended;
+}
+
+int CloseListener::requestsRead() const
+{
+    return d_->read;
 }
 
 struct CloseRequest::Impl {

@@ -92,12 +92,18 @@ public:
 
     bool isListening() const;
     // True while onRequest runs for an asker that no longer waits for the
-    // answer (it gave up, ran out of time or ended): whatever the program
-    // was asking its user meanwhile, nobody is left to hand over to.
+    // answer (it gave up, ran out of time or ended), from the moment it went,
+    // even before the event loop has read that its connection closed; so
+    // also from the start for one that gave up before its request was read.
+    // Whatever the program was asking its user meanwhile, nobody is left to
+    // hand over to.
     bool requestWithdrawn() const;
     // Tests: the code of a program end raised while a request ran; the
     // request stops there and the asking side sees the program go.
     std::optional<int> ended() const;
+    // Tests: how many requests have been read and dealt with (answered busy,
+    // or onRequest called and returned).
+    int requestsRead() const;
 
 private:
     struct Impl;

@@ -3,12 +3,19 @@
 // has gone, and the date on the tool bar and status bar.
 #include "profile/DetailsFrm.h"
 #include "tests/dive/DiveTestSupport.h"
+#include "tests/support/DownloadScript.h"
 #include "tests/support/ScreenCheck.h"
+#include "tests/support/Wait.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 
 using namespace divetest;
 
@@ -21,6 +28,36 @@ int RowOfDive(commandbar::GridList* grid, long long id)
             return r;
     return -1;
 }
+
+// The tool bar's dives drop-down opened as the diver opens it; its list.
+DivesListingFrm* OpenDropDown(MDI_MainFrm& window)
+{
+    auto* box = qobject_cast<QComboBox*>(window.SmartUI1()->widgetFor(QStringLiteral("LTD")));
+    if (!box)
+        return nullptr;
+    box->showPopup();
+    auto* list = qobject_cast<DivesListingFrm*>(window.SmartUI1()->dropDownPanel());
+    if (!list || !QTest::qWaitForWindowExposed(list->window()))
+        return nullptr;
+    return list;
+}
+
+// A click with the mouse on the dive's row of the open list.
+void ClickRowOf(DivesListingFrm& list, long long id)
+{
+    const int row = RowOfDive(list.NewGrid(), id);
+    ASSERT_GE(row, 0);
+    QTreeWidget* tree = list.NewGrid()->treeWidget();
+    const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+// Real message boxes while it lives, not answers from the script's queue.
+struct RealBoxes {
+    RealBoxes() { msgbox::setScripted(false); }
+    ~RealBoxes() { msgbox::setScripted(true); }
+};
 
 } // namespace
 
@@ -96,6 +133,7 @@ TEST_F(DiveEditorTest, APickOffersTheEditsAndShowsThePickedDive)
         list.NewGrid()->setListIndex(RowOfDive(list.NewGrid(), ids[1]));
         QSignalSpy closed(&list, &DivesListingFrm::picked);
         list.NewGrid_Click();
+        QCoreApplication::processEvents(); // the pick the click handed on
         EXPECT_EQ(closed.count(), 1);
         EXPECT_EQ(Column(ids[0], "MEMO").toString(), QString::fromLatin1(c.memo));
         EXPECT_EQ(CurrentDiveID, c.moves ? ids[1] : ids[0]);
@@ -107,6 +145,169 @@ TEST_F(DiveEditorTest, APickOffersTheEditsAndShowsThePickedDive)
             EXPECT_EQ(e->Text3(0)->text(), QStringLiteral("2"));
         }
     }
+}
+
+// The diver clicks another dive in the open drop-down while the Dive view
+// holds what was typed, or a new dive not saved yet, and answers the real
+// question as a diver does. Whatever the answer the program goes on, the
+// drop-down is closed, and the log holds what the answer said.
+TEST_F(DiveEditorTest, APickFromTheOpenDropDownTakesTheAnswerToTheRealQuestion)
+{
+    enum class Answer { Yes, No, Escape, Close };
+    const struct {
+        const char* name;
+        Answer answer;
+        std::function<void(QMessageBox&)> give;
+    } answers[] = {
+        {"Yes", Answer::Yes,
+         [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); }},
+        {"No", Answer::No, [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton); }},
+        {"Escape", Answer::Escape, [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        {"the box's close button", Answer::Close, [](QMessageBox& box) { box.close(); }},
+    };
+    const QString typed = QStringLiteral("Turtle under the ledge");
+    for (const bool newDive : {false, true}) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(newDive ? "a new dive by hand, " : "a typed edit, ") + a.name);
+            SetUp();
+            const auto ids = StartWith({{0, 0, {{"MEMO", "stored"}}}, {6865, 1, {}, 1}});
+            DiveFrm* e = OpenEditor(0);
+            ASSERT_NE(e, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            QApplication::setActiveWindow(window.get());
+            if (newDive) {
+                testsupport::queueDiveByHand();
+                window->SmartUI1_ItemClick(QStringLiteral("AddDive"));
+                ASSERT_TRUE(NewDivePending);
+                e = qobject_cast<DiveFrm*>(window->viewForm(View::Dive));
+                ASSERT_NE(e, nullptr);
+            }
+            const long long left = CurrentDiveID;
+            const long long dives = LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toLongLong();
+            const Row stored = RowOf(left);
+            const QString ltd = window->SmartUI1()->item(QStringLiteral("LTD")).text();
+            e->MemoTxt()->setFocus();
+            QTest::keyClicks(e->MemoTxt(), typed);
+            const QString memo = e->MemoTxt()->toPlainText();
+            ASSERT_TRUE(memo.contains(typed));
+
+            QStringList asked;
+            bool answered = false;
+            QPointer<DivesListingFrm> list;
+            QPointer<QWidget> popup;
+            {
+                RealBoxes real;
+                list = OpenDropDown(*window);
+                ASSERT_FALSE(list.isNull());
+                popup = list->window();
+                testsupport::whenModal([&](QWidget* w) {
+                    auto* box = qobject_cast<QMessageBox*>(w);
+                    ASSERT_NE(box, nullptr);
+                    asked << box->text();
+                    answered = true;
+                    a.give(*box);
+                });
+                ClickRowOf(*list, ids[1]);
+                ASSERT_TRUE(testsupport::waitFor([&] { return answered && !QApplication::activeModalWidget(); }));
+                ASSERT_TRUE(testsupport::waitFor([&] { return list.isNull(); })) << "the list is let go";
+            }
+            EXPECT_EQ(asked, QStringList({T(231)}));
+            EXPECT_EQ(window->SmartUI1()->dropDownPanel(), nullptr);
+            EXPECT_TRUE(popup.isNull() || !popup->isVisible()) << "the drop-down is closed";
+            ASSERT_EQ(window->viewForm(View::Dive), e);
+
+            const bool moves = a.answer == Answer::Yes || a.answer == Answer::No;
+            if (moves) {
+                EXPECT_EQ(CurrentDiveID, ids[1]);
+                EXPECT_EQ(DiveListRs->value(QStringLiteral("DIVEID")).toLongLong(), ids[1]);
+                EXPECT_EQ(e->Text3(0)->text(), QStringLiteral("2"));
+                EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), QStringLiteral("#2 02/03/2009 10:00"));
+                EXPECT_FALSE(NewDivePending);
+            } else {
+                // Still on the dive being written, with all that was typed.
+                EXPECT_EQ(CurrentDiveID, left);
+                EXPECT_EQ(DiveListRs->value(QStringLiteral("DIVEID")).toLongLong(), left);
+                EXPECT_EQ(e->MemoTxt()->toPlainText(), memo);
+                EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), ltd);
+                EXPECT_EQ(NewDivePending, newDive);
+            }
+            const long long nowInLog = LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toLongLong();
+            if (a.answer == Answer::Yes) {
+                EXPECT_EQ(nowInLog, dives);
+                EXPECT_EQ(Column(left, "MEMO").toStringOr(QString()), memo) << "saved into the dive left";
+                EXPECT_NE(Column(ids[1], "MEMO").toStringOr(QString()), memo) << "not into the dive picked";
+            } else if (a.answer == Answer::No && newDive) {
+                EXPECT_EQ(nowInLog, dives - 1);
+                EXPECT_TRUE(Column(left, "DIVEID").isNull()) << "the new dive is dropped";
+            } else {
+                EXPECT_EQ(nowInLog, dives);
+                EXPECT_EQ(Differences(stored, RowOf(left)), QStringList()) << "nothing saved";
+            }
+            if (!moves && newDive) {
+                // The dive the diver backed out for is discarded later as any other.
+                msgbox::clear();
+                msgbox::queueAnswer(msgbox::No);
+                window->SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+                EXPECT_EQ(Prompts(), QStringList({T(231)}));
+                EXPECT_FALSE(NewDivePending);
+                EXPECT_EQ(CurrentDiveID, ids[0]);
+                EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toLongLong(), dives - 1);
+                EXPECT_TRUE(Column(left, "DIVEID").isNull()) << "no blank dive is left behind";
+            }
+        }
+    }
+}
+
+// A value the editor refuses, typed before the drop-down opened: its
+// refusal, said in a real message box, stops the pick; the program goes on,
+// the drop-down is closed, and the diver stays with what was typed.
+TEST_F(DiveEditorTest, ARefusedValueStopsAPickFromTheOpenDropDown)
+{
+    const auto ids = StartWith({{0, 0, {}}, {6865, 1, {}, 1}});
+    DiveFrm* e = OpenEditor(0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::setActiveWindow(window.get());
+    const Row stored = RowOf(ids[0]);
+    const QString ltd = window->SmartUI1()->item(QStringLiteral("LTD")).text();
+    e->MemoTxt()->setFocus();
+    QTest::keyClicks(e->MemoTxt(), QStringLiteral("Drift along the wall"));
+    const QString memo = e->MemoTxt()->toPlainText();
+    e->Text3(6)->setText(QStringLiteral("99999"));
+    DiveFormState = 2;
+
+    QStringList said;
+    QPointer<DivesListingFrm> list;
+    {
+        RealBoxes real;
+        // Every box read and answered with Enter, for as long as this lives.
+        QObject watch;
+        std::function<void()> readEach = [&] {
+            testsupport::whenModal(
+                [&](QWidget* w) {
+                    if (auto* box = qobject_cast<QMessageBox*>(w))
+                        said << box->text();
+                    readEach();
+                    QTest::keyClick(w, Qt::Key_Return);
+                },
+                &watch);
+        };
+        list = OpenDropDown(*window);
+        ASSERT_FALSE(list.isNull());
+        readEach();
+        ClickRowOf(*list, ids[1]);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !said.isEmpty() && !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return list.isNull(); })) << "the list is let go";
+    }
+    EXPECT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+    EXPECT_FALSE(said.contains(T(231))) << "a refused value is not offered for saving";
+    EXPECT_EQ(DiveFormState, 3);
+    EXPECT_EQ(window->SmartUI1()->dropDownPanel(), nullptr);
+    EXPECT_EQ(CurrentDiveID, ids[0]);
+    EXPECT_EQ(DiveListRs->value(QStringLiteral("DIVEID")).toLongLong(), ids[0]);
+    EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), ltd);
+    EXPECT_EQ(e->MemoTxt()->toPlainText(), memo);
+    EXPECT_EQ(Differences(stored, RowOf(ids[0])), QStringList()) << "nothing saved";
 }
 
 TEST_F(DiveEditorTest, APickOfADiveThatHasGoneChangesNothing)
@@ -121,6 +322,7 @@ TEST_F(DiveEditorTest, APickOfADiveThatHasGoneChangesNothing)
     const QString ltd = window->SmartUI1()->item(QStringLiteral("LTD")).text();
     list.NewGrid()->setListIndex(RowOfDive(list.NewGrid(), ids[2]));
     list.NewGrid_Click();
+    QCoreApplication::processEvents();
     EXPECT_EQ(CurrentDiveID, ids[1]);
     EXPECT_EQ(DiveListRs->value(QStringLiteral("DIVEID")).toLongLong(), ids[1]);
     EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), ltd);
@@ -131,6 +333,9 @@ TEST_F(DiveEditorTest, APickWhileTheProfileShowsPutsTheFocusOnItsSamples)
 {
     const auto ids = StartWith({{6865, 1, {}, 1}, {6865, 1, {}, 1}});
     window->show();
+    // Up and active before the pick, which runs from the event loop: the
+    // window's own activation doesn't come after it and move the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ShowDive(0);
     Click(QStringLiteral("Details"));
     auto* details = qobject_cast<DetailsFrm*>(window->viewForm(View::Details));
@@ -141,8 +346,19 @@ TEST_F(DiveEditorTest, APickWhileTheProfileShowsPutsTheFocusOnItsSamples)
     list.Form_Load();
     list.NewGrid()->setListIndex(RowOfDive(list.NewGrid(), ids[1]));
     list.NewGrid_Click();
+    QCoreApplication::processEvents();
     EXPECT_EQ(CurrentDiveID, ids[1]);
     EXPECT_EQ(window->focusWidget(), details->Grid()->focusProxy());
+
+    // And back to the first dive with the mouse, in the open drop-down.
+    window->setFocus();
+    ASSERT_NE(window->focusWidget(), details->Grid()->focusProxy());
+    QPointer<DivesListingFrm> open = OpenDropDown(*window);
+    ASSERT_FALSE(open.isNull());
+    ClickRowOf(*open, ids[0]);
+    ASSERT_TRUE(testsupport::waitFor([&] { return CurrentDiveID == ids[0] && open.isNull(); }));
+    EXPECT_EQ(window->SmartUI1()->dropDownPanel(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), details->Grid()->focusProxy());
 }
 
 // The drop-down opens wide enough for every column it shows: dates, models

@@ -1,9 +1,10 @@
 // A close request, as Kindler sends it, over a real local socket to the real
 // main window: while a window of Keelbook waits for the diver (the transfer
 // window holding dives read from the simulated dive computer, a question, a
-// dialog) the request is answered busy and nothing closes; and an asker that
+// dialog) the request is answered busy and nothing closes; an asker that
 // gives up while Exit asks about the dive leaves Keelbook open with the
-// diver's answer kept.
+// diver's answer kept; and one that gives up before Exit begins leaves
+// Keelbook open with nothing asked and nothing lost.
 #include "devicelink/CommFrm.h"
 #include "devicelink/CommLink.h"
 #include "people/AddDiveOption.h"
@@ -18,8 +19,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <optional>
@@ -247,6 +251,85 @@ TEST_F(CloseRequestTest, AnAskerThatGivesUpWhileTheSaveQuestionShowsLeavesKeelbo
 
         // Keelbook still answers the next request, and closes as Exit does.
         msgbox::queueAnswer(msgbox::No); // no backup copy
+        EXPECT_EQ(askToClose(), Outcome::Closed);
+        EXPECT_TRUE(window->closeListener()->ended().has_value());
+        window.reset();
+        SetUp();
+    }
+}
+
+// Kindler gave up (Cancel, or its wait ran out) before Keelbook had read its
+// request: Keelbook begins no Exit for it. It asks nothing and stays open on
+// the dive with all it holds, a new dive still waiting and a note typed still
+// in its box, whatever there was to save.
+TEST_F(CloseRequestTest, AnAskerThatGivesUpBeforeExitBeginsLeavesKeelbookAsItWas)
+{
+    const QString typed = QStringLiteral("Strong surge at the entry");
+    struct Case {
+        const char* what;
+        bool newDive;   // a new dive added by hand, not yet saved
+        bool note;      // a note typed into the dive shown, not yet saved
+        long long dives;
+    } cases[] = {
+        {"nothing to save", false, false, 2},
+        {"a note typed", false, true, 2},
+        {"a new dive waiting", true, false, 3},
+        {"a new dive with a note typed", true, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto ids = StartWithLog(2);
+        Click(QStringLiteral("Dive"));
+        if (c.newDive) {
+            testsupport::queueDiveByHand();
+            window->SmartUI1_ItemClick(QStringLiteral("AddDive"));
+            ASSERT_TRUE(NewDivePending);
+        } else {
+            window->SmartUI1_ItemClick(QStringLiteral("LastDive"));
+            ASSERT_EQ(CurrentDiveID, ids[1]);
+        }
+        const QPointer<DiveFrm> e = qobject_cast<DiveFrm*>(window->viewForm(View::Dive));
+        ASSERT_NE(e, nullptr);
+        if (c.note) {
+            e->MemoTxt()->setFocus();
+            QTest::keyClicks(e->MemoTxt(), typed);
+        }
+        const int dive = CurrentDiveID;
+        const int state = DiveFormState;
+        const int pending = PendingDiveID;
+        msgbox::clear();
+
+        std::optional<Outcome> outcome;
+        std::optional<sys::CloseRequest> request;
+        request.emplace(ApplicationTitle, 600000, [&](Outcome o) { outcome = o; });
+        // Gone before the event loop turns: Keelbook reads the request and
+        // the closed connection together.
+        request.reset();
+        EXPECT_TRUE(testsupport::waitFor([&] { return window->closeListener()->requestsRead() == 1; }));
+
+        ExpectStillOpen();
+        EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
+        EXPECT_FALSE(outcome.has_value()) << "a request dropped calls nothing";
+        EXPECT_EQ(Dives(), c.dives);
+        EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+        EXPECT_TRUE(e && window->viewForm(View::Dive) == e) << "the editor was closed";
+        EXPECT_EQ(CurrentDiveID, dive);
+        EXPECT_EQ(DiveFormState, state);
+        EXPECT_EQ(NewDivePending, c.newDive);
+        EXPECT_EQ(PendingDiveID, pending);
+        if (e) {
+            EXPECT_EQ(e->MemoTxt()->toPlainText(), c.note ? typed : QString());
+        }
+        EXPECT_TRUE(LogDatabase->scalar(QStringLiteral("Select MEMO from DIVEDATA where DIVEID = ?"), {dive})
+                        .toStringOr(QString())
+                        .isEmpty())
+            << "nothing was saved unasked";
+        EXPECT_FALSE(window->closeListener()->requestWithdrawn());
+
+        // Keelbook still answers the next request, and closes as Exit does.
+        if (c.newDive || c.note)
+            msgbox::queueAnswer(msgbox::Yes); // keep the dive
+        msgbox::queueAnswer(msgbox::No);      // no backup copy
         EXPECT_EQ(askToClose(), Outcome::Closed);
         EXPECT_TRUE(window->closeListener()->ended().has_value());
         window.reset();

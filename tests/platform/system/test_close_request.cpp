@@ -64,6 +64,7 @@ TEST(CloseRequestAnswers, EachAnswerOfTheProgramAskedIsItsOwnOutcome)
         ASSERT_TRUE(listener.isListening());
         EXPECT_EQ(ask(title), c.outcome);
         EXPECT_EQ(requests, c.requests);
+        EXPECT_EQ(listener.requestsRead(), 1);
         EXPECT_EQ(listener.ended().has_value(), c.ends);
     }
     EXPECT_EQ(ask(freshTitle()), Outcome::NotListening);
@@ -120,45 +121,60 @@ TEST(CloseRequestAnswers, ASecondRequestWhileOneRunsIsAnsweredBusy)
 
 // While the program asks its user, the asker may give up: Cancel drops the
 // request, a wait that runs out drops it too. The listener sees it go while
-// the request still runs, and only then.
+// the request still runs, and only then; one that gave up before its request
+// was read is seen gone from the start, though the event loop has not yet
+// read that its connection closed.
+//
+// How long the listener takes to read the request decides nothing: a wait
+// that runs out before it is seen from the start, one that runs out later is
+// seen while the request runs. Each case waits until the listener is done
+// with the request and the asker has its outcome, in either order.
 TEST(CloseRequestWithdrawal, AnAskerThatGivesUpIsSeenWhileItsRequestRuns)
 {
-    enum class GivesUp { Never, Cancels, TimesOut };
+    enum class GivesUp { Never, Cancels, CancelsUnread, TimesOut };
     struct Case {
         const char* what;
         GivesUp how;
         int timeoutMs;
         std::optional<Outcome> outcome;
+        std::optional<bool> withdrawnAtFirst; // none: either, by the order the two came in
     } cases[] = {
-        {"waits for the answer", GivesUp::Never, 20000, Outcome::StaysOpen},
-        {"cancels", GivesUp::Cancels, 20000, std::nullopt},
-        {"runs out of time", GivesUp::TimesOut, 300, Outcome::TimedOut},
+        {"waits for the answer", GivesUp::Never, 20000, Outcome::StaysOpen, false},
+        {"cancels while it runs", GivesUp::Cancels, 20000, std::nullopt, false},
+        {"cancels before it is read", GivesUp::CancelsUnread, 20000, std::nullopt, true},
+        {"runs out of time", GivesUp::TimesOut, 300, Outcome::TimedOut, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString title = freshTitle();
         std::optional<CloseRequest> request;
         std::optional<Outcome> outcome;
-        bool withdrawnAtFirst = true;
+        int requests = 0;
+        bool served = false;
+        bool withdrawnAtFirst = false;
         bool withdrawnLater = false;
         CloseListener listener(title, [&] {
+            ++requests;
             // As a question would: the event loop runs until the user answers.
             withdrawnAtFirst = listener.requestWithdrawn();
             if (c.how == GivesUp::Cancels)
                 request.reset();
             if (c.how != GivesUp::Never)
                 withdrawnLater = testsupport::waitFor([&] { return listener.requestWithdrawn(); });
+            served = true;
         });
         ASSERT_TRUE(listener.isListening());
         request.emplace(title, c.timeoutMs, [&](Outcome o) { outcome = o; });
-        if (c.outcome) {
-            EXPECT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }));
-        } else {
-            EXPECT_TRUE(testsupport::waitFor([&] { return !request.has_value(); }));
-        }
+        // Gone with its line written and no turn of the event loop between:
+        // the listener finds the line and the closed connection together.
+        if (c.how == GivesUp::CancelsUnread)
+            request.reset();
+        EXPECT_TRUE(testsupport::waitFor([&] { return served && (outcome.has_value() || !c.outcome); }));
+        EXPECT_EQ(requests, 1);
+        EXPECT_EQ(listener.requestsRead(), 1);
         EXPECT_EQ(outcome, c.outcome);
-        if (c.how != GivesUp::TimesOut) {
-            EXPECT_FALSE(withdrawnAtFirst);
+        if (c.withdrawnAtFirst) {
+            EXPECT_EQ(withdrawnAtFirst, *c.withdrawnAtFirst);
         }
         EXPECT_EQ(withdrawnLater, c.how != GivesUp::Never);
         EXPECT_FALSE(listener.requestWithdrawn()) << "no request runs any more";
