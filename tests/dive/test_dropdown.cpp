@@ -1,6 +1,7 @@
 // The LTD drop-down: its rows, the repair of dive number 31, and picks that
-// offer the editor's edits first (Yes, No, a refused value), of a dive that
-// has gone, and the date on the tool bar and status bar.
+// offer the editor's edits first (Yes, No, backing out, a refused value), also
+// with the mouse in the open drop-down and a real question, of a dive that has
+// gone, and the date on the tool bar and status bar.
 #include "profile/DetailsFrm.h"
 #include "tests/dive/DiveTestSupport.h"
 #include "tests/support/DownloadScript.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
+
 #include <algorithm>
 #include <functional>
 
@@ -160,10 +162,21 @@ TEST_F(DiveEditorTest, APickFromTheOpenDropDownTakesTheAnswerToTheRealQuestion)
         std::function<void(QMessageBox&)> give;
     } answers[] = {
         {"Yes", Answer::Yes,
-         [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); }},
-        {"No", Answer::No, [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton); }},
-        {"Escape", Answer::Escape, [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
-        {"the box's close button", Answer::Close, [](QMessageBox& box) { box.close(); }},
+         [](QMessageBox& box) {
+             QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
+         }},
+        {"No", Answer::No,
+         [](QMessageBox& box) {
+             QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+         }},
+        {"Escape", Answer::Escape,
+         [](QMessageBox& box) {
+             QTest::keyClick(&box, Qt::Key_Escape);
+         }},
+        {"the box's close button", Answer::Close,
+         [](QMessageBox& box) {
+             box.close();
+         }},
     };
     const QString typed = QStringLiteral("Turtle under the ledge");
     for (const bool newDive : {false, true}) {
@@ -221,7 +234,8 @@ TEST_F(DiveEditorTest, APickFromTheOpenDropDownTakesTheAnswerToTheRealQuestion)
                 EXPECT_EQ(CurrentDiveID, ids[1]);
                 EXPECT_EQ(DiveListRs->value(QStringLiteral("DIVEID")).toLongLong(), ids[1]);
                 EXPECT_EQ(e->Text3(0)->text(), QStringLiteral("2"));
-                EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), QStringLiteral("#2 02/03/2009 10:00"));
+                EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(),
+                          QStringLiteral("#2 02/03/2009 10:00"));
                 EXPECT_FALSE(NewDivePending);
             } else {
                 // Still on the dive being written, with all that was typed.
@@ -231,7 +245,8 @@ TEST_F(DiveEditorTest, APickFromTheOpenDropDownTakesTheAnswerToTheRealQuestion)
                 EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("LTD")).text(), ltd);
                 EXPECT_EQ(NewDivePending, newDive);
             }
-            const long long nowInLog = LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toLongLong();
+            const long long nowInLog =
+                LogDatabase->scalar(QStringLiteral("Select COUNT(*) from DIVEDATA")).toLongLong();
             if (a.answer == Answer::Yes) {
                 EXPECT_EQ(nowInLog, dives);
                 EXPECT_EQ(Column(left, "MEMO").toStringOr(QString()), memo) << "saved into the dive left";
