@@ -130,8 +130,14 @@ enum class SaveAnswer {
 // Text 231 under title 605, with Yes and No and the stop icon. A key or a
 // close meant to back out chooses neither button for the diver.
 SaveAnswer askToSaveDive();
-// The rows a dive has in the per-dive tables of a log, DIVEDATA among them.
-extern const char* const PerDiveTables[10];
+// The tables that hold a dive's rows, DIVEDATA among them: the one list a
+// delete, the deletion of every dive and a discarded new dive go through, so
+// no table is left holding rows of a dive that is gone. Every table of the
+// log template with a DIVEID column is here (a test holds the template to
+// it); no table refers to another, so the order decides nothing.
+inline constexpr const char* PerDiveTables[] = {
+    "DIVE_DC_SETTINGS", "DIVEDATA",  "BUDDIES", "CAPTAIN",   "CREWS",
+    "DIVEDETAILS",      "DIVETYPES", "PHOTOS",  "ACCESSORY", "DIVE_CYLINDERS"};
 
 // --- Tool bar and status bar of the main window ---
 

@@ -142,9 +142,6 @@ bool diveListAtEnd()
     return !DiveListRs || DiveListRs->eof();
 }
 
-const char* const PerDiveTables[10] = {"DIVE_DC_SETTINGS", "DIVEDATA",  "BUDDIES", "CAPTAIN",   "CREWS",
-                                        "DIVEDETAILS",      "DIVETYPES", "PHOTOS",  "ACCESSORY", "DIVE_CYLINDERS"};
-
 SaveAnswer askToSaveDive()
 {
     const QString prompt = Global_Functions::GetText(231);

@@ -21,12 +21,6 @@ using Global_Functions::GetText;
 
 namespace {
 
-// The tables that hold a dive's rows.
-const char* const kPerDiveTables[] = {
-    "DIVE_DC_SETTINGS", "DIVEDATA",  "BUDDIES", "CAPTAIN",   "CREWS",
-    "DIVEDETAILS",      "DIVETYPES", "PHOTOS",  "ACCESSORY", "DIVE_CYLINDERS",
-};
-
 // How long a lock another program holds on the log is waited for before a
 // delete: another Keelbook writes in short transactions.
 constexpr int kLockWaitMs = 2000;
@@ -145,7 +139,7 @@ bool MDI_MainFrm::DeleteDiveInfo(int32_t id)
     dao::Database& db = openLog();
     try {
         dao::Transaction tx(db);
-        for (const char* table : kPerDiveTables) {
+        for (const char* table : MDI_Module::PerDiveTables) {
             SqlText = QStringLiteral("DELETE FROM %1 WHERE DIVEID = %2 ;").arg(QString::fromLatin1(table)).arg(id);
             db.execute(SqlText);
         }
@@ -213,7 +207,7 @@ void MDI_MainFrm::DeleteAllDives()
     dao::Database& db = openLog();
     try {
         dao::Transaction tx(db);
-        for (const char* table : kPerDiveTables) {
+        for (const char* table : MDI_Module::PerDiveTables) {
             // The program's own unit and hour choice is not a dive's.
             SqlText = QString::fromLatin1(table) == QLatin1String("DIVE_DC_SETTINGS")
                 ? QStringLiteral("DELETE FROM DIVE_DC_SETTINGS WHERE DIVEID <> -1 ;")

@@ -29,10 +29,6 @@
 
 namespace {
 
-// The per-dive tables of a log.
-const char* const kPerDiveTables[] = {"DIVE_DC_SETTINGS", "DIVEDATA", "BUDDIES", "CAPTAIN", "CREWS",
-                                      "DIVEDETAILS", "DIVETYPES", "PHOTOS", "ACCESSORY", "DIVE_CYLINDERS"};
-
 // Stands in front of the loaded views, passing every call on and recording
 // it; it can make the Dive view's change check refuse a value, a Location
 // refresh fail once and the settings editor refuse to store its row.
@@ -228,7 +224,7 @@ protected:
     static long long RowsOf(long long id)
     {
         long long rows = 0;
-        for (const char* t : kPerDiveTables)
+        for (const char* t : MDI_Module::PerDiveTables)
             rows += Count(QString::fromLatin1(t), QStringLiteral("DIVEID = %1").arg(id));
         return rows;
     }
@@ -566,7 +562,7 @@ TEST_F(Commands, DeletingAllDives)
     EXPECT_EQ(Prompts(), QStringList({T(119)})) << "no question about the edits of a deleted dive";
     EXPECT_EQ(msgbox::asked()[0].title, T(184));
     EXPECT_FALSE(spy.calls.contains(QStringLiteral("DiveFrm.DIVE_Update_DiveData")));
-    for (const char* t : kPerDiveTables) {
+    for (const char* t : MDI_Module::PerDiveTables) {
         const long long left = Count(QString::fromLatin1(t), QStringLiteral("DIVEID <> -1"));
         EXPECT_EQ(left, 0) << t;
     }
