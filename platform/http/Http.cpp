@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QSslConfiguration>
 #include <QTimer>
 
 #include <algorithm>
@@ -85,7 +86,10 @@ void Download::abort()
     QNetworkReply* r = reply_;
     reply_ = nullptr;
     r->disconnect(this);
-    r->abort();
+    // Not aborted: Qt 6.4 fails a reply with an error status from its own
+    // queued events, and an abort met before or after that fails it a
+    // second time (and says so on stderr). Deleted, the reply drops its
+    // connection and whatever it has still queued.
     r->deleteLater();
 }
 
@@ -106,6 +110,18 @@ void Download::start(const QString& address)
     // Unpacked bodies would make the announced length count other bytes
     // than those received.
     request.setRawHeader("Accept-Encoding", "identity");
+    // HTTP/1.1 only, also over TLS, where servers would pick HTTP/2 if it
+    // were offered: there a body without a length ends with its stream, and
+    // Qt 6.4 reports a stream reset midway with NO_ERROR as a completion,
+    // so nothing would tell a whole body from a cut one. HTTP/1.1 frames a
+    // body by its length or its chunks, which wholeProven() reads; every
+    // HTTPS server speaks it.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        QSslConfiguration tls = request.sslConfiguration();
+        tls.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+        request.setSslConfiguration(tls);
+    }
     reply_ = manager_->get(request);
     // The body is taken out of the reply as it comes, into memory or the
     // target file, and counted there: a reply left to fill its own buffer
@@ -121,12 +137,14 @@ void Download::start(const QString& address)
         takeHeaders();
         withinBounds(0);
     });
-    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+    // Qt reports its progress at most every few hundred milliseconds, so it
+    // may tell nothing of the last bytes before a stall: progress counts
+    // what drain() has taken instead.
+    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         stall_->start(stallMs_);
         takeHeaders();
-        if (redirecting() || !withinBounds(received))
-            return;
-        emit progress(received, total);
+        if (!redirecting())
+            withinBounds(received);
     });
     connect(reply_, &QNetworkReply::finished, this, &Download::finish);
     stall_->start(stallMs_);
@@ -193,10 +211,12 @@ bool Download::drain()
     // allocation as large as the reply's buffer every time.
     if (chunk_.size() < ReadBuffer)
         chunk_.resize(ReadBuffer);
+    bool took = false;
     while (reply_->bytesAvailable() > 0) {
         const qint64 got = reply_->read(chunk_.data(), chunk_.size());
         if (got <= 0)
             break;
+        took = true;
         received_ += got;
         if (received_ > limit_) {
             refuse(Failure::TooLarge, QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(limit_));
@@ -209,7 +229,12 @@ bool Download::drain()
             return false;
         }
     }
-    return true;
+    if (took) {
+        stall_->start(stallMs_);
+        emit progress(received_, contentLength_);
+    }
+    // A handler may have dropped the transfer.
+    return reply_ != nullptr;
 }
 
 void Download::finish()
@@ -233,18 +258,19 @@ void Download::finish()
     }
     if (!drain())
         return;
-    if (r->error() != QNetworkReply::NoError) {
-        refuse(Failure::Broken, r->errorString());
-        return;
-    }
-    const QByteArray bytes = std::exchange(body_, QByteArray());
     // The server's length is the body's: one that ended short of it broke
-    // off, whatever the connection's end looked like.
+    // off, whatever the connection's end looked like, and whether or not
+    // the HTTP client saw that first.
     if (contentLength_ >= 0 && received_ != contentLength_) {
         refuse(Failure::Broken,
                QStringLiteral("%1 of the %2 bytes announced arrived").arg(received_).arg(contentLength_));
         return;
     }
+    if (r->error() != QNetworkReply::NoError) {
+        refuse(Failure::Broken, r->errorString());
+        return;
+    }
+    const QByteArray bytes = std::exchange(body_, QByteArray());
     if (file_ && !file_->isOpen() && !file_->open(QIODevice::WriteOnly)) {
         // An empty body opens no file on the way.
         refuse(Failure::FileError, QStringLiteral("The file could not be created: %1").arg(file_->errorString()));

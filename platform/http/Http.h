@@ -5,6 +5,13 @@
 // server's scheme and host in an address ("http://updates.korvane.example"
 // or its "https://" form) are replaced by KEELBOOK_SERVER when that is set,
 // so tests and staging servers need no other build.
+//
+// Every request asks for HTTP/1.1, over TLS too, where servers would pick
+// HTTP/2 if it were offered. HTTP/2 has no chunks: a body sent without a
+// length ends with its stream, and Qt 6.4 reports a stream reset midway with
+// NO_ERROR as a completion without error, so a whole body and a cut one
+// would look alike. Over HTTP/1.1 a body is framed by its length or by its
+// chunks, which wholeProven() reads, and every HTTPS server speaks it.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -103,10 +110,11 @@ public:
     qint64 contentLength() const { return contentLength_; }
     QUrl finalUrl() const { return finalUrl_; }
     // Whether a completed body is known to be whole by the server's own
-    // framing: it announced a length, which the body matched (a body of
-    // another length fails as Broken), or it sent the body in chunks, which
-    // it ends with an empty chunk of its own (a transfer cut before that
-    // fails). A body with neither ends where its connection ends, and a
+    // framing: it announced a length, which the body matched (a body short
+    // of it fails as Broken; bytes a server sends past it are no part of the
+    // body, and the HTTP client drops them), or it sent the body in chunks,
+    // which it ends with an empty chunk of its own (a transfer cut before
+    // that fails). A body with neither ends where its connection ends, and a
     // connection reset midway ends it the same way, so what arrived may be
     // any part of it.
     bool wholeProven() const { return contentLength_ >= 0 || chunked_; }
@@ -115,7 +123,9 @@ public:
     Failure failure() const { return failure_; }
 
 signals:
-    void progress(qint64 received, qint64 total);  // total -1 when unknown
+    // Every time bytes were taken: all taken so far, and the length
+    // announced (-1 when none).
+    void progress(qint64 received, qint64 total);
     // Any Failure; the reason in words for a log, not for the user.
     void failed(const QString& reason);
     // The body (empty when it went into a file).

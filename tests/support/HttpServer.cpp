@@ -1,7 +1,14 @@
 #include "tests/support/HttpServer.h"
+#include "tests/support/Http2Session.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -30,6 +37,26 @@ QByteArray reason(int status)
     default: return "Status";
     }
 }
+QByteArray readTls(const char* name)
+{
+    QFile file(QStringLiteral(KB_TLS_DIR "/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The test process trusts the authority that signed the server's
+// certificate, beside the system's own: nothing else about verification
+// changes, so a name or a date that doesn't fit still fails.
+void trustTestAuthority()
+{
+    static const bool trusted = [] {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.addCaCertificates(QSslCertificate::fromData(readTls("authority.pem")));
+        QSslConfiguration::setDefaultConfiguration(config);
+        return true;
+    }();
+    (void)trusted;
+}
+
 } // namespace
 
 QString HttpRequest::queryValue(const QString& key) const
@@ -38,18 +65,34 @@ QString HttpRequest::queryValue(const QString& key) const
     return q.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-HttpServer::HttpServer()
-    : server_(new QTcpServer(this))
+HttpServer::HttpServer(Transport transport)
+    : transport_(transport)
 {
+    if (transport == Transport::Tls) {
+        trustTestAuthority();
+        auto* tls = new QSslServer(this);
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(readTls("server.pem")));
+        config.setPrivateKey(QSslKey(readTls("server.key"), QSsl::Ec));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        config.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+        tls->setSslConfiguration(config);
+        server_ = tls;
+    } else {
+        server_ = new QTcpServer(this);
+    }
     server_->listen(QHostAddress::LocalHost, 0);
-    connect(server_, &QTcpServer::newConnection, this, &HttpServer::accept);
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::accept);
 }
 
 HttpServer::~HttpServer() = default;
 
 bool HttpServer::isListening() const { return server_->isListening(); }
 quint16 HttpServer::port() const { return server_->serverPort(); }
-QString HttpServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString HttpServer::base() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2").arg(transport_ == Transport::Tls ? "https" : "http").arg(port());
+}
 
 void HttpServer::route(const QString& target, const HttpResponse& response)
 {
@@ -64,13 +107,22 @@ void HttpServer::failNext(const QString& target, int times, const HttpResponse& 
 
 void HttpServer::accept()
 {
+    // Over TLS a connection is handed on once its handshake is done, with
+    // the protocol the client picked.
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         socket->setParent(this);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             pending_.remove(socket);
             socket->deleteLater();
         });
+        const auto* tls = qobject_cast<QSslSocket*>(socket);
+        if (tls && tls->sslConfiguration().nextNegotiatedProtocol() == QSslConfiguration::ALPNProtocolHTTP2) {
+            new Http2Session(socket, this);
+            continue;
+        }
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        if (socket->bytesAvailable() > 0)
+            QTimer::singleShot(0, socket, [this, socket] { readFrom(socket); });
     }
 }
 
@@ -96,12 +148,13 @@ void HttpServer::readFrom(QTcpSocket* socket)
     const QByteArray rawPath = q < 0 ? request.target : request.target.left(q);
     request.query = q < 0 ? QByteArray() : request.target.mid(q + 1);
     request.path = QUrl::fromPercentEncoding(rawPath);
-    requests_.append(request);
+    request.protocol = "http/1.1";
     answer(socket, request);
 }
 
-void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
+HttpResponse HttpServer::respondTo(const HttpRequest& request)
 {
+    requests_.append(request);
     const QString exact = QString::fromLatin1(request.target);
     QString key;
     if (routes_.contains(exact) || failures_.contains(exact))
@@ -115,7 +168,14 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
         response = routes_.value(key);
     else
         response = HttpResponse{404, "not found"};
+    return response;
+}
 
+void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
+{
+    HttpResponse response = respondTo(request);
+    if (response.failure == HttpResponse::Failure::StreamReset)
+        response.failure = HttpResponse::Failure::ChunkedCut;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
         + (response.reason.isEmpty() ? reason(response.status) : response.reason) + "\r\n";
     out += "Content-Type: application/octet-stream\r\n";
@@ -140,11 +200,11 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
         return;
     case HttpResponse::Failure::NoLengthReset:
         socket->write(out + response.body);
-        resetAfter(socket);
+        dropAfter(socket, true);
         return;
     case HttpResponse::Failure::ResetMidBody:
         socket->write(out + response.body.left(response.body.size() / 2));
-        resetAfter(socket);
+        dropAfter(socket, true);
         return;
     case HttpResponse::Failure::LongerThanLength:
         socket->write(out + response.body);
@@ -176,11 +236,8 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
         // can take a chunked body cut short for a whole one. That is Qt's to
         // mend; what these cases show is how Kindler judges a cut it is told
         // of.
-        QTimer::singleShot(int(250 * kbWaitScale()), socket, [this, socket, failure = response.failure] {
-            if (failure == HttpResponse::Failure::ChunkedReset)
-                resetAfter(socket);
-            else
-                socket->disconnectFromHost();
+        QTimer::singleShot(int(250 * kbWaitScale()), socket, [socket, failure = response.failure] {
+            dropAfter(socket, failure == HttpResponse::Failure::ChunkedReset);
         });
         return;
     }
@@ -208,20 +265,34 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
     // A stall keeps the connection open until the client gives up.
 }
 
-void HttpServer::resetAfter(QTcpSocket* socket)
+void HttpServer::dropAfter(QTcpSocket* socket, bool reset)
 {
+    if (!reset) {
+        // Sends what is queued first.
+        socket->disconnectFromHost();
+        return;
+    }
     // Closed with a zero linger time, a socket resets its connection: the
     // client reads what arrived and then the reset, with no orderly end.
-    const auto reset = [socket] {
-        if (socket->bytesToWrite() > 0)
+    // The reset waits for the event loop: a TLS socket must not be torn
+    // down inside its own flush.
+    auto queued = std::make_shared<bool>(false);
+    const auto resetNow = [socket, queued] {
+        if (*queued || socket->bytesToWrite() > 0)
             return;
-        const linger now{1, 0};
-        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
-        socket->abort();
+        *queued = true;
+        QMetaObject::invokeMethod(
+            socket,
+            [socket] {
+                const linger now{1, 0};
+                ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                socket->abort();
+            },
+            Qt::QueuedConnection);
     };
-    connect(socket, &QTcpSocket::bytesWritten, socket, reset);
+    connect(socket, &QTcpSocket::bytesWritten, socket, resetNow);
     socket->flush();
-    reset();
+    resetNow();
 }
 
 void HttpServer::pour(QTcpSocket* socket, const QByteArray& body)

@@ -2,7 +2,10 @@
 // A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port, on the test's
 // own thread (it serves while the test or the code under test runs an event
 // loop). Answers are routed by path, or by path and query; failures can be
-// scripted per route; every request is logged as it arrived.
+// scripted per route; every request is logged as it arrived. Over TLS it
+// offers HTTP/2 and HTTP/1.1 by ALPN, as most HTTPS servers do, and speaks
+// whichever the client picks (tests/support/Http2Session.h); its
+// certificate is made for 127.0.0.1, and the test process trusts it.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -31,11 +34,22 @@ struct HttpResponse {
         ChunkedReset,  // about half the body in chunks, cut inside one, then the connection is reset
         ResetMidBody,  // the body's length and half the body, then the connection is reset
         LongerThanLength, // a length of half the body, then the whole body
+        // Over HTTP/2: half the body without a length, then the stream reset
+        // with resetCode. HTTP/1.1 has no streams: a server ending one early
+        // cuts the connection, so it is served as ChunkedCut there.
+        StreamReset,
     };
+    // Over HTTP/2 the modes keep their meaning where it has one: the body
+    // with or without a length ends with its stream (Chunked and NoLength
+    // alike: HTTP/2 has no chunks), the ...Cut, ...MidBody and ...Reset modes
+    // drop or reset the connection after half the body (NoLengthReset after
+    // all of it, its stream never ended), a stall sends half and waits. The
+    // others are HTTP/1.1's own: their stream is refused with an error.
     Failure failure = Failure::None;
     int dripMs = 200;
     QByteArray location = {};  // sent as the Location header when not empty (a redirect)
     QByteArray reason = {};    // the status line's words; "" for the usual ones
+    quint32 resetCode = 0;     // StreamReset's HTTP/2 error code: 0 NO_ERROR, 2 INTERNAL_ERROR, 8 CANCEL…
 };
 
 struct HttpRequest {
@@ -44,17 +58,22 @@ struct HttpRequest {
     QString path;       // decoded path
     QByteArray query;   // encoded query, without "?"
     QString queryValue(const QString& key) const;  // decoded
+    QByteArray protocol;  // what it came over: "http/1.1" or "h2"
 };
 
 class HttpServer : public QObject {
     Q_OBJECT
 public:
-    HttpServer();
+    enum class Transport {
+        Plain,
+        Tls,  // offers "h2" and "http/1.1" by ALPN
+    };
+    explicit HttpServer(Transport transport = Transport::Plain);
     ~HttpServer() override;
 
     bool isListening() const;
     quint16 port() const;
-    QString base() const;  // "http://127.0.0.1:<port>"
+    QString base() const;  // "http://127.0.0.1:<port>", or "https://…" over TLS
 
     // "path" answers every query on that path; "path?query" (encoded as
     // sent) only that one and wins over the path alone. Unknown: 404.
@@ -65,15 +84,21 @@ public:
     const QList<HttpRequest>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
 
+    // For either protocol's side: logs the request and picks its response.
+    HttpResponse respondTo(const HttpRequest& request);
+    // Ends the connection once what is queued has gone: closed, or reset
+    // (no orderly end; the client reads what arrived, then the reset).
+    static void dropAfter(QTcpSocket* socket, bool reset);
+
 private:
     void accept();
     void readFrom(QTcpSocket* socket);
+    void serve(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const HttpRequest& request);
     void pour(QTcpSocket* socket, const QByteArray& body);
     void drip(QTcpSocket* socket, const QByteArray& body, int ms);
-    // Sends what is queued, then resets the connection rather than closing it.
-    void resetAfter(QTcpSocket* socket);
 
+    Transport transport_;
     QTcpServer* server_;
     QHash<QString, HttpResponse> routes_;
     QHash<QString, QList<HttpResponse>> failures_;

@@ -367,3 +367,83 @@ TEST_F(HttpTest, ATargetThatCannotBeWrittenFails)
     EXPECT_FALSE(o.completed);
     EXPECT_FALSE(d.keepFile());
 }
+
+namespace {
+
+// Qt's messages while it lives, passed on to the handler before it.
+struct QtMessages {
+    QtMessages()
+    {
+        current = this;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            current->seen << text;
+            current->previous(type, context, text);
+        });
+    }
+    ~QtMessages()
+    {
+        qInstallMessageHandler(previous);
+        current = nullptr;
+    }
+    static inline QtMessages* current = nullptr;
+    QtMessageHandler previous = nullptr;
+    QStringList seen;
+};
+
+} // namespace
+
+// An error page is refused as its status arrives, while Qt still has its own
+// failure of the reply queued: the reply is let go without failing it a
+// second time, so Qt has nothing to complain of. Many rounds, since how
+// Qt's queued events and the refusal meet varies from one to the next.
+TEST_F(HttpTest, ARefusedErrorPageEndsItsReplyTheWayQtExpects)
+{
+    const HttpResponse pages[] = {
+        {404, "not here"},
+        {503, QByteArray()},
+        {500, QByteArray(100000, 'e')},
+        {302, QByteArray()},
+    };
+    QtMessages messages;
+    http::Download d;
+    for (int round = 0; round < 15; ++round) {
+        for (const HttpResponse& page : pages) {
+            SCOPED_TRACE(page.status);
+            server.route(QStringLiteral("/e"), page);
+            const Outcome o = fetch(d, QStringLiteral("http://updates.korvane.example/e"));
+            EXPECT_TRUE(o.failed);
+            EXPECT_EQ(d.failure(), http::Download::Failure::Status);
+        }
+    }
+    // Whatever Qt had queued for the last reply is handled too.
+    QTest::qWait(100);
+    EXPECT_EQ(messages.seen.filter(QStringLiteral("must only be called once")), QStringList{});
+}
+
+// The progress reported is what has arrived: a transfer that stalls shows
+// every byte that came before it, however quickly they came.
+TEST_F(HttpTest, ProgressShowsEveryByteThatArrivedBeforeAStall)
+{
+    const QByteArray body(40000, 's');
+    server.route(QStringLiteral("/stall"), HttpResponse{200, body, HttpResponse::Failure::Stall});
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "into a file" : "in memory");
+        testsupport::TempDir dir;
+        http::Download d;
+        if (toFile)
+            d.setTargetFile(dir.file(QStringLiteral("r.exe")));
+        qint64 shown = -1;
+        qint64 total = 0;
+        QObject ctx;
+        QObject::connect(&d, &http::Download::progress, &ctx, [&](qint64 received, qint64 announced) {
+            shown = received;
+            total = announced;
+        });
+        d.start(QStringLiteral("http://updates.korvane.example/stall"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return d.received() == body.size() / 2; }, 20000)) << d.received();
+        EXPECT_EQ(shown, body.size() / 2);
+        EXPECT_EQ(total, body.size());
+        EXPECT_TRUE(d.running());
+        d.abort();
+    }
+}

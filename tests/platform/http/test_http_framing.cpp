@@ -1,8 +1,10 @@
 // How a body's end is known, and what a reply's status means for it. The
 // server's own framing proves a body whole: the length it announced, which
-// the body must match, or the last chunk. A body without these ends with its
-// connection, orderly or by a reset alike, and completes without being
-// proven whole. The status comes first: a redirect is followed and its own
+// the body must match (one short of it fails by that rule, whatever the HTTP
+// client saw first; what follows the announced bytes is no part of the body,
+// and the client never hands it on), or the last chunk. A body without
+// these ends with its connection, orderly or by a reset alike, and completes
+// without being proven whole. The status comes first: a redirect is followed and its own
 // length and body count for nothing, an error page fails whatever it
 // announces. Each failure says what it was. Every case ends by an event the
 // server controls or by the one limit it is about; the others stay far off.
@@ -24,6 +26,7 @@ struct Ended {
     bool completed = false;
     bool failed = false;
     QByteArray bytes;
+    QString reason;
 };
 
 Ended run(http::Download& d, const QString& address)
@@ -34,7 +37,10 @@ Ended run(http::Download& d, const QString& address)
         e.completed = true;
         e.bytes = b;
     });
-    QObject::connect(&d, &http::Download::failed, &ctx, [&] { e.failed = true; });
+    QObject::connect(&d, &http::Download::failed, &ctx, [&](const QString& reason) {
+        e.failed = true;
+        e.reason = reason;
+    });
     d.start(address);
     EXPECT_TRUE(testsupport::waitFor([&] { return e.completed || e.failed; }, 30000));
     return e;
@@ -52,6 +58,8 @@ TEST(HttpFraming, AWholeBodyIsTheOneWhoseEndTheServerMarked)
         Failure failure = Failure::None;
         int stallMs = 60000;      // far off, unless the case is about it
         int deadlineMs = 600000;  // far off, unless the case is about it
+        qsizetype taken = -1;     // the bytes taken as the body; -1 all of it
+        const char* reason = "";  // what the failure's reason says
     };
     using F = HttpResponse::Failure;
     const QByteArray body(4000, 'b');
@@ -63,8 +71,12 @@ TEST(HttpFraming, AWholeBodyIsTheOneWhoseEndTheServerMarked)
         {"no length, reset", {200, body, F::NoLengthReset}, End::Unproven},
         {"chunked, closed before the last chunk", {200, body, F::ChunkedCut}, End::Failed, Failure::Broken},
         {"chunked, reset before the last chunk", {200, body, F::ChunkedReset}, End::Failed, Failure::Broken},
-        {"short of its length, closed", {200, body, F::CloseMidBody}, End::Failed, Failure::Broken},
-        {"short of its length, reset", {200, body, F::ResetMidBody}, End::Failed, Failure::Broken},
+        {"short of its length, closed", {200, body, F::CloseMidBody}, End::Failed, Failure::Broken, 60000, 600000, -1,
+         "of the 4000 bytes announced arrived"},
+        {"short of its length, reset", {200, body, F::ResetMidBody}, End::Failed, Failure::Broken, 60000, 600000, -1,
+         "of the 4000 bytes announced arrived"},
+        {"longer than its length", {200, body, F::LongerThanLength}, End::ProvenWhole, Failure::None, 60000, 600000,
+         body.size() / 2},
         {"stalled", {200, body, F::Stall}, End::Failed, Failure::Stalled, 300},
         {"dripping past the deadline", {200, body, F::Drip, 20}, End::Failed, Failure::TooSlow, 60000, 300},
         {"endless, no length", {200, body, F::Endless}, End::Failed, Failure::TooLarge},
@@ -87,14 +99,15 @@ TEST(HttpFraming, AWholeBodyIsTheOneWhoseEndTheServerMarked)
         switch (c.end) {
         case End::ProvenWhole:
         case End::Unproven:
-            ASSERT_TRUE(e.completed);
-            EXPECT_EQ(e.bytes, c.response.body);
+            ASSERT_TRUE(e.completed) << e.reason.toStdString();
+            EXPECT_EQ(e.bytes, c.response.body.left(c.taken < 0 ? c.response.body.size() : c.taken));
             EXPECT_EQ(d.wholeProven(), c.end == End::ProvenWhole);
             EXPECT_EQ(d.failure(), Failure::None);
             break;
         case End::Failed:
-            ASSERT_TRUE(e.failed);
+            ASSERT_TRUE(e.failed) << "completed with " << e.bytes.size() << " bytes";
             EXPECT_EQ(d.failure(), c.failure);
+            EXPECT_TRUE(e.reason.contains(QLatin1String(c.reason))) << e.reason.toStdString();
             break;
         }
     }
