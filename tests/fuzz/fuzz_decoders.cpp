@@ -26,6 +26,7 @@
 #include "decoders/SellixWatch.h"
 #include "decoders/WatchLayout.h"
 #include "devicelink/legacy/LegacyCodec.h"
+#include "logdb/MDI_Module.h"
 #include "platform/msgbox/MsgBox.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/DevImage.h"
@@ -101,14 +102,10 @@ const Layout kLayouts[] = {
 
 #ifdef KB_FUZZ_STORE
 
-// The tables that hold rows of a dive.
-const char* const kPerDiveTables[] = {"DIVEDATA", "DIVE_DC_SETTINGS", "DIVEDETAILS", "DIVE_CYLINDERS", "DIVETYPES",
-                                      "ACCESSORY", "BUDDIES", "CAPTAIN", "CREWS", "PHOTOS"};
-
 QString digest()
 {
     QString out;
-    for (const char* table : kPerDiveTables) {
+    for (const char* table : MDI_Module::PerDiveTables) {
         auto rs = LogDatabase->openRecordset(QStringLiteral("Select * from %1 order by rowid").arg(table),
                                              dao::RecordsetType::Snapshot);
         for (; !rs->eof(); rs->moveNext()) {
