@@ -339,6 +339,13 @@ void PropertyGrid::commitEdit(const QTreeWidgetItem* row, const QString& text)
     const_cast<QTreeWidgetItem*>(row)->setText(1, text);
     const bool changed = text != editStart_;
     editStart_ = text;
+    // A question or dialog of the program's that takes the focus closes the
+    // box too. That is not the diver leaving it: a handler's own question
+    // would land on top of the one the diver is answering, or once that one
+    // is answered, on a view that may be going. The row keeps the text all
+    // the same.
+    if (QWidget* active = QApplication::activeWindow(); active && active != window())
+        return;
     if (changed) {
         // Raised once the editor has closed: a handler that puts up a message
         // box must not pull the focus from an editor that is still committing.

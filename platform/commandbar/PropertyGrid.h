@@ -16,6 +16,8 @@
 // are reported by itemChanged: for a typed value once the edit is committed
 // (Return or leaving the box), from the event loop right after the box has
 // closed, so a handler may put up a message box; for a picked entry at once.
+// A box closed because another window of the program's took the focus (a
+// question or a dialog) leaves its text in the row and raises nothing.
 // While the diver types, the row's value already follows the box, so a
 // keyReleased handler reads what has been typed so far and may set another
 // value, which the box then shows.

@@ -1,0 +1,145 @@
+// Questions asked while the Personal view's grid has an edit box open: the
+// question's window takes the focus and the grid closes the box under it.
+// Driven as the diver drives them: the box opened with the mouse, the base
+// emptied with the keys, a command from the menu or the tool bar, and real
+// message boxes and dialogs answered with the keyboard.
+#include "tests/people/PeopleFixture.h"
+#include "tests/support/TestHelpers.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+class QuestionsOverAnEdit : public PeopleTest {
+protected:
+    void TearDown() override
+    {
+        msgbox::setScripted(true);
+        dialogs::setScripted(true);
+        PeopleTest::TearDown();
+    }
+
+    PersonalFrm* StartPersonal()
+    {
+        StartWith(3, [](dao::Database& db) {
+            Exec(db, QStringLiteral("INSERT INTO USERINFO (NAME, USERTYPE) VALUES ('Ana', 1)"));
+        });
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        Click(QStringLiteral("Personal"));
+        return Personal();
+    }
+
+    // Opens the row's edit box with the mouse, as a double click on its value does.
+    static QLineEdit* OpenEditor(commandbar::PropertyGrid* grid, const QString& key)
+    {
+        QTreeWidget* tree = grid->treeWidget();
+        const QString caption = QString(grid->item(key).caption()).remove(QLatin1Char('\t'));
+        QTreeWidgetItem* row = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
+            if ((*it)->text(0) == caption)
+                row = *it;
+        if (!row)
+            return nullptr;
+        const QPoint at = tree->visualRect(tree->indexFromItem(row, 1)).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return tree->findChild<QLineEdit*>();
+    }
+};
+
+// Answers every message box and dialog with Escape as it comes, and keeps
+// what each one said (a dialog by its kind). The watch ends with the object.
+struct EscapeEach {
+    EscapeEach() { arm(); }
+    void arm()
+    {
+        testsupport::whenModal(
+            [this](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w))
+                    seen << box->text();
+                else if (qobject_cast<QFileDialog*>(w))
+                    seen << QStringLiteral("<file dialog>");
+                else
+                    seen << w->metaObject()->className();
+                arm();
+                QTest::keyClick(w, Qt::Key_Escape);
+            },
+            &owner);
+    }
+    QStringList seen;
+    QObject owner;
+};
+
+// The diver empties the base lifetime number in its box and, with the box
+// still open, gives a command whose question or dialog takes the focus. The
+// emptied base is refused once, when the view is left, and never on top of
+// another question nor on a view that has gone.
+TEST_F(QuestionsOverAnEdit, AnEmptiedBaseIsRefusedOnceWhateverQuestionClosesItsBox)
+{
+    struct Case {
+        const char* name;
+        const char* command;
+        QStringList boxes;     // in the order they came
+        bool ends;
+        bool staysOnView;
+    };
+    const QString refused = T(709);
+    const Case cases[] = {
+        // File, Exit: the view is left and refuses the base; the backup question follows.
+        {"exit", "mnuExit", {refused, T(229)}, true, false},
+        // The delete question, answered No: nothing else is asked, the view stays.
+        {"delete dive", "DeleteDive", {T(630)}, false, true},
+        // Another log, the open dialog closed: nothing else is asked, the view stays.
+        {"open log", "OpenLog", {QStringLiteral("<file dialog>")}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        PersonalFrm* v = StartPersonal();
+        ASSERT_NE(v, nullptr);
+        commandbar::PropertyGrid* grid = v->PInfo();
+        QLineEdit* editor = OpenEditor(grid, QStringLiteral("BLTN"));
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        ASSERT_EQ(grid->item(QStringLiteral("BLTN")).text(), QString());
+        ASSERT_TRUE(msgbox::asked().isEmpty());
+
+        msgbox::setScripted(false);
+        dialogs::setScripted(false);
+        EscapeEach answers;
+        const bool ended = Ends([&] {
+            if (QString::fromLatin1(c.command).startsWith(QLatin1String("mnu")))
+                window->MenuItem_Click(QString::fromLatin1(c.command));
+            else
+                window->SmartUI1_ItemClick(QString::fromLatin1(c.command));
+            // What the commands left queued runs, as it would once they return.
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+        });
+        msgbox::setScripted(true);
+        dialogs::setScripted(true);
+        EXPECT_EQ(ended, c.ends);
+        EXPECT_EQ(answers.seen, c.boxes);
+        EXPECT_EQ(BaseLTDN, 1);
+        if (ended)
+            continue;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DIVEDATA")), 3);
+        ASSERT_EQ(Personal(), v);
+        EXPECT_EQ(VisibleView(), v->objectName());
+        // The emptied base waits in its row, and leaving refuses it once.
+        EXPECT_EQ(grid->item(QStringLiteral("BLTN")).text(), QString());
+        msgbox::clear();
+        Click(QStringLiteral("Dive"));
+        EXPECT_EQ(Prompts(), QStringList{refused});
+        EXPECT_EQ(BaseLTDN, 1);
+    }
+}
+
+} // namespace
