@@ -402,14 +402,22 @@ void CommFrm::done(int result)
         QDialog::done(result);
 }
 
-void CommFrm::reject() {}
+// Escape and the desktop's close button are the Close command: the dialog
+// stays up until a running step has returned and the close timer has ended
+// the session, so nothing vanishes under a step.
+void CommFrm::reject()
+{
+    mnuClose_Click();
+}
 
 void CommFrm::closeEvent(QCloseEvent* event)
 {
-    if (unloading_)
+    if (unloading_) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    event->ignore();
+    mnuClose_Click();
 }
 
 void CommFrm::mnuHelp_Click()

@@ -3,8 +3,9 @@
 // settings to it (2) or downloads its dives (3). The shell sets CommMode (and
 // the add-dive dialog or the settings editor ModelName) and shows it modally
 // through ModalForms; it returns when the dialog has closed. It ends only
-// through Close, which waits for a running step to return, sends the
-// end-of-session command and, after a download, renumbers the log.
+// through Close (the command, Escape or the window's close button), which
+// waits for a running step to return, sends the end-of-session command and,
+// after a download, renumbers the log.
 //
 // Start runs the transfer of the mode. A download wakes the device, reads its
 // memory and lists its dives, those already in the log disabled; a failed or
@@ -218,10 +219,12 @@ public:
     QString ArchivePath;
     bool stepRunning() const { return steps_ > 0; }
 
-    void reject() override;          // Esc does nothing
+    void reject() override;          // Esc: the Close command
     void done(int result) override;  // only the close timer unloads
 
 protected:
+    // The desktop's close button: the Close command; the window itself stays
+    // until the close timer unloads it.
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace devsim;
 using Global_Functions::GetText;
 using testsupport::waitFor;
@@ -353,6 +355,137 @@ TEST_F(CommFrmTest, CloseDuringAnyWaitUnloadsOnceAfterTheEndOfSession)
         EXPECT_EQ(LogDatabase->scalar("Select LIFETIMEDIVENO from DIVEDATA").toInt(), 1);
         EXPECT_TRUE(msgbox::asked().isEmpty());
         frm.reset();
+    }
+}
+
+// Escape and the window's close button do what the Close command does at
+// that moment, and nothing more: before Start, while a step runs, and with
+// the dives read and listed but none saved. The dialog stays up under a
+// running step; the close timer ends the session once, renumbers the log
+// after a download and unloads; nothing is saved, and nothing is asked or
+// told beyond what Close itself says. The Close command's own row is the
+// reference the other two are held to.
+TEST_F(CommFrmTest, EscapeAndTheCloseButtonAreTheCloseCommand)
+{
+    enum class Moment { Loaded, StepRunning, Listed };
+    enum class How { Command, Escape, CloseButton };
+    // What Close itself says: a settings read it stops says the settings
+    // could not be read (501); nothing else asks or tells anything.
+    struct Scenario { const char* name; int mode; Moment moment; Fault fault; const char* waitFor; QStringList boxes; };
+    const Scenario scenarios[] = {
+        { "settings read, loaded", 1, Moment::Loaded, {}, nullptr, {} },
+        { "settings read, reading", 1, Moment::StepRunning, { 0xB1, 0, FaultKind::Silent, 0, 5 }, "B1 00 05", { GetText(501) } },
+        { "download, loaded", 3, Moment::Loaded, {}, nullptr, {} },
+        { "download, reading", 3, Moment::StepRunning, { 0xB1, 0, FaultKind::Silent, 0, 30 }, "B1 00 1E", {} },
+        { "download, listed and not saved", 3, Moment::Listed, {}, nullptr, {} },
+    };
+    // What a close left behind, from the moment it was given.
+    struct Outcome {
+        QStringList boxes;
+        int endOfSessions = 0;
+        QString lastCommand;
+        bool keptAwake = false;
+        int lifetimeNo = 0;
+        int dives = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    // Two dives in a ring that has not wrapped: a short read.
+    ImageBuilder b(Group::A);
+    b.identity("KORVPAV 1A");
+    b.serialNumber(123456);
+    DiveEntry e;
+    e.date = QDate(2012, 3, 19);
+    for (int n : { 1, 2 }) {
+        e.time = QTime(9 + n, 0);
+        e.number = n;
+        b.addDive(e, 60);
+    }
+    const Image image = b.build();
+    for (const Scenario& sc : scenarios) {
+        std::optional<Outcome> reference;
+        for (How how : { How::Command, How::Escape, How::CloseButton }) {
+            SCOPED_TRACE(std::string(sc.name) + (how == How::Command ? ", Close" : how == How::Escape ? ", Escape" : ", close button"));
+            testsupport::clearRecords();
+            unloads = 0;
+            CommMode = uint8_t(sc.mode);
+            SelectedModel = "PAVO";
+            LogDatabase->execute("Delete from DIVEDATA");
+            testsupport::addDive(*LogDatabase, { { "DIVENO", 1 }, { "LIFETIMEDIVENO", 7 } });
+            open(image);
+            if (sc.moment == Moment::StepRunning)
+                sim->addFault(sc.fault);
+
+            qsizetype commandsBefore = 0, boxesBefore = 0;
+            bool stepWasRunning = false, stayedUp = false;
+            const auto closeNow = [&] {
+                commandsBefore = sim->commands().size();
+                boxesBefore = msgbox::asked().size();
+                stepWasRunning = frm->stepRunning();
+                switch (how) {
+                case How::Command:
+                    frm->Cmd_ItemClick("Close");
+                    break;
+                case How::Escape: {
+                    QWidget* focus = frm->focusWidget();
+                    QTest::keyClick(focus ? focus : frm.get(), Qt::Key_Escape);
+                    break;
+                }
+                case How::CloseButton:
+                    frm->close();
+                    break;
+                }
+                stayedUp = frm->isVisible();
+            };
+            if (sc.moment == Moment::StepRunning) {
+                // Given once the device has been asked for the line it never
+                // answers: the step is waiting for it.
+                QTimer watch;
+                QObject::connect(&watch, &QTimer::timeout, [&] {
+                    if (sim->commands().contains(QLatin1String(sc.waitFor))) {
+                        watch.stop();
+                        closeNow();
+                    }
+                });
+                watch.start(5);
+                frm->Cmd_ItemClick("Start");
+                EXPECT_TRUE(stepWasRunning);
+                EXPECT_TRUE(stayedUp) << "the dialog does not vanish under a running step";
+            } else {
+                if (sc.moment == Moment::Listed) {
+                    frm->Cmd_ItemClick("Start");
+                    ASSERT_EQ(rowKeys().size(), 2);
+                    ASSERT_TRUE(frm->SetAwakeTimer.isActive());
+                }
+                closeNow();
+                EXPECT_TRUE(stayedUp) << "the close timer unloads it";
+            }
+            ASSERT_TRUE(waitFor([&] { return closed(); })) << "the dialog ends as Close ends it";
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            EXPECT_EQ(unloads, 1);
+
+            Outcome seen;
+            for (qsizetype i = boxesBefore; i < msgbox::asked().size(); ++i)
+                seen.boxes << msgbox::asked()[i].prompt;
+            const QStringList after = sim->commands().mid(commandsBefore);
+            seen.endOfSessions = int(after.count("A8 99"));
+            seen.lastCommand = after.isEmpty() ? QString() : after.last();
+            seen.keptAwake = !after.filter("91 05 A5").isEmpty();
+            seen.lifetimeNo = LogDatabase->scalar("Select LIFETIMEDIVENO from DIVEDATA").toInt();
+            seen.dives = LogDatabase->scalar("Select Count(*) from DIVEDATA").toInt();
+
+            EXPECT_EQ(seen.endOfSessions, 1);
+            EXPECT_EQ(seen.lastCommand, "A8 99");
+            EXPECT_FALSE(seen.keptAwake);
+            EXPECT_EQ(seen.boxes, sc.boxes);
+            EXPECT_EQ(seen.lifetimeNo, sc.mode == 3 ? 1 : 7) << "a download's close renumbers the log";
+            EXPECT_EQ(seen.dives, 1) << "nothing listed is saved";
+            if (!reference)
+                reference = seen;
+            else
+                EXPECT_TRUE(seen == *reference) << "as the Close command does";
+            frm.reset();
+        }
     }
 }
 
