@@ -5,6 +5,7 @@
 #include "tests/dive/DiveTestSupport.h"
 
 #include "platform/commandbar/PropertyGrid.h"
+#include "tests/dive/Cylinders.h"
 
 #include <QFile>
 #include <QFrame>
@@ -21,13 +22,6 @@ QString WriteImage(const QString& path, int w, int h)
     image.fill(Qt::darkBlue);
     EXPECT_TRUE(image.save(path, path.endsWith("bmp") ? "BMP" : "JPG"));
     return path;
-}
-
-long long AddCylinder(const char* description, double size, double wp, int units)
-{
-    LogDatabase->execute(QStringLiteral("Insert into CYLINDER_SOURCES (DESCRIPTION, SIZE, WORKINGPSI, UNITS) values (?, ?, ?, ?)"),
-                         {description, size, wp, units});
-    return LogDatabase->lastInsertRowId();
 }
 
 QString GridValue(DiveFrm* e, const char* key)

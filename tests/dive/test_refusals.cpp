@@ -6,12 +6,14 @@
 #include "tests/dive/DiveTestSupport.h"
 
 #include "tests/support/MaskedTyping.h"
+#include "tests/support/RealMessageBoxes.h"
 #include "tests/support/ScreenCheck.h"
 
 #include <QMessageBox>
 #include <QRegularExpression>
 
 using namespace divetest;
+using testsupport::RealMessageBoxes;
 using testsupport::typeMasked;
 
 namespace {
@@ -23,31 +25,6 @@ const Columns kManual = {{"MDEPTH", 100}, {"TDEPTH", 0}, {"TEMP", 76},  {"SPSI",
 const Columns kThreeTanks = {{"MDEPTH", 100}, {"TDEPTH", 0}, {"BTIME", 40},    {"BTIME1", 1200},
                              {"BTIME2", 600}, {"BTIME3", 600}, {"AVGDEPTH1", 50}, {"AVGDEPTH2", 30},
                              {"AVGDEPTH3", 20}};
-
-// Real message boxes for as long as it lives: each one shown is read and
-// closed with OK, as a diver would.
-class RealMessageBoxes {
-public:
-    RealMessageBoxes()
-    {
-        msgbox::setScripted(false);
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box->property("kbRead").toBool())
-                return;
-            box->setProperty("kbRead", true);
-            shown << box->text();
-            QTimer::singleShot(0, box, [box] { box->accept(); });
-        });
-        timer_.start();
-    }
-    ~RealMessageBoxes() { msgbox::setScripted(true); }
-    QStringList shown;
-
-private:
-    QTimer timer_;
-};
 
 } // namespace
 

@@ -3,26 +3,9 @@
 // buttons, and the site and location picks.
 #include "tests/dive/DiveTestSupport.h"
 
+#include "tests/dive/Cylinders.h"
+
 using namespace divetest;
-
-namespace {
-
-long long AddCylinder(const char* description, double size, double wp, int units)
-{
-    LogDatabase->execute(QStringLiteral("Insert into CYLINDER_SOURCES (DESCRIPTION, SIZE, WORKINGPSI, UNITS) values (?, ?, ?, ?)"),
-                         {description, size, wp, units});
-    return LogDatabase->lastInsertRowId();
-}
-
-int Entry(QComboBox* list, long long id)
-{
-    for (int i = 0; i < list->count(); ++i)
-        if (list->itemData(i).toStringList().value(0).toLongLong() == id)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 TEST_F(DiveEditorTest, TheCylinderPickStoresTheAirConsumption)
 {

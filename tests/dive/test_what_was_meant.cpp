@@ -9,7 +9,9 @@
 #include "people/AddDiveOption.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/paths/Paths.h"
+#include "tests/dive/Cylinders.h"
 #include "tests/support/DownloadScript.h"
+#include "tests/support/RealMessageBoxes.h"
 #include "tests/support/WheelNotch.h"
 
 #include <QApplication>
@@ -25,23 +27,9 @@
 #include <functional>
 
 using namespace divetest;
+using testsupport::RealMessageBoxes;
 
 namespace {
-
-long long AddCylinder(const char* description, double size, double wp, int units)
-{
-    LogDatabase->execute(QStringLiteral("Insert into CYLINDER_SOURCES (DESCRIPTION, SIZE, WORKINGPSI, UNITS) values (?, ?, ?, ?)"),
-                         {description, size, wp, units});
-    return LogDatabase->lastInsertRowId();
-}
-
-int Entry(QComboBox* list, long long id)
-{
-    for (int i = 0; i < list->count(); ++i)
-        if (list->itemData(i).toStringList().value(0).toLongLong() == id)
-            return i;
-    return -1;
-}
 
 dao::Variant StoredDefault()
 {
@@ -53,40 +41,6 @@ void ClickTab(QTabWidget* tabs, int page)
     QTabBar* bar = tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(page).center());
 }
-
-// Real message boxes for as long as it lives, each read and then answered
-// as a diver would: OK, or backing out with Escape or the box's close button.
-class RealMessageBoxes {
-public:
-    enum class Answer { Accept, Escape, Close };
-
-    explicit RealMessageBoxes(Answer answer) : answer_(answer)
-    {
-        msgbox::setScripted(false);
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box->property("kbRead").toBool())
-                return;
-            box->setProperty("kbRead", true);
-            shown << box->text();
-            QTimer::singleShot(0, box, [box, this] {
-                switch (answer_) {
-                case Answer::Accept: box->accept(); break;
-                case Answer::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
-                case Answer::Close: box->close(); break;
-                }
-            });
-        });
-        timer_.start();
-    }
-    ~RealMessageBoxes() { msgbox::setScripted(true); }
-    QStringList shown;
-
-private:
-    Answer answer_;
-    QTimer timer_;
-};
 
 } // namespace
 

@@ -151,27 +151,24 @@ struct Answer {
     bool okEnabled = false;
     bool seen = false;
     explicit Answer(bool ok_)
+        : watch(
+            [this, ok_](QWidget* w) {
+                auto* popup = static_cast<PopupFrm*>(w);
+                seen = true;
+                title = popup->ui->XPFrm->text();
+                text = popup->ui->Lbl->text();
+                ok = popup->ui->OkCmd->text();
+                cancel = popup->ui->CancelCmd->text();
+                okEnabled = popup->ui->OkCmd->isEnabled();
+                if (ok_ && okEnabled)
+                    popup->ui->OkCmd->click();
+                else
+                    popup->ui->CancelCmd->click();
+            },
+            testsupport::ModalWatch::Windows::First, testsupport::isA<PopupFrm>)
     {
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [this, ok_] {
-            auto* popup = qobject_cast<PopupFrm*>(QApplication::activeModalWidget());
-            if (!popup || !popup->isVisible())
-                return;
-            watch.stop();
-            seen = true;
-            title = popup->ui->XPFrm->text();
-            text = popup->ui->Lbl->text();
-            ok = popup->ui->OkCmd->text();
-            cancel = popup->ui->CancelCmd->text();
-            okEnabled = popup->ui->OkCmd->isEnabled();
-            if (ok_ && okEnabled)
-                popup->ui->OkCmd->click();
-            else
-                popup->ui->CancelCmd->click();
-        });
-        watch.start();
     }
-    QTimer watch;
+    testsupport::ModalWatch watch;
 };
 
 // A program listening for close requests under a title of this test's own.

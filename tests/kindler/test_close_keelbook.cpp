@@ -11,10 +11,8 @@
 
 #include <QFile>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -26,33 +24,29 @@ const QString Installer = QStringLiteral("/download.php?f=/rel110/KCI101beta.1.1
 
 // Answers every message box that shows while this lives, once each, and
 // keeps their texts in order: with the button given for a text, otherwise
-// as Esc would. Before the answer, wait() may hold the box open.
+// as Esc would. Before the answer, hold() may hold the box open.
 struct Boxes {
     Boxes()
+        : watch(
+            [this](QWidget* w) {
+                auto* box = static_cast<QMessageBox*>(w);
+                texts << box->text();
+                if (box->text() == holdText && hold)
+                    hold();
+                const auto button = answers.find(box->text());
+                if (button != answers.end())
+                    box->button(button->second)->click();
+                else
+                    box->reject();
+            },
+            testsupport::ModalWatch::Windows::Each, testsupport::isA<QMessageBox>)
     {
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box == last)
-                return;
-            last = box;
-            texts << box->text();
-            if (box->text() == holdText && hold)
-                hold();
-            const auto button = answers.find(box->text());
-            if (button != answers.end())
-                box->button(button->second)->click();
-            else
-                box->reject();
-        });
-        watch.start();
     }
     QStringList texts;
     std::map<QString, QMessageBox::StandardButton> answers;
     QString holdText;
     std::function<void()> hold;
-    QPointer<QMessageBox> last;
-    QTimer watch;
+    testsupport::ModalWatch watch;
 };
 
 } // namespace

@@ -24,39 +24,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <optional>
 
 using Outcome = sys::CloseRequest::Outcome;
-
-namespace {
-
-// Acts once on the first modal window that shows while this lives; the
-// window is closed afterwards, so a check that failed can't leave the test
-// waiting. Unlike a free-standing watch, none is left over for another test.
-struct OnModal {
-    explicit OnModal(std::function<void(QWidget*)> act_) : act(std::move(act_))
-    {
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible())
-                return;
-            watch.stop();
-            seen = true;
-            act(w);
-            if (w->isVisible())
-                w->close();
-        });
-        watch.start();
-    }
-    std::function<void(QWidget*)> act;
-    QTimer watch;
-    bool seen = false;
-};
-
-} // namespace
+using testsupport::ModalWatch;
 
 class CloseRequestTest : public ShellTest {
 protected:
@@ -180,7 +152,7 @@ TEST_F(CloseRequestTest, AnyModalWindowAnswersBusy)
         msgbox::clear();
         std::optional<Outcome> outcome;
         {
-            OnModal answer([&](QWidget*) {
+            ModalWatch answer([&](QWidget*) {
                 // Whatever a request ran under the window would ask is
                 // answered by script, so it can't hold the test.
                 msgbox::setScripted(true);
@@ -189,7 +161,7 @@ TEST_F(CloseRequestTest, AnyModalWindowAnswersBusy)
             msgbox::setScripted(false);
             c.open(*window);
             msgbox::setScripted(true);
-            EXPECT_TRUE(answer.seen) << "no modal window showed";
+            EXPECT_EQ(answer.seen(), 1) << "no modal window showed";
         }
         EXPECT_EQ(outcome, Outcome::Busy);
         ExpectStillOpen();
@@ -224,7 +196,7 @@ TEST_F(CloseRequestTest, AnAskerThatGivesUpWhileTheSaveQuestionShowsLeavesKeelbo
         std::optional<Outcome> outcome;
         QString asked;
         bool withdrawn = false;
-        OnModal answer([&](QWidget* w) {
+        ModalWatch answer([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_TRUE(box);
             asked = box->text();
@@ -237,7 +209,7 @@ TEST_F(CloseRequestTest, AnAskerThatGivesUpWhileTheSaveQuestionShowsLeavesKeelbo
         });
         msgbox::setScripted(false);
         request.emplace(ApplicationTitle, 600000, [&](Outcome o) { outcome = o; });
-        EXPECT_TRUE(testsupport::waitFor([&] { return answer.seen && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(testsupport::waitFor([&] { return answer.seen() == 1 && !QApplication::activeModalWidget(); }));
         msgbox::setScripted(true);
 
         EXPECT_EQ(asked, T(231));
@@ -267,8 +239,8 @@ TEST_F(CloseRequestTest, AnAskerThatGivesUpBeforeExitBeginsLeavesKeelbookAsItWas
     const QString typed = QStringLiteral("Strong surge at the entry");
     struct Case {
         const char* what;
-        bool newDive;   // a new dive added by hand, not yet saved
-        bool note;      // a note typed into the dive shown, not yet saved
+        bool newDive; // a new dive added by hand, not yet saved
+        bool note; // a note typed into the dive shown, not yet saved
         long long dives;
     } cases[] = {
         {"nothing to save", false, false, 2},
@@ -329,7 +301,7 @@ TEST_F(CloseRequestTest, AnAskerThatGivesUpBeforeExitBeginsLeavesKeelbookAsItWas
         // Keelbook still answers the next request, and closes as Exit does.
         if (c.newDive || c.note)
             msgbox::queueAnswer(msgbox::Yes); // keep the dive
-        msgbox::queueAnswer(msgbox::No);      // no backup copy
+        msgbox::queueAnswer(msgbox::No); // no backup copy
         EXPECT_EQ(askToClose(), Outcome::Closed);
         EXPECT_TRUE(window->closeListener()->ended().has_value());
         window.reset();

@@ -10,8 +10,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace testsupport {
 
@@ -52,13 +56,24 @@ void clearRecords()
     sys::clearStarted();
 }
 
+namespace {
+
+// The visible modal window, if there is one.
+QWidget* modalShown()
+{
+    QWidget* w = QApplication::activeModalWidget();
+    return w && w->isVisible() ? w : nullptr;
+}
+
+} // namespace
+
 void whenModal(std::function<void(QWidget*)> act, QObject* owner)
 {
     auto* timer = new QTimer(owner);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
+        QWidget* w = modalShown();
+        if (!w)
             return;
         timer->stop();
         timer->deleteLater();
@@ -67,6 +82,41 @@ void whenModal(std::function<void(QWidget*)> act, QObject* owner)
             w->close();
     });
     timer->start();
+}
+
+struct ModalWatch::Impl {
+    QTimer timer;
+    std::vector<QPointer<QWidget>> done; // acted on, while they live
+    int seen = 0;
+};
+
+ModalWatch::ModalWatch(std::function<void(QWidget*)> act, Windows which, std::function<bool(QWidget*)> accepts)
+    : d_(std::make_unique<Impl>())
+{
+    Impl* d = d_.get();
+    d->timer.setInterval(5);
+    QObject::connect(&d->timer, &QTimer::timeout, [d, act = std::move(act), which, accepts = std::move(accepts)] {
+        QWidget* w = modalShown();
+        if (!w || (accepts && !accepts(w)))
+            return;
+        if (std::find(d->done.begin(), d->done.end(), w) != d->done.end())
+            return;
+        if (which == Windows::First)
+            d->timer.stop();
+        d->done.emplace_back(w);
+        ++d->seen;
+        act(w);
+        if (which == Windows::First && w->isVisible())
+            w->close();
+    });
+    d->timer.start();
+}
+
+ModalWatch::~ModalWatch() = default;
+
+int ModalWatch::seen() const
+{
+    return d_->seen;
 }
 
 TempDir::TempDir() : dir_(std::make_unique<QTemporaryDir>()) {}

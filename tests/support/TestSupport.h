@@ -1,10 +1,10 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
-class QObject;
 class QWidget;
 
 namespace testsupport {
@@ -22,6 +22,33 @@ void clearRecords();
 // owner the watch ends with it, so a window that never came is not acted on
 // in another test (a test that checks nothing is asked).
 void whenModal(std::function<void(QWidget*)> act, QObject* owner = nullptr);
+
+// Watches for modal windows for as long as it lives, every 5 ms, so that no
+// watch is left over for another test. Only windows accepts takes (any
+// without it) count. First: act runs on the first one, which is closed
+// afterwards if act left it open, as whenModal does. Each: act runs once on
+// every one that shows, and answers it itself, at once or later.
+class ModalWatch {
+public:
+    enum class Windows { First, Each };
+    explicit ModalWatch(std::function<void(QWidget*)> act, Windows which = Windows::First,
+                        std::function<bool(QWidget*)> accepts = {});
+    ~ModalWatch();
+    ModalWatch(const ModalWatch&) = delete;
+    ModalWatch& operator=(const ModalWatch&) = delete;
+    // How many windows act has run on.
+    int seen() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// For ModalWatch's accepts: the windows of one class (QMessageBox, a form).
+template <class W> bool isA(QWidget* w)
+{
+    return qobject_cast<W*>(w) != nullptr;
+}
 
 // A fresh temporary folder for one test; removed with the object.
 class TempDir {
