@@ -1,7 +1,8 @@
 // The transfer dialog with first- and second-generation dive computers: the
 // real dialog, offscreen, against the simulated device on a pseudo-terminal
 // at 9600 baud, into real logs made from the template. Downloads and saves,
-// settings read and written back, the clocks, and header reads that fail.
+// settings read and written back, a settings write the device stops
+// answering, the clocks, and header reads that fail.
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/SharedState.h"
 #include "common/base/StringResources.h"
@@ -535,6 +536,80 @@ TEST_F(LegacyTransferTest, StartReadsAndWritesSettingsThroughTheMergedRow)
         frm.reset();
         sim.reset();
         LogDatabase->execute("Delete from DC_SETTINGS where DCSERIALNO = -1");
+    }
+}
+
+// A first-generation settings write that the dive computer stops answering:
+// a nibble left unanswered ends the write before the EEPROM commit, so the
+// device keeps the settings it had and so does its row.
+TEST_F(LegacyTransferTest, ANibbleLeftUnansweredEndsTheSettingsWriteWithoutTheCommit)
+{
+    const LegacyModel& m = Models[1]; // GANDRIX 2
+    const auto sent = [](const QStringList& commands, const QString& start) {
+        QStringList out;
+        for (const QString& c : commands)
+            if (c.startsWith(start))
+                out << c;
+        return out;
+    };
+    // Which of the RAM-nibble and commit commands (0x6A) of the write the
+    // device takes without answering; the clock is not set, so the write's
+    // first 0x6A is nibble 0 and its 33rd the commit.
+    const struct {
+        const char* name;
+        int silentAt;
+    } cases[] = {
+        {"the first nibble", 1},
+        {"the first nibble of the line's upper half", 17},
+        {"the last nibble", 32},
+        {"the commit", 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::clearRecords();
+        LogDatabase->execute("Delete from DC_SETTINGS where DCSERIALNO <> 0");
+        const LegacyImage image = threeDives(m);
+        open(m, image, 1);
+        frm->mnuStart_Click();
+        const QStringList read = settingsRow(m.code, m.serial);
+        ASSERT_FALSE(read.isEmpty());
+        frm.reset();
+        sim.reset();
+
+        // The diver's changes, waiting in the model's pending row.
+        LogDatabase->execute("Insert into DC_SETTINGS (DCID, DCSERIALNO, MAXDEPTH, EDT, TURNPSI, ENDPSI, HOUR, "
+                             "AUDIBLEALARM, UNITS, FO2, WATER, MAXNIBG, DTR, PO2, BACKLIGHT, DIVESAMPLE, SYSTEMCLOCK, "
+                             "SAFETYTIME, SAFETYDEPTH, GAUGE) values (?, -1, 200, 130, 2000, 600, 0, 0, 1, 0, 0, 0, "
+                             "30, 16, 1, 2, 0, 9, 9, 0)",
+                             {m.code});
+        open(m, image, 2);
+        Fault f;
+        f.command = 0x6A;
+        f.occurrence = c.silentAt;
+        f.kind = FaultKind::Silent;
+        device->addFault(f);
+        frm->mnuStart_Click();
+
+        EXPECT_EQ(frm->Status().item("Message").caption(), GetText(615));
+        EXPECT_TRUE(frm->link().CancelRequested) << "the dialog closes";
+        const QStringList commands = sim->commands();
+        const QStringList nibbles = sent(commands, QStringLiteral("6A 02"));
+        const QStringList commits = sent(commands, QStringLiteral("6A 0A"));
+        if (c.silentAt <= 32) {
+            // Nothing after the nibble that went unanswered.
+            EXPECT_EQ(nibbles.size(), c.silentAt);
+            EXPECT_TRUE(commits.isEmpty()) << commits.join(" | ").toStdString();
+            EXPECT_TRUE(device->commits().isEmpty()) << device->commits().join(" | ").toStdString();
+            EXPECT_EQ(device->image().line(5).toHex(' ').toStdString(), image.line(5).toHex(' ').toStdString());
+        } else {
+            EXPECT_EQ(nibbles.size(), 32);
+            EXPECT_EQ(commits.size(), 1);
+        }
+        // An unconfirmed write stores nothing of what it sent.
+        EXPECT_EQ(settingsRow(m.code, m.serial), read);
+        EXPECT_TRUE(msgbox::asked().isEmpty());
+        frm.reset();
+        sim.reset();
     }
 }
 
