@@ -10,7 +10,6 @@
 #include "platform/commandbar/GridList.h"
 #include "platform/system/System.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QDateEdit>
 #include <QGuiApplication>
@@ -174,9 +173,10 @@ void LicensesFrm::Form_QueryUnload()
     if (!loaded_ || closed_)
         return;
     closed_ = true;
-    // An editor still open hands over what was typed in it.
-    if (QWidget* focus = QApplication::focusWidget(); focus && LicensesLst->isAncestorOf(focus))
-        focus->clearFocus();
+    // An editor still open hands over what was typed or picked in it, also
+    // with its calendar open when the panel is closed under it (Keelbook
+    // asked to close).
+    LicensesLst->commitEditor();
     QList<PeopleData::Card> cards;
     for (int row = 0; row < LicensesLst->listCount(); ++row) {
         PeopleData::Card c;

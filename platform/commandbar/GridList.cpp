@@ -477,6 +477,22 @@ void GridList::setUpdating(bool on)
     tree_->setUpdatesEnabled(!on);
 }
 
+void GridList::commitEditor()
+{
+    // Editing starts on the current cell; the view keeps its editor there.
+    const QModelIndex current = tree_->currentIndex();
+    if (!current.isValid())
+        return;
+    for (int c = 0; c < columnCount(); ++c) {
+        QWidget* editor = tree_->indexWidget(current.siblingAtColumn(c));
+        if (!editor)
+            continue;
+        QAbstractItemDelegate* delegate = tree_->itemDelegate();
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 bool GridList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == tree_->viewport() && event->type() == QEvent::MouseMove)

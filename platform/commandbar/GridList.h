@@ -74,6 +74,9 @@ public:
 
     // Holds redrawing off while on, around a bulk change.
     void setUpdating(bool on);
+    // Hands what an editor still open holds to its cell, as leaving it
+    // does, and closes it: also while a calendar it opened has the focus.
+    void commitEditor();
 
     QTreeWidget* treeWidget() const { return tree_; }
 

@@ -1,17 +1,26 @@
-// Questions asked while the Personal view's grid has an edit box open: the
-// question's window takes the focus and the grid closes the box under it.
-// Driven as the diver drives them: the box opened with the mouse, the base
-// emptied with the keys, a command from the menu or the tool bar, and real
-// message boxes and dialogs answered with the keyboard.
+// The Personal view while something of it is open over the rest: an edit
+// box of its grid when a question's window takes the focus and the grid
+// closes the box under it, and the certification cards panel with a date
+// editor's calendar open when Keelbook is asked to close. Driven as the diver
+// drives them: boxes, panel and calendar opened with the mouse, keys typed,
+// commands from the menu or the tool bar, real message boxes and dialogs
+// answered with the keyboard, a real close request as Kindler sends it.
+#include "platform/system/CloseRequest.h"
 #include "tests/people/PeopleFixture.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/support/Wait.h"
+#include "tests/support/WheelNotch.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <optional>
 
 namespace {
 
@@ -140,6 +149,70 @@ TEST_F(QuestionsOverAnEdit, AnEmptiedBaseIsRefusedOnceWhateverQuestionClosesItsB
         EXPECT_EQ(Prompts(), QStringList{refused});
         EXPECT_EQ(BaseLTDN, 1);
     }
+}
+
+// A date picked in the calendar stands in the date box at once; Keelbook
+// asked to close while the calendar is still open writes that date, as it
+// writes what stands in any other box of the panel.
+TEST_F(QuestionsOverAnEdit, ACloseRequestWithTheCalendarOpenKeepsThePickedDate)
+{
+    StartWith(1, [](dao::Database& db) {
+        Exec(db, QStringLiteral("INSERT INTO USERINFO (NAME, USERTYPE) VALUES ('Ana', 1)"));
+        Exec(db, QStringLiteral("INSERT INTO LICENSES (ID, USERID, DATES, LEVELS, AGENCY, CERTNO, INSTRUCTOR) "
+                                "VALUES (1, 0, '2009/07/14', 'Open Water', 'AA', '11', 'Kim')"));
+    });
+    UnitSystem = 0;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::setActiveWindow(window.get());
+    Click(QStringLiteral("Personal"));
+    PersonalFrm* v = Personal();
+    ASSERT_NE(v, nullptr);
+
+    // The panel, as a click on the certification row's value opens it.
+    commandbar::PropertyGrid* grid = v->PInfo();
+    QTreeWidget* rows = grid->treeWidget();
+    const QString caption = QString(grid->item(QStringLiteral("LICENSES")).caption()).remove(QLatin1Char('\t'));
+    QTreeWidgetItem* row = nullptr;
+    for (QTreeWidgetItemIterator it(rows); *it && !row; ++it)
+        if ((*it)->text(0) == caption)
+            row = *it;
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      rows->visualRect(rows->indexFromItem(row, 1)).center());
+    LicensesFrm* panel = v->cardPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window()));
+
+    // The card's date editor, its calendar, and the next day picked with the keys.
+    QTreeWidget* cards = panel->LicensesLst->treeWidget();
+    const int dateColumn = 2;
+    const QRect cardRect = cards->visualItemRect(cards->topLevelItem(0));
+    const QPoint at(cards->columnViewportPosition(dateColumn) + cards->columnWidth(dateColumn) / 2,
+                    cardRect.center().y());
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(cards->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    auto* editor = cards->findChild<QDateEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, testsupport::popupSpot(editor));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->calendarWidget()->isVisible());
+    testsupport::pressKey(Qt::Key_Right);
+    ASSERT_EQ(editor->date(), QDate(2009, 7, 15));
+    ASSERT_TRUE(editor->calendarWidget()->isVisible());
+
+    // Kindler asks; Exit's own question about a backup is answered No.
+    msgbox::queueAnswer(msgbox::No);
+    std::optional<sys::CloseRequest::Outcome> outcome;
+    const sys::CloseRequest request(ApplicationTitle, 600000,
+                                    [&](sys::CloseRequest::Outcome o) { outcome = o; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, sys::CloseRequest::Outcome::Closed);
+    EXPECT_EQ(Prompts(), QStringList{T(229)});
+    auto log = dao::Database::open(LogFile(QStringLiteral("Diver.kbk")));
+    EXPECT_EQ(log->scalar(QStringLiteral("SELECT DATES FROM LICENSES WHERE ID = 1")).toString(),
+              QStringLiteral("2009/07/15"));
+    log->close();
 }
 
 } // namespace
