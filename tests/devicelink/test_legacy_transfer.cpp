@@ -203,6 +203,16 @@ protected:
             out << QString("%1=%2").arg(c, rs->value(c).toQVariant().toString());
         return out;
     }
+    // The diver's changes to the model's settings, waiting in its pending
+    // row for a write.
+    void queueChanges(int model)
+    {
+        LogDatabase->execute("Insert into DC_SETTINGS (DCID, DCSERIALNO, MAXDEPTH, EDT, TURNPSI, ENDPSI, HOUR, "
+                             "AUDIBLEALARM, UNITS, FO2, WATER, MAXNIBG, DTR, PO2, BACKLIGHT, DIVESAMPLE, SYSTEMCLOCK, "
+                             "SAFETYTIME, SAFETYDEPTH, GAUGE) values (?, -1, 200, 130, 2000, 600, 0, 0, 1, 0, 0, 0, "
+                             "30, 16, 1, 2, 0, 9, 9, 0)",
+                             {model});
+    }
     bool wake() { return ProtocolGeneration == 1 ? frm->WakeUpRead() : frm->Kov_WakeUpRead(); }
     void readLog() { ProtocolGeneration == 1 ? frm->ReadLog() : frm->Kov_ReadLog(); }
 
@@ -505,11 +515,7 @@ TEST_F(LegacyTransferTest, StartReadsAndWritesSettingsThroughTheMergedRow)
         // Mode 2: the editor's pending row merged into the device's; the
         // columns the editor does not keep (the safety stop, the gauge switch)
         // go back as the device had them.
-        LogDatabase->execute("Insert into DC_SETTINGS (DCID, DCSERIALNO, MAXDEPTH, EDT, TURNPSI, ENDPSI, HOUR, "
-                             "AUDIBLEALARM, UNITS, FO2, WATER, MAXNIBG, DTR, PO2, BACKLIGHT, DIVESAMPLE, SYSTEMCLOCK, "
-                             "SAFETYTIME, SAFETYDEPTH, GAUGE) values (?, -1, 200, 130, 2000, 600, 0, 0, 1, 0, 0, 0, "
-                             "30, 16, 1, 2, 0, 9, 9, 0)",
-                             {m->code});
+        queueChanges(m->code);
         open(*m, image, 2);
         frm->mnuStart_Click();
         EXPECT_EQ(frm->Status().item("Message").caption(), GetText(613)) << prompts().join(" / ").toStdString();
@@ -576,12 +582,7 @@ TEST_F(LegacyTransferTest, ANibbleLeftUnansweredEndsTheSettingsWriteWithoutTheCo
         frm.reset();
         sim.reset();
 
-        // The diver's changes, waiting in the model's pending row.
-        LogDatabase->execute("Insert into DC_SETTINGS (DCID, DCSERIALNO, MAXDEPTH, EDT, TURNPSI, ENDPSI, HOUR, "
-                             "AUDIBLEALARM, UNITS, FO2, WATER, MAXNIBG, DTR, PO2, BACKLIGHT, DIVESAMPLE, SYSTEMCLOCK, "
-                             "SAFETYTIME, SAFETYDEPTH, GAUGE) values (?, -1, 200, 130, 2000, 600, 0, 0, 1, 0, 0, 0, "
-                             "30, 16, 1, 2, 0, 9, 9, 0)",
-                             {m.code});
+        queueChanges(m.code);
         open(m, image, 2);
         Fault f;
         f.command = 0x6A;
