@@ -94,18 +94,17 @@ TEST_F(QuestionsOverAnEdit, AnEmptiedBaseIsRefusedOnceWhateverQuestionClosesItsB
     struct Case {
         const char* name;
         const char* command;
-        QStringList boxes;     // in the order they came
-        bool ends;
-        bool staysOnView;
+        QStringList boxes; // in the order they came
+        bool ends; // otherwise the diver stays on the view
     };
     const QString refused = T(709);
     const Case cases[] = {
         // File, Exit: the view is left and refuses the base; the backup question follows.
-        {"exit", "mnuExit", {refused, T(229)}, true, false},
+        {"exit", "mnuExit", {refused, T(229)}, true},
         // The delete question, answered No: nothing else is asked, the view stays.
-        {"delete dive", "DeleteDive", {T(630)}, false, true},
+        {"delete dive", "DeleteDive", {T(630)}, false},
         // Another log, the open dialog closed: nothing else is asked, the view stays.
-        {"open log", "OpenLog", {QStringLiteral("<file dialog>")}, false, true},
+        {"open log", "OpenLog", {QStringLiteral("<file dialog>")}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +145,7 @@ TEST_F(QuestionsOverAnEdit, AnEmptiedBaseIsRefusedOnceWhateverQuestionClosesItsB
         EXPECT_EQ(grid->item(QStringLiteral("BLTN")).text(), QString());
         msgbox::clear();
         Click(QStringLiteral("Dive"));
-        EXPECT_EQ(Prompts(), QStringList{refused});
+        EXPECT_EQ(Prompts(), QStringList({refused}));
         EXPECT_EQ(BaseLTDN, 1);
     }
 }
@@ -158,8 +157,9 @@ TEST_F(QuestionsOverAnEdit, ACloseRequestWithTheCalendarOpenKeepsThePickedDate)
 {
     StartWith(1, [](dao::Database& db) {
         Exec(db, QStringLiteral("INSERT INTO USERINFO (NAME, USERTYPE) VALUES ('Ana', 1)"));
-        Exec(db, QStringLiteral("INSERT INTO LICENSES (ID, USERID, DATES, LEVELS, AGENCY, CERTNO, INSTRUCTOR) "
-                                "VALUES (1, 0, '2009/07/14', 'Open Water', 'AA', '11', 'Kim')"));
+        Exec(db,
+             QStringLiteral("INSERT INTO LICENSES (ID, USERID, DATES, LEVELS, AGENCY, CERTNO, INSTRUCTOR) "
+                            "VALUES (1, 0, '2009/07/14', 'Open Water', 'AA', '11', 'Kim')"));
     });
     UnitSystem = 0;
     window->show();
@@ -204,11 +204,10 @@ TEST_F(QuestionsOverAnEdit, ACloseRequestWithTheCalendarOpenKeepsThePickedDate)
     // Kindler asks; Exit's own question about a backup is answered No.
     msgbox::queueAnswer(msgbox::No);
     std::optional<sys::CloseRequest::Outcome> outcome;
-    const sys::CloseRequest request(ApplicationTitle, 600000,
-                                    [&](sys::CloseRequest::Outcome o) { outcome = o; });
+    const sys::CloseRequest request(ApplicationTitle, 600000, [&](sys::CloseRequest::Outcome o) { outcome = o; });
     ASSERT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }));
     EXPECT_EQ(*outcome, sys::CloseRequest::Outcome::Closed);
-    EXPECT_EQ(Prompts(), QStringList{T(229)});
+    EXPECT_EQ(Prompts(), QStringList({T(229)}));
     auto log = dao::Database::open(LogFile(QStringLiteral("Diver.kbk")));
     EXPECT_EQ(log->scalar(QStringLiteral("SELECT DATES FROM LICENSES WHERE ID = 1")).toString(),
               QStringLiteral("2009/07/15"));
