@@ -318,11 +318,38 @@ void frm_Kindler::showReleaseProgress(qint64 received)
     if (received == 0) {
         row->setText(1, QStringLiteral("0"));
         sizeColour_ = HandOver::Red;
-    } else {
+        // What an earlier try brought went with it.
+        if (ExpectedBytes <= 0 && !row->text(2).isEmpty())
+            row->setText(2, HandOver::sizeText(0));
+    } else if (ExpectedBytes > 0) {
         row->setText(1, HandOver::percentText(received, ExpectedBytes, row->text(1)));
         sizeColour_ = HandOver::colourFor(row->text(1), sizeColour_);
+        row->setText(2, HandOver::sizeText(ExpectedBytes));
+    } else {
+        // Of no given size: how far it is can't be known, so the cell reads
+        // nothing rather than 0, and the size is what has arrived.
+        row->setText(1, QString());
+        row->setText(2, HandOver::sizeText(received));
     }
     row->setForeground(2, toColor(sizeColour_));
+}
+
+void frm_Kindler::showReleaseKept(qint64 size)
+{
+    // Proven whole and kept: all of it arrived, whatever the description's
+    // figure said.
+    showBar(100);
+    if (QTreeWidgetItem* row = ui->lstProduct->topLevelItem(0)) {
+        row->setText(1, QStringLiteral("100"));
+        sizeColour_ = HandOver::colourFor(row->text(1), sizeColour_);
+        if (ExpectedBytes <= 0)
+            row->setText(2, HandOver::sizeText(size));
+        row->setForeground(2, toColor(sizeColour_));
+    }
+    // Only an installer is announced before the wait for Keelbook, which
+    // says what comes next in its own words.
+    if (Kind == 0)
+        ui->lbProgress->setText(T(23));
 }
 
 void frm_Kindler::startFresh()
@@ -414,8 +441,6 @@ void frm_Kindler::pBar_Progress(qint64 received, qint64 total)
     }
     ui->lbProgress->setText(T(64).arg(QLocale().toString(received / 1024)));
     showReleaseProgress(received);
-    if (QTreeWidgetItem* row = ui->lstProduct->topLevelItem(0))
-        row->setText(2, HandOver::sizeText(ExpectedBytes));
 }
 
 int frm_Kindler::failureText() const
@@ -747,6 +772,7 @@ void frm_Kindler::releaseArrived()
         msgbox::MsgBox(T(refusalText(refused_)), msgbox::OKOnly | msgbox::Critical, T(10));
         return;
     }
+    showReleaseKept(downloader_->received());
     if (!firmware)
         msgbox::MsgBox(T(23), msgbox::OKOnly | msgbox::Information, ProductName);
 

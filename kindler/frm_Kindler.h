@@ -115,6 +115,7 @@ private:
     void startFresh();
     void showBar(int percent);
     void showReleaseProgress(qint64 received);
+    void showReleaseKept(qint64 size);
     void showFailed();
     // The numbered text that says why the last try of a download failed,
     // or why a release that arrived was not kept.

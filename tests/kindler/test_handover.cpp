@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 
 using namespace kindlerrig;
@@ -253,26 +254,82 @@ TEST_F(HandOverTest, NoCallerListeningCountsAsNotRunning)
     EXPECT_EQ(sys::started().first().program, rig.window->DownloadPath);
 }
 
-TEST_F(HandOverTest, NoSizeInTheDescriptionLeavesTheListAtZero)
+// Without a size in the description how far the download is can't be
+// known: the bar only shows that it runs, the percentage cell reads nothing
+// rather than 0, and the size cell and the status show what has arrived, also
+// once the transfer stalls. Once the release is kept whole the bar is full,
+// the cell reads 100 in green, the size is the file's, and the status says
+// the download is complete while the diver is told so.
+TEST_F(HandOverTest, WithoutASizeTheWindowShowsWhatArrivedAndAFullBarOnceWhole)
 {
-    Caller caller;
-    rig.server.route(SoftwareIni, {200, "1.1.0|2026-12-01|rel110|notes"});
-    ASSERT_TRUE(rig.open(softwareLine(1, caller.plusTitle())));
-    ASSERT_TRUE(rig.click([&] { rig.window->cmdNext_Click(); }));
-    ASSERT_TRUE(rig.waitListPage());
-    rig.server.route(Installer, {200, QByteArray(150000, 'i')});
-    ASSERT_TRUE(rig.click([&] { rig.window->cmdDownload_Click(); }));
-    ASSERT_TRUE(rig.waitEnded());
-    EXPECT_EQ(rig.window->listRows(), QStringList{QStringLiteral("Korvane Keelbook\t0\t0 KB")});
-    EXPECT_EQ(rig.window->sizeColour(), HandOver::Red);
-    EXPECT_EQ(sys::started().size(), 1) << "the size is shown, never checked";
+    const QByteArray description("1.1.0|2026-12-01|rel110|notes");
+    {
+        SCOPED_TRACE("stalled after 20,000 bytes");
+        // Ended by Cancel: the stall time stays far off.
+        frm_Kindler::StallMs = int(600000 * testsupport::kbWaitScale());
+        programListPage(Caller(true), description);
+        ASSERT_EQ(rig.window->ExpectedBytes, 0);
+        rig.server.route(Installer, {200, QByteArray(40000, 'i'), HttpResponse::Failure::Stall});
+        frm_Kindler& w = *rig.window;
+        ASSERT_TRUE(rig.click([&] { w.ui->cmdDownload->click(); }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return w.downloader().received() == 20000; }, 60000));
+        EXPECT_EQ(w.ui->lbProgress->text(), T(64).arg(QStringLiteral("19")));
+        EXPECT_EQ(w.listRows(), QStringList{QStringLiteral("Korvane Keelbook\t\t19 KB")});
+        EXPECT_EQ(w.ui->pBar->maximum(), 0) << "busy: how far is not known";
+        screenshot(QStringLiteral("kindler-nosize-stalled"));
+        EXPECT_FALSE(rig.click([&] { w.ui->cmdEnd->click(); }));
+        rig.window.reset();
+    }
+    {
+        SCOPED_TRACE("whole");
+        testsupport::clearRecords();
+        Caller caller;
+        ASSERT_TRUE(caller.listening);
+        programListPage(caller, description);
+        rig.server.route(Installer, {200, QByteArray(150000, 'i')});
+        frm_Kindler& w = *rig.window;
+        // The message that the download is complete is a real one here, so
+        // the window behind it can be read while it shows.
+        struct RealBoxes {
+            RealBoxes() { msgbox::setScripted(false); }
+            ~RealBoxes() { msgbox::setScripted(true); }
+        } realBoxes;
+        struct Seen {
+            QString box, status;
+            QStringList rows;
+            uint32_t colour = 0;
+            int value = -1, maximum = -1;
+        } seen;
+        QObject owner;
+        testsupport::whenModal(
+            [&](QWidget* box) {
+                if (auto* m = qobject_cast<QMessageBox*>(box))
+                    seen.box = m->text();
+                seen.status = w.ui->lbProgress->text();
+                seen.rows = w.listRows();
+                seen.colour = w.sizeColour();
+                seen.value = w.ui->pBar->value();
+                seen.maximum = w.ui->pBar->maximum();
+                screenshot(QStringLiteral("kindler-nosize-complete"));
+            },
+            &owner);
+        ASSERT_TRUE(rig.click([&] { w.ui->cmdDownload->click(); }));
+        ASSERT_TRUE(rig.waitEnded());
+        EXPECT_EQ(seen.box, T(23));
+        EXPECT_EQ(seen.status, T(23));
+        EXPECT_EQ(seen.rows, QStringList{QStringLiteral("Korvane Keelbook\t100\t146 KB")});
+        EXPECT_EQ(seen.colour, HandOver::Green);
+        EXPECT_EQ(seen.maximum, 100);
+        EXPECT_EQ(seen.value, 100);
+        EXPECT_EQ(sys::started().size(), 1) << "the size is shown, never checked";
+    }
 }
 
 // The description's figure is the publisher's rounding (for firmware, the
 // notes read as a number): it feeds the percentage and the size cell and is
 // never a condition. A whole file is kept and handed on whatever the figure,
 // framed by its length or in chunks; the percentage never reads above 100,
-// and the bar shows what the cell shows.
+// the bar shows what the cell shows, and both are full once it is kept.
 TEST_F(HandOverTest, TheDescriptionsSizeIsShownNeverChecked)
 {
     struct Case {
@@ -280,25 +337,20 @@ TEST_F(HandOverTest, TheDescriptionsSizeIsShownNeverChecked)
         bool firmware;
         QByteArray description;
         HttpResponse::Failure framing;
-        const char* percent;
+        const char* percent;  // the last shown while it arrived
         const char* size;
-        uint32_t colour;
     };
     using F = HttpResponse::Failure;
     const QByteArray program(150000, 'i');
     const QByteArray firmware(131 * 40, 'f');
     const Case cases[] = {
-        {"146 KB, rounded down", false, "1.1.0|2026-12-01|rel110|notes|146", F::None, "100", "146 KB", HandOver::Green},
-        {"147 KB, rounded up", false, "1.1.0|2026-12-01|rel110|notes|147", F::None, "99.6492346938776", "147 KB",
-         HandOver::Green},
-        {"150 KB, far off", false, "1.1.0|2026-12-01|rel110|notes|150", F::None, "97.65625", "150 KB",
-         HandOver::Green},
-        {"147 KB, chunked", false, "1.1.0|2026-12-01|rel110|notes|147", F::Chunked, "99.6492346938776", "147 KB",
-         HandOver::Green},
+        {"146 KB, rounded down", false, "1.1.0|2026-12-01|rel110|notes|146", F::None, "100", "146 KB"},
+        {"147 KB, rounded up", false, "1.1.0|2026-12-01|rel110|notes|147", F::None, "99.6492346938776", "147 KB"},
+        {"150 KB, far off", false, "1.1.0|2026-12-01|rel110|notes|150", F::None, "97.65625", "150 KB"},
+        {"147 KB, chunked", false, "1.1.0|2026-12-01|rel110|notes|147", F::Chunked, "99.6492346938776", "147 KB"},
         {"firmware notes beginning with a figure", true,
-         "1B.00|2026-12-01|fw1b|x|2 fixes for the ascent rate alarm", F::None, "100", "2 KB", HandOver::Green},
-        {"firmware notes without one", true, "1B.00|2026-12-01|fw1b|x|Safer ascent", F::None, "0", "0 KB",
-         HandOver::Red},
+         "1B.00|2026-12-01|fw1b|x|2 fixes for the ascent rate alarm", F::None, "100", "2 KB"},
+        {"firmware notes without one", true, "1B.00|2026-12-01|fw1b|x|Safer ascent", F::None, "", "5 KB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,6 +364,10 @@ TEST_F(HandOverTest, TheDescriptionsSizeIsShownNeverChecked)
             programListPage(caller, c.description);
         const QByteArray body = c.firmware ? firmware : program;
         rig.server.route(target, {200, body, c.framing});
+        QString shown;
+        QObject ctx;
+        QObject::connect(&rig.window->downloader(), &http::Download::progress, &ctx,
+                         [&] { shown = rig.window->listRows().value(0).section(QLatin1Char('\t'), 1, 1); });
         ASSERT_TRUE(rig.click([&] {
             if (c.firmware)
                 rig.window->AgreeCmd_Click();
@@ -319,16 +375,17 @@ TEST_F(HandOverTest, TheDescriptionsSizeIsShownNeverChecked)
                 rig.window->cmdDownload_Click();
         }));
         ASSERT_TRUE(rig.waitEnded());
+        EXPECT_EQ(shown, QLatin1String(c.percent));
         EXPECT_EQ(Rig::boxes(), c.firmware ? QStringList{} : QStringList{QStringLiteral("Korvane Keelbook|") + T(23)});
         EXPECT_EQ(requestsFor(target), 1);
         const QString path = rig.window->DownloadPath;
         EXPECT_EQ(QFileInfo(path).size(), body.size());
         ASSERT_EQ(sys::started().size(), 1);
         EXPECT_TRUE(caller.gone());
+        // Kept whole: all of it arrived, whatever the figure said.
         EXPECT_EQ(rig.window->listRows(),
-                  QStringList{rig.window->ProductName + QLatin1Char('\t') + QLatin1String(c.percent) + QLatin1Char('\t')
-                              + QLatin1String(c.size)});
-        EXPECT_EQ(rig.window->sizeColour(), c.colour);
+                  QStringList{rig.window->ProductName + QStringLiteral("\t100\t") + QLatin1String(c.size)});
+        EXPECT_EQ(rig.window->sizeColour(), HandOver::Green);
         rig.window.reset();
         QFile::remove(path);
     }
