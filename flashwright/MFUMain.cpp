@@ -329,6 +329,7 @@ void MFUMain::NextCmd_Click()
     // The update is over: "do not disconnect" no longer holds, and the task
     // list says how it ended.
     stopTrying();
+    sendHeldReport();
 }
 
 void MFUMain::showSilence(bool silent)
@@ -395,8 +396,11 @@ QString MFUMain::RestartLine() const
 void MFUMain::CloseCmd_Click()
 {
     closed_ = true;
-    // From here the window only ends: no stage of the update goes on.
+    // From here the window only ends: no stage of the update goes on. Close
+    // pauses without handling events, so the notice is taken off the screen
+    // now.
     stopTrying();
+    repaint();
     QFile::remove(FirmwarePath);
     if (!ProfileRestored)
         sys::attempt([this] { ProfileRecovering(); });
@@ -1246,7 +1250,23 @@ void MFUMain::lookupDone(const QByteArray& bytes)
         return;
     LookupPending = false;
     const QString registered = Report::RegisteredAddress(bytes);
-    if (registered.isEmpty() || registered.toUpper() != OwnerEMail.toUpper()) {
+    reportAsks_ = registered.isEmpty() || registered.toUpper() != OwnerEMail.toUpper();
+    reportHeld_ = true;
+    // The look-up can answer while the update still ends its exchange with
+    // the device: the diver is asked once the update is over, never in the
+    // middle of a wait of the link.
+    if (!updating_)
+        sendHeldReport();
+}
+
+void MFUMain::sendHeldReport()
+{
+    if (!reportHeld_)
+        return;
+    reportHeld_ = false;
+    if (reportAsks_) {
+        // Asked, Flashwright is not talking to the device.
+        stopTrying();
         SubmitFrm question(this);
         question.exec();
     }

@@ -50,6 +50,9 @@ public:
     void RestoreProfile();
     void ProfileRecovering();
 
+    // Starts the look-up of the owner's registered address; its answer leads,
+    // once the update has ended, to the e-mail question when needed and to
+    // the report (SendData).
     void UpdateDatabase();
     void SendData();
     static QString MyStrConv(const QByteArray& bytes);
@@ -109,6 +112,9 @@ private:
     void stopTrying();
     void lookupFailed();
     void lookupDone(const QByteArray& bytes);
+    // Asks the e-mail question when the look-up called for it, then sends
+    // the report the look-up held back.
+    void sendHeldReport();
 
     QString commandText_;
     serial::Port* MSComm1;
@@ -122,6 +128,8 @@ private:
     bool backWanted_ = false; // a stage ended during the update: Back is enabled after it
     bool backupKept_ = false; // the backup file holds this device's profiles
     bool noRestart_ = false;  // the wait after an upload gave up: only Close is left
+    bool reportHeld_ = false; // the look-up answered during the update: the report waits for its end
+    bool reportAsks_ = false; // and the owner is to be asked first
     // The notice line tells what holds now: whether Flashwright is talking
     // to the device, whether the device is silent, whether it is restarting
     // and for how long, and whether the backup is still on disk.

@@ -15,9 +15,11 @@
 #include "tests/support/HttpServer.h"
 #include "flashwright/ProfileStore.h"
 #include "tests/support/TestSupport.h"
+#include "ui_MFUMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <memory>
 
 namespace flashrig {
@@ -76,6 +78,13 @@ struct Rig {
             return true;
         }
         return false;
+    }
+
+    // What the window's notice line says, or "" while it is hidden.
+    QString notice() const
+    {
+        const QLabel* lbl = window->ui->Lbl;
+        return lbl->isHidden() ? QString() : lbl->text();
     }
 
     QString backup() const

@@ -50,13 +50,6 @@ bool talksOfTheCable(const QString& notice)
     return notice == text(850) || notice == text(851);
 }
 
-// What the notice line says, or "" while it is hidden.
-QString noticeOf(const Rig& rig)
-{
-    const QLabel* lbl = rig.window->ui->Lbl;
-    return lbl->isHidden() ? QString() : lbl->text();
-}
-
 // The notices shown one after another while the watch runs, each once.
 struct Notices {
     QStringList seen;
@@ -90,7 +83,7 @@ TEST(DeviceGone, ATwentySecondRestartNeverTalksOfTheCable)
     QElapsedTimer restarting;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        notices.note(noticeOf(rig));
+        notices.note(rig.notice());
         if (!rig.window->taskRows().last().startsWith(QStringLiteral("0|") + text(803)))
             return;
         if (!restarting.isValid())
@@ -192,7 +185,7 @@ TEST(DeviceGone, ADeviceThatNeverRestartsIsToldAfterARestartsTimeThenGivenUp)
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (closed)
                 return;
-            const QString notice = noticeOf(rig);
+            const QString notice = rig.notice();
             notices.note(notice);
             if (!restarting.isValid() && w.taskRows().last().contains(text(803)))
                 restarting.start();
@@ -284,6 +277,7 @@ TEST(DeviceGone, ANoticeGoesOnceItIsNoLongerTrue)
     // Close closes the language file: the texts are read before.
     const QString safeInTheBackup = text(851);
     const QString keepsTrying = text(850);
+    const QString doNotDisconnect = text(828);
     const auto namesTheCable = [&](const QString& notice) {
         return notice == safeInTheBackup || notice == keepsTrying;
     };
@@ -294,7 +288,7 @@ TEST(DeviceGone, ANoticeGoesOnceItIsNoLongerTrue)
     } boxes;
     QStringList whileAsked; // the notice as each box came up
     const auto answer = [&](QWidget* w, QMessageBox::StandardButton button) {
-        whileAsked << noticeOf(rig);
+        whileAsked << rig.notice();
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_TRUE(box && box->button(button));
         box->button(button)->click();
@@ -312,7 +306,7 @@ TEST(DeviceGone, ANoticeGoesOnceItIsNoLongerTrue)
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!QApplication::activeModalWidget())
-            whileTrying.note(noticeOf(rig));
+            whileTrying.note(rig.notice());
     });
     watch.start(10);
     EXPECT_TRUE(rig.close());
@@ -320,12 +314,17 @@ TEST(DeviceGone, ANoticeGoesOnceItIsNoLongerTrue)
 
     EXPECT_TRUE(whileTrying.seen.contains(safeInTheBackup)) << whileTrying.seen.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(whileAsked.size(), 3);
+    // Asked, Flashwright is neither trying nor talking to the device: no
+    // notice holds, "do not disconnect" least of all.
     for (const QString& notice : std::as_const(whileAsked)) {
         SCOPED_TRACE(notice.toStdString());
         EXPECT_FALSE(namesTheCable(notice)) << "Flashwright asks the diver: it is not trying";
+        EXPECT_NE(notice, doNotDisconnect);
+        EXPECT_TRUE(notice.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(rig.backup())) << "Cancel gives the backup up";
-    EXPECT_FALSE(namesTheCable(noticeOf(rig))) << noticeOf(rig).toStdString();
+    EXPECT_FALSE(namesTheCable(rig.notice())) << rig.notice().toStdString();
+    EXPECT_NE(rig.notice(), doNotDisconnect) << "closed: nothing is being written";
 }
 
 // The device is gone from the restore's second page of three until the
