@@ -8,6 +8,7 @@
 #include "kindler/HandOver.h"
 #include "platform/http/Http.h"
 #include "tests/kindler/KindlerRig.h"
+#include "tests/support/QtMessages.h"
 #include "tests/support/Wait.h"
 
 #include <QFile>
@@ -21,26 +22,6 @@ namespace {
 
 const QString Installer = QStringLiteral("/download.php?f=/rel110/KCI101beta.1.1.0.exe");
 const QString Firmware = QStringLiteral("/download2.php?f=/fw1b/KorvaneDA.1B.00.FWR");
-
-// Qt's messages while it lives, passed on to the handler before it.
-struct QtMessages {
-    QtMessages()
-    {
-        current = this;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            current->seen << text;
-            current->previous(type, context, text);
-        });
-    }
-    ~QtMessages()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-    static inline QtMessages* current = nullptr;
-    QtMessageHandler previous = nullptr;
-    QStringList seen;
-};
 
 } // namespace
 
@@ -74,7 +55,7 @@ TEST(HttpsRelease, AWholeReleaseIsKeptAndACutOneRefusedWhateverTheServerOffers)
         qputenv("KEELBOOK_SERVER", tls.base().toUtf8());
         Caller caller;
         ASSERT_TRUE(caller.listening);
-        QtMessages messages;
+        testsupport::QtMessages messages;
 
         // Up to the list page, or the agreement, by the window's own buttons.
         if (c.firmware) {
@@ -122,7 +103,7 @@ TEST(HttpsRelease, AWholeReleaseIsKeptAndACutOneRefusedWhateverTheServerOffers)
         }
         // Whatever Qt had queued for the last reply is handled too.
         QTest::qWait(100);
-        EXPECT_EQ(messages.seen.filter(QStringLiteral("must only be called once")), QStringList{});
+        EXPECT_EQ(messages.containing(QStringLiteral("must only be called once")), QStringList{});
         rig.window.reset();
         QFile::remove(path);
     }

@@ -5,6 +5,7 @@
 #include "tests/support/OpenFiles.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/QtMessages.h"
 #include "tests/support/Wait.h"
 
 #include <QDir>
@@ -368,30 +369,6 @@ TEST_F(HttpTest, ATargetThatCannotBeWrittenFails)
     EXPECT_FALSE(d.keepFile());
 }
 
-namespace {
-
-// Qt's messages while it lives, passed on to the handler before it.
-struct QtMessages {
-    QtMessages()
-    {
-        current = this;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            current->seen << text;
-            current->previous(type, context, text);
-        });
-    }
-    ~QtMessages()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-    static inline QtMessages* current = nullptr;
-    QtMessageHandler previous = nullptr;
-    QStringList seen;
-};
-
-} // namespace
-
 // An error page is refused as its status arrives, while Qt still has its own
 // failure of the reply queued: the reply is let go without failing it a
 // second time, so Qt has nothing to complain of. Many rounds, since how
@@ -404,7 +381,7 @@ TEST_F(HttpTest, ARefusedErrorPageEndsItsReplyTheWayQtExpects)
         {500, QByteArray(100000, 'e')},
         {302, QByteArray()},
     };
-    QtMessages messages;
+    testsupport::QtMessages messages;
     http::Download d;
     for (int round = 0; round < 15; ++round) {
         for (const HttpResponse& page : pages) {
@@ -417,7 +394,7 @@ TEST_F(HttpTest, ARefusedErrorPageEndsItsReplyTheWayQtExpects)
     }
     // Whatever Qt had queued for the last reply is handled too.
     QTest::qWait(100);
-    EXPECT_EQ(messages.seen.filter(QStringLiteral("must only be called once")), QStringList{});
+    EXPECT_EQ(messages.containing(QStringLiteral("must only be called once")), QStringList{});
 }
 
 // The progress reported is what has arrived: a transfer that stalls shows
