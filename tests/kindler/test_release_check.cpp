@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <optional>
 #include <QSystemTrayIcon>
@@ -454,7 +455,7 @@ TEST_F(ReleaseCheck, TheQuestionsSentencesStandApartInEveryLanguage)
         {5000, false, "Korvane Keelbook"}, {5000, true, "PAVO"}, {6000, false, "Korvane Keelbook"},
         {6000, true, "PAVO"}, {7000, true, "SELL IX"}, {12000, false, "Korvane Keelbook"},
     };
-    const int kept = Functions::LanguageIndex;
+    const auto restore = qScopeGuard([kept = Functions::LanguageIndex] { Functions::LanguageIndex = kept; });
     for (int column = 1; column <= 8; ++column) {
         Functions::LanguageIndex = column;
         for (const Case& c : cases) {
@@ -474,7 +475,6 @@ TEST_F(ReleaseCheck, TheQuestionsSentencesStandApartInEveryLanguage)
             }
         }
     }
-    Functions::LanguageIndex = kept;
 }
 
 // The question window has the desktop's title bar with its title on it, no
