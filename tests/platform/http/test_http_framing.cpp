@@ -9,6 +9,7 @@
 // announces. Each failure says what it was. Every case ends by an event the
 // server controls or by the one limit it is about; the others stay far off.
 #include "platform/http/Http.h"
+#include "tests/platform/http/DownloadRun.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Wait.h"
@@ -19,34 +20,8 @@
 
 using testsupport::HttpResponse;
 using Failure = http::Download::Failure;
-
-namespace {
-
-struct Ended {
-    bool completed = false;
-    bool failed = false;
-    QByteArray bytes;
-    QString reason;
-};
-
-Ended run(http::Download& d, const QString& address)
-{
-    Ended e;
-    QObject ctx;
-    QObject::connect(&d, &http::Download::completed, &ctx, [&](const QByteArray& b) {
-        e.completed = true;
-        e.bytes = b;
-    });
-    QObject::connect(&d, &http::Download::failed, &ctx, [&](const QString& reason) {
-        e.failed = true;
-        e.reason = reason;
-    });
-    d.start(address);
-    EXPECT_TRUE(testsupport::waitFor([&] { return e.completed || e.failed; }, 30000));
-    return e;
-}
-
-} // namespace
+using httptest::Ended;
+using httptest::run;
 
 TEST(HttpFraming, AWholeBodyIsTheOneWhoseEndTheServerMarked)
 {

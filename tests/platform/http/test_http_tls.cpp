@@ -6,6 +6,7 @@
 // by its length or its last chunk and a cut one fails, whatever the server
 // would have picked.
 #include "platform/http/Http.h"
+#include "tests/platform/http/DownloadRun.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Wait.h"
@@ -20,32 +21,10 @@
 using testsupport::HttpResponse;
 using testsupport::HttpServer;
 using Failure = http::Download::Failure;
+using httptest::Ended;
+using httptest::run;
 
 namespace {
-
-struct Ended {
-    bool completed = false;
-    bool failed = false;
-    QByteArray bytes;
-    QString reason;
-};
-
-Ended run(http::Download& d, const QString& address)
-{
-    Ended e;
-    QObject ctx;
-    QObject::connect(&d, &http::Download::completed, &ctx, [&](const QByteArray& b) {
-        e.completed = true;
-        e.bytes = b;
-    });
-    QObject::connect(&d, &http::Download::failed, &ctx, [&](const QString& r) {
-        e.failed = true;
-        e.reason = r;
-    });
-    d.start(address);
-    EXPECT_TRUE(testsupport::waitFor([&] { return e.completed || e.failed; }, 30000));
-    return e;
-}
 
 // Bytes that differ along the body, so a piece out of place shows.
 QByteArray pattern(qsizetype size)
