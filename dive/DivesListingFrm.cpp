@@ -253,6 +253,12 @@ void DivesListingFrm::pick(const QStringList& f)
         if (DiveFormState == 3)
             return;
     }
+    // What was typed in the Location or Gear view goes into the dive being
+    // left, as on a move through the dives: the reload below would drop it.
+    if (CurrentView == View::Location)
+        ChildViews::saveLocation();
+    else if (CurrentView == View::Gear)
+        ChildViews::saveGear();
     if (MDI_Module::diveListAtEnd() && !DiveListRs)
         return;
 

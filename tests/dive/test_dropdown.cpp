@@ -2,6 +2,8 @@
 // offer the editor's edits first (Yes, No, backing out, a refused value), also
 // with the mouse in the open drop-down and a real question, of a dive that has
 // gone, and the date on the tool bar and status bar.
+#include "places/GearFrm.h"
+#include "places/LocationFrm.h"
 #include "profile/DetailsFrm.h"
 #include "tests/dive/DiveTestSupport.h"
 #include "tests/support/DownloadScript.h"
@@ -10,6 +12,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -374,6 +378,50 @@ TEST_F(DiveEditorTest, APickWhileTheProfileShowsPutsTheFocusOnItsSamples)
     ASSERT_TRUE(testsupport::waitFor([&] { return CurrentDiveID == ids[0] && open.isNull(); }));
     EXPECT_EQ(window->SmartUI1()->dropDownPanel(), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), details->Grid()->focusProxy());
+}
+
+// What the diver typed in the Location or Gear view goes into the dive being
+// left when another dive is clicked in the open drop-down, as on a move
+// through the dives; the picked dive then shows its own.
+TEST_F(DiveEditorTest, APickFromTheLocationOrGearViewKeepsWhatWasTyped)
+{
+    for (const char* view : {"Location", "Gear"}) {
+        SCOPED_TRACE(view);
+        SetUp();
+        const auto ids = StartWith({{0, 0, {{"GEAR", "Warm Set"}, {"BELTWEIGHT", 1}}},
+                                    {0, 0, {{"GEAR", "Warm Set"}, {"BELTWEIGHT", 1}}}});
+        LogDatabase->execute(QStringLiteral("Insert into GEARS (NAME, BELTWEIGHT) values ('Warm Set', 1)"));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ShowDive(0);
+        Click(QString::fromLatin1(view));
+        QWidget* typed = nullptr;
+        if (auto* location = qobject_cast<LocationFrm*>(window->viewForm(View::Location)))
+            typed = location->HighlightsTxt;
+        else if (auto* gear = qobject_cast<GearFrm*>(window->viewForm(View::Gear)))
+            typed = gear->Text1[0];
+        ASSERT_NE(typed, nullptr);
+        if (auto* box = qobject_cast<QLineEdit*>(typed))
+            box->selectAll();
+        typed->setFocus();
+        QTest::keyClicks(typed, QStringLiteral("7"));
+
+        QPointer<DivesListingFrm> open = OpenDropDown(*window);
+        ASSERT_FALSE(open.isNull());
+        ClickRowOf(*open, ids[1]);
+        ASSERT_TRUE(testsupport::waitFor([&] { return CurrentDiveID == ids[1] && open.isNull(); }));
+        if (QLatin1String(view) == QLatin1String("Location")) {
+            EXPECT_EQ(Column(ids[0], "HIGHLIGHTS"), dao::Variant(QStringLiteral("7")));
+            EXPECT_EQ(qobject_cast<LocationFrm*>(window->viewForm(View::Location))->HighlightsTxt->toPlainText(),
+                      QString());
+        } else {
+            // Seven pounds or kilograms, whichever the display shows.
+            EXPECT_NE(Column(ids[0], "BELTWEIGHT").toDouble(), 1.0);
+            EXPECT_GE(Column(ids[0], "BELTWEIGHT").toDouble(), 7.0);
+            EXPECT_EQ(Column(ids[1], "BELTWEIGHT").toDouble(), 1.0);
+        }
+        TearDown();
+    }
 }
 
 // The drop-down opens wide enough for every column it shows: dates, models
