@@ -576,6 +576,10 @@ void MDI_MainFrm::runTransfer(bool reloadSettings)
         CommFrm dialog(this);
         ModalForms::Exec(dialog);
     }
+    // A settings read shows everything in the device's units from now on:
+    // the bar's unit items say so, not the units in force before it.
+    SetToolValue(QStringLiteral("Imperial"), UnitSystem == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+    SetToolValue(QStringLiteral("Metric"), UnitSystem == 1 ? QStringLiteral("0") : QStringLiteral("1"));
     if (reloadSettings) {
         if (auto* dc = ChildViews::registered<View::DiveComputer>())
             dc->DC_InitAll();

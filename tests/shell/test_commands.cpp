@@ -958,6 +958,27 @@ TEST_F(Commands, WritingSettingsNeedsTheStoredRow)
     EXPECT_EQ(VisibleView(), QStringLiteral("DCFrm"));
 }
 
+// A settings read takes the device's units for the display; the bar's unit
+// items then show those units, not the ones in force before the read.
+TEST_F(Commands, TheUnitItemsShowTheUnitsASettingsReadLeaves)
+{
+    StartWithLog(1);
+    Click(QStringLiteral("DiveComputer"));
+    Spy spy(*window);
+    for (const int device : {1, 0, 1}) {
+        SCOPED_TRACE(device);
+        ModalForms::Queue([device](QDialog&) {
+            UnitSystem = uint8_t(device);
+            return int(QDialog::Accepted);
+        });
+        Key("ReadSettings");
+        EXPECT_EQ(ModalForms::Shown().size(), 1);
+        ModalForms::Clear();
+        EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("Imperial")).isPressed(), device == 1);
+        EXPECT_EQ(window->SmartUI1()->item(QStringLiteral("Metric")).isPressed(), device == 0);
+    }
+}
+
 namespace {
 
 // A printer that fails when it is asked for seven copies.
