@@ -502,6 +502,12 @@ void MDI_MainFrm::switchUnits(const QString& key)
         if (changed)
             saveDive();
     }
+    // What the Location or Gear view holds was typed in the units shown so
+    // far: it is stored before the reload shows the dive in the others.
+    if (CurrentView == View::Location)
+        saveLocation();
+    else if (CurrentView == View::Gear)
+        saveGear();
     UnitSystem = metric ? 0 : 1;
     SetToolValue(metric ? QStringLiteral("Imperial") : QStringLiteral("Metric"), QStringLiteral("0"));
     SetToolValue(metric ? QStringLiteral("Metric") : QStringLiteral("Imperial"), QStringLiteral("1"));

@@ -5,6 +5,7 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "dive/DiveFrm.h"
+#include "places/LocationFrm.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -122,4 +123,34 @@ TEST_F(ShellTest, TheUnitsSwitchSavesTheDiveViewsEditsWithoutAsking)
     EXPECT_EQ(e->Text3(3)->text(), QStringLiteral("21"));
     EXPECT_EQ(e->MemoTxt()->toPlainText(), QStringLiteral("Current from the north"));
     EXPECT_EQ(DiveFormState, 0);
+}
+
+// The Location view's boxes were typed in the units shown: the switch stores
+// them first, so nothing typed is lost and the visibility keeps its meaning.
+TEST_F(ShellTest, TheUnitsSwitchStoresWhatTheLocationViewHolds)
+{
+    const auto ids = StartWithLog(2);
+    Click(QStringLiteral("Location"));
+    window->SmartUI1_ItemClick(QStringLiteral("LastDive"));
+    ASSERT_EQ(UnitSystem, 1);
+    auto* v = qobject_cast<LocationFrm*>(window->viewForm(View::Location));
+    ASSERT_NE(v, nullptr);
+    TypeInto(v->Text4[0], QStringLiteral("100"));
+    v->HighlightsTxt->setFocus();
+    QTest::keyClicks(v->HighlightsTxt, QStringLiteral("Seahorses"));
+
+    window->SmartUI1_ItemClick(QStringLiteral("Metric"));
+    EXPECT_EQ(UnitSystem, 0);
+    EXPECT_EQ(CurrentDiveID, ids[1]);
+    EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select HIGHLIGHTS from DIVEDATA where DIVEID = ?"), {ids[1]}),
+              dao::Variant(QStringLiteral("Seahorses")));
+    const dao::Variant visibility =
+        LogDatabase->scalar(QStringLiteral("Select VISIBILITY from DIVEDATA where DIVEID = ?"), {ids[1]});
+    ASSERT_FALSE(visibility.isNull());
+    EXPECT_EQ(visibility.toDouble(), 100.0);
+    // Shown again in metres: 100 ft is 30.48 m.
+    v = qobject_cast<LocationFrm*>(window->viewForm(View::Location));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Text4[0]->text(), QStringLiteral("30.5"));
+    EXPECT_EQ(v->HighlightsTxt->toPlainText(), QStringLiteral("Seahorses"));
 }
