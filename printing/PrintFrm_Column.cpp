@@ -19,6 +19,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using Global_Functions::GetText;
 using namespace printvalues;
 
@@ -30,9 +32,45 @@ constexpr double kColumnEnd = 8.0;
 // Nothing of page 1's columns goes below this: the footer stands under it.
 constexpr double kPageEnd = 10.375;
 
+// The smallest size a value is shrunk to so that it stays inside its column.
+constexpr double kSmallestValuePoints = 5;
+
 QString label(int number)
 {
     return GetText(number) + QLatin1Char(':');
+}
+
+// A value of the right-hand column on its label's line. One too wide for the
+// column (a long name of the diver, a site, a piece of gear) is printed
+// smaller, and cut with an ellipsis only when even that does not fit: run on,
+// it would pass the column's rule and the paper's edge. Its line stays one
+// line of the column's own size, so the values below keep to their labels.
+void printValue(double y, const QString& text)
+{
+    printer::Surface& p = printer::Printer();
+    const double room = kColumnEnd - kValueX;
+    const double lineHeight = p.textHeight();
+    p.setCurrentX(kValueX);
+    p.setCurrentY(y);
+    if (p.textWidth(text) <= room) {
+        p.print(text, true);
+        return;
+    }
+    const double size = p.font().size;
+    p.setFontSize(std::max(kSmallestValuePoints, size * room / p.textWidth(text)));
+    QString fitted = text;
+    // Shrinking rounds the size: cut until it truly fits.
+    while (fitted.size() > 1 && p.textWidth(fitted) > room) {
+        fitted.chop(fitted.endsWith(QChar(0x2026)) ? 2 : 1);
+        fitted += QChar(0x2026);
+    }
+    // Lowered by the smaller font's lesser ascent (about four fifths of its
+    // line), so that it stands on the label's baseline rather than above it.
+    p.setCurrentY(y + 0.8 * (lineHeight - p.textHeight()));
+    p.print(fitted, false);
+    p.setFontSize(size);
+    p.setCurrentX(0);
+    p.setCurrentY(y + lineHeight);
 }
 
 // Tank rows of the dive: 0, 1 or 3 tanks.
@@ -115,7 +153,7 @@ void PrintFrm::printSummary()
     // Values, rows 1 to 16 and the empty line after them.
     p.setCurrentY(SavedPos[2]);
     auto val = [&](const QString& text) {
-        PText(kValueX, p.currentY(), text);
+        printValue(p.currentY(), text);
     };
     val(OwnerName);
     // A dive without a serial number (one entered by hand) names no number.
@@ -199,7 +237,7 @@ void PrintFrm::printTanks()
         return;
     const bool metric = UnitSystem != 1;
     auto val = [&](const QString& text) {
-        PText(kValueX, p.currentY(), text);
+        printValue(p.currentY(), text);
     };
     auto pressure = [&](const dao::Variant& v) {
         if (!above(v, 0))
@@ -268,7 +306,7 @@ void PrintFrm::printSummaryEnd()
     printer::Surface& p = printer::Printer();
     const Dive& d = dive_;
     auto val = [&](const QString& text) {
-        PText(kValueX, p.currentY(), text);
+        printValue(p.currentY(), text);
     };
     val(GetText(d.isGauge ? 330 : !d.isFree ? 631 : 323));
     // The printed dive's own flags; a value the editor never stores prints nothing.
@@ -311,7 +349,7 @@ void PrintFrm::printGear()
 
     p.setCurrentY(RightY);
     auto val = [&](const QString& text) {
-        PText(kValueX, p.currentY(), text);
+        printValue(p.currentY(), text);
     };
     const dao::Variant gear = d.col("GEAR");
     val(d.text("GEAR"));

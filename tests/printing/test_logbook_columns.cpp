@@ -241,6 +241,47 @@ TEST_F(LogbookColumns, SummaryValues)
     EXPECT_EQ(right(407), QStringLiteral("22.2 C"));
 }
 
+TEST_F(LogbookColumns, LongValuesStayInsideTheColumn)
+{
+    // A name that fits once printed smaller is printed whole; a piece of gear
+    // too long for any size is cut with an ellipsis. Neither passes the
+    // column's rule at x 8.0, and every value keeps to its label's line.
+    OwnerName = QStringLiteral("Maximilian Alexander Worthington");
+    const long long id = fullDive(6866, 1);
+    // As long as the log holds.
+    const QString gear = QStringLiteral("Twin set with isolator manifold, long hose, bungee");
+    db().execute(QStringLiteral("UPDATE DIVEDATA SET GEAR = ? WHERE DIVEID = ?"), {gear, id});
+    print();
+
+    const auto owner = find(OwnerName, 6.5);
+    const auto ownerLabel = find(label(226), 4.75);
+    ASSERT_TRUE(owner && ownerLabel);
+    EXPECT_LT(owner->op.font.size, 8);
+    // Lowered onto the label's baseline, but within the label's line.
+    EXPECT_GT(owner->op.at.y(), ownerLabel->op.at.y());
+    EXPECT_LT(owner->op.at.y(), ownerLabel->op.at.y() + line8() / 2);
+    const double pxPerInch = (owner->op.atPx.x() - ownerLabel->op.atPx.x()) / (6.5 - 4.75);
+    bool gearSeen = false;
+    for (const Placed& v : placed(Op::Kind::Text)) {
+        if (v.page != 1 || !near(v.op.at.x(), 6.5))
+            continue;
+        EXPECT_LE(v.op.at.x() + rec->textWidth(v.op.text, v.op.font) / pxPerInch, 8.0 + 1e-9)
+            << v.op.text.toStdString();
+        if (v.op.text.startsWith(QStringLiteral("Twin set"))) {
+            gearSeen = true;
+            EXPECT_TRUE(v.op.text.endsWith(QChar(0x2026))) << v.op.text.toStdString();
+        }
+    }
+    EXPECT_TRUE(gearSeen);
+    // The rows after the shrunk ones are where they were.
+    EXPECT_EQ(right(451),
+              db().scalar(QStringLiteral("Select MODELNAME from DC_PROPERTIES where MODELID = 6866")).toString()
+                  + QStringLiteral(", S/N:  4711"));
+    EXPECT_EQ(right(452), QStringLiteral(" 2"));
+    EXPECT_EQ(right(397), QStringLiteral("98.5 FT"));
+    EXPECT_EQ(right(609), QStringLiteral("12.0 LBS"));
+}
+
 TEST_F(LogbookColumns, DepthLimitsAndFlags)
 {
     struct Case {
