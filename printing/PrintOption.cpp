@@ -5,6 +5,7 @@
 #include "platform/basic/Basic.h"
 #include "ui_PrintOption.h"
 
+#include <QButtonGroup>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
@@ -131,6 +132,17 @@ PrintOption::PrintOption(QWidget* parent) : QDialog(parent), ui_(std::make_uniqu
         ui_->Option1_0->setEnabled(false);
         ui_->Option1_1->setEnabled(false);
     }
+
+    // Each set of options in a group of its own: left to their parents, the
+    // choices would count the range's checked option as one of theirs, and a
+    // click on the choice already picked would clear it, leaving OK nothing
+    // to print.
+    auto* choices = new QButtonGroup(this);
+    for (int i = 0; i < 5; ++i)
+        choices->addButton(Option1(i));
+    auto* range = new QButtonGroup(this);
+    for (int i = 0; i < 2; ++i)
+        range->addButton(Option2(i));
 
     connect(ui_->OKCmd, &QPushButton::clicked, this, &PrintOption::OKCmd_Click);
     connect(ui_->SmartUI1, &QPushButton::clicked, this, &PrintOption::Cancel_Click);

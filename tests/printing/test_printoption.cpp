@@ -36,6 +36,7 @@ TEST_F(PrintOptionTest, ClicksPickTheChoiceAndEveryOtherCloseCancels)
         int choice;
     } cases[] = {
         {"OK at once picks the dives list", View::Dive, -1, "ok", 3},
+        {"a click on the dives list already picked keeps it picked", View::Dive, 2, "ok", 3},
         {"the logbook page", View::Dive, 0, "ok", 1},
         {"the samples report", View::Dive, 1, "ok", 2},
         {"the personal page", View::Location, 3, "ok", 4},
