@@ -234,31 +234,10 @@ void DivesListingFrm::pick(const QStringList& f)
 {
     const auto field = [&f](int n) { return f.value(n - 1); };
 
-    if (CurrentView == View::Dive) {
-        DiveViewServices* dive = ChildViews::registered<View::Dive>();
-        const bool changed = dive && dive->Dive_IsAnyChange();
-        if (DiveFormState == 3)
-            return;
-        if (changed || NewDivePending) {
-            const MDI_Module::SaveAnswer answer = MDI_Module::askToSaveDive();
-            // Backing out of the question keeps the dive shown, as it is.
-            if (answer == MDI_Module::SaveAnswer::Stay)
-                return;
-            if (answer == MDI_Module::SaveAnswer::Yes) {
-                dive->DIVE_Update_DiveData();
-            } else if (NewDivePending) {
-                MDI_Module::DropNewDive();
-            }
-        }
-        if (DiveFormState == 3)
-            return;
-    }
-    // What was typed in the Location or Gear view goes into the dive being
-    // left, as on a move through the dives: the reload below would drop it.
-    if (CurrentView == View::Location)
-        ChildViews::saveLocation();
-    else if (CurrentView == View::Gear)
-        ChildViews::saveGear();
+    // The dive being left keeps or drops its edits as on any move; backing
+    // out, or a refused value, keeps it shown as it is.
+    if (!MDI_Module::SettlePendingEdits())
+        return;
     if (MDI_Module::diveListAtEnd() && !DiveListRs)
         return;
 

@@ -130,6 +130,12 @@ enum class SaveAnswer {
 // Text 231 under title 605, with Yes and No and the stop icon. A key or a
 // close meant to back out chooses neither button for the diver.
 SaveAnswer askToSaveDive();
+// Before the current dive changes (a move, a pick from the dives drop-down,
+// a new dive): the Dive view's edits or pending new dive are offered for
+// saving (No drops them), and the Location or Gear view stores what it holds.
+// False, with nothing changed, when the diver backs out of the question or
+// the editor refuses a value: the caller goes nowhere.
+bool SettlePendingEdits();
 // The tables that hold a dive's rows, DIVEDATA among them: the one list a
 // delete, the deletion of every dive and a discarded new dive go through, so
 // no table is left holding rows of a dive that is gone. Every table of the

@@ -165,6 +165,36 @@ SaveAnswer askToSaveDive()
     return SaveAnswer::Stay;
 }
 
+bool SettlePendingEdits()
+{
+    if (CurrentView == View::Dive) {
+        const bool changed = diveChanged();
+        // A refused value keeps the editor on its dive before anything is
+        // asked: a No would drop the new dive the editor still shows.
+        if (DiveFormState == 3)
+            return false;
+        if (changed || NewDivePending) {
+            const SaveAnswer answer = askToSaveDive();
+            // Backing out of the question keeps the dive and all it holds.
+            if (answer == SaveAnswer::Stay)
+                return false;
+            if (answer == SaveAnswer::Yes)
+                saveDive();
+            else if (NewDivePending)
+                DropNewDive();
+        }
+        if (DiveFormState == 3)
+            return false;
+    }
+    // What was typed there goes into the dive being left: showing the next
+    // one would drop it.
+    if (CurrentView == View::Location)
+        saveLocation();
+    else if (CurrentView == View::Gear)
+        saveGear();
+    return true;
+}
+
 // --- Tool bar and status bar ---
 
 void EnableNavigation()

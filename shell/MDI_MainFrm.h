@@ -83,10 +83,11 @@ public:
     void markShownView();
     void MenuItem_Click(const QString& key);
     static int SelectedForm(const QString& key);
-    bool SettlePendingDiveEdits();
     void ShowCurrentDiveInBar(bool copyToComboText);
     void ShowEmptyLog();
     void moveDive(const QString& key);
+    // The bar's Imperial and Metric items marked for the units in force.
+    void markUnits();
     void switchUnits(const QString& key);
     void saveVisibleView();
 

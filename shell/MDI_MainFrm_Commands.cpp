@@ -311,35 +311,6 @@ void MDI_MainFrm::SmartBar_ItemClick(const QString& key)
 
 // --- Moving through the dives ---
 
-bool MDI_MainFrm::SettlePendingDiveEdits()
-{
-    if (CurrentView == View::Dive) {
-        const bool changed = diveChanged();
-        // A refused value keeps the editor on its dive before anything is
-        // asked: a No would drop the new dive the editor still shows.
-        if (DiveFormState == 3)
-            return false;
-        if (changed || NewDivePending) {
-            const MDI_Module::SaveAnswer answer = askToSaveDive();
-            // Backing out of the question keeps the dive and all it holds.
-            if (answer == MDI_Module::SaveAnswer::Stay)
-                return false;
-            if (answer == MDI_Module::SaveAnswer::Yes) {
-                saveDive();
-            } else if (NewDivePending) {
-                MDI_Module::DropNewDive();
-            }
-        }
-        if (DiveFormState == 3)
-            return false;
-    }
-    if (CurrentView == View::Location)
-        saveLocation();
-    else if (CurrentView == View::Gear)
-        saveGear();
-    return true;
-}
-
 void MDI_MainFrm::ShowCurrentDiveInBar(bool copyToComboText)
 {
     // Every text is read before anything is shown, and none of them can fail,
@@ -392,7 +363,7 @@ void MDI_MainFrm::moveDive(const QString& key)
     if (!backward && position >= 0 && position + 1 == DiveListRs->recordCount())
         return;
 
-    if (!SettlePendingDiveEdits())
+    if (!MDI_Module::SettlePendingEdits())
         return;
     if (!DiveListRs)
         return;
@@ -477,6 +448,12 @@ void MDI_MainFrm::UpdateMDIInfo(bool askToSave)
 
 // --- Units and Save ---
 
+void MDI_MainFrm::markUnits()
+{
+    SetToolValue(QStringLiteral("Imperial"), UnitSystem == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+    SetToolValue(QStringLiteral("Metric"), UnitSystem == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
 void MDI_MainFrm::switchUnits(const QString& key)
 {
     const bool metric = key == QLatin1String("Metric");
@@ -486,8 +463,7 @@ void MDI_MainFrm::switchUnits(const QString& key)
                          (metric && (model == -1 || UnitSystem == 0)) || (!metric && UnitSystem == 1);
     if (refused) {
         // The bar checked the clicked item; the marks go back to the units in force.
-        SetToolValue(QStringLiteral("Imperial"), UnitSystem == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-        SetToolValue(QStringLiteral("Metric"), UnitSystem == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+        markUnits();
         return;
     }
     if (CurrentView == View::Dive) {
@@ -495,8 +471,7 @@ void MDI_MainFrm::switchUnits(const QString& key)
         // A value the editor refused stays as typed, in the units it was
         // typed in; switching now would store it under the other units.
         if (DiveFormState == 3) {
-            SetToolValue(QStringLiteral("Imperial"), UnitSystem == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-            SetToolValue(QStringLiteral("Metric"), UnitSystem == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+            markUnits();
             return;
         }
         if (changed)
@@ -509,8 +484,7 @@ void MDI_MainFrm::switchUnits(const QString& key)
     else if (CurrentView == View::Gear)
         saveGear();
     UnitSystem = metric ? 0 : 1;
-    SetToolValue(metric ? QStringLiteral("Imperial") : QStringLiteral("Metric"), QStringLiteral("0"));
-    SetToolValue(metric ? QStringLiteral("Metric") : QStringLiteral("Imperial"), QStringLiteral("1"));
+    markUnits();
     MDI_Module::ApplyUnits();
     MDI_Module::ReloadDiveList();
     if (CurrentView == View::Queries)
@@ -584,8 +558,7 @@ void MDI_MainFrm::runTransfer(bool reloadSettings)
     }
     // A settings read shows everything in the device's units from now on:
     // the bar's unit items say so, not the units in force before it.
-    SetToolValue(QStringLiteral("Imperial"), UnitSystem == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-    SetToolValue(QStringLiteral("Metric"), UnitSystem == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+    markUnits();
     if (reloadSettings) {
         if (auto* dc = ChildViews::registered<View::DiveComputer>())
             dc->DC_InitAll();

@@ -262,7 +262,7 @@ void MDI_MainFrm::addDive()
     // or the cursor moves: the Dive view as a move settles it, any other view
     // is left (and saves what it holds).
     if (CurrentView == View::Dive) {
-        if (!SettlePendingDiveEdits())
+        if (!MDI_Module::SettlePendingEdits())
             return;
     } else if (!MDI_Module::LeaveForm(CurrentView)) {
         return;
