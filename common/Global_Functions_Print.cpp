@@ -2,6 +2,8 @@
 
 #include "platform/printer/Printer.h"
 
+#include <algorithm>
+
 namespace Global_Functions {
 
 void PrintAligned(double x, double y, const QString& text, int32_t alignment)
@@ -47,6 +49,44 @@ float PrintWrapped(const QString& text, double left, double right, double top)
     }
     p.print(QString(), true);
     return float(p.currentY());
+}
+
+void printFitted(double x, double y, const QString& text, double right, Shrink shrink)
+{
+    // Smaller than this a printed value can no longer be read.
+    constexpr double kSmallest = 5;
+    const QChar ellipsis(0x2026);
+    printer::Surface& p = printer::Printer();
+    const double size = p.font().size;
+    const double lineHeight = p.textHeight();
+    const double room = right - x;
+    QString shown = text;
+    double top = y;
+    if (p.textWidth(shown) > room) {
+        if (shrink == Shrink::ToFit)
+            p.setFontSize(std::max(kSmallest, size * room / p.textWidth(shown)));
+        else
+            while (p.textWidth(shown) > room && p.font().size > kSmallest)
+                p.setFontSize(std::max(kSmallest, p.font().size - 0.5));
+        // Sizes are rounded when text is measured: cut until it truly fits.
+        if (p.textWidth(shown) > room) {
+            while (!shown.isEmpty() && p.textWidth(shown + ellipsis) > room)
+                shown.chop(shown.size() > 1 && shown.back().isLowSurrogate() ? 2 : 1);
+            // The ellipsis follows the last word cut, not a blank.
+            while (shown.endsWith(QLatin1Char(' ')))
+                shown.chop(1);
+            shown += ellipsis;
+        }
+        // Lowered by the smaller font's lesser ascent (about four fifths of
+        // its line), so that it stands on the line's baseline, beside its
+        // label, rather than above it.
+        top = y + 0.8 * (lineHeight - p.textHeight());
+    }
+    p.setCurrentX(x);
+    p.setCurrentY(top);
+    p.print(shown, true);
+    p.setFontSize(size);
+    p.setCurrentY(y + lineHeight);
 }
 
 } // namespace Global_Functions

@@ -18,4 +18,16 @@ void PrintAligned(double x, double y, const QString& text, int32_t alignment);
 // the printer's current y after the last line is ended: the top of the next line.
 float PrintWrapped(const QString& text, double left, double right, double top);
 
+// How printFitted makes a value too wide for its room smaller: ToFit goes
+// straight to the size that fits, HalfPoints down half a point at a time
+// until it fits.
+enum class Shrink { ToFit, HalfPoints };
+
+// Prints a value on one line from (x, y), ending before right. One too wide
+// is printed smaller, down to 5 points, and stands on the baseline of a line
+// of the printer's font; what even 5 points does not fit is cut short with
+// "…". The printer's font is left as it was, and the position at the start
+// of the next line: y plus one line of that font, whatever size was printed.
+void printFitted(double x, double y, const QString& text, double right, Shrink shrink);
+
 } // namespace Global_Functions

@@ -3,6 +3,7 @@
 #include "common/Global_Functions_Air.h"
 #include "common/Global_Functions_Cylinders.h"
 #include "common/Global_Functions_Models.h"
+#include "common/Global_Functions_Print.h"
 #include "common/Global_Functions_ValueTexts.h"
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Texts.h"
@@ -303,29 +304,6 @@ QStringList tankValues(int n)
     return v;
 }
 
-// A value on one line up to right: a long one prints smaller, down to 5
-// points, and what still does not fit is cut short with "...". The line
-// moves on by one line of the report's own size.
-void fittedText(double x, double y, const QString& text, double right)
-{
-    printer::Surface& p = P();
-    const double size = p.font().size;
-    const double room = right - x;
-    QString shown = text;
-    while (p.textWidth(shown) > room && p.font().size > 5)
-        p.setFontSize(std::max(5.0, p.font().size - 0.5));
-    if (p.textWidth(shown) > room) {
-        while (!shown.isEmpty() && p.textWidth(shown + QStringLiteral("...")) > room)
-            shown.chop(1);
-        shown += QStringLiteral("...");
-    }
-    p.setCurrentX(x);
-    p.setCurrentY(y);
-    p.print(shown, false);
-    p.setFontSize(size);
-    p.setCurrentY(y + p.textHeight());
-}
-
 void printSummary()
 {
     printer::Surface& p = P();
@@ -361,15 +339,19 @@ void printSummary()
         }
     }
 
-    // Each value stays left of the rule beside it.
+    // Each value stays left of the rule beside it: a long one prints smaller
+    // half a point at a time.
+    auto fitted = [](double x, double y, const QString& value, double right) {
+        Global_Functions::printFitted(x, y, value, right, Global_Functions::Shrink::HalfPoints);
+    };
     const double valueEnd[4] = {2.8625, 5.375, 7.8625, DetailsRight};
     p.setCurrentY(DetailsBlockTop);
     for (const QString& value : summaryValues())
-        fittedText(1.9, p.currentY(), value, valueEnd[0] - 0.05);
+        fitted(1.9, p.currentY(), value, valueEnd[0] - 0.05);
     for (int n = 1; n <= tanks; ++n) {
         p.setCurrentY(DetailsBlockTop);
         for (const QString& value : tankValues(n))
-            fittedText(valueX[n - 1], p.currentY(), value, valueEnd[n] - 0.05);
+            fitted(valueX[n - 1], p.currentY(), value, valueEnd[n] - 0.05);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "common/Global_Functions_GasSwitch.h"
 #include "common/Global_Functions_Lookups.h"
 #include "common/Global_Functions_Models.h"
+#include "common/Global_Functions_Print.h"
 #include "common/Global_Functions_ValueTexts.h"
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Texts.h"
@@ -19,8 +20,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
-
 using Global_Functions::GetText;
 using namespace printvalues;
 
@@ -31,9 +30,6 @@ constexpr double kValueX = 6.5;
 constexpr double kColumnEnd = 8.0;
 // Nothing of page 1's columns goes below this: the footer stands under it.
 constexpr double kPageEnd = 10.375;
-
-// The smallest size a value is shrunk to so that it stays inside its column.
-constexpr double kSmallestValuePoints = 5;
 
 QString label(int number)
 {
@@ -47,30 +43,7 @@ QString label(int number)
 // line of the column's own size, so the values below keep to their labels.
 void printValue(double y, const QString& text)
 {
-    printer::Surface& p = printer::Printer();
-    const double room = kColumnEnd - kValueX;
-    const double lineHeight = p.textHeight();
-    p.setCurrentX(kValueX);
-    p.setCurrentY(y);
-    if (p.textWidth(text) <= room) {
-        p.print(text, true);
-        return;
-    }
-    const double size = p.font().size;
-    p.setFontSize(std::max(kSmallestValuePoints, size * room / p.textWidth(text)));
-    QString fitted = text;
-    // Shrinking rounds the size: cut until it truly fits.
-    while (fitted.size() > 1 && p.textWidth(fitted) > room) {
-        fitted.chop(fitted.endsWith(QChar(0x2026)) ? 2 : 1);
-        fitted += QChar(0x2026);
-    }
-    // Lowered by the smaller font's lesser ascent (about four fifths of its
-    // line), so that it stands on the label's baseline rather than above it.
-    p.setCurrentY(y + 0.8 * (lineHeight - p.textHeight()));
-    p.print(fitted, false);
-    p.setFontSize(size);
-    p.setCurrentX(0);
-    p.setCurrentY(y + lineHeight);
+    Global_Functions::printFitted(kValueX, y, text, kColumnEnd, Global_Functions::Shrink::ToFit);
 }
 
 // Tank rows of the dive: 0, 1 or 3 tanks.

@@ -3,6 +3,7 @@
 // dive: each value on its label's line and the line counts of each block.
 #include "platform/basic/Basic.h"
 #include "tests/printing/LogbookFixture.h"
+#include "tests/printing/PrintingTestSupport.h"
 
 #include <cmath>
 
@@ -280,6 +281,16 @@ TEST_F(LogbookColumns, LongValuesStayInsideTheColumn)
     EXPECT_EQ(right(452), QStringLiteral(" 2"));
     EXPECT_EQ(right(397), QStringLiteral("98.5 FT"));
     EXPECT_EQ(right(609), QStringLiteral("12.0 LBS"));
+
+    // On paper, in the page's real font, the cut gear ends in the ellipsis.
+    const QString pdf = dir_.file(QStringLiteral("long.pdf"));
+    printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
+    print();
+    printer::Printer().setBackend(std::make_unique<RecordingBackend>());
+    const QString page = printtest::pdfText(pdf, 1);
+    EXPECT_TRUE(page.contains(QStringLiteral("Twin set"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QChar(0x2026))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("..."))) << page.toStdString();
 }
 
 TEST_F(LogbookColumns, DepthLimitsAndFlags)

@@ -170,6 +170,70 @@ TEST_F(Details, SummaryAndCellValues)
     EXPECT_TRUE(row(firstRowY() + 4 * pitch).empty());
 }
 
+// A summary value too wide for its room prints smaller, half a point at a
+// time, on its label's baseline; one too wide even at 5 points is cut with an
+// ellipsis. Neither passes the rule beside it, and the rows below keep to
+// their labels.
+TEST_F(Details, LongValuesPrintSmallerOrCutInsideTheirRoom)
+{
+    // The recorder's letters advance half their size: at 6 points the room
+    // (1.9 to 2.8125 inches) takes 21 of them, at 5.5 points 23, at 5 26.
+    const struct {
+        const char* owner;
+        double points;
+        bool cut;
+    } cases[] = {
+        {"Annabel Worthington-Fox", 5.5, false},
+        {"Maximilian Alexander Worthington", 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner);
+        record();
+        log().execute("DELETE FROM DIVEDATA");
+        setOwner(QString::fromLatin1(c.owner));
+        dive(6866, 1);
+        PrintDetails();
+        const Op* label = textOp(T(226) + ":");
+        ASSERT_NE(label, nullptr);
+        const std::vector<Op> texts = rec().ops(Kind::Text);
+        const Op* value = nullptr;
+        for (const Op& op : texts)
+            if (near(op.at.x(), 1.9) && op.at.y() >= label->at.y() && op.at.y() < label->at.y() + 0.05)
+                value = &op;
+        ASSERT_NE(value, nullptr);
+        EXPECT_DOUBLE_EQ(value->font.size, c.points);
+        if (c.cut) {
+            EXPECT_TRUE(value->text.endsWith(QChar(0x2026))) << value->text.toStdString();
+            EXPECT_TRUE(QString::fromLatin1(c.owner).startsWith(value->text.chopped(1))) << value->text.toStdString();
+            EXPECT_GT(value->text.size(), 20);
+        } else {
+            EXPECT_EQ(value->text, QString::fromLatin1(c.owner));
+        }
+        EXPECT_LE(value->at.x() + value->text.size() * c.points * 0.5 / 72, 2.8125 + 1e-9);
+        // Lowered onto the label's baseline, within the label's line.
+        EXPECT_GT(value->at.y(), label->at.y());
+        EXPECT_LT(value->at.y(), label->at.y() + 6 * 1.5 / 72 / 2);
+        // The model's line stands on its own label's line, at the report's size.
+        const Op* modelLabel = textOp(T(451) + ":");
+        ASSERT_NE(modelLabel, nullptr);
+        bool modelSeen = false;
+        for (const Op& op : texts)
+            if (near(op.at.x(), 1.9) && near(op.at.y(), modelLabel->at.y())) {
+                modelSeen = true;
+                EXPECT_DOUBLE_EQ(op.font.size, 6);
+            }
+        EXPECT_TRUE(modelSeen);
+    }
+
+    // On paper, in the report's real font: the ellipsis is printed as one.
+    const QString pdf = toPdf("long.pdf");
+    PrintDetails();
+    const QString text = pdfText(pdf, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("Maximilian")));
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("..."))) << text.toStdString();
+}
+
 TEST_F(Details, NullsPrintEmptyCellsAndTheStatusLineStaysEmptyForOddFlags)
 {
     UnitSystem = 0;
