@@ -9,6 +9,7 @@
 #include "tests/kindler/KindlerRig.h"
 #include "tests/support/OpenFiles.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/RealMessageBoxes.h"
 #include "tests/support/Wait.h"
 
 #include <QFile>
@@ -290,29 +291,22 @@ TEST_F(HandOverTest, WithoutASizeTheWindowShowsWhatArrivedAndAFullBarOnceWhole)
         frm_Kindler& w = *rig.window;
         // The message that the download is complete is a real one here, so
         // the window behind it can be read while it shows.
-        struct RealBoxes {
-            RealBoxes() { msgbox::setScripted(false); }
-            ~RealBoxes() { msgbox::setScripted(true); }
-        } realBoxes;
         struct Seen {
             QString box, status;
             QStringList rows;
             uint32_t colour = 0;
             int value = -1, maximum = -1;
         } seen;
-        QObject owner;
-        testsupport::whenModal(
-            [&](QWidget* box) {
-                if (auto* m = qobject_cast<QMessageBox*>(box))
-                    seen.box = m->text();
-                seen.status = w.ui->lbProgress->text();
-                seen.rows = w.listRows();
-                seen.colour = w.sizeColour();
-                seen.value = w.ui->pBar->value();
-                seen.maximum = w.ui->pBar->maximum();
-                screenshot(QStringLiteral("kindler-nosize-complete"));
-            },
-            &owner);
+        testsupport::RealMessageBoxes boxes;
+        boxes.whileShown = [&](QMessageBox* box) {
+            seen.box = box->text();
+            seen.status = w.ui->lbProgress->text();
+            seen.rows = w.listRows();
+            seen.colour = w.sizeColour();
+            seen.value = w.ui->pBar->value();
+            seen.maximum = w.ui->pBar->maximum();
+            screenshot(QStringLiteral("kindler-nosize-complete"));
+        };
         ASSERT_TRUE(rig.click([&] { w.ui->cmdDownload->click(); }));
         ASSERT_TRUE(rig.waitEnded());
         EXPECT_EQ(seen.box, T(23));

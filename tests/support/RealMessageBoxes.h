@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace testsupport {
 
 // For as long as it lives message boxes are real: each one shown is read
@@ -23,6 +25,8 @@ public:
             [this, answer](QWidget* w) {
                 auto* box = static_cast<QMessageBox*>(w);
                 shown << box->text();
+                if (whileShown)
+                    whileShown(box);
                 QTimer::singleShot(0, box, [box, answer] {
                     switch (answer) {
                     case Answer::Accept: box->accept(); break;
@@ -41,6 +45,9 @@ public:
 
     // The texts of the boxes shown, in order.
     QStringList shown;
+    // Runs on each box as it shows, before it is answered: to read what
+    // stands behind it while it shows.
+    std::function<void(QMessageBox*)> whileShown;
 
 private:
     ModalWatch watch_;

@@ -1,0 +1,87 @@
+#include "kindler/KindlerProgram.h"
+
+#include "flashwright/Functions.h"
+#include "kindler/KindlerModule.h"
+#include "kindler/Resources.h"
+#include "kindler/UpdateCheck.h"
+#include "kindler/frm_Kindler.h"
+#include "platform/msgbox/MsgBox.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace KindlerProgram {
+
+namespace {
+
+// The title this Kindler's window would have had.
+QString windowCaption(const UpdateCheck::Command& command, int row)
+{
+    const bool firmware = command.Kind != 0;
+    return KindlerResources::LoadResString(row + 1000) + QLatin1Char(' ') + KindlerModule::LoadText(firmware ? 35 : 1);
+}
+
+} // namespace
+
+std::unique_ptr<sys::SingleInstance> claim(const QString& commandText)
+{
+    auto guard = std::make_unique<sys::SingleInstance>(InstanceName, AnswerWaitMs);
+    const sys::SingleInstance::Outcome outcome = guard->outcome();
+    if (outcome == sys::SingleInstance::Outcome::First)
+        return guard;
+    guard.reset();
+    // Its window in front is the answer: a message on top would only ask
+    // for another click.
+    if (outcome == sys::SingleInstance::Outcome::Raised)
+        return nullptr;
+    // Nothing came forward (a check runs unseen, or the running Kindler is
+    // stuck): without a word the diver would not know the update was heard.
+    const UpdateCheck::Command command = UpdateCheck::parseCommand(commandText);
+    if (!command.usable)
+        return nullptr;
+    const int row = UpdateCheck::productRow(command.ProductCode, command.Kind != 0);
+    if (row == 0)
+        return nullptr;
+    Functions::LanguageIndex = UpdateCheck::languageIndex(command.LanguageId);
+    KindlerModule::OpenLanguageDB();
+    msgbox::MsgBox(KindlerModule::LoadText(66), msgbox::OKOnly | msgbox::Information, windowCaption(command, row));
+    return nullptr;
+}
+
+bool comeToFront(QWidget* window)
+{
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front && window && window->isVisible())
+        front = window;
+    if (!front) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) {
+                front = w;
+                break;
+            }
+        }
+    }
+    if (!front)
+        return false;
+    if (front->isMinimized())
+        front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+    front->raise();
+    front->activateWindow();
+    return true;
+}
+
+int run(QApplication& app)
+{
+    // Every way out ends the program itself; a closed question is not one.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString commandText = app.arguments().mid(1).join(QLatin1Char(' '));
+    const std::unique_ptr<sys::SingleInstance> guard = claim(commandText);
+    if (!guard)
+        return 0;
+    frm_Kindler window(commandText);
+    guard->serve([&window] { return comeToFront(&window); });
+    window.Form_Load();
+    return app.exec();
+}
+
+} // namespace KindlerProgram

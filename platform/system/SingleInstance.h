@@ -1,0 +1,57 @@
+#pragma once
+// One running copy of a program per user. The copy that runs holds a lock
+// file in the user's run-time folder, taken before it does anything else, so
+// two copies started at the same instant cannot both run; it listens on a
+// local socket beside it, through which a later copy asks it to bring its
+// window to the front. A lock left by a copy that died (its process is gone)
+// is taken over, never waited for.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace sys {
+
+class SingleInstance {
+public:
+    enum class Outcome {
+        First, // this copy holds the lock and runs
+        Raised, // another copy runs and brought a window of its own to the front
+        NothingShown, // another copy runs with no window to show (it works unseen)
+        Unreachable, // another copy holds the lock and did not answer within the wait
+    };
+
+    // Takes the lock of the name, or asks the copy that holds it to come to
+    // the front, for up to waitMs (a copy that has just taken the lock may
+    // not listen yet; one that is ending lets the lock go, and this copy then
+    // takes it). Blocks: call it before the event loop runs. A lock that
+    // can't be made at all (no folder to write it in) leaves this copy
+    // running unguarded, as First: an update must not be refused for that.
+    SingleInstance(const QString& name, int waitMs);
+    // Lets the lock go; a program that ends through std::exit
+    // (sys::endProgram) lets it go as well.
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    Outcome outcome() const;
+    // First only: a later copy's request calls raise, which brings the
+    // program's window to the front and says whether it had one to show.
+    // Until it is set, requests are answered as NothingShown.
+    void serve(std::function<bool()> raise);
+    // Lets the lock go now: the socket first, so a later copy never finds
+    // the lock free and the old copy still listening.
+    void release();
+    // Tests: the requests answered so far.
+    int requestsServed() const;
+
+    // Where the lock and the socket of a name are.
+    static QString lockPath(const QString& name);
+    static QString serverName(const QString& name);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace sys

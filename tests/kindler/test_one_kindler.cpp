@@ -1,0 +1,303 @@
+// One Kindler per user at a time, with real Kindler processes against the
+// local server: a second one, whatever its command line, downloads nothing
+// and starts nothing while the first hands over, so the installer the first
+// kept is started once and never rewritten; it says one runs when nothing of
+// the first can come to the front; and a lock left by a Kindler that died
+// does not stop the next.
+#include "kindler/KindlerProgram.h"
+#include "kindler/Resources.h"
+#include "kindler/UpdateCheck.h"
+#include "platform/system/SingleInstance.h"
+#include "tests/kindler/KindlerRig.h"
+#include "tests/support/Wait.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <sys/stat.h>
+
+using namespace kindlerrig;
+using testsupport::HttpResponse;
+
+namespace {
+
+const QString Installer = QStringLiteral("/download.php?f=/rel110/KCI101beta.1.1.0.exe");
+const QByteArray Description = "1.1.0|2026-12-01|rel110|notes|1";
+// The installer: it writes down that it ran, and as what.
+const QByteArray FakeInstaller = "#!/bin/sh\necho \"$0\" >> \"$KB_INSTALLER_LOG\"\n";
+
+// Lists readable in a failure.
+std::string str(const QStringList& list)
+{
+    return list.join(QStringLiteral(" | ")).toStdString();
+}
+
+QString binary(const QString& name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+// The process whose lock file stands in the user's run-time folder; 0 when
+// there is none.
+qint64 lockHolder()
+{
+    QLockFile lock(sys::SingleInstance::lockPath(KindlerProgram::InstanceName));
+    qint64 pid = 0;
+    QString host, app;
+    return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
+}
+
+// Kindler as a process of its own ("kindler", or "kindler_test_driver" with
+// the diver's clicks made for it), with the test's server and home.
+struct KindlerProcess {
+    KindlerProcess(const QString& program, const QString& line, const QProcessEnvironment& environment)
+    {
+        process.setProcessEnvironment(environment);
+        process.start(binary(program), line.split(QLatin1Char(' ')));
+        started = process.waitForStarted(30000);
+    }
+    ~KindlerProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    }
+    // Ended with code 0 within the wait; the event loop runs meanwhile, so
+    // the server goes on answering.
+    bool endsWithZero()
+    {
+        if (!testsupport::waitFor([&] { return process.state() == QProcess::NotRunning; }, 60000))
+            return false;
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    // The driver's messages, in order.
+    QStringList boxes()
+    {
+        output += process.readAllStandardOutput();
+        QStringList out;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("box "))
+                out << QString::fromUtf8(line.mid(4));
+        return out;
+    }
+    QProcess process;
+    QByteArray output;
+    bool started = false;
+};
+
+// The caller of the hand-over: it holds Kindler's request to close until
+// told to go on, then ends.
+struct HoldingCaller {
+    HoldingCaller() : title(QStringLiteral("Korvane Keelbook ") + QUuid::createUuid().toString(QUuid::Id128).left(12))
+    {
+        process.start(binary(QStringLiteral("kindler_test_caller")), {title, QStringLiteral("hold")});
+        listening = testsupport::waitFor([&] { return process.canReadLine(); }, 30000)
+            && process.readLine().startsWith("listening ");
+    }
+    ~HoldingCaller()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    }
+    bool asked()
+    {
+        return testsupport::waitFor([&] { return process.canReadLine(); }, 60000) && process.readLine() == "asked\n";
+    }
+    void goOn()
+    {
+        process.write("\n");
+        process.waitForBytesWritten(30000);
+    }
+    QString plusTitle() const { return QString(title).replace(QLatin1Char(' '), QLatin1Char('+')); }
+
+    QString title;
+    QProcess process;
+    bool listening = false;
+};
+
+// What tells a file rewritten: its content, its inode (replaced) and its
+// modification time (written in place).
+struct FileState {
+    QByteArray bytes;
+    ino_t inode = 0;
+    timespec modified {};
+    static FileState of(const QString& path)
+    {
+        FileState state;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            state.bytes = file.readAll();
+        struct stat st { };
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            state.inode = st.st_ino;
+            state.modified = st.st_mtim;
+        }
+        return state;
+    }
+    bool operator==(const FileState& o) const
+    {
+        return bytes == o.bytes && inode == o.inode && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+class OneKindler : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KEELBOOK_SERVER"), rig.server.base());
+        environment.insert(QStringLiteral("KEELBOOK_HOME"), home.file(QStringLiteral("home")));
+        environment.insert(QStringLiteral("KB_INSTALLER_LOG"), home.file(QStringLiteral("installer.log")));
+    }
+    QString installerPath() const
+    {
+        return home.file(QStringLiteral("home/Downloads/kindler/Korvane_Keelbook_1.1.0_Setup.exe"));
+    }
+    QStringList installerRuns() const
+    {
+        QFile log(home.file(QStringLiteral("installer.log")));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    Rig rig;
+    testsupport::TempDir home;
+    QProcessEnvironment environment;
+};
+
+} // namespace
+
+// The first Kindler, started by the schedule, has kept the installer and
+// waits for Keelbook to close when the diver starts Kindler again, in every
+// way Keelbook starts it: each second one ends at once with code 0, having
+// asked the server nothing. The first then starts the installer once, from
+// the file as it kept it.
+TEST_F(OneKindler, ASecondKindlerStartsNothingWhileTheFirstHandsOver)
+{
+    rig.server.route(SoftwareIni, {200, Description});
+    rig.server.route(Installer, {200, FakeInstaller});
+    HoldingCaller caller;
+    ASSERT_TRUE(caller.listening);
+
+    KindlerProcess first(QStringLiteral("kindler_test_driver"), softwareLine(0, caller.plusTitle()), environment);
+    ASSERT_TRUE(first.started);
+    // Asked to close: the first has kept the installer and shows its wait.
+    ASSERT_TRUE(caller.asked()) << first.boxes().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lockHolder(), first.process.processId());
+    const FileState kept = FileState::of(installerPath());
+    ASSERT_EQ(kept.bytes, FakeInstaller);
+
+    struct Second {
+        const char* name;
+        const char* program;
+        QString line;
+    };
+    const Second seconds[] = {
+        {"the schedule again, clicked through", "kindler_test_driver", softwareLine(0, caller.plusTitle())},
+        {"the update command", "kindler", softwareLine(1, caller.plusTitle())},
+        {"without a question", "kindler", softwareLine(2, caller.plusTitle())},
+        {"the firmware check", "kindler", firmwareLine(0, QStringLiteral("diver@example.org"), caller.plusTitle())},
+    };
+    for (const Second& s : seconds) {
+        SCOPED_TRACE(s.name);
+        KindlerProcess second(QLatin1String(s.program), s.line, environment);
+        ASSERT_TRUE(second.started);
+        EXPECT_TRUE(second.endsWithZero());
+        EXPECT_EQ(str(second.boxes()), "") << "the first came to the front: nothing to say";
+        EXPECT_EQ(str(rig.targets()), str({SoftwareIni, Installer})) << "the first's check and download only";
+        EXPECT_TRUE(FileState::of(installerPath()) == kept) << "the installer kept is not written again";
+        EXPECT_EQ(lockHolder(), first.process.processId());
+    }
+
+    caller.goOn();
+    EXPECT_TRUE(first.endsWithZero());
+    EXPECT_EQ(str(first.boxes()), str({T(23)}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !installerRuns().isEmpty(); }, 30000));
+    EXPECT_EQ(str(installerRuns()), str({installerPath()}));
+    EXPECT_TRUE(FileState::of(installerPath()) == kept);
+    EXPECT_EQ(lockHolder(), 0) << "the lock goes with the Kindler that held it";
+    EXPECT_FALSE(QFileInfo::exists(sys::SingleInstance::lockPath(KindlerProgram::InstanceName)));
+}
+
+// Nothing of the first can come to the front while its check runs unseen,
+// nor when it does not answer: the second says that a check runs, under its
+// own window's title, and starts nothing. A command line Kindler would end
+// on without a word ends without one here too.
+TEST_F(OneKindler, ASecondKindlerSaysSoWhenNothingOfTheFirstCanComeForward)
+{
+    struct Case {
+        const char* name;
+        bool firstAnswers; // a Kindler checking unseen; else a lock held by one that doesn't answer
+        QString line;
+        QString title; // "" for no message
+    };
+    const QString firmwareName =
+        KindlerResources::LoadResString(UpdateCheck::productRow(QStringLiteral("KorvaneDA"), true) + 1000);
+    const Case cases[] = {
+        {"a check unseen, the update command", true, softwareLine(1), QStringLiteral("Korvane Keelbook ") + T(1)},
+        {"a check unseen, the firmware check", true, firmwareLine(0), firmwareName + QLatin1Char(' ') + T(35)},
+        {"no answer, the schedule", false, softwareLine(0), QStringLiteral("Korvane Keelbook ") + T(1)},
+        {"no answer, a line too short", false, QStringLiteral("KCI101beta 1.0.9 1 5000 0"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::clearRecords();
+        rig.server.clearRequests();
+        std::unique_ptr<KindlerProcess> first;
+        QLockFile held(sys::SingleInstance::lockPath(KindlerProgram::InstanceName));
+        if (c.firstAnswers) {
+            // The description never comes: the background check goes on unseen.
+            rig.server.route(SoftwareIni, {200, Description, HttpResponse::Failure::Stall});
+            first = std::make_unique<KindlerProcess>(QStringLiteral("kindler"), softwareLine(0), environment);
+            ASSERT_TRUE(first->started);
+            // It asks only once it holds the lock.
+            ASSERT_TRUE(testsupport::waitFor([&] { return !rig.server.requests().isEmpty(); }, 60000));
+        } else {
+            ASSERT_TRUE(held.tryLock(0));
+            KindlerProgram::AnswerWaitMs = 300;
+        }
+        EXPECT_EQ(KindlerProgram::claim(c.line), nullptr);
+        KindlerProgram::AnswerWaitMs = 10000;
+        const QStringList said = Rig::boxes();
+        EXPECT_EQ(str(said), c.title.isEmpty() ? "" : str({c.title + QLatin1Char('|') + T(66)}));
+        if (first) {
+            EXPECT_EQ(first->process.state(), QProcess::Running) << "the first goes on";
+            EXPECT_EQ(str(rig.targets()), str({SoftwareIni}));
+        }
+    }
+}
+
+// A Kindler that died holding the lock leaves its lock file and its socket
+// behind: the next one takes both over, and a third finds it and ends.
+TEST_F(OneKindler, ALockLeftByADeadKindlerDoesNotStopTheNext)
+{
+    const QString lock = sys::SingleInstance::lockPath(KindlerProgram::InstanceName);
+    const QString socket = sys::SingleInstance::serverName(KindlerProgram::InstanceName);
+    {
+        KindlerProcess dead(QStringLiteral("kindler"), softwareLine(1), environment);
+        ASSERT_TRUE(dead.started);
+        ASSERT_TRUE(testsupport::waitFor([&] { return lockHolder() == dead.process.processId(); }, 60000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(socket); }, 60000));
+        dead.process.kill();
+        ASSERT_TRUE(dead.process.waitForFinished(30000));
+    }
+    ASSERT_TRUE(QFileInfo::exists(lock)) << "left behind";
+    ASSERT_TRUE(QFileInfo::exists(socket)) << "left behind";
+
+    KindlerProcess next(QStringLiteral("kindler"), softwareLine(1), environment);
+    ASSERT_TRUE(next.started);
+    EXPECT_TRUE(testsupport::waitFor([&] { return lockHolder() == next.process.processId(); }, 60000));
+    EXPECT_EQ(next.process.state(), QProcess::Running);
+
+    KindlerProcess third(QStringLiteral("kindler"), softwareLine(0), environment);
+    ASSERT_TRUE(third.started);
+    EXPECT_TRUE(third.endsWithZero()) << "the next one answered from the socket it took over";
+    EXPECT_EQ(lockHolder(), next.process.processId());
+    EXPECT_TRUE(rig.server.requests().isEmpty());
+}
