@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
@@ -106,7 +107,10 @@ void LicensesFrm::Form_Load()
 
     LicensesLst->setUpdating(true);
     LicensesLst->clear();
-    loaded_ = sys::runReporting(
+    // A log that can't be read is reported in a box, whose event loop may
+    // see the panel go with its view.
+    const QPointer<LicensesFrm> self(this);
+    const bool loaded = sys::runReporting(
         [&] {
             SqlText = QStringLiteral("Select * from LICENSES where USERID = ") + QString::number(SelectedPersonID)
                 + QStringLiteral(" ORDER BY DATES, LEVELS, CERTNO");
@@ -115,6 +119,9 @@ void LicensesFrm::Form_Load()
                        {c.level, c.agency, c.certNo, c.instructor});
         },
         PersonGrid::reportDbError);
+    if (!self)
+        return;
+    loaded_ = loaded;
     LicensesLst->setUpdating(false);
     SelectedCardRow = -1;
     // The panel opens as wide as its columns need (never wider than the

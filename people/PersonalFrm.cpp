@@ -14,6 +14,8 @@
 #include "platform/system/System.h"
 #include "ui_PersonalFrm.h"
 
+#include <QPointer>
+
 using Global_Functions::GetText;
 
 namespace {
@@ -106,7 +108,7 @@ void PersonalFrm::Personal_InitInfo()
     // Each step stands alone: what can't be read stays empty, without a message.
     commandbar::PropertyGrid& grid = *ui->PInfo;
     dao::Variant defaultCylinder;
-    bool ownerNamed = false;
+    dao::Variant ownerName;
     ownerId_.reset();
     sys::attempt([&] {
         dao::Database& db = openLog();
@@ -116,18 +118,11 @@ void PersonalFrm::Personal_InitInfo()
             return;
         ownerId_ = rs->value(QStringLiteral("USERID")).toLongLong();
         PersonGrid::show(grid, PeopleData::gridValuesOf(*rs));
-        // A Null name keeps the one the log was created with.
-        const dao::Variant name = rs->value(QStringLiteral("NAME"));
-        if (!name.isNull()) {
-            OwnerName = name.toString();
-            ownerNamed = true;
-        }
+        ownerName = rs->value(QStringLiteral("NAME"));
         defaultCylinder = rs->value(QStringLiteral("DEFAULTCYLID"));
     });
     sys::attempt([&] { grid.item(kBase).setValue(QString::number(BaseLTDN)); });
-    // Without an owner's name the main window keeps the caption it has.
-    if (ownerNamed)
-        window()->setWindowTitle(OwnerName + QStringLiteral(" - ") + GetText(210));
+    ownerNamed(ownerName);
     PeopleChanged = false;
     SelectedPersonID = 0;
     sys::attempt([&] {
@@ -151,7 +146,8 @@ void PersonalFrm::SaveInfo()
     if (!LogDatabase || ui->PInfo->count() == 0)
         return;
     const QMap<QString, QString> values = PersonGrid::values(*ui->PInfo);
-    sys::runReporting(
+    const QPointer<PersonalFrm> self(this);
+    const bool saved = sys::runReporting(
         [&] {
             dao::Database& db = openLog();
             if (ownerId_ && PeopleData::updatePerson(db, *ownerId_, values))
@@ -159,12 +155,30 @@ void PersonalFrm::SaveInfo()
             ownerId_ = PeopleData::addOwner(db, values);
         },
         PersonGrid::reportDbError);
+    // The printouts, the export and the caption go by the name the log now
+    // holds, not by the one the view was opened with.
+    if (saved && self)
+        ownerNamed(PeopleData::storedValue(QStringLiteral("NAME"), values.value(QStringLiteral("NAME"))));
+}
+
+void PersonalFrm::ownerNamed(const dao::Variant& name)
+{
+    // A Null name keeps the one in force (the one the log was created with);
+    // so does the main window's caption.
+    if (name.isNull())
+        return;
+    OwnerName = name.toString();
+    window()->setWindowTitle(OwnerName + QStringLiteral(" - ") + GetText(210));
 }
 
 void PersonalFrm::baseRefused(bool select)
 {
+    // The box's event loop may see the view left and deleted under it.
+    const QPointer<PersonalFrm> self(this);
     msgbox::MsgBox(GetText(709), msgbox::OKOnly | msgbox::Exclamation, GetText(710));
     BaseLTDN = BaseLTDNSaved;
+    if (!self)
+        return;
     commandbar::Item& row = ui->PInfo->item(kBase);
     row.setValue(QString::number(BaseLTDN));
     if (select)
@@ -240,9 +254,17 @@ void PersonalFrm::PInfo_DropDown(const QString& key)
 {
     if (key.compare(QStringLiteral("LICENSES"), Qt::CaseInsensitive) != 0 || panel_)
         return;
-    panel_ = new LicensesFrm;
-    panel_->Form_Load();
-    ui->PInfo->showDropDownPanel(panel_);
+    const QPointer<LicensesFrm> panel = new LicensesFrm;
+    panel_ = panel;
+    const QPointer<PersonalFrm> self(this);
+    // The load reports a log it can't read in a box, whose event loop may
+    // see the view go; the panel, shown nowhere, goes with it.
+    panel->Form_Load();
+    if (!self || !panel || panel_ != panel) {
+        delete panel.data();
+        return;
+    }
+    ui->PInfo->showDropDownPanel(panel);
 }
 
 void PersonalFrm::panelClosed()

@@ -6,6 +6,7 @@
 // changed base number: every numbered dive moves by the difference, in one
 // statement; a base the log refuses is reported and the old one stays.
 #include "logdb/ChildViews.h"
+#include "platform/dao/Dao.h"
 
 #include <QWidget>
 
@@ -34,7 +35,9 @@ public:
     // number and clears the view number.
     void Form_Unload() override;
     // Writes the grid into the owner's row, adding the row (USERTYPE 1) when
-    // the log has none. A failure is reported (text 280); leaving goes on.
+    // the log has none; once written, OwnerName and the main window's caption
+    // show the name written. A failure is reported (text 280) and changes
+    // neither; leaving goes on.
     void SaveInfo() override;
 
     void Personal_InitAll();
@@ -59,6 +62,8 @@ public:
     LicensesFrm* cardPanel() const;
 
 private:
+    // OwnerName and the main window's caption from the owner's NAME.
+    void ownerNamed(const dao::Variant& name);
     void baseRefused(bool select);
     void applyBase();
     void panelClosed();

@@ -8,7 +8,8 @@
 KindlerOptFrm::KindlerOptFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::KindlerOptFrm>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A title and a close box only: the close box does what Escape does.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     connect(ui->OKCmd, &QPushButton::clicked, this, &KindlerOptFrm::accept);
     connect(ui->NeverOpt, &QRadioButton::clicked, this, &KindlerOptFrm::Option_Click);
     connect(ui->ScheduleOpt, &QRadioButton::clicked, this, &KindlerOptFrm::Option_Click);

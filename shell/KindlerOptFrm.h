@@ -1,8 +1,8 @@
 #pragma once
 // The update-schedule dialog: never look for updates, or look every so often.
-// It reads UpdateSchedule when it opens and sets it when OK is pressed. It
-// asks for no close box, but a desktop may draw one anyway: that box and
-// Escape close it with the schedule as it was, never taking the choice shown.
+// It reads UpdateSchedule when it opens and sets it when OK is pressed. Its
+// title bar has a close box and nothing else: that box and Escape close it
+// with the schedule as it was, never taking the choice shown.
 #include <QDialog>
 #include <memory>
 

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace commandbar {
 
 namespace {
@@ -25,6 +27,32 @@ QString shownCaption(const QString& caption)
 }
 
 } // namespace
+
+// Waits, as a filter of the whole program, for the window system to make
+// some window active, then runs settled once and goes.
+class FocusSettle : public QObject {
+public:
+    FocusSettle(QObject* parent, std::function<void()> settled) : QObject(parent), settled_(std::move(settled))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate && settled_) {
+            qApp->removeEventFilter(this);
+            const auto settled = std::move(settled_);
+            settled_ = nullptr;
+            deleteLater();
+            settled();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> settled_;
+};
 
 // The tree the grid draws with: only the value column of a TextBox row is
 // ever edited, whichever cell the diver clicked.
@@ -101,7 +129,10 @@ PropertyGrid::PropertyGrid(QWidget* parent)
         if (!item || item->key().isEmpty())
             return;
         const QString key = item->key();
+        const QPointer<PropertyGrid> self(this);
         emit itemClicked(key);
+        if (!self)
+            return;
         if (column == 1 && contains(key) && this->item(key).type() == ItemType::DropDown && this->item(key).isEnabled())
             openDropDown(key);
     });
@@ -241,8 +272,9 @@ void PropertyGrid::syncSelection()
 void PropertyGrid::openDropDown(const QString& key)
 {
     requestKey_ = key;
+    const QPointer<PropertyGrid> self(this);
     emit dropDownRequested(key);
-    if (host_->panel() || !contains(key))
+    if (!self || host_->panel() || !contains(key))
         return;   // the program gave a panel
     const Item& item = this->item(key);
     if (item.entries().isEmpty())
@@ -339,19 +371,48 @@ void PropertyGrid::commitEdit(const QTreeWidgetItem* row, const QString& text)
     const_cast<QTreeWidgetItem*>(row)->setText(1, text);
     const bool changed = text != editStart_;
     editStart_ = text;
+    delete settle_;
+    if (!changed)
+        return;
     // A question or dialog of the program's that takes the focus closes the
     // box too. That is not the diver leaving it: a handler's own question
     // would land on top of the one the diver is answering, or once that one
     // is answered, on a view that may be going. The row keeps the text all
     // the same.
-    if (QWidget* active = QApplication::activeWindow(); active && active != window())
+    if (focusGoesElsewhere())
         return;
-    if (changed) {
-        // Raised once the editor has closed: a handler that puts up a message
-        // box must not pull the focus from an editor that is still committing.
-        const QString key = item->key();
-        QMetaObject::invokeMethod(this, [this, key] { emit itemChanged(key); }, Qt::QueuedConnection);
+    const QString key = item->key();
+    if (!QApplication::activeWindow()) {
+        // The focus is between windows: some window systems take it from this
+        // window before they give it to the question that took it. Where it
+        // lands next decides: back here, the diver left the box (say, for
+        // another program, and came back).
+        settle_ = new FocusSettle(this, [this, key] {
+            if (QApplication::activeWindow() == window() && !focusGoesElsewhere())
+                raiseChanged(key);
+        });
+        return;
     }
+    raiseChanged(key);
+}
+
+void PropertyGrid::raiseChanged(const QString& key)
+{
+    // Raised once the editor has closed: a handler that puts up a message
+    // box must not pull the focus from an editor that is still committing.
+    QMetaObject::invokeMethod(this, [this, key] { emit itemChanged(key); }, Qt::QueuedConnection);
+}
+
+bool PropertyGrid::focusGoesElsewhere() const
+{
+    // A modal box is registered before the window system shows it, so it is
+    // seen here whichever way the focus travels to it.
+    const QWidget* own = window();
+    for (const QWidget* w :
+         {QApplication::activeModalWidget(), QApplication::activePopupWidget(), QApplication::activeWindow()})
+        if (w && w->window() != own)
+            return true;
+    return false;
 }
 
 bool PropertyGrid::eventFilter(QObject* watched, QEvent* event)
@@ -378,8 +439,11 @@ bool PropertyGrid::eventFilter(QObject* watched, QEvent* event)
             held_ = watched;
             heldDeleted_ = false;
         }
-        const auto release = qScopeGuard([this, hold] {
-            if (!hold)
+        // The handler's box may also see the view go, and the grid and the
+        // edit box with it: the key then ends here, delivered to no one.
+        const QPointer<PropertyGrid> self(this);
+        const auto release = qScopeGuard([this, hold, &self] {
+            if (!hold || !self)
                 return;
             QPointer<QObject> box = held_;
             held_ = nullptr;
@@ -394,6 +458,8 @@ bool PropertyGrid::eventFilter(QObject* watched, QEvent* event)
             const auto* keyEvent = static_cast<QKeyEvent*>(event);
             const bool opens = key == Qt::Key_F4
                 || (key == Qt::Key_Down && (keyEvent->modifiers() & Qt::AltModifier));
+            if (!self)
+                return true;
             if (watched == tree_ && opens) {
                 const QString current = currentKey();
                 if (contains(current) && item(current).type() == ItemType::DropDown && item(current).isEnabled()) {
@@ -403,6 +469,8 @@ bool PropertyGrid::eventFilter(QObject* watched, QEvent* event)
             }
         } else {
             emit keyReleased(key);
+            if (!self)
+                return true;
         }
         break;
     }

@@ -17,7 +17,14 @@
 // (Return or leaving the box), from the event loop right after the box has
 // closed, so a handler may put up a message box; for a picked entry at once.
 // A box closed because another window of the program's took the focus (a
-// question or a dialog) leaves its text in the row and raises nothing.
+// question or a dialog) leaves its text in the row and raises nothing,
+// whichever way the window system moves the focus: a modal box or pop-up of
+// the program's that is open counts as that window, and a box closed while
+// no window is active waits until one is: this grid's window raises the
+// change then, any other raises nothing.
+// A handler may delete the grid (with its view) from within a message box's
+// event loop; the grid then does nothing more with the key or click that
+// raised it.
 // While the diver types, the row's value already follows the box, so a
 // keyReleased handler reads what has been typed so far and may set another
 // value, which the box then shows.
@@ -34,6 +41,7 @@ class QTreeWidgetItem;
 namespace commandbar {
 
 class DropDownHost;
+class FocusSettle;
 
 class PropertyGrid : public QWidget, public ItemOwner {
     Q_OBJECT
@@ -81,6 +89,9 @@ private:
     void editorOpened(QLineEdit* editor, const QTreeWidgetItem* row);
     void editorTextEdited(const QString& text);
     void commitEdit(const QTreeWidgetItem* row, const QString& text);
+    void raiseChanged(const QString& key);
+    // Whether a window other than the grid's holds the focus or is taking it.
+    bool focusGoesElsewhere() const;
     void syncSelection();
 
     QTreeWidget* tree_;
@@ -95,6 +106,7 @@ private:
     bool heldDeleted_ = false;     // the view deleted it meanwhile
     QString editKey_;
     QString editStart_;
+    QPointer<FocusSettle> settle_; // a committed change waiting for the focus to land
 };
 
 } // namespace commandbar

@@ -11,6 +11,10 @@
 #include "platform/commandbar/PropertyGrid.h"
 #include "tests/shell/ShellFixture.h"
 
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
 class PeopleTest : public ShellTest {
 protected:
     // Makes a log of n dives, lets `fill` write into it, and starts.
@@ -41,6 +45,23 @@ protected:
         return dynamic_cast<Frm*>(window->visibleForm());
     }
     PersonalFrm* Personal() { return dynamic_cast<PersonalFrm*>(window->viewForm(View::Personal)); }
+
+    // Opens a text row's edit box with the mouse, as a double click on its value does.
+    static QLineEdit* OpenEditor(commandbar::PropertyGrid* grid, const QString& key)
+    {
+        QTreeWidget* tree = grid->treeWidget();
+        const QString caption = QString(grid->item(key).caption()).remove(QLatin1Char('\t'));
+        QTreeWidgetItem* row = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
+            if ((*it)->text(0) == caption)
+                row = *it;
+        if (!row)
+            return nullptr;
+        const QPoint at = tree->visualRect(tree->indexFromItem(row, 1)).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return tree->findChild<QLineEdit*>();
+    }
 
     // Every row of the tables, as text, in key order.
     static QString Snapshot(const QStringList& tables)

@@ -1,14 +1,20 @@
 // The Personal view on a real log: the owner's row shown and written back,
-// the newest card, the country list, and the base lifetime number with its
-// checks, the renumbering and a renumbering the log refuses.
+// the owner's new name shown and printed once written, the newest card, the
+// country list, and the base lifetime number with its checks, the
+// renumbering and a renumbering the log refuses.
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Scrambler.h"
 #include "common/base/SharedState.h"
 #include "logdb/DBUpdate.h"
 #include "logdb/ReferenceCountries.h"
+#include "platform/printer/Backends.h"
+#include "platform/printer/Printer.h"
+#include "printing/PrintOption.h"
 #include "tests/people/PeopleFixture.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRadioButton>
 
 namespace {
 
@@ -87,6 +93,59 @@ TEST_F(PersonalView, ShowsTheOwnerAndWritesTheRowBackOnLeaving)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM USERINFO WHERE USERTYPE = 1")), 1);
     EXPECT_EQ(Text(QStringLiteral("SELECT NAME FROM USERINFO WHERE USERTYPE = 4")), QStringLiteral("Bo"));
     EXPECT_TRUE(window->SmartUI1()->item(QStringLiteral("Units")).isVisible());
+}
+
+// The diver renames the owner in the grid and leaves the view. Everything
+// that shows the owner's name shows the new one at once, without the view
+// being shown again: the main window's caption and the logbook page printed
+// by the print command, read back from the PDF.
+TEST_F(PersonalView, ARenamedOwnerIsShownAndPrintedOnceTheViewIsLeft)
+{
+    PersonalFrm* v = StartPersonal();
+    ASSERT_NE(v, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_EQ(window->windowTitle(), QStringLiteral("Ana O'Neil - ") + T(210));
+    QLineEdit* editor = OpenEditor(v->PInfo(), QStringLiteral("NAME"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Bea Quill"));
+    Click(QStringLiteral("Dive"));
+    ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+    EXPECT_EQ(Owner("NAME"), QStringLiteral("Bea Quill"));
+    EXPECT_EQ(OwnerName, QStringLiteral("Bea Quill"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bea Quill - ") + T(210));
+
+    const QString pdf = dir_->file(QStringLiteral("logbook.pdf"));
+    printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
+    printer::Printer().reset();
+    ModalForms::Queue([](QDialog& d) {
+        auto& dialog = dynamic_cast<PrintOption&>(d);
+        dialog.Option1(0)->setChecked(true); // the logbook page
+        dialog.OKCmd_Click();
+        return d.result();
+    });
+    dialogs::queuePrinter(true, 1);
+    msgbox::clear();
+    Key("Print");
+    printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
+    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    ASSERT_FALSE(page.trimmed().isEmpty());
+    EXPECT_TRUE(page.contains(QStringLiteral("Bea Quill"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("O'Neil"))) << page.toStdString();
+
+    // A save the log refuses names no one: the name in force stays.
+    Click(QStringLiteral("Personal"));
+    Exec(QStringLiteral("CREATE TRIGGER r1 BEFORE UPDATE ON USERINFO BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    Set(Personal(), "NAME", QStringLiteral("Cy Other"));
+    Click(QStringLiteral("Dive"));
+    EXPECT_EQ(Owner("NAME"), QStringLiteral("Bea Quill"));
+    EXPECT_EQ(OwnerName, QStringLiteral("Bea Quill"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bea Quill - ") + T(210));
 }
 
 TEST_F(PersonalView, ALogWithoutAnOwnerGetsOneOnLeaving)

@@ -1,10 +1,11 @@
 // The Personal view while something of it is open over the rest: an edit
 // box of its grid when a question's window takes the focus and the grid
-// closes the box under it, and the certification cards panel with a date
-// editor's calendar open when Keelbook is asked to close. Driven as the diver
-// drives them: boxes, panel and calendar opened with the mouse, keys typed,
-// commands from the menu or the tool bar, real message boxes and dialogs
-// answered with the keyboard, a real close request as Kindler sends it.
+// closes the box under it, a refusal box under which the view is left, and
+// the certification cards panel with a date editor's calendar open when
+// Keelbook is asked to close. Driven as the diver drives them: boxes, panel
+// and calendar opened with the mouse, keys typed, commands from the menu or
+// the tool bar, real message boxes and dialogs answered with the keyboard, a
+// real close request as Kindler sends it.
 #include "platform/system/CloseRequest.h"
 #include "tests/people/PeopleFixture.h"
 #include "tests/support/TestHelpers.h"
@@ -17,9 +18,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -43,52 +47,31 @@ protected:
         Click(QStringLiteral("Personal"));
         return Personal();
     }
-
-    // Opens the row's edit box with the mouse, as a double click on its value does.
-    static QLineEdit* OpenEditor(commandbar::PropertyGrid* grid, const QString& key)
-    {
-        QTreeWidget* tree = grid->treeWidget();
-        const QString caption = QString(grid->item(key).caption()).remove(QLatin1Char('\t'));
-        QTreeWidgetItem* row = nullptr;
-        for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
-            if ((*it)->text(0) == caption)
-                row = *it;
-        if (!row)
-            return nullptr;
-        const QPoint at = tree->visualRect(tree->indexFromItem(row, 1)).center();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        return tree->findChild<QLineEdit*>();
-    }
 };
 
 // Answers every message box and dialog with Escape as it comes, and keeps
 // what each one said (a dialog by its kind). The watch ends with the object.
 struct EscapeEach {
-    EscapeEach() { arm(); }
-    void arm()
+    void answer(QWidget* w)
     {
-        testsupport::whenModal(
-            [this](QWidget* w) {
-                if (auto* box = qobject_cast<QMessageBox*>(w))
-                    seen << box->text();
-                else if (qobject_cast<QFileDialog*>(w))
-                    seen << QStringLiteral("<file dialog>");
-                else
-                    seen << w->metaObject()->className();
-                arm();
-                QTest::keyClick(w, Qt::Key_Escape);
-            },
-            &owner);
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            seen << box->text();
+        else if (qobject_cast<QFileDialog*>(w))
+            seen << QStringLiteral("<file dialog>");
+        else
+            seen << w->metaObject()->className();
+        QTest::keyClick(w, Qt::Key_Escape);
     }
     QStringList seen;
-    QObject owner;
+    testsupport::ModalWatch watch {[this](QWidget* w) { answer(w); }, testsupport::ModalWatch::Windows::Each};
 };
 
 // The diver empties the base lifetime number in its box and, with the box
 // still open, gives a command whose question or dialog takes the focus. The
 // emptied base is refused once, when the view is left, and never on top of
-// another question nor on a view that has gone.
+// another question nor on a view that has gone. So it is on a desktop that
+// moves the focus straight to the question, and on one that first takes it
+// from the main window, leaving no window active until the question has it.
 TEST_F(QuestionsOverAnEdit, AnEmptiedBaseIsRefusedOnceWhateverQuestionClosesItsBox)
 {
     struct Case {
@@ -106,47 +89,121 @@ TEST_F(QuestionsOverAnEdit, AnEmptiedBaseIsRefusedOnceWhateverQuestionClosesItsB
         // Another log, the open dialog closed: nothing else is asked, the view stays.
         {"open log", "OpenLog", {QStringLiteral("<file dialog>")}, false},
     };
+    for (const bool focusLostFirst : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(focusLostFirst ? "no window active before the question" : "the question takes the focus");
+            SetUp();
+            PersonalFrm* v = StartPersonal();
+            ASSERT_NE(v, nullptr);
+            commandbar::PropertyGrid* grid = v->PInfo();
+            QLineEdit* editor = OpenEditor(grid, QStringLiteral("BLTN"));
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_Backspace);
+            ASSERT_EQ(grid->item(QStringLiteral("BLTN")).text(), QString());
+            ASSERT_TRUE(msgbox::asked().isEmpty());
+
+            ASSERT_EQ(QApplication::activeWindow(), window.get());
+            if (focusLostFirst) {
+                // The window system takes the focus away: the edit box closes
+                // with no window of the program's active.
+                QApplication::setActiveWindow(nullptr);
+                ASSERT_FALSE(editor->isVisible());
+            }
+            msgbox::setScripted(false);
+            dialogs::setScripted(false);
+            EscapeEach answers;
+            const bool ended = Ends([&] {
+                if (QString::fromLatin1(c.command).startsWith(QLatin1String("mnu")))
+                    window->MenuItem_Click(QString::fromLatin1(c.command));
+                else
+                    window->SmartUI1_ItemClick(QString::fromLatin1(c.command));
+                // What the commands left queued runs, as it would once they return.
+                for (int i = 0; i < 10; ++i)
+                    QCoreApplication::processEvents();
+            });
+            msgbox::setScripted(true);
+            dialogs::setScripted(true);
+            EXPECT_EQ(ended, c.ends);
+            EXPECT_EQ(answers.seen, c.boxes);
+            EXPECT_EQ(BaseLTDN, 1);
+            if (ended)
+                continue;
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DIVEDATA")), 3);
+            ASSERT_EQ(Personal(), v);
+            EXPECT_EQ(VisibleView(), v->objectName());
+            // The emptied base waits in its row, and leaving refuses it once.
+            EXPECT_EQ(grid->item(QStringLiteral("BLTN")).text(), QString());
+            msgbox::clear();
+            Click(QStringLiteral("Dive"));
+            EXPECT_EQ(Prompts(), QStringList({refused}));
+            EXPECT_EQ(BaseLTDN, 1);
+        }
+    }
+}
+
+// The refusal of a base typed into its box is a real message box, and its
+// event loop runs on: here the shell leaves the view and deletes it before the
+// diver answers (as Keelbook asked to close would). Whether the refusal came
+// at the key release or once the emptied box was committed, the view is not
+// used once it has gone, and the base in force stays.
+TEST_F(QuestionsOverAnEdit, AViewLeftUnderItsRefusalIsNotUsedOnceGone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QLineEdit*)> type;
+        int boxes; // refusals: the one answered late, and one more if leaving refuses what stood
+    };
+    const Case cases[] = {
+        // "1x": leaving reads the 1 it starts with, the base in force.
+        {"a letter, refused at the key release", [](QLineEdit* editor) { QTest::keyClick(editor, Qt::Key_X); }, 1},
+        {"the box emptied and committed",
+         [](QLineEdit* editor) {
+             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(editor, Qt::Key_Backspace);
+             QTest::keyClick(editor, Qt::Key_Return);
+         },
+         2},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        PersonalFrm* v = StartPersonal();
-        ASSERT_NE(v, nullptr);
-        commandbar::PropertyGrid* grid = v->PInfo();
-        QLineEdit* editor = OpenEditor(grid, QStringLiteral("BLTN"));
+        QPointer<PersonalFrm> v = StartPersonal();
+        ASSERT_FALSE(v.isNull());
+        QLineEdit* editor = OpenEditor(v->PInfo(), QStringLiteral("BLTN"));
         ASSERT_NE(editor, nullptr);
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        ASSERT_EQ(grid->item(QStringLiteral("BLTN")).text(), QString());
-        ASSERT_TRUE(msgbox::asked().isEmpty());
+        QTest::keyClick(editor, Qt::Key_End);
 
         msgbox::setScripted(false);
-        dialogs::setScripted(false);
-        EscapeEach answers;
-        const bool ended = Ends([&] {
-            if (QString::fromLatin1(c.command).startsWith(QLatin1String("mnu")))
-                window->MenuItem_Click(QString::fromLatin1(c.command));
-            else
-                window->SmartUI1_ItemClick(QString::fromLatin1(c.command));
-            // What the commands left queued runs, as it would once they return.
-            for (int i = 0; i < 10; ++i)
-                QCoreApplication::processEvents();
-        });
+        QStringList seen;
+        bool goneBeforeAnswer = false;
+        testsupport::ModalWatch answers(
+            [&](QWidget* w) {
+                auto* box = static_cast<QMessageBox*>(w);
+                seen << box->text();
+                const bool first = seen.size() == 1;
+                QTimer::singleShot(0, box, [&, box, first] {
+                    if (first) {
+                        Click(QStringLiteral("Dive"));
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                        goneBeforeAnswer = v.isNull();
+                    }
+                    QTest::keyClick(box, Qt::Key_Escape);
+                });
+            },
+            testsupport::ModalWatch::Windows::Each, testsupport::isA<QMessageBox>);
+        c.type(editor);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
         msgbox::setScripted(true);
-        dialogs::setScripted(true);
-        EXPECT_EQ(ended, c.ends);
-        EXPECT_EQ(answers.seen, c.boxes);
+
+        EXPECT_TRUE(goneBeforeAnswer);
+        EXPECT_EQ(seen, QStringList(c.boxes, T(709))) << seen.join(u'|').toStdString();
+        EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
         EXPECT_EQ(BaseLTDN, 1);
-        if (ended)
-            continue;
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DIVEDATA")), 3);
-        ASSERT_EQ(Personal(), v);
-        EXPECT_EQ(VisibleView(), v->objectName());
-        // The emptied base waits in its row, and leaving refuses it once.
-        EXPECT_EQ(grid->item(QStringLiteral("BLTN")).text(), QString());
-        msgbox::clear();
-        Click(QStringLiteral("Dive"));
-        EXPECT_EQ(Prompts(), QStringList({refused}));
-        EXPECT_EQ(BaseLTDN, 1);
+        EXPECT_EQ(BaseLTDNSaved, 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT MIN(LIFETIMEDIVENO) FROM DIVEDATA")), 1);
     }
 }
 

@@ -524,6 +524,15 @@ TEST_F(ShellTest, ClosingTheScheduleDialogKeepsTheScheduleItHad)
         SCOPED_TRACE(c.name);
         UpdateSchedule = 3;
         KindlerOptFrm dialog;
+        // The window manager is told of the close box, beside the title and nothing else.
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+        EXPECT_EQ(dialog.windowType(), Qt::Dialog);
+        for (Qt::WindowType other :
+             {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+            EXPECT_FALSE(flags.testFlag(other));
         dialog.show();
         QTest::mouseClick(dialog.findChild<QRadioButton*>(QStringLiteral("NeverOpt")), Qt::LeftButton);
         c.leave(dialog);

@@ -214,6 +214,70 @@ TEST(PropertyGrid, AKeyHandlerMayPutUpAModalBoxWhileTheEditBoxIsOpen)
     EXPECT_EQ(rowOf(grid, "BLTN")->text(1), "1");
 }
 
+// Some window systems take the focus from the window before they give it to
+// the question that takes it, so the edit box closes with no window active.
+// A question of the program's, open or still on its way, raises nothing; the
+// grid's own window getting the focus back (the diver went to another program
+// and came back) raises the change, once.
+TEST(PropertyGrid, AnEditClosedWithNoWindowActiveCountsWhereTheFocusLands)
+{
+    enum class Road { QuestionUpFirst, QuestionAfter, BackHere };
+    const struct {
+        const char* name;
+        Road road;
+        QStringList changes;
+    } cases[] = {
+        {"a question shown, then the focus leaves the window", Road::QuestionUpFirst, {}},
+        {"the focus leaves the window, then a question takes it", Road::QuestionAfter, {}},
+        {"the focus leaves the window and comes back", Road::BackHere, {"NAME"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PropertyGrid grid;
+        build(grid);
+        ASSERT_TRUE(cbtest::showAndWait(grid));
+        QApplication::setActiveWindow(&grid);
+        grid.item("NAME").setValue("Ann");
+        QSignalSpy changes(&grid, &PropertyGrid::itemChanged);
+        QLineEdit* editor = openEditor(grid, "NAME");
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "Bob");
+
+        QDialog box(&grid);
+        box.setModal(true);
+        if (c.road == Road::QuestionUpFirst) {
+            // Shown, and not yet given the focus by the window system.
+            box.show();
+            ASSERT_TRUE(editor->isVisible());
+        }
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_FALSE(editor->isVisible());
+        cbtest::settle();
+        if (c.road == Road::QuestionAfter) {
+            EXPECT_EQ(changes.count(), 0) << "nothing is raised before the focus lands";
+            // Answered once it holds the focus, as the diver's answer comes.
+            QTimer answer;
+            int waited = 0;
+            QObject::connect(&answer, &QTimer::timeout, &box, [&] {
+                if (QApplication::activeWindow() == &box || ++waited > 200)
+                    box.accept();
+            });
+            answer.start(10);
+            box.exec();
+            EXPECT_LE(waited, 200) << "the question never had the focus";
+        } else if (c.road == Road::QuestionUpFirst) {
+            box.accept();
+        }
+        cbtest::settle();
+        QApplication::setActiveWindow(&grid);
+        cbtest::settle();
+        EXPECT_EQ(keysOf(changes), c.changes);
+        EXPECT_EQ(grid.item("NAME").text(), "Bob");
+        EXPECT_EQ(rowOf(grid, "NAME")->text(1), "Bob");
+    }
+}
+
 TEST(PropertyGrid, OnlyTextRowsOpenAnEditBox)
 {
     PropertyGrid grid;
