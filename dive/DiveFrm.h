@@ -80,6 +80,13 @@ public:
     bool Dive_IsAnyChange() override;
     // Shows the current dive (every per-dive value reset first).
     void DIVE_InitDiveInfo() override;
+    // For a caller that throws the editor's edits away: the tanks' air
+    // consumption that the diver's typing or picks stored at once goes back
+    // to what the dive's stored values give, as showing the dive computes it
+    // (a consumption the row held is kept where they give none). The
+    // editor shows the stored dive again. Nothing happens when nothing was
+    // stored since the dive was shown or saved.
+    void dropEdits() override;
 
     // The main window's pop-up Add and Delete over the site and location lists.
     void mnuAdd() override;
@@ -223,6 +230,9 @@ private:
     // Air consumption of a tank (0 to 2) from its cylinder and values, in
     // cubic feet per minute; stored at once when it differs from the row.
     void recomputeSac(int tank, bool typedPressures = false);
+    // Takes the tanks' air consumption the row holds now as the one to go
+    // back to when the edits are dropped.
+    void rememberSac();
     void markEdited();
     void showModePanels(bool freeDive);
     // SelectedTankTab := the tank page SmartTab2 shows.
@@ -284,6 +294,12 @@ private:
     std::array<bool, 3> tankBoxesFilled_{};
     // Edits made since the last complete change check.
     bool uncheckedEdits_ = false;
+    // The tanks' air consumption as the row held it once the dive was shown
+    // or saved, and whether the diver's typing or a pick has stored another
+    // since: what dropping the edits puts back.
+    std::array<dao::Variant, 3> sacShown_{};
+    int32_t sacDiveId_ = -1;
+    bool sacStoredSinceShown_ = false;
     // The last refusal put its box back at what it held before: nothing
     // refused is left, and the next check or save goes on with the rest.
     bool refusalPutBack_ = false;

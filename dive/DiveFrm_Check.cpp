@@ -802,6 +802,7 @@ void DiveFrm::DIVE_Update_DiveData()
     }
     DiveFormState = 0;
     uncheckedEdits_ = false;
+    rememberSac();
     sys::attempt([this] { storeCaption(); });
     if (DateTimeChanged || DateTimeDirty) {
         DateTimeChanged = false;

@@ -65,8 +65,12 @@ void DiveFrm::connectHandlers()
             continue;
         box->installEventFilter(this);
         connect(box, &QLineEdit::textEdited, this, [this, i] {
-            if (!loading_)
-                guarded([this, i] { Update_DiveDetails_Screen(i, 0, 0); });
+            if (loading_)
+                return;
+            // A refusal's message box takes the focus from the box: its own
+            // lost-focus check would say the same again over it.
+            const QScopedValueRollback<bool> checking(checking_, true);
+            guarded([this, i] { Update_DiveDetails_Screen(i, 0, 0); });
         });
     }
     for (int i = 0; i < 3; ++i) {
@@ -301,7 +305,11 @@ void DiveFrm::Text3_LostFocus(int index)
             return;
         const double p = boxNumber(index);
         const dao::Variant& stored = start ? *startValues[t] : *endValues[t];
-        const auto restore = [&] { box->setText(numberText(Global_Functions::ShowPressure(stored))); };
+        // The consumption the typing stored goes back with the pressure.
+        const auto restore = [&] {
+            box->setText(numberText(Global_Functions::ShowPressure(stored)));
+            recomputeSac(t, true);
+        };
         if (!IsValidPressure(p)) {
             restore();
             return;

@@ -134,6 +134,7 @@ void DiveFrm::DIVE_InitDiveInfo()
             loadedRow_[QStringLiteral("GAUGEDIVE")] = RowValues::typed(*DiveListRs, QStringLiteral("GAUGEDIVE"));
     });
     loading_ = false;
+    rememberSac();
     // A new manual dive not saved yet is shown as edited: leaving it asks.
     if (NewDivePending && PendingDiveID > 0 && CurrentDiveID == PendingDiveID) {
         DiveFormState = 2;

@@ -381,17 +381,20 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
     float* sac[3] = {&CurrentDive.AIRCONSUMP, &CurrentDive.AIRCONSUMP2, &CurrentDive.AIRCONSUMP3};
     const dao::Variant* starts[3] = {&CurrentDive.SPSI, &CurrentDive.SPSI2, &CurrentDive.SPSI3};
     const dao::Variant* ends[3] = {&CurrentDive.EPSI, &CurrentDive.EPSI2, &CurrentDive.EPSI3};
-    // While the diver types, the pressures are those of the boxes (in psi).
+    // While the diver types, the pressures are those of the boxes (in psi);
+    // a box that still shows the pressure as held is that pressure, not the
+    // rounded figure it shows (a refused pressure put back, a time typed).
     dao::Variant typedStart, typedEnd;
     if (typedPressures) {
         const int startBox[3] = {6, 16, 19};
         const int endBox[3] = {7, 17, 20};
-        const auto psi = [this](int box) {
-            const double v = boxNumber(box);
-            return keptAsTyped::pressurePsi(v, UnitSystem);
+        const auto psi = [this](int box, const dao::Variant& held) {
+            if (boxUntouched(Text3(box)))
+                return held;
+            return dao::Variant(keptAsTyped::pressurePsi(boxNumber(box), UnitSystem));
         };
-        typedStart = psi(startBox[tank]);
-        typedEnd = psi(endBox[tank]);
+        typedStart = psi(startBox[tank], *starts[tank]);
+        typedEnd = psi(endBox[tank], *ends[tank]);
         starts[tank] = &typedStart;
         ends[tank] = &typedEnd;
     }
@@ -434,10 +437,58 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
             throw;
         }
         loadedRow_[column] = value;
+        if (!loading_)
+            sacStoredSinceShown_ = true;
     }
     *sac[tank] = value;
     const double shown = UnitSystem == 1 ? double(value) : double(Global_Functions::CuFtToLiters(double(value)));
     Text3(sacBox[tank])->setText(Global_Functions::shownNumber(shown, QStringLiteral("###0.###")));
+}
+
+void DiveFrm::rememberSac()
+{
+    sacStoredSinceShown_ = false;
+    sacDiveId_ = -1;
+    sys::attempt([this] {
+        if (MDI_Module::diveListAtEnd())
+            return;
+        const char* columns[3] = {"AIRCONSUMP", "AIRCONSUMP2", "AIRCONSUMP3"};
+        for (size_t t = 0; t < 3; ++t)
+            sacShown_[t] = RowValues::typed(*DiveListRs, QString::fromLatin1(columns[t]));
+        sacDiveId_ = int32_t(DiveListRs->value(QStringLiteral("DIVEID")).toLongLong());
+    });
+}
+
+void DiveFrm::dropEdits()
+{
+    if (!sacStoredSinceShown_ || MDI_Module::diveListAtEnd())
+        return;
+    // Only into the dive the figures were taken from.
+    if (DiveListRs->value(QStringLiteral("DIVEID")).toLongLong() != sacDiveId_)
+        return;
+    const char* columns[3] = {"AIRCONSUMP", "AIRCONSUMP2", "AIRCONSUMP3"};
+    std::vector<std::pair<QString, dao::Variant>> writes;
+    for (size_t t = 0; t < 3; ++t) {
+        const QString column = QString::fromLatin1(columns[t]);
+        const dao::Variant held = RowValues::typed(*DiveListRs, column);
+        if (held != sacShown_[t] || held.isNull() != sacShown_[t].isNull())
+            writes.emplace_back(column, sacShown_[t]);
+    }
+    if (!writes.empty()) {
+        dao::Recordset& rs = *DiveListRs;
+        rs.edit();
+        try {
+            for (const auto& [column, value] : writes)
+                rs.setValue(column, value);
+            rs.update();
+        } catch (...) {
+            sys::attempt([&rs] { rs.cancelUpdate(); });
+            throw;
+        }
+    }
+    // Showing the dive again computes each tank from what is stored, with
+    // the cylinder a pick stored meanwhile, as opening it later would.
+    DIVE_InitDiveInfo();
 }
 
 void DiveFrm::CylOptCmd_Click()
@@ -452,6 +503,8 @@ void DiveFrm::CylOptCmd_Click()
             return;
         if (answer == MDI_Module::SaveAnswer::Yes)
             DIVE_Update_DiveData();
+        else if (!NewDivePending)
+            dropEdits();
         if (DiveFormState == 3)
             return;
     }
@@ -551,6 +604,9 @@ void DiveFrm::Update_DiveDetails_Screen(int index, int /*keyCode*/, int /*shift*
                                              &CurrentDive.EPSI2, &CurrentDive.SPSI3, &CurrentDive.EPSI3};
             const int slot = t * 2 + (index == 7 || index == 17 || index == 20 ? 1 : 0);
             Text3(index)->setText(numberText(Global_Functions::ShowPressure(*stored[slot])));
+            // The keys before this one stored the consumption of what they
+            // made of the box; it follows the pressure put back.
+            sys::runReporting([&] { recomputeSac(t, true); }, [](const std::exception&) { reportDatabase(280); });
             return;
         }
         tankChanged[t] = true;

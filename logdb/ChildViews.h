@@ -42,6 +42,10 @@ public:
     virtual bool Dive_IsAnyChange() = 0;
     // Shows the current dive.
     virtual void DIVE_InitDiveInfo() = 0;
+    // The edits are thrown away: what the editor stored at once while the
+    // diver typed (the tanks' air consumption) goes back to what the stored
+    // dive gives.
+    virtual void dropEdits() = 0;
 };
 
 class BuddiesViewServices : public ChildView {
@@ -198,6 +202,12 @@ inline void saveDive()
 {
     if (auto* v = registered<View::Dive>())
         v->DIVE_Update_DiveData();
+}
+
+inline void dropDiveEdits()
+{
+    if (auto* v = registered<View::Dive>())
+        v->dropEdits();
 }
 
 inline void initQueriesUnit()

@@ -136,6 +136,14 @@ SaveAnswer askToSaveDive();
 // False, with nothing changed, when the diver backs out of the question or
 // the editor refuses a value: the caller goes nowhere.
 bool SettlePendingEdits();
+// The Location or Gear view, when shown, stores what it holds (in the units
+// it was typed in) before the dive it shows is shown again or left.
+void SaveShownPlaces();
+// The Dive view's edits are thrown away without a question (a log closing
+// under a refused value): a pending new dive is dropped (DropNewDive), and a
+// stored dive keeps what its stored values give, not what the typing stored
+// at once.
+void DropDiveEdits();
 // The tables that hold a dive's rows, DIVEDATA among them: the one list a
 // delete, the deletion of every dive and a discarded new dive go through, so
 // no table is left holding rows of a dive that is gone. Every table of the

@@ -23,6 +23,7 @@ namespace {
 
 // The views' entry points, shared with the module.
 using ChildViews::diveChanged;
+using ChildViews::dropDiveEdits;
 using ChildViews::initQueriesUnit;
 using ChildViews::saveBuddies;
 using ChildViews::saveDive;
@@ -100,36 +101,54 @@ void discardNewDive(MainWindowServices& w)
     sys::attempt([] { ReloadDiveList(false); });
 }
 
-// False when the editor holds a value that failed its check: the diver stays
-// on the dive, with nothing asked and nothing dropped.
+// How the Dive view's edits and pending new dive were settled with the diver.
+enum class Settled {
+    Stay,          // a refused value, or the diver backed out: nothing changed
+    Kept,          // saved, dropped, or nothing to settle: the editor may go
+    DropNewDive,   // the diver chose not to keep the new dive: the caller drops it
+};
+
+// The one question before the editor shows another dive or closes. The
+// check runs first: a refused value keeps the editor on its dive before
+// anything is asked, as a No would drop the new dive the editor still shows.
+Settled settleDiveEditor()
+{
+    const bool changed = diveChanged();
+    if (DiveFormState == 3)
+        return Settled::Stay;
+    if (!changed && !NewDivePending)
+        return Settled::Kept;
+    switch (askToSaveDive()) {
+    case SaveAnswer::Stay:
+        // Backing out of the question keeps the dive and all it holds.
+        return Settled::Stay;
+    case SaveAnswer::Yes:
+        saveDive();
+        // A save that refused a value keeps the diver on it.
+        return DiveFormState == 3 ? Settled::Stay : Settled::Kept;
+    case SaveAnswer::No:
+        break;
+    }
+    if (NewDivePending)
+        return Settled::DropNewDive;
+    // The typing stored each tank's air consumption at once: the dive keeps
+    // the one its stored values give, not one of the figures dropped.
+    dropDiveEdits();
+    return Settled::Kept;
+}
+
+// False when the diver stays on the dive (a refused value, or backing out
+// of the question), with nothing asked or nothing dropped.
 bool leaveDiveView(MainWindowServices& w)
 {
-    DiveViewServices* dive = ChildViews::registered<View::Dive>();
-    // The check runs first: a refused value keeps the editor open before any
-    // question about the new dive could drop what was typed.
-    const bool changed = dive && dive->Dive_IsAnyChange();
-    if (DiveFormState == 3)
+    switch (settleDiveEditor()) {
+    case Settled::Stay:
         return false;
-    if (NewDivePending) {
-        const SaveAnswer answer = askToSaveDive();
-        if (answer == SaveAnswer::Stay)
-            return false;
-        if (answer == SaveAnswer::No) {
-            discardNewDive(w);
-            return true;
-        }
-        if (dive)
-            dive->DIVE_Update_DiveData();
-        NewDivePending = false;
-        PendingDiveID = -1;
-    } else if (changed) {
-        // Edits of a stored dive are offered for saving as a move between
-        // dives offers them, rather than dropped without a word.
-        const SaveAnswer answer = askToSaveDive();
-        if (answer == SaveAnswer::Stay)
-            return false;
-        if (answer == SaveAnswer::Yes)
-            dive->DIVE_Update_DiveData();
+    case Settled::DropNewDive:
+        discardNewDive(w);
+        return true;
+    case Settled::Kept:
+        break;
     }
     sys::attempt([&] { w.CloseForm(View::Dive); });
     return true;
@@ -168,31 +187,36 @@ SaveAnswer askToSaveDive()
 bool SettlePendingEdits()
 {
     if (CurrentView == View::Dive) {
-        const bool changed = diveChanged();
-        // A refused value keeps the editor on its dive before anything is
-        // asked: a No would drop the new dive the editor still shows.
-        if (DiveFormState == 3)
+        switch (settleDiveEditor()) {
+        case Settled::Stay:
             return false;
-        if (changed || NewDivePending) {
-            const SaveAnswer answer = askToSaveDive();
-            // Backing out of the question keeps the dive and all it holds.
-            if (answer == SaveAnswer::Stay)
-                return false;
-            if (answer == SaveAnswer::Yes)
-                saveDive();
-            else if (NewDivePending)
-                DropNewDive();
+        case Settled::DropNewDive:
+            DropNewDive();
+            break;
+        case Settled::Kept:
+            break;
         }
-        if (DiveFormState == 3)
-            return false;
     }
     // What was typed there goes into the dive being left: showing the next
     // one would drop it.
+    SaveShownPlaces();
+    return true;
+}
+
+void SaveShownPlaces()
+{
     if (CurrentView == View::Location)
         saveLocation();
     else if (CurrentView == View::Gear)
         saveGear();
-    return true;
+}
+
+void DropDiveEdits()
+{
+    if (NewDivePending)
+        DropNewDive();
+    else
+        dropDiveEdits();
 }
 
 // --- Tool bar and status bar ---

@@ -44,8 +44,6 @@ using ChildViews::diveChanged;
 using ChildViews::initQueriesUnit;
 using ChildViews::saveBuddies;
 using ChildViews::saveDive;
-using ChildViews::saveGear;
-using ChildViews::saveLocation;
 
 // The navigation bar's item of each view, by view number from 1.
 const char* const kNavigationKeys[] = {"Personal", "DiveComputer", "Dive",    "Buddies", "Location",
@@ -479,10 +477,7 @@ void MDI_MainFrm::switchUnits(const QString& key)
     }
     // What the Location or Gear view holds was typed in the units shown so
     // far: it is stored before the reload shows the dive in the others.
-    if (CurrentView == View::Location)
-        saveLocation();
-    else if (CurrentView == View::Gear)
-        saveGear();
+    MDI_Module::SaveShownPlaces();
     UnitSystem = metric ? 0 : 1;
     markUnits();
     MDI_Module::ApplyUnits();
@@ -498,16 +493,11 @@ void MDI_MainFrm::saveVisibleView()
         if (diveChanged() || NewDivePending)
             saveDive();
         break;
-    case View::Location:
-        saveLocation();
-        break;
-    case View::Gear:
-        saveGear();
-        break;
     case View::Buddies:
         saveBuddies();
         break;
     default:
+        MDI_Module::SaveShownPlaces();
         break;
     }
 }

@@ -304,8 +304,7 @@ void MDI_MainFrm::LoadDatabase()
                 // editor that refused a value closes all the same, its edits
                 // and an unsaved new dive dropped.
                 if (!MDI_Module::LeaveForm(CurrentView)) {
-                    if (NewDivePending)
-                        MDI_Module::DropNewDive();
+                    MDI_Module::DropDiveEdits();
                     CloseForm(View::Dive);
                 }
             });

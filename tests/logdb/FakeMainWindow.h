@@ -88,6 +88,7 @@ public:
         {
             record("DiveFrm.DIVE_Update_DiveData");
             NewDivePending = false;
+            PendingDiveID = -1;
             window.diveChanged = false;
         }
         bool Dive_IsAnyChange() override
@@ -96,6 +97,7 @@ public:
             return window.diveChanged;
         }
         void DIVE_InitDiveInfo() override { record("DiveFrm.DIVE_InitDiveInfo"); }
+        void dropEdits() override {}
     };
     struct Buddies : StandIn<BuddiesViewServices> {
         using StandIn::StandIn;

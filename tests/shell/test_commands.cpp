@@ -80,6 +80,7 @@ private:
             real->DIVE_Update_DiveData();
             spy.diveChanged = false;
         }
+        void dropEdits() override { real->dropEdits(); }
         bool Dive_IsAnyChange() override
         {
             record("DiveFrm.Dive_IsAnyChange");

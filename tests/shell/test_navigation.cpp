@@ -71,6 +71,7 @@ private:
             return recorder.diveChanged || real->Dive_IsAnyChange();
         }
         void DIVE_InitDiveInfo() override { real->DIVE_InitDiveInfo(); }
+        void dropEdits() override { real->dropEdits(); }
     };
     struct Buddies : StandIn<BuddiesViewServices> {
         using StandIn::StandIn;
