@@ -12,6 +12,7 @@
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
 #include "platform/serial/SerialPort.h"
+#include "platform/system/PasteRule.h"
 #include "platform/system/System.h"
 #include "platform/system/WheelRule.h"
 #include "ui_MFUMain.h"
@@ -121,6 +122,7 @@ MFUMain::MFUMain(const QString& commandText, QWidget* parent)
     , pbar1(new http::Download(this))
 {
     sys::installWheelRule();
+    sys::installPasteRule();
     ui->setupUi(this);
     ResetShared();
     CommModule::Reset();

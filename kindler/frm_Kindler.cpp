@@ -14,6 +14,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/printer/Backends.h"
 #include "platform/printer/Printer.h"
+#include "platform/system/PasteRule.h"
 #include "platform/system/System.h"
 #include "platform/system/WheelRule.h"
 #include "ui_PopupFrm.h"
@@ -80,6 +81,7 @@ frm_Kindler::frm_Kindler(const QString& commandText, QWidget* parent)
     , downloader_(new http::Download(this))
 {
     sys::installWheelRule();
+    sys::installPasteRule();
     ui->setupUi(this);
     // The desktop's own title bar carries the caption, so the diver can move
     // the window and close it from its frame; the drawn one would only
