@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -299,21 +300,17 @@ TEST_F(DiveEditorTest, ARefusedValueStopsAPickFromTheOpenDropDown)
     QPointer<DivesListingFrm> list;
     {
         RealBoxes real;
-        // Every box read and answered with Enter, for as long as this lives.
-        QObject watch;
-        std::function<void()> readEach = [&] {
-            testsupport::whenModal(
-                [&](QWidget* w) {
-                    if (auto* box = qobject_cast<QMessageBox*>(w))
-                        said << box->text();
-                    readEach();
-                    QTest::keyClick(w, Qt::Key_Return);
-                },
-                &watch);
-        };
         list = OpenDropDown(*window);
         ASSERT_FALSE(list.isNull());
-        readEach();
+        // Every box read and answered with Enter, for as long as this lives;
+        // the key a turn later, so a box the answer brings is watched too.
+        const testsupport::ModalWatch watch(
+            [&](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w))
+                    said << box->text();
+                QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_Return); });
+            },
+            testsupport::ModalWatch::Windows::Each);
         ClickRowOf(*list, ids[1]);
         ASSERT_TRUE(testsupport::waitFor([&] { return !said.isEmpty() && !QApplication::activeModalWidget(); }));
         ASSERT_TRUE(testsupport::waitFor([&] { return list.isNull(); })) << "the list is let go";

@@ -37,6 +37,8 @@ TEST(NoticeLine, CloseDuringTheUploadEndsDoNotDisconnect)
     ASSERT_TRUE(rig.open());
     rig.window->show();
     const QString doNotDisconnect = text(828);
+    // An empty notice is then never "do not disconnect".
+    ASSERT_FALSE(doNotDisconnect.isEmpty());
     const QString uploading = QStringLiteral("0|") + text(787) + QLatin1Char('|');
 
     QString beforeClose;
@@ -58,7 +60,6 @@ TEST(NoticeLine, CloseDuringTheUploadEndsDoNotDisconnect)
     ASSERT_TRUE(pressed) << rig.window->taskRows().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(beforeClose, doNotDisconnect) << "the upload was under way";
     EXPECT_TRUE(rig.window->closed());
-    EXPECT_NE(rig.notice(), doNotDisconnect);
     EXPECT_TRUE(rig.notice().isEmpty()) << rig.notice().toStdString();
 }
 
@@ -76,7 +77,6 @@ TEST(NoticeLine, TheEmailQuestionIsAskedWithoutDoNotDisconnect)
     rig.device->addFault({0xA8, 1, FlashFaultKind::Silent});
     ASSERT_TRUE(rig.open());
     rig.window->show();
-    const QString doNotDisconnect = text(828);
 
     bool asked = false;
     QString whileAsked;
@@ -90,7 +90,6 @@ TEST(NoticeLine, TheEmailQuestionIsAskedWithoutDoNotDisconnect)
     ASSERT_TRUE(testsupport::waitFor([&] { return asked; }));
     EXPECT_EQ(rig.window->taskRows().last(), QStringLiteral("1|") + text(786) + QLatin1Char('|'));
 
-    EXPECT_NE(whileAsked, doNotDisconnect);
     EXPECT_TRUE(whileAsked.isEmpty()) << whileAsked.toStdString();
     EXPECT_FALSE(updatingWhileAsked) << "the question waits for the update to end";
     // Closed, the question answers no, and the report goes without an address.

@@ -1,12 +1,15 @@
 // The display units switch on the real main window: refused while a dive of
 // a model with fixed units is current, the edits waiting in the Dive view
 // left there unsaved; otherwise the Dive view's edits are saved first,
-// without a question, and the same dive is shown again in the new units.
+// without a question, as is what the Location or Gear view holds, in the
+// units it was typed in, and the same dive is shown again in the new units.
 #include "tests/shell/ShellFixture.h"
 
 #include "dive/DiveFrm.h"
+#include "places/GearFrm.h"
 #include "places/LocationFrm.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -153,4 +156,63 @@ TEST_F(ShellTest, TheUnitsSwitchStoresWhatTheLocationViewHolds)
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Text4[0]->text(), QStringLiteral("30.5"));
     EXPECT_EQ(v->HighlightsTxt->toPlainText(), QStringLiteral("Seahorses"));
+}
+
+// The Gear view's weights were typed in the units shown: the switch, picked
+// from the tool bar's Units menu, stores them first, converted to the pounds
+// the log keeps, and a box left alone keeps what the log held rather than
+// its rounded display.
+TEST_F(ShellTest, TheUnitsSwitchStoresTheWeightsTypedInTheGearView)
+{
+    const QString path = LogFile(QStringLiteral("Diver.kbk"));
+    const auto ids = MakeLog(path, 2);
+    {
+        auto db = dao::Database::open(path);
+        db->execute(QStringLiteral("INSERT INTO GEARS (NAME) VALUES ('Warm water')"));
+        db->execute(QStringLiteral("UPDATE DIVEDATA SET GEAR = 'Warm water' WHERE DIVEID = ?"), {ids[1]});
+        db->close();
+    }
+    SetReg(QStringLiteral("LastDiveLog"), path);
+    ASSERT_TRUE(Start());
+    Click(QStringLiteral("Gear"));
+    window->SmartUI1_ItemClick(QStringLiteral("LastDive"));
+    ASSERT_EQ(CurrentDiveID, ids[1]);
+    ASSERT_EQ(UnitSystem, 1);
+    auto weight = [&](const char* column) {
+        return LogDatabase->scalar(QStringLiteral("Select %1 from DIVEDATA where DIVEID = ?").arg(QLatin1String(column)),
+                                   {ids[1]});
+    };
+    auto view = [&] {
+        return qobject_cast<GearFrm*>(window->viewForm(View::Gear));
+    };
+    auto switchTo = [&](const char* key) {
+        window->SmartUI1()->action(QString::fromLatin1(key))->trigger();
+    };
+
+    GearFrm* v = view();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->Text1[0]->isEnabled()) << "the dive's set makes the weights editable";
+    TypeInto(v->Text1[0], QStringLiteral("12"));
+    switchTo("Metric");
+    EXPECT_EQ(UnitSystem, 0);
+    EXPECT_EQ(CurrentDiveID, ids[1]);
+    ASSERT_FALSE(weight("BELTWEIGHT").isNull()) << "typed in pounds, stored";
+    EXPECT_DOUBLE_EQ(weight("BELTWEIGHT").toDouble(), 12.0);
+    // Shown again in kilograms: 12 lb is 5.44 kg.
+    v = view();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Text1[0]->text(), QStringLiteral("5.4"));
+
+    TypeInto(v->Text1[1], QStringLiteral("3"));
+    switchTo("Imperial");
+    EXPECT_EQ(UnitSystem, 1);
+    ASSERT_FALSE(weight("INTWEIGHT").isNull()) << "typed in kilograms, stored";
+    // 3 kg is 6.61 lb.
+    EXPECT_NEAR(weight("INTWEIGHT").toDouble(), 6.6139, 1e-3);
+    EXPECT_DOUBLE_EQ(weight("BELTWEIGHT").toDouble(), 12.0) << "not stored again from its rounded 5.4 kg";
+    EXPECT_TRUE(weight("OTHERWEIGHT").isNull());
+    v = view();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Text1[0]->text(), QStringLiteral("12"));
+    EXPECT_EQ(v->Text1[1]->text(), QStringLiteral("6.6"));
 }
