@@ -7,6 +7,7 @@
 #include "profile/DetailsFrm.h"
 #include "tests/dive/DiveTestSupport.h"
 #include "tests/support/DownloadScript.h"
+#include "tests/support/RealMessageBoxes.h"
 #include "tests/support/ScreenCheck.h"
 #include "tests/support/Wait.h"
 
@@ -59,12 +60,6 @@ void ClickRowOf(DivesListingFrm& list, long long id)
     ASSERT_TRUE(rect.isValid());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
-
-// Real message boxes while it lives, not answers from the script's queue.
-struct RealBoxes {
-    RealBoxes() { msgbox::setScripted(false); }
-    ~RealBoxes() { msgbox::setScripted(true); }
-};
 
 } // namespace
 
@@ -160,28 +155,15 @@ TEST_F(DiveEditorTest, APickOffersTheEditsAndShowsThePickedDive)
 // drop-down is closed, and the log holds what the answer said.
 TEST_F(DiveEditorTest, APickFromTheOpenDropDownTakesTheAnswerToTheRealQuestion)
 {
-    enum class Answer { Yes, No, Escape, Close };
+    using Answer = testsupport::RealMessageBoxes::Answer;
     const struct {
         const char* name;
         Answer answer;
-        std::function<void(QMessageBox&)> give;
     } answers[] = {
-        {"Yes", Answer::Yes,
-         [](QMessageBox& box) {
-             QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
-         }},
-        {"No", Answer::No,
-         [](QMessageBox& box) {
-             QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
-         }},
-        {"Escape", Answer::Escape,
-         [](QMessageBox& box) {
-             QTest::keyClick(&box, Qt::Key_Escape);
-         }},
-        {"the box's close button", Answer::Close,
-         [](QMessageBox& box) {
-             box.close();
-         }},
+        {"Yes", Answer::Yes},
+        {"No", Answer::No},
+        {"Escape", Answer::Escape},
+        {"the box's close button", Answer::Close},
     };
     const QString typed = QStringLiteral("Turtle under the ledge");
     for (const bool newDive : {false, true}) {
@@ -210,24 +192,18 @@ TEST_F(DiveEditorTest, APickFromTheOpenDropDownTakesTheAnswerToTheRealQuestion)
             ASSERT_TRUE(memo.contains(typed));
 
             QStringList asked;
-            bool answered = false;
             QPointer<DivesListingFrm> list;
             QPointer<QWidget> popup;
             {
-                RealBoxes real;
+                testsupport::RealMessageBoxes real(a.answer);
                 list = OpenDropDown(*window);
                 ASSERT_FALSE(list.isNull());
                 popup = list->window();
-                testsupport::whenModal([&](QWidget* w) {
-                    auto* box = qobject_cast<QMessageBox*>(w);
-                    ASSERT_NE(box, nullptr);
-                    asked << box->text();
-                    answered = true;
-                    a.give(*box);
-                });
                 ClickRowOf(*list, ids[1]);
-                ASSERT_TRUE(testsupport::waitFor([&] { return answered && !QApplication::activeModalWidget(); }));
+                ASSERT_TRUE(
+                    testsupport::waitFor([&] { return !real.shown.isEmpty() && !QApplication::activeModalWidget(); }));
                 ASSERT_TRUE(testsupport::waitFor([&] { return list.isNull(); })) << "the list is let go";
+                asked = real.shown;
             }
             EXPECT_EQ(asked, QStringList({T(231)}));
             EXPECT_EQ(window->SmartUI1()->dropDownPanel(), nullptr);
@@ -299,21 +275,14 @@ TEST_F(DiveEditorTest, ARefusedValueStopsAPickFromTheOpenDropDown)
     QStringList said;
     QPointer<DivesListingFrm> list;
     {
-        RealBoxes real;
+        // Every box read and answered, for as long as this lives.
+        testsupport::RealMessageBoxes real;
         list = OpenDropDown(*window);
         ASSERT_FALSE(list.isNull());
-        // Every box read and answered with Enter, for as long as this lives;
-        // the key a turn later, so a box the answer brings is watched too.
-        const testsupport::ModalWatch watch(
-            [&](QWidget* w) {
-                if (auto* box = qobject_cast<QMessageBox*>(w))
-                    said << box->text();
-                QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_Return); });
-            },
-            testsupport::ModalWatch::Windows::Each);
         ClickRowOf(*list, ids[1]);
-        ASSERT_TRUE(testsupport::waitFor([&] { return !said.isEmpty() && !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !real.shown.isEmpty() && !QApplication::activeModalWidget(); }));
         ASSERT_TRUE(testsupport::waitFor([&] { return list.isNull(); })) << "the list is let go";
+        said = real.shown;
     }
     EXPECT_EQ(said.size(), 1) << said.join(u'|').toStdString();
     EXPECT_FALSE(said.contains(T(231))) << "a refused value is not offered for saving";

@@ -15,11 +15,11 @@ namespace testsupport {
 
 // For as long as it lives message boxes are real: each one shown is read
 // once and then answered, a turn of the event loop after it showed: with
-// OK, with a mouse click on its No button, or backing out with Escape or the
-// box's close button.
+// OK, with a mouse click on its Yes or No button, or backing out with Escape
+// or the box's close button.
 class RealMessageBoxes {
 public:
-    enum class Answer { Accept, No, Escape, Close };
+    enum class Answer { Accept, Yes, No, Escape, Close };
 
     explicit RealMessageBoxes(Answer answer = Answer::Accept)
         : watch_(
@@ -31,6 +31,7 @@ public:
                 QTimer::singleShot(0, box, [box, answer] {
                     switch (answer) {
                     case Answer::Accept: box->accept(); break;
+                    case Answer::Yes: QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); break;
                     case Answer::No: QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton); break;
                     case Answer::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
                     case Answer::Close: box->close(); break;
