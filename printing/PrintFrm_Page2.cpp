@@ -2,6 +2,7 @@
 // the people, dive types, site table, highlights and directions in the left
 // block, and follow-on pages for the texts that did not fit.
 #include "common/Global_Functions_Lookups.h"
+#include "common/Global_Functions_Print.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
@@ -229,9 +230,12 @@ void PrintFrm::printSiteTable()
         name("DIVEBOAT"),
         name("GPS"),
     };
+    // A long resort, operator or boat name would run over the column's rule
+    // into the notes or the gear block beside it: it is printed smaller.
+    const double blockEnd = FrameLeft + FrameWidth;
     p.setCurrentY(top);
     for (const QString& v : values)
-        PText(1.625, p.currentY(), v);
+        Global_Functions::printFitted(1.625, p.currentY(), v, blockEnd, Global_Functions::Shrink::ToFit);
     p.setCurrentY(below);
 }
 

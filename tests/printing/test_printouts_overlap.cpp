@@ -100,6 +100,12 @@ protected:
         setValue(id, "MEMO", memo);
         setValue(id, "HIGHLIGHTS", highlights);
         setValue(id, "DIRECTIONS", many ? highlights : QStringLiteral("Left at the pier"));
+        if (many) {
+            setValue(id, "RESORT", QStringLiteral("Blue Lagoon Resort and Spa of the Eastern Coast Hotel"));
+            setValue(id, "OPERATOR", QStringLiteral("Turtle Bay Divers and Marine Conservation Centre"));
+            setValue(id, "DIVEBOAT", QStringLiteral("MV Kalypso of the Northern Reefs Liveaboard Fleet"));
+            setValue(id, "GPS", QStringLiteral("N 36 deg 23.4567 min, E 025 deg 26.7890 min (WGS 84)"));
+        }
         const int people = many ? 30 : 2;
         for (int i = 0; i < people; ++i) {
             link("BUDDIES", "BUDDYID", id, addPerson(QStringLiteral("Buddy Maximilian Oberhauser %1").arg(i), 4));
