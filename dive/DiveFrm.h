@@ -233,6 +233,9 @@ private:
     // Takes the tanks' air consumption the row holds now as the one to go
     // back to when the edits are dropped.
     void rememberSac();
+    // Writes the columns into the recordset's current row in one update;
+    // a failure leaves the row as it was and reaches the caller.
+    static void updateRow(dao::Recordset& rs, const std::vector<std::pair<QString, dao::Variant>>& writes);
     void markEdited();
     void showModePanels(bool freeDive);
     // SelectedTankTab := the tank page SmartTab2 shows.

@@ -787,16 +787,7 @@ void DiveFrm::DIVE_Update_DiveData()
             writes.emplace_back(column, value);
     }
     if (!writes.empty()) {
-        dao::Recordset& rs = *DiveListRs;
-        rs.edit();
-        try {
-            for (const auto& [column, value] : writes)
-                rs.setValue(column, value);
-            rs.update();
-        } catch (...) {
-            sys::attempt([&rs] { rs.cancelUpdate(); });
-            throw;
-        }
+        updateRow(*DiveListRs, writes);
         for (const auto& [column, value] : writes)
             loadedRow_[column] = value;
     }

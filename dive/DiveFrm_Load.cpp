@@ -475,17 +475,7 @@ void DiveFrm::loadTankTimes(dao::Recordset& rs)
             avg1 = avg;
             writes.emplace_back(QStringLiteral("AVGDEPTH1"), avg1);
         }
-        if (!writes.empty()) {
-            rs.edit();
-            try {
-                for (const auto& [name, value] : writes)
-                    rs.setValue(name, value);
-                rs.update();
-            } catch (...) {
-                rs.cancelUpdate();
-                throw;
-            }
-        }
+        updateRow(rs, writes);
         if (btime1.isNumber())
             setBox(28, QString::number(btime1.toLongLong() / 60));
         if (avg1.isNumber())

@@ -427,15 +427,7 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
         value = float(stored.toDouble());
     const bool same = (stored.isNumber() && float(stored.toDouble()) == value) || (stored.isNull() && value == 0);
     if (!same) {
-        dao::Recordset& rs = *DiveListRs;
-        rs.edit();
-        try {
-            rs.setValue(column, value);
-            rs.update();
-        } catch (...) {
-            sys::attempt([&rs] { rs.cancelUpdate(); });
-            throw;
-        }
+        updateRow(*DiveListRs, {{column, value}});
         loadedRow_[column] = value;
         if (!loading_)
             sacStoredSinceShown_ = true;
@@ -459,6 +451,21 @@ void DiveFrm::rememberSac()
     });
 }
 
+void DiveFrm::updateRow(dao::Recordset& rs, const std::vector<std::pair<QString, dao::Variant>>& writes)
+{
+    if (writes.empty())
+        return;
+    rs.edit();
+    try {
+        for (const auto& [column, value] : writes)
+            rs.setValue(column, value);
+        rs.update();
+    } catch (...) {
+        sys::attempt([&rs] { rs.cancelUpdate(); });
+        throw;
+    }
+}
+
 void DiveFrm::dropEdits()
 {
     if (!sacStoredSinceShown_ || MDI_Module::diveListAtEnd())
@@ -474,18 +481,7 @@ void DiveFrm::dropEdits()
         if (held != sacShown_[t] || held.isNull() != sacShown_[t].isNull())
             writes.emplace_back(column, sacShown_[t]);
     }
-    if (!writes.empty()) {
-        dao::Recordset& rs = *DiveListRs;
-        rs.edit();
-        try {
-            for (const auto& [column, value] : writes)
-                rs.setValue(column, value);
-            rs.update();
-        } catch (...) {
-            sys::attempt([&rs] { rs.cancelUpdate(); });
-            throw;
-        }
-    }
+    updateRow(*DiveListRs, writes);
     // Showing the dive again computes each tank from what is stored, with
     // the cylinder a pick stored meanwhile, as opening it later would.
     DIVE_InitDiveInfo();

@@ -57,6 +57,22 @@ QLineEdit* openEditor(PropertyGrid& grid, const QString& key)
     return grid.treeWidget()->findChild<QLineEdit*>();
 }
 
+// Shows the box modally and answers it once it holds the focus, as the
+// diver's answer comes; false when it never got the focus (answered after
+// two seconds all the same).
+bool execAnsweredOnceFocused(QDialog& box)
+{
+    QTimer answer;
+    int waited = 0;
+    QObject::connect(&answer, &QTimer::timeout, &box, [&] {
+        if (QApplication::activeWindow() == &box || ++waited > 200)
+            box.accept();
+    });
+    answer.start(10);
+    box.exec();
+    return waited <= 200;
+}
+
 } // namespace
 
 TEST(PropertyGrid, RowsStandUnderTheGroupAddedBeforeThem)
@@ -190,15 +206,7 @@ TEST(PropertyGrid, AKeyHandlerMayPutUpAModalBoxWhileTheEditBoxIsOpen)
             return;
         inHandler = true;
         QDialog box(&grid);
-        // Answered once it holds the focus, as the diver's answer comes.
-        QTimer answer;
-        int waited = 0;
-        QObject::connect(&answer, &QTimer::timeout, &box, [&] {
-            if (QApplication::activeWindow() == &box || ++waited > 200)
-                box.accept();
-        });
-        answer.start(10);
-        box.exec();
+        execAnsweredOnceFocused(box);
         ++boxes;
         grid.item("BLTN").setValue("1");
         inHandler = false;
@@ -256,16 +264,7 @@ TEST(PropertyGrid, AnEditClosedWithNoWindowActiveCountsWhereTheFocusLands)
         cbtest::settle();
         if (c.road == Road::QuestionAfter) {
             EXPECT_EQ(changes.count(), 0) << "nothing is raised before the focus lands";
-            // Answered once it holds the focus, as the diver's answer comes.
-            QTimer answer;
-            int waited = 0;
-            QObject::connect(&answer, &QTimer::timeout, &box, [&] {
-                if (QApplication::activeWindow() == &box || ++waited > 200)
-                    box.accept();
-            });
-            answer.start(10);
-            box.exec();
-            EXPECT_LE(waited, 200) << "the question never had the focus";
+            EXPECT_TRUE(execAnsweredOnceFocused(box)) << "the question never had the focus";
         } else if (c.road == Road::QuestionUpFirst) {
             box.accept();
         }
