@@ -345,7 +345,7 @@ void DetailsFrm::Detail_InitArr()
         HasTemperature = l.hasTemperature;
     }
     NoProfile = false;
-    playTimer_->stop();
+    stopReplay();
     if (rows.size() < 3) {
         NoProfile = true;
     } else {
@@ -370,7 +370,7 @@ void DetailsFrm::Detail_InitArr()
 
 void DetailsFrm::showNoProfile(int labelText, bool tooFewSamples)
 {
-    playTimer_->stop();
+    stopReplay();
     table_.clear();
     scales_ = GraphScales{};
     MarkerIndex = 0;
@@ -676,6 +676,15 @@ void DetailsFrm::Grid_SelChange()
 int DetailsFrm::ascentLimit() const
 {
     return ColorRule::current(dive_).limit;
+}
+
+// A replay of the dive shown before ends with it: the bar offers Play again,
+// not a Pause that would have nothing to pause.
+void DetailsFrm::stopReplay()
+{
+    playTimer_->stop();
+    GraphControl()->item(KeyPlay).setVisible(true);
+    GraphControl()->item(KeyPause).setVisible(false);
 }
 
 void DetailsFrm::startReplay(const QString& key)

@@ -158,6 +158,7 @@ private:
     void buildToolBar();
     void buildLcd();
     void startReplay(const QString& key);
+    void stopReplay();
     void stepMarker(int keyCode);
     // A dive without a profile: empty table and pictures, the frame with the
     // label's text over the view, the graph parts hidden.

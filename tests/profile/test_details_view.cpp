@@ -363,6 +363,35 @@ TEST_F(DetailsViewTest, ReplayDrawsOneSampleATick)
     EXPECT_NE(v->Graph()->image(), v->tmpPic()->image());
 }
 
+TEST_F(DetailsViewTest, AnotherDiveEndsTheReplayAndOffersPlayAgain)
+{
+    Dive first;
+    first.samples = Profile(8);
+    Dive second;
+    second.samples = Profile(6);
+    Dive manual;
+    manual.model = 0;
+    manual.type = 0;
+    StartWith({first, second, manual});
+    DetailsFrm* v = OpenDetails();
+    ASSERT_NE(v, nullptr);
+    // A dive with a profile, then one without (its bar comes back with the next).
+    for (const int next : {1, 2}) {
+        SCOPED_TRACE(next);
+        ShowDive(0);
+        Tool(v, "x1");
+        v->PlayTimer_Timer();
+        ASSERT_TRUE(ToolShown(v, "Pause"));
+        ShowDive(next);
+        EXPECT_FALSE(v->PlayTimer()->isActive());
+        EXPECT_TRUE(ToolShown(v, "Play"));
+        EXPECT_FALSE(ToolShown(v, "Pause"));
+    }
+    ShowDive(1);
+    EXPECT_TRUE(ToolShown(v, "Play"));
+    EXPECT_FALSE(ToolShown(v, "Pause"));
+}
+
 TEST_F(DetailsViewTest, ATickAfterTheViewWasLeftDoesNothing)
 {
     Dive d;
