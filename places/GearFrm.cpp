@@ -136,6 +136,10 @@ void GearFrm::buildControls()
     }
     grid->addWidget(NewLabel1[15], 5, 3, 1, 2);
     grid->addWidget(AccessoryList, 6, 3, 5, 2);
+    // The lists of both columns share the width: otherwise the left ones take
+    // it all and a glove or fin name is cut off in a list barely wider than "---".
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
 }
 
 bool GearFrm::eventFilter(QObject* watched, QEvent* event)

@@ -271,6 +271,26 @@ TEST_F(GearView, AddAndDeleteNamesAndAccessories)
     EXPECT_EQ(LogDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM GEARS WHERE NAME = 'Jack''s Set'")).toInt(), 1);
 }
 
+TEST_F(GearView, TheRightColumnsListsShowTheirNamesWhole)
+{
+    GearFrm* v = StartGear();
+    ASSERT_NE(v, nullptr);
+    window->resize(1600, 1000);
+    window->show();
+    QApplication::processEvents();
+    const QString name = QStringLiteral("Neoprene 3 mm five-finger gloves");
+    v->Combo1[7]->addItem(name);
+    v->Combo1[7]->setCurrentIndex(v->Combo1[7]->count() - 1);
+    for (int i = 7; i <= 11; ++i) {
+        SCOPED_TRACE(i);
+        const QComboBox* box = v->Combo1[size_t(i)];
+        // Gloves, hood, mask, snorkel and fins get as much room as the items
+        // on the left, less the weights' unit boxes beside those.
+        EXPECT_GE(box->width(), v->Combo1[1]->width() - v->Units_Opt[0]->width() - 20);
+        EXPECT_GT(box->width(), box->fontMetrics().horizontalAdvance(name) + 30);
+    }
+}
+
 TEST_F(GearView, FailuresLeaveTheLogAsItWas)
 {
     GearFrm* v = StartGear();
