@@ -410,6 +410,8 @@ void MDI_MainFrm::UpdateMDIInfo(bool askToSave)
                 return;
             if (answer == MDI_Module::SaveAnswer::Yes)
                 saveDive();
+            else if (!NewDivePending)
+                ChildViews::dropDiveEdits();
         }
         if (DiveFormState == 3)
             return;
