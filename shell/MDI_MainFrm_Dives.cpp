@@ -268,6 +268,12 @@ void MDI_MainFrm::addDive()
         return;
     }
 
+    // A log whose dives have no number yet starts its numbering at the base
+    // lifetime number, which leaving the Personal view has just put in force:
+    // the first dive carries the number the diver gave there, as it will
+    // after any renumbering.
+    if ((choice == 1 || choice == 9) && BaseLTDN > 0)
+        NewLTDN = BaseLTDN;
     if (choice == 1) {
         // Room at the beginning of the numbering; a missing number stays missing.
         dao::Database& db = openLog();

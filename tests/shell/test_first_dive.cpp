@@ -5,6 +5,8 @@
 
 #include "devicelink/CommFrm.h"
 #include "people/AddDiveOption.h"
+#include "people/PersonalFrm.h"
+#include "platform/commandbar/PropertyGrid.h"
 #include "tests/support/DevImage.h"
 #include "tests/support/DevSim.h"
 #include "tests/support/DownloadScript.h"
@@ -119,6 +121,33 @@ TEST_F(FirstDive, AFirstDiveEnteredByHandIsSavedAndTheDiveToolsShow)
     EXPECT_EQ(Dives(), 1);
     EXPECT_NEAR(LogDatabase->scalar(QStringLiteral("Select MDEPTH from DIVEDATA")).toDouble(), 66, 0.01);
     EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA")).toInt(), 1);
+}
+
+// The base lifetime number the diver gives a new log is the first dive's
+// number, whether the Personal view is left by the add-dive command itself or
+// before it.
+TEST_F(FirstDive, AFirstDiveByHandTakesTheBaseGivenOnThePersonalView)
+{
+    for (const bool leftFirst : {false, true}) {
+        SCOPED_TRACE(leftFirst ? "Personal view left first" : "left by the add-dive command");
+        ASSERT_NO_FATAL_FAILURE(StartOnANewLog());
+        auto* personal = dynamic_cast<PersonalFrm*>(window->visibleForm());
+        ASSERT_NE(personal, nullptr);
+        personal->PInfo()->item(QStringLiteral("BLTN")).setValue(QStringLiteral("101"));
+        if (leftFirst) {
+            Click(QStringLiteral("DiveComputer"));
+            ASSERT_EQ(BaseLTDN, 101);
+        }
+        testsupport::queueDiveByHand();
+        Click(QStringLiteral("Dive"));
+        ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+        EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(101));
+        EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA")).toInt(), 101);
+        window->SmartUI1_ItemClick(QStringLiteral("Save"));
+        EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA")).toInt(), 101);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(FirstDive, FirstDivesDownloadedFromTheDiveComputer)
