@@ -271,6 +271,16 @@ void PersonalFrm::panelClosed()
 {
     LicensesFrm* panel = panel_;
     panel_ = nullptr;
-    if (panel)
-        panel->Form_QueryUnload();
+    if (!panel)
+        return;
+    // Writing the cards may report in a box, whose event loop may see the view go.
+    const QPointer<PersonalFrm> self(this);
+    panel->Form_QueryUnload();
+    if (!self)
+        return;
+    // The row shows the newest card as the panel has just left the cards,
+    // not the one the view was opened with.
+    sys::attempt([&] {
+        ui->PInfo->item(QStringLiteral("LICENSES")).setValue(PeopleData::cardSummary(openLog(), SelectedPersonID));
+    });
 }

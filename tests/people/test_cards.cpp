@@ -227,6 +227,30 @@ TEST_F(Cards, LeavingTheViewWithThePanelOpenWritesTheCards)
               Global_Functions::FormatDiveDate(QStringLiteral("2009/03/04")) + QStringLiteral(".Open Water.AA.11"));
 }
 
+TEST_F(Cards, TheRowShowsTheNewestCardOnceThePanelCloses)
+{
+    PersonalFrm* v = StartCards();
+    ASSERT_NE(v, nullptr);
+    commandbar::Item& row = v->PInfo()->item(QStringLiteral("LICENSES"));
+    EXPECT_EQ(row.text(),
+              Global_Functions::FormatDiveDate(QStringLiteral("2009/03/04")) + QStringLiteral(".Open Water.AA.11"));
+
+    // A card dated later becomes the row's card.
+    LicensesFrm* p = Open(v);
+    ASSERT_NE(p, nullptr);
+    p->LicensesLst->setCellText(0, 2, Global_Functions::FormatDiveDate(QStringLiteral("2012/07/08")));
+    p->LicensesLst->setCellText(0, 3, QStringLiteral("Rescue"));
+    v->PInfo()->closeDropDown();
+    EXPECT_EQ(row.text(),
+              Global_Functions::FormatDiveDate(QStringLiteral("2012/07/08")) + QStringLiteral(".Rescue.BB.22"));
+
+    // Without a card the row is empty.
+    Exec(QStringLiteral("DELETE FROM LICENSES WHERE USERID = 0"));
+    ASSERT_NE(Open(v), nullptr);
+    v->PInfo()->closeDropDown();
+    EXPECT_TRUE(row.text().isEmpty()) << row.text().toStdString();
+}
+
 } // namespace
 
 namespace {
