@@ -260,7 +260,10 @@ TEST_F(OneKindler, ASecondKindlerSaysSoWhenNothingOfTheFirstCanComeForward)
             ASSERT_TRUE(testsupport::waitFor([&] { return !rig.server.requests().isEmpty(); }, 60000));
         } else {
             ASSERT_TRUE(held.tryLock(0));
-            KindlerProgram::AnswerWaitMs = 300;
+            // Nothing listens and the lock stays held, so no wait could
+            // bring an answer: the second looks once and gives up, with no
+            // timer to race.
+            KindlerProgram::AnswerWaitMs = 0;
         }
         EXPECT_EQ(KindlerProgram::claim(c.line), nullptr);
         KindlerProgram::AnswerWaitMs = 10000;
