@@ -3,9 +3,11 @@
 // the diver does.
 #include "platform/commandbar/PropertyGrid.h"
 #include "tests/platform/commandbar/CommandBarTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -58,19 +60,24 @@ QLineEdit* openEditor(PropertyGrid& grid, const QString& key)
 }
 
 // Shows the box modally and answers it once it holds the focus, as the
-// diver's answer comes; false when it never got the focus (answered after
-// two seconds all the same).
+// diver's answer comes; false when it never got the focus (answered all the
+// same after a wait far past any window system's, so a slow machine can't
+// turn lateness into a missing focus).
 bool execAnsweredOnceFocused(QDialog& box)
 {
     QTimer answer;
-    int waited = 0;
+    QElapsedTimer waited;
+    const qint64 patience = qint64(10000 * testsupport::kbWaitScale());
+    bool focused = false;
     QObject::connect(&answer, &QTimer::timeout, &box, [&] {
-        if (QApplication::activeWindow() == &box || ++waited > 200)
+        focused = QApplication::activeWindow() == &box;
+        if (focused || waited.elapsed() > patience)
             box.accept();
     });
+    waited.start();
     answer.start(10);
     box.exec();
-    return waited <= 200;
+    return focused;
 }
 
 } // namespace
