@@ -15,6 +15,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProgressBar>
+#include <QScopeGuard>
 
 #include <cerrno>
 
@@ -284,14 +285,22 @@ TEST_F(UnprovenReleaseTest, EachTryStartsItsBarCellAndStatusAfresh)
     EXPECT_TRUE(w.ui->pBar->isHidden());
 
     // Five tries break off halfway, with words of the server's own; the
-    // sixth hangs until the test looks.
+    // sixth hangs until the test looks. Kindler's own count of its tries
+    // picks the answer: a request Qt sends again by itself when a connection
+    // ends under it belongs to the same try.
     const QByteArray release(150000, 'i');
     HttpResponse broken{200, release, HttpResponse::Failure::CloseMidBody};
     broken.reason = "Update installed - you may unplug your dive computer now";
     HttpResponse hanging{200, release, HttpResponse::Failure::Drip, 600000};
     hanging.reason = broken.reason;
-    rig.server.route(Installer, hanging);
-    rig.server.failNext(Installer, 5, broken);
+    bool sixthAsked = false;
+    rig.server.answerWith(Installer, [&] {
+        if (w.RetryCount < 5)
+            return broken;
+        sixthAsked = true;
+        return hanging;
+    });
+    const auto unpick = qScopeGuard([&] { rig.server.answerWith(Installer, nullptr); });
     QStringList statuses;
     QObject ctx;
     QObject::connect(&w.downloader(), &http::Download::progress, &ctx, [&] { statuses << w.ui->lbProgress->text(); });
@@ -306,7 +315,7 @@ TEST_F(UnprovenReleaseTest, EachTryStartsItsBarCellAndStatusAfresh)
     // The sixth try has been asked for: its bar and cell start from nothing
     // (the last try reached half), its status says it tries again, or, once
     // the headers are in, that it downloads.
-    ASSERT_TRUE(testsupport::waitFor([&] { return requestsFor(Installer) == 6; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return sixthAsked; }));
     EXPECT_EQ(w.RetryCount, 5);
     EXPECT_EQ(w.ui->pBar->value(), 0);
     EXPECT_EQ(w.listRows().value(0).section(QLatin1Char('\t'), 1, 1), QStringLiteral("0"));

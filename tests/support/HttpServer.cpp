@@ -105,6 +105,14 @@ void HttpServer::failNext(const QString& target, int times, const HttpResponse& 
         failures_[target].append(failure);
 }
 
+void HttpServer::answerWith(const QString& target, std::function<HttpResponse()> pick)
+{
+    if (pick)
+        picks_.insert(target, std::move(pick));
+    else
+        picks_.remove(target);
+}
+
 void HttpServer::accept()
 {
     // Over TLS a connection is handed on once its handshake is done, with
@@ -157,12 +165,14 @@ HttpResponse HttpServer::respondTo(const HttpRequest& request)
     requests_.append(request);
     const QString exact = QString::fromLatin1(request.target);
     QString key;
-    if (routes_.contains(exact) || failures_.contains(exact))
+    if (routes_.contains(exact) || failures_.contains(exact) || picks_.contains(exact))
         key = exact;
     else
         key = request.path;
     HttpResponse response;
-    if (!failures_.value(key).isEmpty())
+    if (picks_.contains(key))
+        response = picks_.value(key)();
+    else if (!failures_.value(key).isEmpty())
         response = failures_[key].takeFirst();
     else if (routes_.contains(key))
         response = routes_.value(key);

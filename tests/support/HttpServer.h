@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -80,6 +82,12 @@ public:
     void route(const QString& target, const HttpResponse& response);
     // The next n requests of that route get this response instead.
     void failNext(const QString& target, int times, const HttpResponse& failure);
+    // Every request of that route gets what pick gives as it arrives, before
+    // route and failNext; an empty pick takes the route back. For answers
+    // that follow the client's own count of its tries: Qt's HTTP client may
+    // send a request again by itself when a connection ends under it, so
+    // the server can't count them.
+    void answerWith(const QString& target, std::function<HttpResponse()> pick);
 
     const QList<HttpRequest>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
@@ -102,6 +110,7 @@ private:
     QTcpServer* server_;
     QHash<QString, HttpResponse> routes_;
     QHash<QString, QList<HttpResponse>> failures_;
+    QHash<QString, std::function<HttpResponse()>> picks_;
     QList<HttpRequest> requests_;
     QHash<QTcpSocket*, QByteArray> pending_;
 };
