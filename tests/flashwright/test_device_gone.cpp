@@ -5,6 +5,7 @@
 #include "FlashRig.h"
 #include "flashwright/Functions.h"
 #include "tests/support/ScreenCheck.h"
+#include "tests/support/Wait.h"
 #include "ui_MFUMain.h"
 
 #include <QApplication>
@@ -242,8 +243,14 @@ TEST(DeviceGone, ADeviceThatNeverRestartsIsToldAfterARestartsTimeThenGivenUp)
         EXPECT_EQ(rowsThen.last().toStdString(),
                   (QStringLiteral("2|") + noRestart + QStringLiteral("|")).toStdString());
         EXPECT_TRUE(rowsThen.contains(restartRow)) << rowsThen.join(QLatin1Char('\n')).toStdString();
-        // One wake-up and the ones sent again; nothing after the last.
-        EXPECT_EQ(wakeUpsThen, w.RestartWakeCount + 1);
+        // One wake-up and the ones sent again, all before the words of the
+        // end; nothing after the last. The device reads on a thread of its
+        // own, so the last one sent may reach it only after the words show:
+        // the whole count is read once the program has ended.
+        const qsizetype wakeUps = w.RestartWakeCount + 1;
+        EXPECT_LE(wakeUpsThen, wakeUps);
+        testsupport::waitFor([&] { return wakeUpsAfterUpload(rig) >= wakeUps; }, 10000);
+        EXPECT_EQ(wakeUpsAfterUpload(rig), wakeUps);
         EXPECT_EQ(rig.sim.commands().last(), QStringLiteral("82"));
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(backupThen, !c.emptyRing) << "the backup stays for the next update";
