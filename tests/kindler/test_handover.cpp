@@ -148,7 +148,7 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
         const char* name;
         bool firmware;
         HttpResponse response;
-        int failures;   // of six tries; 0: served as it stands, once
+        int failures;   // tries that fail: all six, or 0 when the first ends it
         int text;
         int stallMs = 60000;
         int deadlineMs = 3600000;
@@ -184,12 +184,10 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
             firmwareAgreement(caller, QStringLiteral("diver@example.org"));
         else
             programListPage(caller);
-        if (c.failures > 0) {
-            rig.server.route(target, {200, "never served"});
-            rig.server.failNext(target, c.failures, c.response);
-        } else {
-            rig.server.route(target, c.response);
-        }
+        // Qt may send a request again by itself when a connection ends
+        // under it: the tries are Kindler's own count, every request of the
+        // route is answered alike, and the server sees at least one a try.
+        rig.server.route(target, c.response);
         testsupport::PeakMemory memory;
         ASSERT_TRUE(rig.click([&] {
             if (c.firmware)
@@ -200,7 +198,8 @@ TEST_F(HandOverTest, ABrokenDownloadClosesNothingAndStartsNothing)
         ASSERT_TRUE(testsupport::waitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }, 120000));
         EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + (c.text == 53 ? overCap : T(c.text))});
         EXPECT_LT(memory.growthMb(), 64);
-        EXPECT_EQ(requestsFor(target), c.failures > 0 ? 6 : 1);
+        EXPECT_EQ(rig.window->RetryCount, c.failures > 0 ? 5 : 0) << "tried six times, or once";
+        EXPECT_GE(requestsFor(target), c.failures > 0 ? 6 : 1);
         EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
         EXPECT_TRUE(sys::started().isEmpty());
         EXPECT_TRUE(caller.running()) << "no close request";

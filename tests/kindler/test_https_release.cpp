@@ -95,7 +95,10 @@ TEST(HttpsRelease, AWholeReleaseIsKeptAndACutOneRefusedWhateverTheServerOffers)
             EXPECT_TRUE(caller.gone());
         } else {
             EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(9)});
-            EXPECT_EQ(tls.requests().size(), 6) << "tried six times";
+            // Kindler's own count of its tries: Qt may send a request again
+            // by itself when a connection ends under it.
+            EXPECT_EQ(rig.window->RetryCount, 5) << "tried six times";
+            EXPECT_GE(tls.requests().size(), 6);
             EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
             EXPECT_TRUE(sys::started().isEmpty());
             EXPECT_TRUE(caller.running()) << "no close request";

@@ -158,7 +158,10 @@ TEST_F(UnprovenReleaseTest, AReleaseOfASizeNobodyGaveIsNeverStartedOrHandedOn)
         } else {
             ASSERT_TRUE(waitForBox());
             EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(c.outcome == Outcome::Refused ? 51 : 9)});
-            EXPECT_EQ(requestsFor(target), c.outcome == Outcome::Refused ? 1 : 6);
+            // Kindler's own count of its tries: Qt may send a request again
+            // by itself when a connection ends under it.
+            EXPECT_EQ(rig.window->RetryCount, c.outcome == Outcome::Refused ? 0 : 5);
+            EXPECT_GE(requestsFor(target), c.outcome == Outcome::Refused ? 1 : 6);
             EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
             EXPECT_TRUE(sys::started().isEmpty());
             EXPECT_TRUE(caller.running()) << "no close request";
