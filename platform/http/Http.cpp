@@ -1,23 +1,267 @@
 #include "platform/http/Http.h"
 
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
-#include <QSslConfiguration>
+#include <QSocketNotifier>
 #include <QTimer>
 
-#include <algorithm>
+#include <curl/curl.h>
+
+#include <map>
 #include <utility>
 
 namespace http {
 
 namespace {
-// What a reply may hold before it is taken out: enough to keep the
-// transfer moving, little enough to keep the program small.
-constexpr qint64 ReadBuffer = 64 * 1024;
+
+// Redirects one download follows at most before it counts as failed.
+constexpr int MaxHops = 20;
+
+void initCurl()
+{
+    // Once per process, before any handle: it sets up the TLS library.
+    static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)done;
+}
+
+bool isHttps(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// The hosts reached without a proxy: those of no_proxy, and always this
+// machine's loopback addresses, which a proxy elsewhere could not reach (and
+// where the tests' servers listen, whatever the machine's proxy settings).
+QByteArray directHosts()
+{
+    QByteArray hosts = qgetenv("no_proxy");
+    if (hosts.isEmpty())
+        hosts = qgetenv("NO_PROXY");
+    if (hosts.trimmed() == "*")
+        return "*";
+    if (!hosts.trimmed().isEmpty())
+        hosts += ',';
+    return hosts + "localhost,127.0.0.0/8,::1";
+}
+
+void letGo(QObject* object)
+{
+    if (!object)
+        return;
+    // A notifier is let go before its socket closes: the event loop must not
+    // watch a closed socket (or another one that takes its number).
+    if (auto* notifier = qobject_cast<QSocketNotifier*>(object))
+        notifier->setEnabled(false);
+    // Their events may be on the way, or be what is running now.
+    object->disconnect();
+    object->deleteLater();
+}
+
 } // namespace
+
+// What libcurl reports through its callbacks, for one request. The
+// callbacks run inside libcurl, which must not be entered again from there,
+// so they raise nothing: they take the bytes, note a refusal and stop the
+// request by returning short; Download::settle() does the rest.
+struct Download::Transfer {
+    explicit Transfer(Download* download, quint64 number)
+        : owner(download)
+        , serial(number)
+    {
+    }
+    ~Transfer()
+    {
+        for (auto& [socket, watch] : watches) {
+            letGo(watch.read);
+            letGo(watch.write);
+            watch = {};
+        }
+        if (multi && easy)
+            curl_multi_remove_handle(multi, easy);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        curl_slist_free_all(headers);
+        letGo(timer);
+    }
+
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* self, void*)
+    {
+        static_cast<Transfer*>(self)->watch(socket, what);
+        return 0;
+    }
+    static int onTimer(CURLM*, long ms, void* self)
+    {
+        QTimer* timer = static_cast<Transfer*>(self)->timer;
+        if (ms < 0)
+            timer->stop();
+        else
+            timer->start(int(qMin<long>(ms, 24L * 3600 * 1000)));
+        return 0;
+    }
+    static size_t onHeader(char* data, size_t size, size_t count, void* self)
+    {
+        return static_cast<Transfer*>(self)->header(QByteArray(data, qsizetype(size * count))) ? size * count : 0;
+    }
+    static size_t onBody(char* data, size_t size, size_t count, void* self)
+    {
+        return static_cast<Transfer*>(self)->take(data, qint64(size * count)) ? size * count : 0;
+    }
+
+    void watch(curl_socket_t socket, int what)
+    {
+        Watch& w = watches[socket];
+        if (what == CURL_POLL_REMOVE) {
+            letGo(w.read);
+            letGo(w.write);
+            watches.erase(socket);
+            return;
+        }
+        const auto notifier = [&](QSocketNotifier::Type type, int events) {
+            auto* n = new QSocketNotifier(socket, type, owner);
+            Download* d = owner;
+            const quint64 s = serial;
+            QObject::connect(n, &QSocketNotifier::activated, owner,
+                             [d, s, socket, events] { d->drive(s, socket, events); });
+            return n;
+        };
+        const bool in = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+        const bool out = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+        if (in && !w.read)
+            w.read = notifier(QSocketNotifier::Read, CURL_CSELECT_IN);
+        if (out && !w.write)
+            w.write = notifier(QSocketNotifier::Write, CURL_CSELECT_OUT);
+        if (w.read)
+            w.read->setEnabled(in);
+        if (w.write)
+            w.write->setEnabled(out);
+    }
+
+    void refuse(Failure why, const QString& words)
+    {
+        if (refusal == Failure::None) {
+            refusal = why;
+            reason = words;
+        }
+    }
+
+    // One header line of whichever response is coming: an interim one, a
+    // redirect or the final one. The status comes first: what a redirect
+    // or an error page announces says nothing of the body asked for.
+    bool header(QByteArray line)
+    {
+        activity = true;
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("HTTP/")) {
+            const QList<QByteArray> parts = line.split(' ');
+            status = parts.value(1).toInt();
+            statusText = QString::fromLatin1(line.mid(line.indexOf(' ', parts.value(0).size() + 1) + 1));
+            if (parts.size() < 3)
+                statusText.clear();
+            length = -1;
+            chunked = false;
+            location.clear();
+            return true;
+        }
+        if (!line.isEmpty()) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                return true;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                bool ok = false;
+                const qint64 n = value.toLongLong(&ok);
+                length = ok && n >= 0 ? n : -1;
+            } else if (name == "transfer-encoding") {
+                chunked = value.toLower().contains("chunked");
+            } else if (name == "location") {
+                location = value;
+            }
+            return true;
+        }
+        // The end of one response's headers.
+        if (status >= 100 && status <= 199)
+            return true;
+        // Only a redirect with somewhere to go is followed; any other 3xx is
+        // the final reply, and an error.
+        redirect = status >= 300 && status <= 399 && !location.isEmpty();
+        if (redirect)
+            return true;
+        owner->statusText_ = statusText;
+        // A chunked body's length is its chunks', whatever else is said.
+        owner->contentLength_ = chunked ? -1 : length;
+        owner->chunked_ = chunked;
+        if (status < 200 || status > 299) {
+            refuse(Failure::Status, QStringLiteral("HTTP status %1").arg(status));
+            return false;
+        }
+        if (owner->contentLength_ > owner->limit_) {
+            refuse(Failure::TooLarge,
+                   QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(owner->limit_));
+            return false;
+        }
+        return true;
+    }
+
+    bool take(const char* data, qint64 size)
+    {
+        activity = true;
+        // A redirect's body, should one come, is not the one fetched: the
+        // request is ended and the redirect followed.
+        if (redirect)
+            return false;
+        if (owner->received_ + size > owner->limit_) {
+            refuse(Failure::TooLarge,
+                   QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(owner->limit_));
+            return false;
+        }
+        QSaveFile* file = owner->file_.get();
+        if (file && !file->isOpen() && !file->open(QIODevice::WriteOnly)) {
+            refuse(Failure::FileError, QStringLiteral("The file could not be created: %1").arg(file->errorString()));
+            return false;
+        }
+        if (!file)
+            owner->body_.append(data, size);
+        else if (file->write(data, size) != size) {
+            refuse(Failure::FileError, QStringLiteral("The file could not be written: %1").arg(file->errorString()));
+            return false;
+        }
+        owner->received_ += size;
+        took = true;
+        return true;
+    }
+
+    struct Watch {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+
+    Download* owner;
+    const quint64 serial;
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    QTimer* timer = nullptr;
+    std::map<curl_socket_t, Watch> watches;
+    char error[CURL_ERROR_SIZE] = {};
+
+    // Of the response whose headers are coming.
+    int status = 0;
+    QString statusText;
+    qint64 length = -1;
+    bool chunked = false;
+    QByteArray location;
+    // The final headers were a redirect to follow.
+    bool redirect = false;
+    // Since the last settle: anything came; body bytes were taken.
+    bool activity = false;
+    bool took = false;
+    Failure refusal = Failure::None;
+    QString reason;
+};
 
 QString resolve(const QString& address)
 {
@@ -42,7 +286,7 @@ QString resolve(const QString& address)
 
 bool isTrustedSource(const QUrl& url)
 {
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    if (isHttps(url))
         return true;
     if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
         return false;
@@ -57,15 +301,18 @@ QString encodeQueryValue(const QString& value)
 
 Download::Download(QObject* parent)
     : QObject(parent)
-    , manager_(new QNetworkAccessManager(this))
     , stall_(new QTimer(this))
     , deadline_(new QTimer(this))
 {
+    initCurl();
     stall_->setSingleShot(true);
-    connect(stall_, &QTimer::timeout, this, &Download::stalled);
+    connect(stall_, &QTimer::timeout, this, [this] {
+        if (transfer_)
+            refuse(Failure::Stalled, QStringLiteral("The transfer stalled"));
+    });
     deadline_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this, [this] {
-        if (reply_)
+        if (transfer_)
             refuse(Failure::TooSlow, QStringLiteral("The transfer took too long"));
     });
 }
@@ -75,22 +322,18 @@ Download::~Download()
     abort();
 }
 
+void Download::drop()
+{
+    transfer_.reset();
+}
+
 void Download::abort()
 {
     stall_->stop();
     deadline_->stop();
+    drop();
     discardFile();
     body_.clear();
-    if (!reply_)
-        return;
-    QNetworkReply* r = reply_;
-    reply_ = nullptr;
-    r->disconnect(this);
-    // Not aborted: Qt 6.4 fails a reply with an error status from its own
-    // queued events, and an abort met before or after that fails it a
-    // second time (and says so on stderr). Deleted, the reply drops its
-    // connection and whatever it has still queued.
-    r->deleteLater();
 }
 
 void Download::start(const QString& address)
@@ -101,176 +344,164 @@ void Download::start(const QString& address)
     chunked_ = false;
     failure_ = Failure::None;
     received_ = 0;
-    // The address is taken as written: what the caller encoded stays encoded.
-    const QUrl url = QUrl::fromEncoded(resolve(address).toUtf8(), QUrl::TolerantMode);
-    finalUrl_ = url;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    // Unpacked bodies would make the announced length count other bytes
-    // than those received.
-    request.setRawHeader("Accept-Encoding", "identity");
-    // HTTP/1.1 only, also over TLS, where servers would pick HTTP/2 if it
-    // were offered: there a body without a length ends with its stream, and
-    // Qt 6.4 reports a stream reset midway with NO_ERROR as a completion,
-    // so nothing would tell a whole body from a cut one. HTTP/1.1 frames a
-    // body by its length or its chunks, which wholeProven() reads; every
-    // HTTPS server speaks it.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
-        QSslConfiguration tls = request.sslConfiguration();
-        tls.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
-        request.setSslConfiguration(tls);
-    }
-    reply_ = manager_->get(request);
-    // The body is taken out of the reply as it comes, into memory or the
-    // target file, and counted there: a reply left to fill its own buffer
-    // stops reading, and reports no more progress, short of any limit.
-    reply_->setReadBufferSize(ReadBuffer);
+    hops_ = 0;
     if (!target_.isEmpty()) {
         // The temporary file is opened beside the target, so keeping it is
         // a rename within one file system.
         file_ = std::make_unique<QSaveFile>(target_);
     }
-    connect(reply_, &QNetworkReply::readyRead, this, [this] { drain(); });
-    connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
-        takeHeaders();
-        withinBounds(0);
-    });
-    // Qt reports its progress at most every few hundred milliseconds, so it
-    // may tell nothing of the last bytes before a stall: progress counts
-    // what drain() has taken instead.
-    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        stall_->start(stallMs_);
-        takeHeaders();
-        if (!redirecting())
-            withinBounds(received);
-    });
-    connect(reply_, &QNetworkReply::finished, this, &Download::finish);
+    // The address is taken as written: what the caller encoded stays
+    // encoded, and what it left plain (a blank) is encoded as a browser would.
+    launch(QUrl::fromEncoded(resolve(address).toUtf8(), QUrl::TolerantMode));
     stall_->start(stallMs_);
     deadline_->start(deadlineMs_);
 }
 
-int Download::status() const
+void Download::launch(const QUrl& url)
 {
-    return reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    drop();
+    finalUrl_ = url;
+    transfer_ = std::make_unique<Transfer>(this, ++serial_);
+    Transfer& t = *transfer_;
+    t.timer = new QTimer(this);
+    t.timer->setSingleShot(true);
+    const quint64 serial = t.serial;
+    connect(t.timer, &QTimer::timeout, this, [this, serial] { drive(serial, CURL_SOCKET_TIMEOUT, 0); });
+    t.multi = curl_multi_init();
+    t.easy = curl_easy_init();
+    if (!t.multi || !t.easy) {
+        // Raised from the event loop, as every other end is.
+        t.refuse(Failure::Broken, QStringLiteral("The transfer could not be set up"));
+        QTimer::singleShot(0, this, [this, serial] {
+            if (current(serial))
+                ended(CURLE_FAILED_INIT);
+        });
+        return;
+    }
+    curl_multi_setopt(t.multi, CURLMOPT_SOCKETFUNCTION, &Transfer::onSocket);
+    curl_multi_setopt(t.multi, CURLMOPT_SOCKETDATA, &t);
+    curl_multi_setopt(t.multi, CURLMOPT_TIMERFUNCTION, &Transfer::onTimer);
+    curl_multi_setopt(t.multi, CURLMOPT_TIMERDATA, &t);
+
+    CURL* e = t.easy;
+    const QByteArray address = url.toEncoded();
+    curl_easy_setopt(e, CURLOPT_URL, address.constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // HTTP/1.1 only, also over TLS (ALPN then offers nothing else): a body
+    // is framed by its length or its chunks, which wholeProven() reads.
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    // Redirects are followed here, one request each, so that each hop's
+    // scheme is judged before it is asked and no redirect's body is taken.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    // Unpacked bodies would make the announced length count other bytes
+    // than those received; chunks are still undone.
+    t.headers = curl_slist_append(t.headers, "Accept-Encoding: identity");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(e, CURLOPT_NOPROXY, directHosts().constData());
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    const QByteArray authority = qgetenv("KEELBOOK_TLS_AUTHORITY");
+    if (!authority.isEmpty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, authority.constData());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    // libcurl asks for its first turn through the timer, from the event
+    // loop: nothing is raised from inside start().
+    curl_multi_add_handle(t.multi, e);
 }
 
-bool Download::redirecting() const
+bool Download::current(quint64 serial) const
 {
-    // Only a redirect with somewhere to go is followed; any other 3xx is
-    // the final reply, and an error.
-    const int s = status();
-    return s >= 300 && s <= 399 && reply_->hasRawHeader("Location");
+    return transfer_ && transfer_->serial == serial;
 }
 
-bool Download::withinBounds(qint64 received)
+void Download::drive(quint64 serial, qintptr socket, int events)
 {
-    if (!reply_)
-        return false;
-    // The status comes first: what a redirect or an error page announces or
-    // sends says nothing about the body asked for.
-    if (redirecting())
-        return true;
-    const int s = status();
-    if (s != 0 && (s < 200 || s > 299)) {
-        refuse(Failure::Status, QStringLiteral("HTTP status %1").arg(s));
-        return false;
-    }
-    if (contentLength_ > limit_ || received > limit_ || reply_->bytesAvailable() > limit_) {
-        refuse(Failure::TooLarge, QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(limit_));
-        return false;
-    }
-    return true;
+    if (!current(serial))
+        return;
+    int running = 0;
+    curl_multi_socket_action(transfer_->multi, curl_socket_t(socket), events, &running);
+    settle(serial);
 }
 
-void Download::refuse(Failure failure, const QString& reason)
+void Download::settle(quint64 serial)
 {
-    abort();
-    failure_ = failure;
-    emit failed(reason);
-}
-
-bool Download::drain()
-{
-    if (!reply_)
-        return false;
-    // A redirect's body, should Qt hand one on, is not the one fetched: read
-    // and dropped. An error page is refused by its status before it is read.
-    if (redirecting()) {
-        reply_->skip(reply_->bytesAvailable());
-        return true;
-    }
-    if (!withinBounds(received_))
-        return false;
-    if (file_ && !file_->isOpen() && !file_->open(QIODevice::WriteOnly)) {
-        refuse(Failure::FileError, QStringLiteral("The file could not be created: %1").arg(file_->errorString()));
-        return false;
-    }
-    // One buffer for the whole transfer: a fresh one per read would cost an
-    // allocation as large as the reply's buffer every time.
-    if (chunk_.size() < ReadBuffer)
-        chunk_.resize(ReadBuffer);
-    bool took = false;
-    while (reply_->bytesAvailable() > 0) {
-        const qint64 got = reply_->read(chunk_.data(), chunk_.size());
-        if (got <= 0)
-            break;
-        took = true;
-        received_ += got;
-        if (received_ > limit_) {
-            refuse(Failure::TooLarge, QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(limit_));
-            return false;
-        }
-        if (!file_) {
-            body_.append(chunk_.constData(), got);
-        } else if (file_->write(chunk_.constData(), got) != got) {
-            refuse(Failure::FileError, QStringLiteral("The file could not be written: %1").arg(file_->errorString()));
-            return false;
-        }
-    }
-    if (took) {
+    if (!current(serial))
+        return;
+    Transfer& t = *transfer_;
+    if (std::exchange(t.activity, false))
         stall_->start(stallMs_);
+    if (std::exchange(t.took, false) && t.refusal == Failure::None) {
         emit progress(received_, contentLength_);
+        // A handler may have dropped the transfer or started another.
+        if (!current(serial))
+            return;
     }
-    // A handler may have dropped the transfer.
-    return reply_ != nullptr;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(transfer_->multi, &left)) {
+        if (message->msg == CURLMSG_DONE) {
+            ended(message->data.result);
+            return;
+        }
+    }
 }
 
-void Download::finish()
+void Download::ended(int code)
 {
-    stall_->stop();
-    deadline_->stop();
-    QNetworkReply* r = reply_;
-    if (!r)
-        return;
-    takeHeaders();
-    // Judged as the headers came: an error status fails whatever the body,
-    // and a redirect that ends the transfer was not followed.
-    const int s = status();
-    if (s == 0) {
-        refuse(Failure::Broken, r->errorString());
+    Transfer& t = *transfer_;
+    if (t.refusal != Failure::None) {
+        refuse(t.refusal, t.reason);
         return;
     }
-    if (s < 200 || s > 299) {
-        refuse(Failure::Status, QStringLiteral("HTTP status %1").arg(s));
+    if (t.redirect) {
+        // Read from the header itself: libcurl knows where a redirect leads
+        // only once it has read the redirect's body, which is not waited for.
+        const QUrl next = finalUrl_.resolved(QUrl::fromEncoded(t.location, QUrl::TolerantMode));
+        if (!next.isValid() || next.isRelative()) {
+            refuse(Failure::Status, QStringLiteral("HTTP status %1 to an address that can't be followed").arg(t.status));
+            return;
+        }
+        // Never from TLS to plain HTTP: what a secure address sent on must
+        // come as securely.
+        if (isHttps(finalUrl_) && !isHttps(next)) {
+            refuse(Failure::Status, QStringLiteral("HTTP status %1 to an address without TLS").arg(t.status));
+            return;
+        }
+        if (++hops_ > MaxHops) {
+            refuse(Failure::Status, QStringLiteral("More than %1 redirects").arg(MaxHops));
+            return;
+        }
+        launch(next);
         return;
     }
-    if (!drain())
+    if (code != CURLE_OK) {
+        const QString detail = QString::fromLocal8Bit(t.error);
+        QString why = QString::fromLatin1(curl_easy_strerror(CURLcode(code)));
+        if (!detail.isEmpty())
+            why += QStringLiteral(": ") + detail;
+        // Short of its announced length: said in the bytes that came.
+        if (contentLength_ >= 0 && received_ < contentLength_)
+            why = QStringLiteral("%1 of the %2 bytes announced arrived (%3)").arg(received_).arg(contentLength_).arg(why);
+        refuse(Failure::Broken, why);
         return;
-    // The server's length is the body's: one that ended short of it broke
-    // off, whatever the connection's end looked like, and whether or not
-    // the HTTP client saw that first.
+    }
+    if (t.status < 200 || t.status > 299) {
+        // No response at all, or one that ended before its headers did.
+        refuse(t.status == 0 ? Failure::Broken : Failure::Status,
+               t.status == 0 ? QStringLiteral("No answer") : QStringLiteral("HTTP status %1").arg(t.status));
+        return;
+    }
+    // The server's length is the body's: libcurl fails one short of it, and
+    // reads no further than it.
     if (contentLength_ >= 0 && received_ != contentLength_) {
         refuse(Failure::Broken,
                QStringLiteral("%1 of the %2 bytes announced arrived").arg(received_).arg(contentLength_));
         return;
     }
-    if (r->error() != QNetworkReply::NoError) {
-        refuse(Failure::Broken, r->errorString());
-        return;
-    }
-    const QByteArray bytes = std::exchange(body_, QByteArray());
     if (file_ && !file_->isOpen() && !file_->open(QIODevice::WriteOnly)) {
         // An empty body opens no file on the way.
         refuse(Failure::FileError, QStringLiteral("The file could not be created: %1").arg(file_->errorString()));
@@ -280,15 +511,22 @@ void Download::finish()
         refuse(Failure::FileError, QStringLiteral("The file could not be written: %1").arg(file_->errorString()));
         return;
     }
-    reply_ = nullptr;
-    r->disconnect(this);
-    r->deleteLater();
-    emit completed(bytes);
+    stall_->stop();
+    deadline_->stop();
+    drop();
+    emit completed(std::exchange(body_, QByteArray()));
+}
+
+void Download::refuse(Failure failure, QString reason)
+{
+    abort();
+    failure_ = failure;
+    emit failed(reason);
 }
 
 bool Download::keepFile()
 {
-    if (reply_ || !file_ || !file_->isOpen()) {
+    if (transfer_ || !file_ || !file_->isOpen()) {
         discardFile();
         return false;
     }
@@ -304,33 +542,6 @@ void Download::discardFile()
     // An uncommitted save file leaves nothing behind when it goes.
     file_->cancelWriting();
     file_.reset();
-}
-
-void Download::takeHeaders()
-{
-    if (!reply_)
-        return;
-    if (reply_->url().isValid())
-        finalUrl_ = reply_->url();
-    // What a redirect announces is of its own body, not of the one to come.
-    if (redirecting()) {
-        contentLength_ = -1;
-        chunked_ = false;
-        return;
-    }
-    statusText_ = QString::fromLatin1(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    contentLength_ = length.isValid() ? length.toLongLong() : -1;
-    // Qt takes a body as chunked by this same test, and fails a transfer cut
-    // before its last chunk instead of finishing it.
-    chunked_ = reply_->rawHeader("Transfer-Encoding").toLower().contains("chunked");
-}
-
-void Download::stalled()
-{
-    if (!reply_)
-        return;
-    refuse(Failure::Stalled, QStringLiteral("The transfer stalled"));
 }
 
 } // namespace http

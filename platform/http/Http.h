@@ -6,12 +6,22 @@
 // or its "https://" form) are replaced by KEELBOOK_SERVER when that is set,
 // so tests and staging servers need no other build.
 //
+// Transfers run on libcurl, driven from the Qt event loop (no thread of our
+// own): it fails a body cut before the end its framing promised (a length
+// not reached, a chunked body without its last chunk), where Qt 6.4's own
+// HTTP client can take such a body for a whole one.
+//
 // Every request asks for HTTP/1.1, over TLS too, where servers would pick
-// HTTP/2 if it were offered. HTTP/2 has no chunks: a body sent without a
-// length ends with its stream, and Qt 6.4 reports a stream reset midway with
-// NO_ERROR as a completion without error, so a whole body and a cut one
-// would look alike. Over HTTP/1.1 a body is framed by its length or by its
-// chunks, which wholeProven() reads, and every HTTPS server speaks it.
+// HTTP/2 if it were offered: over HTTP/1.1 a body is framed by its length
+// or by its chunks, which wholeProven() reads, and every HTTPS server
+// speaks it.
+//
+// The standard proxy variables (http_proxy, https_proxy, all_proxy,
+// no_proxy, and their capitalised forms but HTTP_PROXY) are honoured, as
+// by other programs of the desktop; this machine's own loopback addresses
+// are always reached directly. TLS is verified against the system's
+// certificate store; KEELBOOK_TLS_AUTHORITY names a PEM file of one more
+// authority to trust, which only the tests set.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -19,8 +29,6 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QSaveFile;
 class QTimer;
 
@@ -71,7 +79,7 @@ public:
     // final reply is judged before anything it announces or sends.
     void start(const QString& address);
     void abort();
-    bool running() const { return reply_ != nullptr; }
+    bool running() const { return transfer_ != nullptr; }
 
     // A transfer that receives nothing for this long fails (default 30 s).
     void setStallTimeout(int ms) { stallMs_ = ms; }
@@ -112,11 +120,11 @@ public:
     // Whether a completed body is known to be whole by the server's own
     // framing: it announced a length, which the body matched (a body short
     // of it fails as Broken; bytes a server sends past it are no part of the
-    // body, and the HTTP client drops them), or it sent the body in chunks,
-    // which it ends with an empty chunk of its own (a transfer cut before
-    // that fails). A body with neither ends where its connection ends, and a
-    // connection reset midway ends it the same way, so what arrived may be
-    // any part of it.
+    // body and are not read), or it sent the body in chunks, which it ends
+    // with an empty chunk of its own (a transfer cut before that fails as
+    // Broken). A body with neither ends where its connection ends: a reset
+    // fails, but an orderly close midway looks like the end, so what
+    // arrived may be any part of it.
     bool wholeProven() const { return contentLength_ >= 0 || chunked_; }
     // Why the last transfer failed (None while running or after a
     // completion).
@@ -132,25 +140,26 @@ signals:
     void completed(const QByteArray& bytes);
 
 private:
-    void finish();
-    void stalled();
-    void takeHeaders();
-    void refuse(Failure failure, const QString& reason);
-    // The final reply's status: 0 before the headers.
-    int status() const;
-    // Whether the reply at hand is a redirect Qt goes on to follow: its
-    // headers and body are not the transfer's.
-    bool redirecting() const;
-    // False (and the transfer failed) when the final reply's status is an
-    // error, or received bytes, or the length announced, pass the limit.
-    bool withinBounds(qint64 received);
-    // Moves what the reply holds into memory or the target file, counting
-    // it; false (and the transfer failed) past the limit, on an error
-    // status or when the file can't be written.
-    bool drain();
+    // The libcurl side of one request (a redirect followed is a request of
+    // its own); its callbacks only take bytes and note what they saw, and
+    // everything that may raise a signal runs after libcurl has returned.
+    struct Transfer;
+    void launch(const QUrl& url);
+    // Runs libcurl on what a socket or its timer reported, then settles.
+    void drive(quint64 serial, qintptr socket, int events);
+    // Raises progress for what the callbacks took and ends the request
+    // libcurl has finished.
+    void settle(quint64 serial);
+    void ended(int code);
+    bool current(quint64 serial) const;
+    // The reason by value: it may be the transfer's own, which this drops.
+    void refuse(Failure failure, QString reason);
+    // Lets the request's libcurl handles, socket watches and timer go.
+    void drop();
 
-    QNetworkAccessManager* manager_;
-    QNetworkReply* reply_ = nullptr;
+    std::unique_ptr<Transfer> transfer_;
+    quint64 serial_ = 0;
+    int hops_ = 0;
     QTimer* stall_;
     QTimer* deadline_;
     int stallMs_ = 30000;
@@ -158,7 +167,6 @@ private:
     qint64 limit_ = TextLimit;
     QString target_;
     std::unique_ptr<QSaveFile> file_;
-    QByteArray chunk_;
     QByteArray body_;
     qint64 received_ = 0;
     QString statusText_;

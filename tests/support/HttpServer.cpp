@@ -45,13 +45,17 @@ QByteArray readTls(const char* name)
 
 // The test process trusts the authority that signed the server's
 // certificate, beside the system's own: nothing else about verification
-// changes, so a name or a date that doesn't fit still fails.
+// changes, so a name or a date that doesn't fit still fails. Qt's sockets
+// (the fixture's own tests) take it from the default configuration, the
+// downloads from KEELBOOK_TLS_AUTHORITY, which programs the test starts
+// inherit.
 void trustTestAuthority()
 {
     static const bool trusted = [] {
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         config.addCaCertificates(QSslCertificate::fromData(readTls("authority.pem")));
         QSslConfiguration::setDefaultConfiguration(config);
+        qputenv("KEELBOOK_TLS_AUTHORITY", QByteArray(KB_TLS_DIR "/authority.pem"));
         return true;
     }();
     (void)trusted;
@@ -152,6 +156,13 @@ void HttpServer::readFrom(QTcpSocket* socket)
     HttpRequest request;
     request.method = parts.value(0);
     request.target = parts.value(1);
+    // A request sent to a proxy names the whole address: the host is noted
+    // and the rest routed as a server's own request would be.
+    if (request.target.startsWith("http://")) {
+        const qsizetype path = request.target.indexOf('/', 7);
+        request.proxiedHost = request.target.mid(7, path < 0 ? -1 : path - 7);
+        request.target = path < 0 ? QByteArray("/") : request.target.mid(path);
+    }
     const qsizetype q = request.target.indexOf('?');
     const QByteArray rawPath = q < 0 ? request.target : request.target.left(q);
     request.query = q < 0 ? QByteArray() : request.target.mid(q + 1);
@@ -225,12 +236,15 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
     case HttpResponse::Failure::ChunkedReset: {
         const bool cut = response.failure != HttpResponse::Failure::Chunked;
         constexpr qsizetype piece = 1000;
+        const qsizetype head = out.size();
         for (qsizetype at = 0; at < response.body.size(); at += piece) {
             const QByteArray part = response.body.mid(at, piece);
             out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
         }
         if (!cut)
             out += "0\r\n\r\n";
+        else if (response.cutAt >= 0)
+            out.truncate(head + qMin(response.cutAt, out.size() - head));
         else
             // Cut inside a chunk, as a dropped connection cuts: the chunk's
             // size line has promised bytes that never come.
@@ -240,15 +254,12 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
             socket->disconnectFromHost();
             return;
         }
-        // The connection drops a moment after the last bytes, as a cable
-        // pulled does, not with them: Qt 6.4's HTTP client, meeting the end
-        // of a connection while its reading of those bytes is still queued,
-        // can take a chunked body cut short for a whole one. That is Qt's to
-        // mend; what these cases show is how Kindler judges a cut it is told
-        // of.
-        QTimer::singleShot(int(250 * kbWaitScale()), socket, [socket, failure = response.failure] {
-            dropAfter(socket, failure == HttpResponse::Failure::ChunkedReset);
-        });
+        const bool reset = response.failure == HttpResponse::Failure::ChunkedReset;
+        if (response.dropAfterMs <= 0) {
+            dropAfter(socket, reset);
+            return;
+        }
+        QTimer::singleShot(response.dropAfterMs, socket, [socket, reset] { dropAfter(socket, reset); });
         return;
     }
     case HttpResponse::Failure::Endless:

@@ -31,9 +31,9 @@ struct HttpResponse {
         Drip,          // the body's length, then one byte every dripMs
         NoLength,      // the body whole without a length, then the connection closes
         Chunked,       // the body in chunks, properly ended, without a length
-        ChunkedCut,    // about half the body in chunks, cut inside one, then the connection closes
+        ChunkedCut,    // about half the body in chunks, cut inside one (or at cutAt), then the connection closes
         NoLengthReset, // the body whole without a length, then the connection is reset
-        ChunkedReset,  // about half the body in chunks, cut inside one, then the connection is reset
+        ChunkedReset,  // as ChunkedCut, then the connection is reset
         ResetMidBody,  // the body's length and half the body, then the connection is reset
         LongerThanLength, // a length of half the body, then the whole body
         // Over HTTP/2: half the body without a length, then the stream reset
@@ -52,6 +52,12 @@ struct HttpResponse {
     QByteArray location = {};  // sent as the Location header when not empty (a redirect)
     QByteArray reason = {};    // the status line's words; "" for the usual ones
     quint32 resetCode = 0;     // StreamReset's HTTP/2 error code: 0 NO_ERROR, 2 INTERNAL_ERROR, 8 CANCEL…
+    // ChunkedCut and ChunkedReset: where the chunked body is cut, in bytes
+    // of the chunks as sent (size lines included; -1 inside a chunk about
+    // midway), and how long the connection stays open after the last bytes
+    // (0: it ends with them).
+    qsizetype cutAt = -1;
+    int dropAfterMs = 0;
 };
 
 struct HttpRequest {
@@ -61,6 +67,7 @@ struct HttpRequest {
     QByteArray query;   // encoded query, without "?"
     QString queryValue(const QString& key) const;  // decoded
     QByteArray protocol;  // what it came over: "http/1.1" or "h2"
+    QByteArray proxiedHost;  // the host a request sent to a proxy named, "" otherwise
 };
 
 class HttpServer : public QObject {
@@ -84,9 +91,8 @@ public:
     void failNext(const QString& target, int times, const HttpResponse& failure);
     // Every request of that route gets what pick gives as it arrives, before
     // route and failNext; an empty pick takes the route back. For answers
-    // that follow the client's own count of its tries: Qt's HTTP client may
-    // send a request again by itself when a connection ends under it, so
-    // the server can't count them.
+    // that follow the client's own count of its tries, whatever number of
+    // requests a try takes.
     void answerWith(const QString& target, std::function<HttpResponse()> pick);
 
     const QList<HttpRequest>& requests() const { return requests_; }

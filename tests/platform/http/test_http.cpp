@@ -12,9 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QHash>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Exported by the sanitizer's run time; GCC ships no header for it.
@@ -369,11 +375,11 @@ TEST_F(HttpTest, ATargetThatCannotBeWrittenFails)
     EXPECT_FALSE(d.keepFile());
 }
 
-// An error page is refused as its status arrives, while Qt still has its own
-// failure of the reply queued: the reply is let go without failing it a
-// second time, so Qt has nothing to complain of. Many rounds, since how
-// Qt's queued events and the refusal meet varies from one to the next.
-TEST_F(HttpTest, ARefusedErrorPageEndsItsReplyTheWayQtExpects)
+// An error page is refused as its status arrives, its transfer ended from
+// inside the client's reading of it: many rounds, since how the status, the
+// body and the end meet varies from one to the next, and none may leave a
+// warning behind (a socket watched twice, a timer of a transfer gone).
+TEST_F(HttpTest, ARefusedErrorPageEndsItsTransferCleanly)
 {
     const HttpResponse pages[] = {
         {404, "not here"},
@@ -392,9 +398,9 @@ TEST_F(HttpTest, ARefusedErrorPageEndsItsReplyTheWayQtExpects)
             EXPECT_EQ(d.failure(), http::Download::Failure::Status);
         }
     }
-    // Whatever Qt had queued for the last reply is handled too.
+    // Whatever was queued for the last transfer is handled too.
     QTest::qWait(100);
-    EXPECT_EQ(messages.containing(QStringLiteral("must only be called once")), QStringList{});
+    EXPECT_EQ(messages.containing(QString()), QStringList{});
 }
 
 // The progress reported is what has arrived: a transfer that stalls shows
@@ -423,4 +429,118 @@ TEST_F(HttpTest, ProgressShowsEveryByteThatArrivedBeforeAStall)
         EXPECT_TRUE(d.running());
         d.abort();
     }
+}
+
+namespace {
+
+// Sets environment variables for a scope and puts back what they were.
+struct Environment {
+    ~Environment()
+    {
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+            if (it.value().has_value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+    void set(const char* name, const QByteArray& value)
+    {
+        if (!saved.contains(name))
+            saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QHash<QByteArray, std::optional<QByteArray>> saved;
+};
+
+} // namespace
+
+// The desktop's proxy variables are honoured, as other programs there honour
+// them: a request for the update server goes through the proxy, which is
+// asked for the whole address. This machine's own addresses are reached
+// directly whatever the variables say, so a proxy elsewhere can't stand
+// between Kindler and a local server, nor can the machine's settings
+// change what a test reaches.
+TEST(HttpProxy, TheProxyVariablesAreHonouredButNotForThisMachine)
+{
+    HttpServer proxy;
+    HttpServer local;
+    ASSERT_TRUE(proxy.isListening());
+    ASSERT_TRUE(local.isListening());
+    proxy.route(QStringLiteral("/software/KCI.ini"), HttpResponse{200, "through the proxy"});
+    local.route(QStringLiteral("/software/KCI.ini"), HttpResponse{200, "from this machine"});
+    Environment env;
+    for (const char* name : {"KEELBOOK_SERVER", "no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
+                             "HTTPS_PROXY", "HTTP_PROXY"})
+        env.set(name, QByteArray());
+    env.set("http_proxy", proxy.base().toUtf8());
+    http::Download d;
+
+    const Outcome proxied = fetch(d, QStringLiteral("http://updates.korvane.example/software/KCI.ini"));
+    ASSERT_TRUE(proxied.completed) << proxied.reason.toStdString();
+    EXPECT_EQ(proxied.bytes, QByteArray("through the proxy"));
+    ASSERT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(proxy.requests().first().proxiedHost, QByteArray("updates.korvane.example"));
+    EXPECT_EQ(proxy.requests().first().path, QStringLiteral("/software/KCI.ini"));
+
+    for (const QByteArray& noProxy : {QByteArray(), QByteArray("updates.korvane.example"), QByteArray("*")}) {
+        SCOPED_TRACE(noProxy.isNull() ? "no no_proxy" : noProxy.constData());
+        env.set("no_proxy", noProxy);
+        proxy.clearRequests();
+        env.set("KEELBOOK_SERVER", local.base().toUtf8());
+        const Outcome direct = fetch(d, QStringLiteral("http://updates.korvane.example/software/KCI.ini"));
+        EXPECT_EQ(direct.bytes, QByteArray("from this machine")) << direct.reason.toStdString();
+        EXPECT_TRUE(proxy.requests().isEmpty());
+        env.set("KEELBOOK_SERVER", QByteArray());
+    }
+}
+
+// A server that takes the connection and never answers, one that closes it
+// without a word, and one that resets it: each is a failure, none a hang.
+TEST(HttpSilence, AServerThatSaysNothingFails)
+{
+    enum class Does { Nothing, Closes, Resets };
+    struct Case {
+        const char* name;
+        Does does;
+        http::Download::Failure failure;
+    };
+    using Failure = http::Download::Failure;
+    const Case cases[] = {
+        {"silent", Does::Nothing, Failure::Stalled},
+        {"closes at once", Does::Closes, Failure::Broken},
+        {"resets at once", Does::Resets, Failure::Broken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                if (c.does == Does::Closes)
+                    socket->disconnectFromHost();
+                else if (c.does == Does::Resets)
+                    HttpServer::dropAfter(socket, true);
+            }
+        });
+        http::Download d;
+        d.setStallTimeout(c.does == Does::Nothing ? 300 : 60000);
+        const Outcome o = fetch(d, QStringLiteral("http://127.0.0.1:%1/s").arg(server.serverPort()));
+        EXPECT_TRUE(o.failed);
+        EXPECT_EQ(d.failure(), c.failure) << o.reason.toStdString();
+    }
+    // Nothing listening at all.
+    quint16 closedPort = 0;
+    {
+        QTcpServer gone;
+        ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+        closedPort = gone.serverPort();
+    }
+    http::Download d;
+    const Outcome refused = fetch(d, QStringLiteral("http://127.0.0.1:%1/s").arg(closedPort));
+    EXPECT_TRUE(refused.failed);
+    EXPECT_EQ(d.failure(), http::Download::Failure::Broken);
 }

@@ -3,8 +3,8 @@
 // the body must match (one short of it fails by that rule, whatever the HTTP
 // client saw first; what follows the announced bytes is no part of the body,
 // and the client never hands it on), or the last chunk. A body without
-// these ends with its connection, orderly or by a reset alike, and completes
-// without being proven whole. The status comes first: a redirect is followed and its own
+// these ends with its connection: an orderly end completes without being
+// proven whole, a reset fails. The status comes first: a redirect is followed and its own
 // length and body count for nothing, an error page fails whatever it
 // announces. Each failure says what it was. Every case ends by an event the
 // server controls or by the one limit it is about; the others stay far off.
@@ -43,7 +43,7 @@ TEST(HttpFraming, AWholeBodyIsTheOneWhoseEndTheServerMarked)
         {"chunked to the last chunk", {200, body, F::Chunked}, End::ProvenWhole},
         {"an empty body with its length", {200, QByteArray()}, End::ProvenWhole},
         {"no length, closed", {200, body, F::NoLength}, End::Unproven},
-        {"no length, reset", {200, body, F::NoLengthReset}, End::Unproven},
+        {"no length, reset", {200, body, F::NoLengthReset}, End::Failed, Failure::Broken},
         {"chunked, closed before the last chunk", {200, body, F::ChunkedCut}, End::Failed, Failure::Broken},
         {"chunked, reset before the last chunk", {200, body, F::ChunkedReset}, End::Failed, Failure::Broken},
         {"short of its length, closed", {200, body, F::CloseMidBody}, End::Failed, Failure::Broken, 60000, 600000, -1,
@@ -86,6 +86,59 @@ TEST(HttpFraming, AWholeBodyIsTheOneWhoseEndTheServerMarked)
             break;
         }
     }
+}
+
+// A chunked body cut anywhere before its last chunk fails, however it is
+// cut: by a close or a reset, at a chunk's end, inside a chunk or inside a
+// size line, near its end or midway, small or large, with its last bytes or
+// a moment after them. Each cut is tried twice in a row, and every one must
+// fail: none may hang on how the bytes and the end meet.
+TEST(HttpFraming, AChunkedBodyCutBeforeItsLastChunkFailsHoweverItIsCut)
+{
+    // The server sends chunks of 1000 bytes, each "3e8\r\n", the bytes, "\r\n".
+    constexpr qsizetype chunk = 5 + 1000 + 2;
+    struct Where {
+        const char* name;
+        qsizetype offset;  // into the chunk the cut falls in
+    };
+    const Where wheres[] = {{"at a chunk's end", 0}, {"inside a chunk", 5 + 500}, {"inside a size line", 2}};
+    testsupport::HttpServer server;
+    ASSERT_TRUE(server.isListening());
+    for (const qsizetype size : {qsizetype(4000), qsizetype(1024 * 1024)}) {
+        const QByteArray body(size, 'c');
+        const qsizetype chunks = size / 1000;
+        for (const bool reset : {false, true}) {
+            for (const Where& where : wheres) {
+                for (const qsizetype at : {chunks / 2, chunks - 1}) {
+                    for (const int dropAfterMs : {0, 50}) {
+                        SCOPED_TRACE(::testing::Message() << size << " bytes, " << (reset ? "reset " : "closed ")
+                                                          << where.name << " of chunk " << at << ", dropped after "
+                                                          << dropAfterMs << " ms");
+                        HttpResponse response{200, body, reset ? HttpResponse::Failure::ChunkedReset
+                                                               : HttpResponse::Failure::ChunkedCut};
+                        response.cutAt = at * chunk + where.offset;
+                        response.dropAfterMs = dropAfterMs;
+                        server.route(QStringLiteral("/cut"), response);
+                        for (int attempt = 0; attempt < 2; ++attempt) {
+                            http::Download d;
+                            d.setLimit(2 * size);
+                            const Ended e = run(d, server.base() + QStringLiteral("/cut"));
+                            ASSERT_TRUE(e.failed) << "completed with " << e.bytes.size() << " bytes";
+                            EXPECT_EQ(d.failure(), Failure::Broken) << e.reason.toStdString();
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Every data chunk sent, only the last, empty one missing.
+    HttpResponse allButLast{200, QByteArray(4000, 'c'), HttpResponse::Failure::ChunkedCut};
+    allButLast.cutAt = 4 * chunk;
+    server.route(QStringLiteral("/cut"), allButLast);
+    http::Download d;
+    const Ended e = run(d, server.base() + QStringLiteral("/cut"));
+    EXPECT_TRUE(e.failed) << "completed with " << e.bytes.size() << " bytes";
+    EXPECT_EQ(d.failure(), Failure::Broken);
 }
 
 // A redirect to a mirror is followed on both roads, in memory and into a
