@@ -117,7 +117,14 @@ PropertyGrid::PropertyGrid(QWidget* parent)
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked
                            | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    tree_->setItemDelegate(new GridDelegate(this));
+    auto* delegate = new GridDelegate(this);
+    tree_->setItemDelegate(delegate);
+    // Escape closes the box with nothing kept; the tree has let it go by now.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::RevertModelCache && editor == editor_)
+                    cancelEdit();
+            });
     tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree_->header()->setStretchLastSection(true);
     tree_->viewport()->setMouseTracking(true);
@@ -360,6 +367,16 @@ void PropertyGrid::editorTextEdited(const QString& text)
     // Only the model follows the box here: writing the cell would reset the box.
     if (contains(editKey_))
         storeValue(item(editKey_), text);
+}
+
+void PropertyGrid::cancelEdit()
+{
+    // The row's value followed the typing; it takes back the one it had when
+    // the box opened (or the one a handler put back meanwhile). The cell
+    // itself was never written.
+    if (contains(editKey_))
+        storeValue(item(editKey_), editStart_);
+    editor_ = nullptr;
 }
 
 void PropertyGrid::commitEdit(const QTreeWidgetItem* row, const QString& text)

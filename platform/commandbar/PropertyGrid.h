@@ -27,7 +27,9 @@
 // raised it.
 // While the diver types, the row's value already follows the box, so a
 // keyReleased handler reads what has been typed so far and may set another
-// value, which the box then shows.
+// value, which the box then shows. Escape closes the box with nothing kept:
+// the row's value is again the one it had when the box opened (or the one a
+// handler set meanwhile), and nothing is raised.
 #include "platform/commandbar/CommandBar.h"
 
 #include <QHash>
@@ -89,6 +91,7 @@ private:
     void editorOpened(QLineEdit* editor, const QTreeWidgetItem* row);
     void editorTextEdited(const QString& text);
     void commitEdit(const QTreeWidgetItem* row, const QString& text);
+    void cancelEdit();
     void raiseChanged(const QString& key);
     // Whether a window other than the grid's holds the focus or is taking it.
     bool focusGoesElsewhere() const;

@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace commandbar;
 using cbtest::keysOf;
 
@@ -189,6 +191,121 @@ TEST(PropertyGrid, AKeyReleaseHandlerSeesTheTypedTextAndCanPutTheOldValueBack)
     cbtest::settle();
     EXPECT_EQ(changes.count(), 0);   // the diver's text never stood
     EXPECT_EQ(rowOf(grid, "BLTN")->text(1), "1");
+}
+
+// Escape ends an edit with nothing kept, in each kind of box the grid opens
+// on a row: the row's value is the one it had when the box opened (or the
+// one a handler put back meanwhile), nothing is raised, and a handler
+// reading the row at Escape's release sees that value. The grid goes on
+// taking edits afterwards.
+TEST(PropertyGrid, EscapeEndsAnEditWithNothingKept)
+{
+    const struct {
+        const char* name;
+        const char* key;
+        std::function<void(PropertyGrid&)> edit; // from the row selected, up to the Escape
+        const char* kept;
+    } cases[] = {
+        {"a text row typed into", "NAME",
+         [](PropertyGrid& grid) {
+             QTest::keyClick(grid.treeWidget(), Qt::Key_F2);
+             auto* editor = grid.treeWidget()->findChild<QLineEdit*>();
+             ASSERT_NE(editor, nullptr);
+             QTest::keyClicks(editor, "Typed then Escape");
+             ASSERT_EQ(grid.item("NAME").text(), "Typed then Escape");
+             QTest::keyClick(editor, Qt::Key_Escape);
+         },
+         "Ann"},
+        {"a text row emptied", "NAME",
+         [](PropertyGrid& grid) {
+             QTest::keyClick(grid.treeWidget(), Qt::Key_F2);
+             auto* editor = grid.treeWidget()->findChild<QLineEdit*>();
+             ASSERT_NE(editor, nullptr);
+             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(editor, Qt::Key_Backspace);
+             ASSERT_EQ(grid.item("NAME").text(), "");
+             QTest::keyClick(editor, Qt::Key_Escape);
+         },
+         "Ann"},
+        {"a text row opened by a typed letter", "NAME",
+         [](PropertyGrid& grid) {
+             QTest::keyClick(grid.treeWidget(), Qt::Key_Z);
+             auto* editor = grid.treeWidget()->findChild<QLineEdit*>();
+             ASSERT_NE(editor, nullptr);
+             ASSERT_NE(grid.item("NAME").text(), "Ann");
+             QTest::keyClick(editor, Qt::Key_Escape);
+         },
+         "Ann"},
+        {"a text row whose handler put a value back", "BLTN",
+         [](PropertyGrid& grid) {
+             QObject::connect(&grid, &PropertyGrid::keyReleased, &grid, [&grid](int) {
+                 if (grid.item("BLTN").text().toLongLong() > 999999)
+                     grid.item("BLTN").setValue("7");
+             });
+             QTest::keyClick(grid.treeWidget(), Qt::Key_F2);
+             auto* editor = grid.treeWidget()->findChild<QLineEdit*>();
+             ASSERT_NE(editor, nullptr);
+             editor->selectAll();
+             QTest::keyClicks(editor, "12345678");
+             ASSERT_EQ(grid.item("BLTN").text(), "78");
+             QTest::keyClick(editor, Qt::Key_Escape);
+         },
+         "7"},
+        {"a drop-down row's entries", "COUNTRY",
+         [](PropertyGrid& grid) {
+             QTest::keyClick(grid.treeWidget(), Qt::Key_F4);
+             QWidget* popup = QApplication::activePopupWidget();
+             ASSERT_NE(popup, nullptr);
+             auto* list = popup->findChild<QListWidget*>();
+             ASSERT_NE(list, nullptr);
+             QTest::keyClick(list, Qt::Key_Down);
+             QTest::keyClick(list, Qt::Key_Escape);
+             cbtest::settle();
+             ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+         },
+         "Egypt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PropertyGrid grid;
+        build(grid);
+        ASSERT_TRUE(cbtest::showAndWait(grid));
+        QApplication::setActiveWindow(&grid);
+        grid.item("NAME").setValue("Ann");
+        grid.item("BLTN").setValue("1");
+        grid.item("COUNTRY").setValue("Egypt");
+        QSignalSpy changes(&grid, &PropertyGrid::itemChanged);
+        QStringList seenAtEscape;
+        QObject::connect(&grid, &PropertyGrid::keyReleased, &grid, [&](int key) {
+            if (key == Qt::Key_Escape)
+                seenAtEscape << grid.item(c.key).text();
+        });
+        cbtest::click(grid.treeWidget(), grid.treeWidget()->indexFromItem(rowOf(grid, c.key), 0));
+        grid.treeWidget()->setFocus();
+        c.edit(grid);
+        cbtest::settle();
+        EXPECT_EQ(grid.item(c.key).text(), c.kept);
+        EXPECT_EQ(rowOf(grid, c.key)->text(1), c.kept);
+        EXPECT_EQ(changes.count(), 0);
+        if (grid.item(c.key).type() == ItemType::TextBox) {
+            EXPECT_EQ(seenAtEscape, QStringList{c.kept});
+        }
+
+        // The next edit is taken as ever.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Offscreen leaves no window active once a pop-up has closed; a
+        // window system gives the grid's window the focus back.
+        QApplication::setActiveWindow(&grid);
+        QLineEdit* editor = openEditor(grid, "NAME");
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), "Ann");
+        editor->selectAll();
+        QTest::keyClicks(editor, "Bob");
+        QTest::keyClick(editor, Qt::Key_Return);
+        cbtest::settle();
+        EXPECT_EQ(keysOf(changes), QStringList{"NAME"});
+        EXPECT_EQ(grid.item("NAME").text(), "Bob");
+    }
 }
 
 // A handler that refuses a typed value with a message box: the box takes the
