@@ -66,6 +66,7 @@ QString describe(Refusal refusal)
     case Refusal::Unproven: return QStringLiteral("size given by nobody");
     case Refusal::Empty: return QStringLiteral("empty");
     case Refusal::NotWholeRecords: return QStringLiteral("not whole records");
+    case Refusal::Shorter: return QStringLiteral("shorter than described");
     case Refusal::NotWritten: return QStringLiteral("not written");
     case Refusal::NotReadBack: return QStringLiteral("does not read back");
     case Refusal::NotExecutable: return QStringLiteral("not executable");
@@ -76,7 +77,7 @@ QString describe(Refusal refusal)
 namespace {
 
 // Why a release of this size from this source can't be kept.
-Refusal refusal(qint64 size, qint64 contentLength, const QUrl& source, bool firmware)
+Refusal refusal(qint64 size, qint64 contentLength, const QUrl& source, bool firmware, qint64 leastBytes)
 {
     if (!http::isTrustedSource(source))
         return Refusal::NotTrusted;
@@ -86,6 +87,8 @@ Refusal refusal(qint64 size, qint64 contentLength, const QUrl& source, bool firm
         return Refusal::Empty;
     if (firmware && size % FirmwareRecord != 0)
         return Refusal::NotWholeRecords;
+    if (size < leastBytes)
+        return Refusal::Shorter;
     return Refusal::None;
 }
 
@@ -107,22 +110,23 @@ Refusal settle(const QString& path, qint64 size, bool firmware)
 } // namespace
 
 QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& source, const QString& path,
-                    bool firmware)
+                    bool firmware, qint64 leastBytes)
 {
-    if (const Refusal why = refusal(bytes.size(), contentLength, source, firmware); why != Refusal::None)
+    if (const Refusal why = refusal(bytes.size(), contentLength, source, firmware, leastBytes); why != Refusal::None)
         return describe(why);
     if (!writeWhole(path, bytes))
         return describe(Refusal::NotWritten);
     return describe(settle(path, bytes.size(), firmware));
 }
 
-Refusal keepRelease(http::Download& download, const QString& path, bool firmware)
+Refusal keepRelease(http::Download& download, const QString& path, bool firmware, qint64 leastBytes)
 {
     if (!download.wholeProven()) {
         download.discardFile();
         return Refusal::Unproven;
     }
-    if (const Refusal why = refusal(download.received(), download.contentLength(), download.finalUrl(), firmware);
+    if (const Refusal why =
+            refusal(download.received(), download.contentLength(), download.finalUrl(), firmware, leastBytes);
         why != Refusal::None) {
         download.discardFile();
         return why;

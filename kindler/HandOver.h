@@ -37,6 +37,7 @@ enum class Refusal {
     Unproven,        // nothing marked where the body ends (no length announced, not chunked)
     Empty,           // it holds no bytes
     NotWholeRecords, // a firmware file not made of whole records
+    Shorter,         // a program release shorter than its description's size can mean
     NotWritten,      // it could not be written whole
     NotReadBack,     // it doesn't read back at its size
     NotExecutable,   // an installer that could not be made executable
@@ -46,18 +47,20 @@ QString describe(Refusal refusal);
 
 // Checks a release the download completed into its temporary file and
 // gives it the path (what the download was sent to); an installer is made
-// executable by its owner. Refused, with no file left behind, when it came
-// over plain HTTP from another machine, when nothing marked where the body
-// ends (no length announced, not chunked: a connection dropped midway would
-// have looked like its end), when it is empty, or a firmware file not made
-// of whole records, or when it can't be written whole or read back. The
-// description's size is no part of it: publishers round it.
-Refusal keepRelease(http::Download& download, const QString& path, bool firmware);
+// executable by its owner. Refused, with no file left behind and an older
+// file at the path as it was, when it came over plain HTTP from another
+// machine, when nothing marked where the body ends (no length announced, not
+// chunked: a connection dropped midway would have looked like its end), when
+// it is empty, a firmware file not made of whole records, or fewer bytes
+// than leastBytes (a server in front of another can frame a body cut behind
+// it as whole; 0 checks nothing), or when it can't be written whole or read
+// back. A longer file than described is kept: publishers round the size.
+Refusal keepRelease(http::Download& download, const QString& path, bool firmware, qint64 leastBytes);
 // The same checks for a release held in memory, with the length the server
 // announced (-1: none; the framing is then taken as proven), written whole
 // or not at all. "" when it was kept; otherwise describe() of the refusal.
 QString keepRelease(const QByteArray& bytes, qint64 contentLength, const QUrl& source, const QString& path,
-                    bool firmware);
+                    bool firmware, qint64 leastBytes = 0);
 
 // Whether a file can be created at the path, and the system's reason when
 // not (a name too long, a folder in the way); nothing is left there.

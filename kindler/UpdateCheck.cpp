@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 
 namespace UpdateCheck {
@@ -238,6 +239,15 @@ qint64 expectedBytes(const Release& release)
     if (release.fields.size() < 5)
         return -1;
     return std::llround(leadingNumber(release.fields.at(4)) * 1024);
+}
+
+qint64 leastBytes(const Release& release, bool firmware)
+{
+    if (firmware || release.fields.size() < 5)
+        return 0;
+    const double least = std::ceil((leadingNumber(release.fields.at(4)) - 1) * 1000);
+    // A figure no file can reach still asks for more than any file holds.
+    return least > 0 ? qint64(std::min(least, 9.0e18)) : 0;
 }
 
 QString notesPath(const QString& folder, const QString& productName, const QString& version)

@@ -70,6 +70,12 @@ QString releaseNotes(const Release& release, bool firmware);
 // The size in bytes from field 4 (kilobytes), or -1 when there are fewer
 // than five fields.
 qint64 expectedBytes(const Release& release);
+// The fewest bytes a program release of the described size can hold:
+// (field 4 - 1) x 1,000, rounded up, since publishers count kilobytes of
+// 1,000 or of 1,024 bytes and round either way. 0, checking nothing, for
+// firmware (its field 4 is its notes), for fewer than five fields and for
+// no positive size.
+qint64 leastBytes(const Release& release, bool firmware);
 
 // Local files, in the folder given.
 QString notesPath(const QString& folder, const QString& productName, const QString& version);

@@ -388,8 +388,8 @@ void frm_Kindler::startDownload(const QString& url)
     downloader_->setStallTimeout(StallMs);
     // The release file goes to disk as it arrives, so its size never weighs
     // on memory, up to a cap no release comes near; the description's
-    // figure is rounded by its publisher and bounds nothing. Every text is
-    // small and read in memory.
+    // figure is rounded by its publisher and bounds nothing from above.
+    // Every text is small and read in memory.
     if (FileDownload) {
         downloader_->setLimit(ReleaseLimit);
         downloader_->setDeadline(FileDeadlineMs);
@@ -634,6 +634,7 @@ void frm_Kindler::ParseRelease(bool parse)
         row->setText(4, T(29));
         if (const qint64 bytes = UpdateCheck::expectedBytes(release); bytes >= 0)
             ExpectedBytes = qint32(std::clamp<qint64>(bytes, 0, std::numeric_limits<qint32>::max()));
+        leastBytes_ = UpdateCheck::leastBytes(release, firmware);
         const QString folder = downloadsFolder();
         NotesPath = UpdateCheck::notesPath(folder, ProductName, release.version());
         DownloadUrl = UpdateCheck::downloadUrl(ProductCode, release, firmware);
@@ -750,6 +751,8 @@ int frm_Kindler::refusalText(HandOver::Refusal refusal) const
         return firmware ? 52 : 54;
     case HandOver::Refusal::NotWholeRecords:
         return 52;
+    case HandOver::Refusal::Shorter:
+        return 57;
     case HandOver::Refusal::NotTrusted:
         return 55;
     case HandOver::Refusal::NotWritten:
@@ -768,7 +771,7 @@ void frm_Kindler::releaseArrived()
     const bool firmware = Kind != 0;
     // Nothing is closed or started unless the file is whole, came from where
     // it should and is kept as received.
-    refused_ = HandOver::keepRelease(*downloader_, DownloadPath, firmware);
+    refused_ = HandOver::keepRelease(*downloader_, DownloadPath, firmware, leastBytes_);
     if (refused_ != HandOver::Refusal::None) {
         showFailed();
         msgbox::MsgBox(T(refusalText(refused_)), msgbox::OKOnly | msgbox::Critical, T(10));

@@ -140,4 +140,6 @@ private:
     QString agreementText_;
     uint32_t sizeColour_ = 0;
     HandOver::Refusal refused_ = HandOver::Refusal::None;
+    // The fewest bytes the release described can hold; 0 checks nothing.
+    qint64 leastBytes_ = 0;
 };

@@ -318,33 +318,59 @@ TEST_F(HandOverTest, WithoutASizeTheWindowShowsWhatArrivedAndAFullBarOnceWhole)
     }
 }
 
-// The description's figure is the publisher's rounding (for firmware, the
-// notes read as a number): it feeds the percentage and the size cell and is
-// never a condition. A whole file is kept and handed on whatever the figure,
-// framed by its length or in chunks; the percentage never reads above 100,
-// the bar shows what the cell shows, and both are full once it is kept.
-TEST_F(HandOverTest, TheDescriptionsSizeIsShownNeverChecked)
+// The description's figure is the publisher's rounding, in kilobytes of
+// 1,000 or of 1,024 bytes either way (for firmware, the notes read as a
+// number): it feeds the percentage and the size cell, and a program release
+// is held to the least it can mean, (figure - 1) x 1,000 bytes. A server in
+// front of a backend frames a body the backend cut as whole (here the length
+// or the last chunk are right), so only that size catches it: nothing is
+// kept, an older file of the name stays as it was, Keelbook is not asked to
+// close and nothing starts. Every other file is kept and handed on, a longer
+// one too; a description without a size checks nothing, and a firmware
+// file keeps its own check alone. The percentage never reads above 100, and
+// both the cell and the bar are full once the file is kept.
+TEST_F(HandOverTest, AProgramReleaseShorterThanItsDescribedSizeIsRefused)
 {
     struct Case {
         const char* name;
         bool firmware;
         QByteArray description;
+        int bytes;
         HttpResponse::Failure framing;
+        bool kept;
         const char* percent;  // the last shown while it arrived
         const char* size;
     };
     using F = HttpResponse::Failure;
-    const QByteArray program(150000, 'i');
-    const QByteArray firmware(131 * 40, 'f');
+    const QByteArray program = "1.1.0|2026-12-01|rel110|notes|";
+    const QByteArray firmware = "1B.00|2026-12-01|fw1b|x|";
     const Case cases[] = {
-        {"146 KB, rounded down", false, "1.1.0|2026-12-01|rel110|notes|146", F::None, "100", "146 KB"},
-        {"147 KB, rounded up", false, "1.1.0|2026-12-01|rel110|notes|147", F::None, "99.6492346938776", "147 KB"},
-        {"150 KB, far off", false, "1.1.0|2026-12-01|rel110|notes|150", F::None, "97.65625", "150 KB"},
-        {"147 KB, chunked", false, "1.1.0|2026-12-01|rel110|notes|147", F::Chunked, "99.6492346938776", "147 KB"},
-        {"firmware notes beginning with a figure", true,
-         "1B.00|2026-12-01|fw1b|x|2 fixes for the ascent rate alarm", F::None, "100", "2 KB"},
-        {"firmware notes without one", true, "1B.00|2026-12-01|fw1b|x|Safer ascent", F::None, "", "5 KB"},
+        {"146 KB for 150,000, rounded down", false, program + "146", 150000, F::None, true, "100", "146 KB"},
+        {"147 KB for 150,000, rounded up", false, program + "147", 150000, F::None, true, "99.6492346938776",
+         "147 KB"},
+        {"150 KB for 150,000, counted in 1,000s", false, program + "150", 150000, F::None, true, "97.65625",
+         "150 KB"},
+        {"147 KB, chunked", false, program + "147", 150000, F::Chunked, true, "99.6492346938776", "147 KB"},
+        {"exactly the least of 150 KB", false, program + "150", 149000, F::None, true, "97.0052083333333",
+         "150 KB"},
+        {"exactly the least of 146.484375 KB", false, program + "146.484375", 145485, F::None, true, "96.99",
+         "146 KB"},
+        {"longer than described", false, program + "100", 150000, F::None, true, "100", "100 KB"},
+        {"no size field", false, "1.1.0|2026-12-01|rel110|notes", 1000, F::None, true, "", "0 KB"},
+        {"a size of 0", false, program + "0", 1000, F::None, true, "", "0 KB"},
+        {"a size that is no number", false, program + "large", 1000, F::None, true, "", "0 KB"},
+        {"a byte short of 150 KB, framed by its length", false, program + "150", 148999, F::None, false, nullptr,
+         "150 KB"},
+        {"two thirds of 150 KB, in whole chunks", false, program + "150", 100000, F::Chunked, false, nullptr,
+         "150 KB"},
+        {"a byte short of 146.484375 KB", false, program + "146.484375", 145484, F::None, false, nullptr, "146 KB"},
+        {"firmware notes beginning with a figure", true, firmware + "2 fixes for the ascent rate alarm", 131 * 40,
+         F::None, true, "100", "2 KB"},
+        {"firmware notes beginning with a larger figure", true, firmware + "9 fixes for the ascent rate alarm",
+         131 * 40, F::None, true, "56.8576388888889", "9 KB"},
+        {"firmware notes without one", true, firmware + "Safer ascent", 131 * 40, F::None, true, "", "5 KB"},
     };
+    const QByteArray older(200000, 'o');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::clearRecords();
@@ -355,7 +381,14 @@ TEST_F(HandOverTest, TheDescriptionsSizeIsShownNeverChecked)
             firmwareAgreement(caller, QStringLiteral("diver@example.org"), c.description);
         else
             programListPage(caller, c.description);
-        const QByteArray body = c.firmware ? firmware : program;
+        const QString path = rig.window->DownloadPath;
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(older), older.size());
+        }
+        const QStringList before = downloads();
+        const QByteArray body(c.bytes, c.firmware ? 'f' : 'i');
         rig.server.route(target, {200, body, c.framing});
         QString shown;
         QObject ctx;
@@ -367,18 +400,39 @@ TEST_F(HandOverTest, TheDescriptionsSizeIsShownNeverChecked)
             else
                 rig.window->cmdDownload_Click();
         }));
-        ASSERT_TRUE(rig.waitEnded());
-        EXPECT_EQ(shown, QLatin1String(c.percent));
-        EXPECT_EQ(Rig::boxes(), c.firmware ? QStringList{} : QStringList{QStringLiteral("Korvane Keelbook|") + T(23)});
+        QFile kept(path);
+        if (c.kept) {
+            ASSERT_TRUE(rig.waitEnded());
+            EXPECT_EQ(shown, QLatin1String(c.percent));
+            EXPECT_EQ(Rig::boxes(),
+                      c.firmware ? QStringList{} : QStringList{QStringLiteral("Korvane Keelbook|") + T(23)});
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(kept.readAll() == body) << "the file received, in place of the older one";
+            ASSERT_EQ(sys::started().size(), 1);
+            EXPECT_TRUE(caller.gone());
+            EXPECT_EQ(rig.window->listRows(),
+                      QStringList{rig.window->ProductName + QStringLiteral("\t100\t") + QLatin1String(c.size)});
+            EXPECT_EQ(rig.window->sizeColour(), HandOver::Green);
+        } else {
+            ASSERT_TRUE(testsupport::waitFor([&] { return !msgbox::asked().isEmpty() || rig.window->ended(); }));
+            EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(57)});
+            EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
+            EXPECT_EQ(rig.window->RetryCount, 0);
+            EXPECT_TRUE(sys::started().isEmpty()) << "the installer is not run";
+            EXPECT_TRUE(caller.running()) << "no close request";
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(kept.readAll() == older) << "the older file stays as it was";
+            EXPECT_EQ(downloads(), before) << "nothing left behind";
+            // Beside the message, the window agrees with it.
+            EXPECT_EQ(rig.window->ui->lbProgress->text(), T(10));
+            EXPECT_EQ(rig.window->ui->pBar->value(), 0);
+            EXPECT_EQ(rig.window->listRows(),
+                      QStringList{rig.window->ProductName + QStringLiteral("\t0\t") + QLatin1String(c.size)});
+            EXPECT_EQ(rig.window->sizeColour(), HandOver::Red);
+            screenshot(QStringLiteral("kindler-shorter-than-described"));
+        }
         EXPECT_EQ(requestsFor(target), 1);
-        const QString path = rig.window->DownloadPath;
-        EXPECT_EQ(QFileInfo(path).size(), body.size());
-        ASSERT_EQ(sys::started().size(), 1);
-        EXPECT_TRUE(caller.gone());
-        // Kept whole: all of it arrived, whatever the figure said.
-        EXPECT_EQ(rig.window->listRows(),
-                  QStringList{rig.window->ProductName + QStringLiteral("\t100\t") + QLatin1String(c.size)});
-        EXPECT_EQ(rig.window->sizeColour(), HandOver::Green);
+        kept.close();
         rig.window.reset();
         QFile::remove(path);
     }
