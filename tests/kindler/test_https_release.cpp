@@ -95,8 +95,8 @@ TEST(HttpsRelease, AWholeReleaseIsKeptAndACutOneRefusedWhateverTheServerOffers)
             EXPECT_TRUE(caller.gone());
         } else {
             EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(9)});
-            // Kindler's own count of its tries: Qt may send a request again
-            // by itself when a connection ends under it.
+            // Kindler's own count of its tries, whatever number of requests
+            // a try took.
             EXPECT_EQ(rig.window->RetryCount, 5) << "tried six times";
             EXPECT_GE(tls.requests().size(), 6);
             EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
@@ -104,7 +104,7 @@ TEST(HttpsRelease, AWholeReleaseIsKeptAndACutOneRefusedWhateverTheServerOffers)
             EXPECT_TRUE(caller.running()) << "no close request";
             EXPECT_FALSE(QFileInfo::exists(path)) << "nothing kept";
         }
-        // Whatever Qt had queued for the last reply is handled too.
+        // Whatever was queued for the last transfer is handled too.
         QTest::qWait(100);
         EXPECT_EQ(messages.containing(QStringLiteral("must only be called once")), QStringList{});
         rig.window.reset();

@@ -106,9 +106,9 @@ protected:
 } // namespace
 
 // Neither the description (four fields) nor the server gives the size, and
-// the body ends with its connection, orderly or by a reset: what arrived may
-// be any part of the release, so nothing is kept, closed or started, and
-// another try can't tell more. A body sent in chunks ends with a chunk of its
+// the body ends with its connection: closed in order, what arrived may be
+// any part of the release, so nothing is kept, closed or started, and
+// another try can't tell more; reset, it is a failed download. A body sent in chunks ends with a chunk of its
 // own and is proven whole; one cut before that chunk is a failed download.
 TEST_F(UnprovenReleaseTest, AReleaseOfASizeNobodyGaveIsNeverStartedOrHandedOn)
 {
@@ -122,9 +122,9 @@ TEST_F(UnprovenReleaseTest, AReleaseOfASizeNobodyGaveIsNeverStartedOrHandedOn)
     using F = HttpResponse::Failure;
     const Case cases[] = {
         {"program, no length, closed", false, F::NoLength, Outcome::Refused},
-        {"program, no length, reset", false, F::NoLengthReset, Outcome::Refused},
+        {"program, no length, reset", false, F::NoLengthReset, Outcome::Failed},
         {"firmware, no length, closed", true, F::NoLength, Outcome::Refused},
-        {"firmware, no length, reset", true, F::NoLengthReset, Outcome::Refused},
+        {"firmware, no length, reset", true, F::NoLengthReset, Outcome::Failed},
         {"program, chunked, closed before the last chunk", false, F::ChunkedCut, Outcome::Failed},
         {"program, chunked, reset before the last chunk", false, F::ChunkedReset, Outcome::Failed},
         {"firmware, chunked, reset before the last chunk", true, F::ChunkedReset, Outcome::Failed},
@@ -158,8 +158,8 @@ TEST_F(UnprovenReleaseTest, AReleaseOfASizeNobodyGaveIsNeverStartedOrHandedOn)
         } else {
             ASSERT_TRUE(waitForBox());
             EXPECT_EQ(Rig::boxes(), QStringList{T(10) + QLatin1Char('|') + T(c.outcome == Outcome::Refused ? 51 : 9)});
-            // Kindler's own count of its tries: Qt may send a request again
-            // by itself when a connection ends under it.
+            // Kindler's own count of its tries, whatever number of requests
+            // a try took.
             EXPECT_EQ(rig.window->RetryCount, c.outcome == Outcome::Refused ? 0 : 5);
             EXPECT_GE(requestsFor(target), c.outcome == Outcome::Refused ? 1 : 6);
             EXPECT_FALSE(rig.window->ended()) << "the diver ends it";
