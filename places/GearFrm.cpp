@@ -7,6 +7,7 @@
 #include "logdb/MDI_Module.h"
 #include "logdb/MainWindowServices.h"
 #include "logdb/RowValues.h"
+#include "places/NumberBox.h"
 #include "platform/commandbar/CheckList.h"
 #include "platform/msgbox/MsgBox.h"
 
@@ -57,6 +58,16 @@ QString choiceValue(const QString& text)
     return text;
 }
 
+// What a weight box shows of its stored pounds: to the tenth a diver weighs
+// a belt by, as the cylinder and location boxes round their conversions.
+QString weightText(const dao::Variant& pounds)
+{
+    if (pounds.isNull())
+        return QString();
+    const float shown = UnitSystem == 1 ? pounds.toFloat() : Global_Functions::LbToKg(pounds);
+    return Global_Functions::shownNumber(shown, QStringLiteral("##0.#"));
+}
+
 } // namespace
 
 GearFrm::GearFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::GearFrm>())
@@ -93,6 +104,7 @@ void GearFrm::buildControls()
     for (int i = 0; i < 3; ++i) {
         Text1[i] = new QLineEdit(ui->BodyFra);
         Text1[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
+        numberBox::takeOnlyNumbers(Text1[i]);
         connect(Text1[i], &QLineEdit::textEdited, this, [this, i] {
             changed_ = true;
             weightTouched_[i] = true;
@@ -282,14 +294,8 @@ void GearFrm::InitGearInfo()
         }
     }
     for (int i = 0; i < 3; ++i) {
-        const dao::Variant w = diveValue(S(kWeightColumns[i]));
-        if (w.isNull())
-            continue;
         const QSignalBlocker block(Text1[i]);
-        // Shown to the tenth a diver weighs a belt by, as the cylinder and
-        // location boxes round their conversions.
-        const float shown = UnitSystem == 1 ? w.toFloat() : Global_Functions::LbToKg(w);
-        Text1[i]->setText(Global_Functions::shownNumber(shown, QStringLiteral("##0.#")));
+        Text1[i]->setText(weightText(diveValue(S(kWeightColumns[i]))));
     }
     try {
         LoadAccessoryInfo();
@@ -407,6 +413,16 @@ void GearFrm::UpdateGearInfo()
     } catch (const dao::DaoError&) {
         msgbox::MsgBox(GetText(173), msgbox::Critical, GetText(280));
         return;
+    }
+    // A weight typed in shows what the log now holds, as the next load
+    // would (a negative one, which is not stored, the weight kept), and is
+    // no longer typed in: the next save leaves it alone.
+    for (int i = 0; i < 3; ++i) {
+        if (!weightTouched_[i])
+            continue;
+        const QSignalBlocker block(Text1[i]);
+        Text1[i]->setText(weightText(diveValue(S(kWeightColumns[i]))));
+        weightTouched_[i] = false;
     }
     EnableEdit();
 }

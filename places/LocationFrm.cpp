@@ -13,6 +13,7 @@
 #include "logdb/ReferenceCountries.h"
 #include "logdb/RowValues.h"
 #include "places/LocationLogic.h"
+#include "places/NumberBox.h"
 #include "platform/commandbar/CheckList.h"
 #include "platform/msgbox/MsgBox.h"
 #include "ui_LocationFrm.h"
@@ -104,6 +105,16 @@ QString temperatureText(const dao::Variant& stored)
     return Global_Functions::shownNumber(Global_Functions::FahrenheitToCelsius(stored.toFloat()), QStringLiteral("###.0"));
 }
 
+// What number box i shows of its stored value.
+QString numberText(int i, const dao::Variant& stored)
+{
+    if (isLength(i))
+        return lengthText(stored);
+    if (isTemperature(i))
+        return temperatureText(stored);
+    return stored.isNull() ? QString() : Global_Functions::detail::runtimeNumberText(stored, QLocale().decimalPoint());
+}
+
 } // namespace
 
 LocationFrm::LocationFrm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LocationFrm>())
@@ -151,8 +162,10 @@ void LocationFrm::buildControls()
         SiteTxt[i] = box(QStringLiteral("SiteTxt_%1").arg(i));
     for (int i = 0; i < 9; ++i)
         Combo[i] = combo(QStringLiteral("Combo_%1").arg(i));
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         Text4[i] = box(QStringLiteral("Text4_%1").arg(i));
+        numberBox::takeOnlyNumbers(Text4[i]);
+    }
     for (int i = 0; i < 10; ++i) {
         Units_Opt[i] = new QComboBox(ui->BodyFra);
         Units_Opt[i]->setObjectName(QStringLiteral("Units_Opt_%1").arg(i));
@@ -476,15 +489,7 @@ void LocationFrm::LOCATION_Load_LocationInfo()
     }
     for (int i = 0; i < 10; ++i) {
         const QSignalBlocker block(Text4[i]);
-        const dao::Variant v = diveValue(kTextColumns[i]);
-        if (isLength(i))
-            Text4[i]->setText(lengthText(v));
-        else if (isTemperature(i))
-            Text4[i]->setText(temperatureText(v));
-        else
-            Text4[i]->setText(v.isNull() ? QString()
-                                         : Global_Functions::detail::runtimeNumberText(
-                                               v, QLocale().decimalPoint()));
+        Text4[i]->setText(numberText(i, diveValue(kTextColumns[i])));
     }
     for (QComboBox* u : Units_Opt) {
         const QSignalBlocker block(u);
@@ -648,10 +653,13 @@ void LocationFrm::LOCATION_Update_LocationData()
         } else if (i == 5) {
             set(kTextColumns[i], static_cast<float>(typed));
         } else {
-            // An emptied box means no temperature, which the log keeps as 0.
-            // A metric figure is stored so that it shows again as typed.
-            const dao::Variant f = text.trimmed().isEmpty() ? dao::Variant(0)
-                                                             : dao::Variant(keptAsTyped::temperatureF(typed, UnitSystem));
+            // An emptied box means no temperature, which the log keeps as 0;
+            // so does a box left with a lone sign or point, never 0 C read
+            // as 32 F. A metric figure is stored so that it shows again as
+            // typed.
+            const dao::Variant f = !numberBox::holdsNumber(text)
+                                       ? dao::Variant(0)
+                                       : dao::Variant(keptAsTyped::temperatureF(typed, UnitSystem));
             set(kTextColumns[i], f);
             if (i == 4)
                 set("TEMP", f);
@@ -681,6 +689,17 @@ void LocationFrm::LOCATION_Update_LocationData()
         tx.commit();
     } catch (const dao::DaoError&) {
         msgbox::MsgBox(GetText(173), msgbox::Critical, GetText(280));
+        return;
+    }
+    // A box typed in shows what the log now holds, as the next load would
+    // ("1 2" as 12, an emptied temperature as 0), and is no longer typed in:
+    // the next save leaves it alone.
+    for (int i = 0; i < 10; ++i) {
+        if (!textTouched_[i])
+            continue;
+        const QSignalBlocker block(Text4[i]);
+        Text4[i]->setText(numberText(i, diveValue(kTextColumns[i])));
+        textTouched_[i] = false;
     }
 }
 

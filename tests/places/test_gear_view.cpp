@@ -106,7 +106,7 @@ TEST_F(GearView, TypedWeightsStoreInPoundsAndCopyIntoTheSet)
     };
     const Case cases[] = {
         {"en_US", "Imperial", "2.5", 2.5},   {"de_DE", "Imperial", "2,5", 2.5}, {"en_US", "Imperial", "1 2", 12},
-        {"de_DE", "Metric", "10", 22.046},   {"en_US", "Imperial", "-3", 10},   {"en_US", "Imperial", "abc", 0},
+        {"de_DE", "Metric", "10", 22.046},   {"en_US", "Imperial", "-3", 10},   {"en_US", "Imperial", "7abc", 7},
         {"en_US", "Imperial", "", 0},
     };
     for (const Case& c : cases) {

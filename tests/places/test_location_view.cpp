@@ -142,7 +142,7 @@ TEST_F(LocationView, TypedValuesStoreInTheLogsUnits)
         {"en_US", "Imperial", 4, "", "MINIMUM", 0},
         {"en_US", "Metric", 4, "", "TEMP", 0},
         {"en_US", "Metric", 5, "1.5", "CURRENT_FT", 1.5},
-        {"de_DE", "Imperial", 7, "abc", "SWELL_FT", 0},        // letters
+        {"de_DE", "Imperial", 6, "abc", "SURGE_FT", 3.3},      // letters: refused, kept
         {"en_US", "Imperial", 9, "4", "TIDE_FT", 4},           // over Null
     };
     for (const Case& c : cases) {
