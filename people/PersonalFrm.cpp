@@ -70,6 +70,9 @@ void PersonalFrm::Form_Load()
 
 void PersonalFrm::Form_Unload()
 {
+    // What the grid reports from here on comes too late: leaving checks the
+    // base once, and a second refusal would stand beside that one.
+    leaving_ = true;
     // The cards are written before the view goes, as when the panel closes.
     if (panel_) {
         ui->PInfo->closeDropDown();
@@ -187,7 +190,7 @@ void PersonalFrm::baseRefused(bool select)
 
 void PersonalFrm::PInfo_ItemChange(const QString& key)
 {
-    if (!isBase(key))
+    if (leaving_ || !isBase(key))
         return;
     if (ui->PInfo->item(kBase).text().isEmpty())
         baseRefused(true);
@@ -195,7 +198,7 @@ void PersonalFrm::PInfo_ItemChange(const QString& key)
 
 void PersonalFrm::PInfo_KeyUp()
 {
-    if (!isBase(ui->PInfo->currentKey()))
+    if (leaving_ || !isBase(ui->PInfo->currentKey()))
         return;
     const QString text = ui->PInfo->item(kBase).text();
     if (text.isEmpty())

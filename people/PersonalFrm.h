@@ -71,4 +71,6 @@ private:
     std::unique_ptr<Ui::PersonalFrm> ui;
     std::optional<long long> ownerId_;
     LicensesFrm* panel_ = nullptr;
+    // Set once the view is being left: the base has had its one check then.
+    bool leaving_ = false;
 };

@@ -417,7 +417,18 @@ void PropertyGrid::raiseChanged(const QString& key)
 {
     // Raised once the editor has closed: a handler that puts up a message
     // box must not pull the focus from an editor that is still committing.
-    QMetaObject::invokeMethod(this, [this, key] { emit itemChanged(key); }, Qt::QueuedConnection);
+    // The window system may deliver more before then: the press that took
+    // the focus comes with its release, whose click may leave the view and
+    // ask its own question; this change then waits inside that question's
+    // event loop. It counts as closed by that question: raised there, its
+    // handler's message would stand on top of it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, key] {
+            if (!focusGoesElsewhere())
+                emit itemChanged(key);
+        },
+        Qt::QueuedConnection);
 }
 
 bool PropertyGrid::focusGoesElsewhere() const

@@ -21,7 +21,9 @@
 // whichever way the window system moves the focus: a modal box or pop-up of
 // the program's that is open counts as that window, and a box closed while
 // no window is active waits until one is: this grid's window raises the
-// change then, any other raises nothing.
+// change then, any other raises nothing. So does a question that comes up
+// after the box closed and before the change is raised (a click that took
+// the focus from the box and then asks it).
 // A handler may delete the grid (with its view) from within a message box's
 // event loop; the grid then does nothing more with the key or click that
 // raised it.

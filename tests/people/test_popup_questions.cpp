@@ -8,6 +8,7 @@
 // real close request as Kindler sends it.
 #include "platform/system/CloseRequest.h"
 #include "tests/people/PeopleFixture.h"
+#include "tests/support/RealMessageBoxes.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/Wait.h"
 #include "tests/support/WheelNotch.h"
@@ -17,6 +18,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -140,6 +142,86 @@ TEST_F(QuestionsOverAnEdit, AnEmptiedBaseIsRefusedOnceWhateverQuestionClosesItsB
             EXPECT_EQ(Prompts(), QStringList({refused}));
             EXPECT_EQ(BaseLTDN, 1);
         }
+    }
+}
+
+// The diver empties the base lifetime number in its box and, with the box
+// still open, clicks the navigation bar's Dive item. Leaving the view refuses
+// the emptied base once, in a real message box, whatever order the window
+// system brings the box's closing, the change it raises and the click in:
+// the press that takes the focus delivered with its release before the
+// change (as an X11 desktop under a window manager does), the change raised
+// between press and release, the view left while the box is still open, the
+// window deactivated first, and a change that waits for a window to become
+// active and gets the main window back only while the refusal shows.
+TEST_F(QuestionsOverAnEdit, AnEmptiedBaseLeftByTheNavigationBarIsRefusedOnce)
+{
+    enum class Order { ClickWithItsRelease, ChangeBetweenPressAndRelease, ViewLeftFirst, Deactivated, FocusBackLate };
+    const struct {
+        const char* name;
+        Order order;
+    } cases[] = {
+        {"the press takes the focus and comes with its release", Order::ClickWithItsRelease},
+        {"the change is raised between the press and the release", Order::ChangeBetweenPressAndRelease},
+        {"the view is left with the box open", Order::ViewLeftFirst},
+        {"the window is deactivated before the click", Order::Deactivated},
+        {"no window is active until the refusal shows", Order::FocusBackLate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        PersonalFrm* v = StartPersonal();
+        ASSERT_NE(v, nullptr);
+        QApplication::setActiveWindow(window.get());
+        QLineEdit* editor = OpenEditor(v->PInfo(), QStringLiteral("BLTN"));
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        ASSERT_EQ(v->PInfo()->item(QStringLiteral("BLTN")).text(), QString());
+
+        QListWidget* nav = window->SmartBar()->listWidget();
+        const auto dive = nav->findItems(QStringLiteral("Dive"), Qt::MatchExactly);
+        ASSERT_EQ(dive.size(), 1);
+        const QPoint at = nav->visualItemRect(dive.first()).center();
+
+        testsupport::RealMessageBoxes boxes;
+        if (c.order == Order::FocusBackLate) {
+            // The window system gives the main window the focus back while
+            // the refusal shows, not the refusal.
+            boxes.whileShown = [this](QMessageBox*) { QApplication::setActiveWindow(window.get()); };
+        }
+        switch (c.order) {
+        case Order::ClickWithItsRelease:
+            QTest::mouseClick(nav->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            break;
+        case Order::ChangeBetweenPressAndRelease:
+            QTest::mousePress(nav->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            ASSERT_FALSE(editor->isVisible());
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+            QTest::mouseRelease(nav->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            break;
+        case Order::ViewLeftFirst:
+            Click(QStringLiteral("Dive"));
+            break;
+        case Order::Deactivated:
+        case Order::FocusBackLate:
+            QApplication::setActiveWindow(nullptr);
+            ASSERT_FALSE(editor->isVisible());
+            QTest::mouseClick(nav->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            break;
+        }
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QApplication::setActiveWindow(window.get());
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+
+        EXPECT_EQ(boxes.shown, QStringList{T(709)});
+        EXPECT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+        EXPECT_EQ(BaseLTDN, 1);
+        EXPECT_EQ(BaseLTDNSaved, 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT MIN(LIFETIMEDIVENO) FROM DIVEDATA")), 1);
     }
 }
 

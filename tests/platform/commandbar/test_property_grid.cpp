@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -399,6 +401,44 @@ TEST(PropertyGrid, AnEditClosedWithNoWindowActiveCountsWhereTheFocusLands)
         EXPECT_EQ(grid.item("NAME").text(), "Bob");
         EXPECT_EQ(rowOf(grid, "NAME")->text(1), "Bob");
     }
+}
+
+// A click elsewhere in the window takes the focus from the edit box on its
+// press, and its release may ask a question before the change the closing
+// box raised has gone out (a window system delivers the press with its
+// release). The change then counts as closed by that question: raised
+// nothing, the row keeps the text.
+TEST(PropertyGrid, AnEditClosedByAClickThatAsksAQuestionRaisesNothing)
+{
+    QWidget window;
+    auto* grid = new PropertyGrid(&window);
+    auto* button = new QPushButton("Dive", &window);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(button);
+    column->addWidget(grid);
+    build(*grid);
+    ASSERT_TRUE(cbtest::showAndWait(window));
+    QApplication::setActiveWindow(&window);
+    grid->item("NAME").setValue("Ann");
+    QSignalSpy changes(grid, &PropertyGrid::itemChanged);
+    int asked = 0;
+    QObject::connect(button, &QPushButton::clicked, &window, [&] {
+        QDialog box(&window);
+        execAnsweredOnceFocused(box);
+        ++asked;
+        EXPECT_EQ(changes.count(), 0) << "raised while the question was open";
+    });
+    QLineEdit* editor = openEditor(*grid, "NAME");
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Bob");
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    cbtest::settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(grid->item("NAME").text(), "Bob");
+    EXPECT_EQ(rowOf(*grid, "NAME")->text(1), "Bob");
 }
 
 TEST(PropertyGrid, OnlyTextRowsOpenAnEditBox)
