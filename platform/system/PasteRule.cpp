@@ -1,5 +1,7 @@
 #include "platform/system/PasteRule.h"
 
+#include "platform/system/ApplicationRule.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
@@ -7,7 +9,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextEdit>
 
 namespace sys {
@@ -112,27 +113,16 @@ private:
     }
 };
 
-QPointer<PasteRule>& installed()
-{
-    static QPointer<PasteRule> rule;
-    return rule;
-}
-
 } // namespace
 
 void installPasteRule()
 {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || installed())
-        return;
-    auto* rule = new PasteRule(app);
-    installed() = rule;
-    app->installEventFilter(rule);
+    detail::installApplicationRule<PasteRule>();
 }
 
 bool pasteRuleInstalled()
 {
-    return !installed().isNull();
+    return detail::applicationRuleInstalled<PasteRule>();
 }
 
 } // namespace sys

@@ -1,5 +1,7 @@
 #include "platform/system/WheelRule.h"
 
+#include "platform/system/ApplicationRule.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -162,12 +164,6 @@ private:
     }
 };
 
-QPointer<WheelRule>& installed()
-{
-    static QPointer<WheelRule> rule;
-    return rule;
-}
-
 } // namespace
 
 bool isWheelBox(const QWidget* widget)
@@ -177,12 +173,8 @@ bool isWheelBox(const QWidget* widget)
 
 void installWheelRule()
 {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || installed())
+    if (!detail::installApplicationRule<WheelRule>())
         return;
-    auto* rule = new WheelRule(app);
-    installed() = rule;
-    app->installEventFilter(rule);
     // Boxes already polished see no Polish event again.
     for (QWidget* w : QApplication::allWidgets())
         if (isWheelBox(w))
@@ -191,7 +183,7 @@ void installWheelRule()
 
 bool wheelRuleInstalled()
 {
-    return !installed().isNull();
+    return detail::applicationRuleInstalled<WheelRule>();
 }
 
 } // namespace sys
