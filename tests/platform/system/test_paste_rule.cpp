@@ -4,6 +4,7 @@
 // every key the platform binds to Paste.
 #include "platform/system/PasteRule.h"
 #include "tests/support/Paste.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,11 +12,15 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using testsupport::boxText;
@@ -231,6 +236,91 @@ TEST_F(PasteRuleTest, AMiddleClickPastesOnlyWhatIsSelected)
             QWidget* viewport = testsupport::viewportOf(form.box());
             QTest::mouseClick(viewport, Qt::MiddleButton, Qt::NoModifier,
                               QPoint(viewport->width() - 2, viewport->height() - 2));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxText(form.box()), QStringLiteral("a few words selected"));
+        }
+    }
+}
+
+// Ctrl+Shift+Insert pastes the selection on X11, not the clipboard: with
+// text on the clipboard and nothing selected, Qt's box pastes from a
+// selection nobody owns and ends the program; the rule must judge the
+// selection there. Offscreen has no selection and binds no Paste to
+// Ctrl+Shift+Insert, so the checks run on a real X display: this program
+// runs itself again on a private X server of its own (Xvfb), and there the
+// checks run directly.
+TEST_F(PasteRuleTest, CtrlShiftInsertOnX11PastesOnlyWhatIsSelected)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        // The server takes the first free display itself and tells which.
+        QProcess server;
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("640x480x24")});
+        const auto stop = qScopeGuard([&] {
+            server.terminate();
+            if (!server.waitForFinished(10000))
+                server.kill();
+        });
+        const int patience = int(60000 * testsupport::kbWaitScale());
+        ASSERT_TRUE(server.waitForStarted(patience));
+        QByteArray display;
+        while (!display.endsWith('\n') && server.waitForReadyRead(patience))
+            display += server.readAllStandardOutput();
+        bool numbered = false;
+        display.trimmed().toInt(&numbered);
+        ASSERT_TRUE(numbered) << "no display from Xvfb: " << display.toStdString();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("XAUTHORITY"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2")
+                         .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()))});
+        ASSERT_TRUE(child.waitForStarted(patience));
+        ASSERT_TRUE(child.waitForFinished(patience));
+        const std::string out = QString::fromLocal8Bit(child.readAll()).toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
+        EXPECT_EQ(child.exitCode(), 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_TRUE(clipboard->supportsSelection());
+    const PasteKey ctrlShiftInsert {Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier};
+    const QList<PasteKey> keys = pasteKeys();
+    ASSERT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const PasteKey& k) {
+        return k.key == ctrlShiftInsert.key && k.modifiers == ctrlShiftInsert.modifiers;
+    })) << "Ctrl+Shift+Insert pastes on X11";
+    for (const BoxCase& c : kBoxes) {
+        SCOPED_TRACE(c.name);
+        {
+            // Text copied, nothing selected: nothing to paste.
+            Form form(c.make());
+            offer(textToPaste(QStringLiteral(" copied")), QClipboard::Clipboard);
+            clipboard->clear(QClipboard::Selection);
+            QTest::keyClick(form.box(), ctrlShiftInsert.key, ctrlShiftInsert.modifiers);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxText(form.box()), QStringLiteral("a few words"));
+            // The clipboard's text goes in by the keys that paste it.
+            QTest::keyClick(form.box(), Qt::Key_Insert, Qt::ShiftModifier);
+            EXPECT_EQ(boxText(form.box()), QStringLiteral("a few words copied"));
+        }
+        {
+            // Text selected, nothing copied: the selection goes in.
+            Form form(c.make());
+            offer(new QMimeData, QClipboard::Clipboard);
+            offer(textToPaste(QStringLiteral(" selected")), QClipboard::Selection);
+            QTest::keyClick(form.box(), ctrlShiftInsert.key, ctrlShiftInsert.modifiers);
             QCoreApplication::processEvents();
             EXPECT_EQ(boxText(form.box()), QStringLiteral("a few words selected"));
         }
