@@ -11,6 +11,7 @@
 #include "platform/commandbar/PropertyGrid.h"
 #include "tests/shell/ShellFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -46,15 +47,38 @@ protected:
     }
     PersonalFrm* Personal() { return dynamic_cast<PersonalFrm*>(window->viewForm(View::Personal)); }
 
+    // A log of `dives` dives with the persons `persons` inserts and one card
+    // of the owner's dated 2009/07/14, in metric units, the main window
+    // shown and active.
+    void StartShownWithACard(int dives, const QString& persons)
+    {
+        StartWith(dives, [&persons](dao::Database& db) {
+            Exec(db, persons);
+            Exec(db,
+                 QStringLiteral("INSERT INTO LICENSES (ID, USERID, DATES, LEVELS, AGENCY, CERTNO, INSTRUCTOR) "
+                                "VALUES (1, 0, '2009/07/14', 'Open Water', 'AA', '11', 'Kim')"));
+        });
+        UnitSystem = 0;
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QApplication::setActiveWindow(window.get());
+    }
+
+    // The tree row of a grid's row, found by its caption; nullptr for none.
+    static QTreeWidgetItem* RowOf(commandbar::PropertyGrid* grid, const QString& key)
+    {
+        const QString caption = QString(grid->item(key).caption()).remove(QLatin1Char('\t'));
+        for (QTreeWidgetItemIterator it(grid->treeWidget()); *it; ++it)
+            if ((*it)->text(0) == caption)
+                return *it;
+        return nullptr;
+    }
+
     // Opens a text row's edit box with the mouse, as a double click on its value does.
     static QLineEdit* OpenEditor(commandbar::PropertyGrid* grid, const QString& key)
     {
         QTreeWidget* tree = grid->treeWidget();
-        const QString caption = QString(grid->item(key).caption()).remove(QLatin1Char('\t'));
-        QTreeWidgetItem* row = nullptr;
-        for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
-            if ((*it)->text(0) == caption)
-                row = *it;
+        QTreeWidgetItem* row = RowOf(grid, key);
         if (!row)
             return nullptr;
         const QPoint at = tree->visualRect(tree->indexFromItem(row, 1)).center();

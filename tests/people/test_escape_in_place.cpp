@@ -23,31 +23,11 @@ namespace {
 
 class EscapeInPlace : public PeopleTest {
 protected:
-    void StartShown()
-    {
-        StartWith(3, [](dao::Database& db) {
-            Exec(db,
-                 QStringLiteral("INSERT INTO USERINFO (USERID, NAME, ADDRESS2, USERTYPE) VALUES "
-                                "(1, 'Ana', 'Harbour Lane', 1), (5, 'Bea', 'Pier Road', 4)"));
-            Exec(db,
-                 QStringLiteral("INSERT INTO LICENSES (ID, USERID, DATES, LEVELS, AGENCY, CERTNO, INSTRUCTOR) "
-                                "VALUES (1, 0, '2009/07/14', 'Open Water', 'AA', '11', 'Kim')"));
-        });
-        UnitSystem = 0;
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QApplication::setActiveWindow(window.get());
-    }
-
     // The row's caption clicked, then F2: the box opens on its value.
     static QLineEdit* F2OnRow(commandbar::PropertyGrid* grid, const QString& key)
     {
         QTreeWidget* tree = grid->treeWidget();
-        const QString caption = QString(grid->item(key).caption()).remove(QLatin1Char('\t'));
-        QTreeWidgetItem* row = nullptr;
-        for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
-            if ((*it)->text(0) == caption)
-                row = *it;
+        QTreeWidgetItem* row = RowOf(grid, key);
         if (!row)
             return nullptr;
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -127,7 +107,8 @@ TEST_F(EscapeInPlace, NothingTypedBeforeEscapeIsKeptInAnyGridOrList)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        StartShown();
+        StartShownWithACard(3, QStringLiteral("INSERT INTO USERINFO (USERID, NAME, ADDRESS2, USERTYPE) VALUES "
+                                              "(1, 'Ana', 'Harbour Lane', 1), (5, 'Bea', 'Pier Road', 4)"));
         msgbox::clear();
         const QString key = QString::fromLatin1(c.key);
         commandbar::PropertyGrid* grid = nullptr;

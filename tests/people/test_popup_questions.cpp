@@ -294,16 +294,7 @@ TEST_F(QuestionsOverAnEdit, AViewLeftUnderItsRefusalIsNotUsedOnceGone)
 // writes what stands in any other box of the panel.
 TEST_F(QuestionsOverAnEdit, ACloseRequestWithTheCalendarOpenKeepsThePickedDate)
 {
-    StartWith(1, [](dao::Database& db) {
-        Exec(db, QStringLiteral("INSERT INTO USERINFO (NAME, USERTYPE) VALUES ('Ana', 1)"));
-        Exec(db,
-             QStringLiteral("INSERT INTO LICENSES (ID, USERID, DATES, LEVELS, AGENCY, CERTNO, INSTRUCTOR) "
-                            "VALUES (1, 0, '2009/07/14', 'Open Water', 'AA', '11', 'Kim')"));
-    });
-    UnitSystem = 0;
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QApplication::setActiveWindow(window.get());
+    StartShownWithACard(1, QStringLiteral("INSERT INTO USERINFO (NAME, USERTYPE) VALUES ('Ana', 1)"));
     Click(QStringLiteral("Personal"));
     PersonalFrm* v = Personal();
     ASSERT_NE(v, nullptr);
@@ -311,11 +302,7 @@ TEST_F(QuestionsOverAnEdit, ACloseRequestWithTheCalendarOpenKeepsThePickedDate)
     // The panel, as a click on the certification row's value opens it.
     commandbar::PropertyGrid* grid = v->PInfo();
     QTreeWidget* rows = grid->treeWidget();
-    const QString caption = QString(grid->item(QStringLiteral("LICENSES")).caption()).remove(QLatin1Char('\t'));
-    QTreeWidgetItem* row = nullptr;
-    for (QTreeWidgetItemIterator it(rows); *it && !row; ++it)
-        if ((*it)->text(0) == caption)
-            row = *it;
+    QTreeWidgetItem* row = RowOf(grid, QStringLiteral("LICENSES"));
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
                       rows->visualRect(rows->indexFromItem(row, 1)).center());

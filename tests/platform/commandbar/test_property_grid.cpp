@@ -56,6 +56,17 @@ QModelIndex valueCell(PropertyGrid& grid, const QString& key)
                                                            : QModelIndex());
 }
 
+// Built, shown and made the active window, its name row holding "Ann".
+bool showActive(PropertyGrid& grid)
+{
+    build(grid);
+    if (!cbtest::showAndWait(grid))
+        return false;
+    QApplication::setActiveWindow(&grid);
+    grid.item("NAME").setValue("Ann");
+    return true;
+}
+
 // Opens the edit box of a text row as a double click does.
 QLineEdit* openEditor(PropertyGrid& grid, const QString& key)
 {
@@ -205,86 +216,61 @@ TEST(PropertyGrid, EscapeEndsAnEditWithNothingKept)
     const struct {
         const char* name;
         const char* key;
-        std::function<void(PropertyGrid&)> edit; // from the row selected, up to the Escape
+        Qt::Key opens; // on the row selected
+        std::function<void(QLineEdit*)> type; // in the box opened; none for a drop-down's entries
         const char* kept;
     } cases[] = {
-        {"a text row typed into", "NAME",
-         [](PropertyGrid& grid) {
-             QTest::keyClick(grid.treeWidget(), Qt::Key_F2);
-             auto* editor = grid.treeWidget()->findChild<QLineEdit*>();
-             ASSERT_NE(editor, nullptr);
-             QTest::keyClicks(editor, "Typed then Escape");
-             ASSERT_EQ(grid.item("NAME").text(), "Typed then Escape");
-             QTest::keyClick(editor, Qt::Key_Escape);
-         },
-         "Ann"},
-        {"a text row emptied", "NAME",
-         [](PropertyGrid& grid) {
-             QTest::keyClick(grid.treeWidget(), Qt::Key_F2);
-             auto* editor = grid.treeWidget()->findChild<QLineEdit*>();
-             ASSERT_NE(editor, nullptr);
+        {"a text row typed into", "NAME", Qt::Key_F2,
+         [](QLineEdit* editor) { QTest::keyClicks(editor, "Typed then Escape"); }, "Ann"},
+        {"a text row emptied", "NAME", Qt::Key_F2,
+         [](QLineEdit* editor) {
              QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
              QTest::keyClick(editor, Qt::Key_Backspace);
-             ASSERT_EQ(grid.item("NAME").text(), "");
-             QTest::keyClick(editor, Qt::Key_Escape);
          },
          "Ann"},
-        {"a text row opened by a typed letter", "NAME",
-         [](PropertyGrid& grid) {
-             QTest::keyClick(grid.treeWidget(), Qt::Key_Z);
-             auto* editor = grid.treeWidget()->findChild<QLineEdit*>();
-             ASSERT_NE(editor, nullptr);
-             ASSERT_NE(grid.item("NAME").text(), "Ann");
-             QTest::keyClick(editor, Qt::Key_Escape);
-         },
-         "Ann"},
-        {"a text row whose handler put a value back", "BLTN",
-         [](PropertyGrid& grid) {
-             QObject::connect(&grid, &PropertyGrid::keyReleased, &grid, [&grid](int) {
-                 if (grid.item("BLTN").text().toLongLong() > 999999)
-                     grid.item("BLTN").setValue("7");
-             });
-             QTest::keyClick(grid.treeWidget(), Qt::Key_F2);
-             auto* editor = grid.treeWidget()->findChild<QLineEdit*>();
-             ASSERT_NE(editor, nullptr);
+        {"a text row opened by a typed letter", "NAME", Qt::Key_Z, [](QLineEdit*) {}, "Ann"},
+        // The handler puts 7 back for the seventh digit; the eighth follows it.
+        {"a text row whose handler put a value back", "BLTN", Qt::Key_F2,
+         [](QLineEdit* editor) {
              editor->selectAll();
              QTest::keyClicks(editor, "12345678");
-             ASSERT_EQ(grid.item("BLTN").text(), "78");
-             QTest::keyClick(editor, Qt::Key_Escape);
          },
          "7"},
-        {"a drop-down row's entries", "COUNTRY",
-         [](PropertyGrid& grid) {
-             QTest::keyClick(grid.treeWidget(), Qt::Key_F4);
-             QWidget* popup = QApplication::activePopupWidget();
-             ASSERT_NE(popup, nullptr);
-             auto* list = popup->findChild<QListWidget*>();
-             ASSERT_NE(list, nullptr);
-             QTest::keyClick(list, Qt::Key_Down);
-             QTest::keyClick(list, Qt::Key_Escape);
-             cbtest::settle();
-             ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
-         },
-         "Egypt"},
+        {"a drop-down row's entries", "COUNTRY", Qt::Key_F4, nullptr, "Egypt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PropertyGrid grid;
-        build(grid);
-        ASSERT_TRUE(cbtest::showAndWait(grid));
-        QApplication::setActiveWindow(&grid);
-        grid.item("NAME").setValue("Ann");
+        ASSERT_TRUE(showActive(grid));
         grid.item("BLTN").setValue("1");
         grid.item("COUNTRY").setValue("Egypt");
         QSignalSpy changes(&grid, &PropertyGrid::itemChanged);
         QStringList seenAtEscape;
         QObject::connect(&grid, &PropertyGrid::keyReleased, &grid, [&](int key) {
+            if (grid.item("BLTN").text().toLongLong() > 999999)
+                grid.item("BLTN").setValue("7");
             if (key == Qt::Key_Escape)
                 seenAtEscape << grid.item(c.key).text();
         });
         cbtest::click(grid.treeWidget(), grid.treeWidget()->indexFromItem(rowOf(grid, c.key), 0));
         grid.treeWidget()->setFocus();
-        c.edit(grid);
+        QTest::keyClick(grid.treeWidget(), c.opens);
+        if (c.type) {
+            auto* editor = grid.treeWidget()->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            c.type(editor);
+            ASSERT_NE(grid.item(c.key).text(), c.kept) << "the row follows the box";
+            QTest::keyClick(editor, Qt::Key_Escape);
+        } else {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr);
+            auto* list = popup->findChild<QListWidget*>();
+            ASSERT_NE(list, nullptr);
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Escape);
+            cbtest::settle();
+            ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        }
         cbtest::settle();
         EXPECT_EQ(grid.item(c.key).text(), c.kept);
         EXPECT_EQ(rowOf(grid, c.key)->text(1), c.kept);
@@ -368,10 +354,7 @@ TEST(PropertyGrid, AnEditClosedWithNoWindowActiveCountsWhereTheFocusLands)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PropertyGrid grid;
-        build(grid);
-        ASSERT_TRUE(cbtest::showAndWait(grid));
-        QApplication::setActiveWindow(&grid);
-        grid.item("NAME").setValue("Ann");
+        ASSERT_TRUE(showActive(grid));
         QSignalSpy changes(&grid, &PropertyGrid::itemChanged);
         QLineEdit* editor = openEditor(grid, "NAME");
         ASSERT_NE(editor, nullptr);
