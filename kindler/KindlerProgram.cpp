@@ -6,6 +6,7 @@
 #include "kindler/UpdateCheck.h"
 #include "kindler/frm_Kindler.h"
 #include "platform/msgbox/MsgBox.h"
+#include "platform/paths/Paths.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -25,7 +26,13 @@ QString windowCaption(const UpdateCheck::Command& command, int row)
 
 std::unique_ptr<sys::SingleInstance> claim(const QString& commandText)
 {
-    auto guard = std::make_unique<sys::SingleInstance>(InstanceName, AnswerWaitMs);
+    // Where the run-time folder can't hold the lock (a read-only mount), it
+    // goes to Kindler's own downloads folder: it lies in the user's data
+    // folder, so it is the user's alone, and Kindler must be able to write
+    // there to keep a release at all, so wherever Kindler can do its work the
+    // lock can be made.
+    auto guard = std::make_unique<sys::SingleInstance>(InstanceName, AnswerWaitMs,
+                                                       paths::downloadsFolder(QStringLiteral("kindler")));
     const sys::SingleInstance::Outcome outcome = guard->outcome();
     if (outcome == sys::SingleInstance::Outcome::First)
         return guard;

@@ -1,17 +1,19 @@
 #include "platform/system/SingleInstance.h"
 
+#include "platform/system/LocalLine.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
+#include <QStringList>
 #include <QThread>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace sys {
 
@@ -20,16 +22,6 @@ namespace {
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
 const QByteArray kRaised = QByteArrayLiteral("raised\n");
 const QByteArray kHidden = QByteArrayLiteral("hidden\n");
-
-// The user's own run-time folder keeps one name per user; without one the
-// name carries the user id into the shared temporary folder.
-QString perUser(const QString& name, const QString& suffix)
-{
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return QDir(runtime).filePath(name + suffix);
-    return QDir::temp().filePath(name + QLatin1Char('-') + QString::number(::getuid()) + suffix);
-}
 
 // The copy that holds the lock, so that a program end through std::exit
 // lets it go.
@@ -41,27 +33,33 @@ void releaseAtExit()
         g_holder->release();
 }
 
+// Where a lock may be made, in the order tried, and the socket beside it.
+struct Place {
+    QString lock, socket;
+    std::unique_ptr<QLockFile> file;
+    Place(const QString& lockPath, const QString& socketName)
+        : lock(lockPath), socket(socketName), file(std::make_unique<QLockFile>(lockPath))
+    {
+        // Only a lock whose process is gone is stale: a Kindler may wait for
+        // its diver for hours, and its age says nothing.
+        file->setStaleLockTime(0);
+    }
+};
+
 } // namespace
 
 struct SingleInstance::Impl {
-    QLockFile lock;
+    std::unique_ptr<QLockFile> lock;
     std::unique_ptr<QLocalServer> server;
     Outcome outcome = Outcome::First;
     std::function<bool()> raise;
     int served = 0;
 
-    explicit Impl(const QString& name) : lock(lockPath(name))
-    {
-        // Only a lock whose process is gone is stale: a Kindler may wait for
-        // its diver for hours, and its age says nothing.
-        lock.setStaleLockTime(0);
-    }
-
-    // Asks the copy that listens under the name; empty when none answered.
-    static std::optional<Outcome> ask(const QString& name, const QDeadlineTimer& deadline)
+    // Asks the copy that listens under the socket; empty when none answered.
+    static std::optional<Outcome> ask(const QString& socketName, const QDeadlineTimer& deadline)
     {
         QLocalSocket socket;
-        socket.connectToServer(serverName(name));
+        socket.connectToServer(socketName);
         if (!socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 1000))))
             return std::nullopt;
         socket.write(kRaise);
@@ -79,33 +77,23 @@ struct SingleInstance::Impl {
         return std::nullopt;
     }
 
-    void listen(const QString& name)
+    void listen(const QString& socketName)
     {
         server = std::make_unique<QLocalServer>();
         server->setSocketOptions(QLocalServer::UserAccessOption);
         // Whoever holds the lock owns the name: a socket there was left by a
-        // copy that died.
-        const QString socketName = serverName(name);
+        // copy that died. One that can't listen still holds the lock: a later
+        // copy finds no answer and starts nothing.
         QLocalServer::removeServer(socketName);
         if (!server->listen(socketName))
             qWarning("Can't listen under %s: %s", qUtf8Printable(socketName), qUtf8Printable(server->errorString()));
-        QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] {
-            while (QLocalSocket* socket = server->nextPendingConnection()) {
-                QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { answer(socket); });
-                answer(socket);
-            }
-        });
+        localline::accept(*server, [this](QLocalSocket* socket) { answer(socket); });
     }
 
     void answer(QLocalSocket* socket)
     {
-        if (!socket->canReadLine())
+        if (!localline::takeRequest(socket, kRaise))
             return;
-        if (socket->readLine() != kRaise) {
-            socket->disconnectFromServer();
-            return;
-        }
         const bool shown = raise && raise();
         ++served;
         socket->write(shown ? kRaised : kHidden);
@@ -114,24 +102,43 @@ struct SingleInstance::Impl {
     }
 };
 
-SingleInstance::SingleInstance(const QString& name, int waitMs) : d_(std::make_unique<Impl>(name))
+SingleInstance::SingleInstance(const QString& name, int waitMs, const QString& otherFolder)
+    : d_(std::make_unique<Impl>())
 {
+    std::vector<Place> places;
+    places.emplace_back(lockPath(name), serverName(name));
+    if (!otherFolder.isEmpty())
+        places.emplace_back(lockPath(name, otherFolder), serverName(name, otherFolder));
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        if (d_->lock.tryLock(0)) {
+        // Every copy tries the places in the same order and stops at the
+        // first that can hold a lock, so copies started alike meet there.
+        Place* held = nullptr;
+        for (Place& place : places) {
+            if (place.file->tryLock(0)) {
+                d_->lock = std::move(place.file);
+                d_->outcome = Outcome::First;
+                d_->listen(place.socket);
+                static const bool registered = std::atexit(releaseAtExit) == 0;
+                Q_UNUSED(registered);
+                g_holder = this;
+                return;
+            }
+            if (place.file->error() == QLockFile::LockFailedError) {
+                held = &place;
+                break;
+            }
+            // No lock can be made here (a read-only folder): the next place.
+        }
+        if (!held) {
+            QStringList tried;
+            for (const Place& place : places)
+                tried << place.lock;
+            qWarning("Can't make the lock %s; running without it", qUtf8Printable(tried.join(QStringLiteral(" or "))));
             d_->outcome = Outcome::First;
-            d_->listen(name);
-            static const bool registered = std::atexit(releaseAtExit) == 0;
-            Q_UNUSED(registered);
-            g_holder = this;
             return;
         }
-        if (d_->lock.error() != QLockFile::LockFailedError) {
-            qWarning("Can't make the lock %s; running without it", qUtf8Printable(lockPath(name)));
-            d_->outcome = Outcome::First;
-            return;
-        }
-        if (const std::optional<Outcome> answer = Impl::ask(name, deadline)) {
+        if (const std::optional<Outcome> answer = Impl::ask(held->socket, deadline)) {
             d_->outcome = *answer;
             return;
         }
@@ -169,8 +176,8 @@ void SingleInstance::release()
         d_->server.reset();
     }
     d_->raise = nullptr;
-    if (d_->lock.isLocked())
-        d_->lock.unlock();
+    if (d_->lock && d_->lock->isLocked())
+        d_->lock->unlock();
 }
 
 int SingleInstance::requestsServed() const
@@ -178,14 +185,18 @@ int SingleInstance::requestsServed() const
     return d_->served;
 }
 
-QString SingleInstance::lockPath(const QString& name)
+QString SingleInstance::lockPath(const QString& name, const QString& folder)
 {
-    return perUser(name, QStringLiteral(".lock"));
+    if (folder.isEmpty())
+        return localline::perUserPath(name, QStringLiteral(".lock"));
+    return QDir(folder).filePath(name + QStringLiteral(".lock"));
 }
 
-QString SingleInstance::serverName(const QString& name)
+QString SingleInstance::serverName(const QString& name, const QString& folder)
 {
-    return perUser(name, QStringLiteral(".socket"));
+    if (folder.isEmpty())
+        return localline::perUserPath(name, QStringLiteral(".socket"));
+    return QDir(folder).filePath(name + QStringLiteral(".socket"));
 }
 
 } // namespace sys

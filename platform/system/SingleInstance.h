@@ -1,10 +1,12 @@
 #pragma once
 // One running copy of a program per user. The copy that runs holds a lock
 // file in the user's run-time folder, taken before it does anything else, so
-// two copies started at the same instant cannot both run; it listens on a
-// local socket beside it, through which a later copy asks it to bring its
-// window to the front. A lock left by a copy that died (its process is gone)
-// is taken over, never waited for.
+// two copies started at the same instant cannot both run; where that folder
+// can't hold it (a read-only mount), in another folder of the user's own
+// that the program names. It listens on a local socket beside the lock,
+// through which a later copy asks it to bring its window to the front. A
+// lock left by a copy that died (its process is gone) is taken over, never
+// waited for, however old it is.
 #include <QString>
 
 #include <functional>
@@ -25,9 +27,10 @@ public:
     // the front, for up to waitMs (a copy that has just taken the lock may
     // not listen yet; one that is ending lets the lock go, and this copy then
     // takes it). Blocks: call it before the event loop runs. A lock that
-    // can't be made at all (no folder to write it in) leaves this copy
-    // running unguarded, as First: an update must not be refused for that.
-    SingleInstance(const QString& name, int waitMs);
+    // can't be made in the run-time folder is made in otherFolder (none when
+    // empty); one that can't be made in either leaves this copy running
+    // unguarded, as First: an update must not be refused for that.
+    SingleInstance(const QString& name, int waitMs, const QString& otherFolder = QString());
     // Lets the lock go; a program that ends through std::exit
     // (sys::endProgram) lets it go as well.
     ~SingleInstance();
@@ -45,9 +48,10 @@ public:
     // Tests: the requests answered so far.
     int requestsServed() const;
 
-    // Where the lock and the socket of a name are.
-    static QString lockPath(const QString& name);
-    static QString serverName(const QString& name);
+    // Where the lock and the socket of a name are: in the user's run-time
+    // folder, or in the folder given.
+    static QString lockPath(const QString& name, const QString& folder = QString());
+    static QString serverName(const QString& name, const QString& folder = QString());
 
 private:
     struct Impl;

@@ -1,6 +1,8 @@
 #include "platform/system/System.h"
 
 #include "platform/system/CloseRequest.h"
+#include "platform/system/LocalLine.h"
+
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -215,12 +216,7 @@ bool peerClosed(const QLocalSocket& socket)
 
 QString closeServerName(const QString& title)
 {
-    // The user's own run-time folder keeps one name per user; without one
-    // the name carries the user id into the shared temporary folder.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return QDir(runtime).filePath(title);
-    return title + QStringLiteral("-") + QString::number(::getuid());
+    return localline::perUserPath(title);
 }
 
 struct CloseListener::Impl {
@@ -247,12 +243,8 @@ struct CloseListener::Impl {
 
     void serve(QLocalSocket* socket)
     {
-        if (!socket->canReadLine())
+        if (!localline::takeRequest(socket, kCloseRequest))
             return;
-        if (socket->readLine() != kCloseRequest) {
-            socket->disconnectFromServer();
-            return;
-        }
         // A request's Exit runs inside the program's event loop, and the
         // questions it asks run that loop again: a second request, or one
         // that comes while a window of the program waits for its user (with
@@ -314,17 +306,14 @@ CloseListener::CloseListener(const QString& title, std::function<void()> onReque
     QLocalServer::removeServer(name);
     d_->server.listen(name);
     Impl* d = d_.get();
-    QObject::connect(&d_->server, &QLocalServer::newConnection, &d_->server, [d] {
-        while (QLocalSocket* socket = d->server.nextPendingConnection()) {
+    localline::accept(
+        d_->server, [d](QLocalSocket* socket) { d->serve(socket); },
+        [d](QLocalSocket* socket) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, [d, socket] {
                 if (d->asker == socket)
                     d->askerGone = true;
             });
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [d, socket] { d->serve(socket); });
-            d->serve(socket);
-        }
-    });
+        });
 }
 
 CloseListener::~CloseListener() = default;

@@ -16,6 +16,8 @@
 #include <QLockFile>
 #include <QProcess>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 using namespace kindlerrig;
 using testsupport::HttpResponse;
@@ -38,23 +40,29 @@ QString binary(const QString& name)
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
-// The process whose lock file stands in the user's run-time folder; 0 when
-// there is none.
-qint64 lockHolder()
+// The process whose lock file stands in the user's run-time folder, or in
+// the folder given; 0 when there is none.
+qint64 lockHolder(const QString& folder = QString())
 {
-    QLockFile lock(sys::SingleInstance::lockPath(KindlerProgram::InstanceName));
+    QLockFile lock(sys::SingleInstance::lockPath(KindlerProgram::InstanceName, folder));
     qint64 pid = 0;
     QString host, app;
     return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
 }
 
 // Kindler as a process of its own ("kindler", or "kindler_test_driver" with
-// the diver's clicks made for it), with the test's server and home.
+// the diver's clicks made for it), with the test's server and home, started
+// through the wrapper's command when one is given.
 struct KindlerProcess {
-    KindlerProcess(const QString& program, const QString& line, const QProcessEnvironment& environment)
+    KindlerProcess(const QString& program, const QString& line, const QProcessEnvironment& environment,
+                   const QStringList& wrapper = {})
     {
         process.setProcessEnvironment(environment);
-        process.start(binary(program), line.split(QLatin1Char(' ')));
+        const QStringList arguments = line.split(QLatin1Char(' '));
+        if (wrapper.isEmpty())
+            process.start(binary(program), arguments);
+        else
+            process.start(wrapper.first(), wrapper.mid(1) + QStringList{binary(program)} + arguments);
         started = process.waitForStarted(30000);
     }
     ~KindlerProcess()
@@ -118,6 +126,33 @@ struct HoldingCaller {
     QProcess process;
     bool listening = false;
 };
+
+// A command that runs a program with the run-time folder (XDG_RUNTIME_DIR)
+// unable to hold a file, as a read-only mount leaves it; empty where this
+// system lets no test make one. A mode can't make it: root, whom tests often
+// run as, writes whatever the mode says, and Qt takes a run-time folder only
+// with mode 0700 and its user as owner (it puts one of mode 0500, or one
+// under a regular file, aside for a folder of its own under /tmp, which
+// holds a lock well). So the program runs in a mount namespace of its own,
+// where an empty read-only file system of mode 0700 covers the folder; as
+// another user than root, in a user namespace of its own too.
+QStringList readOnlyRuntime(const QProcessEnvironment& environment)
+{
+    QStringList wrapper{QStringLiteral("unshare")};
+    if (::geteuid() != 0)
+        wrapper << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    wrapper << QStringLiteral("--mount") << QStringLiteral("--") << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+            << QStringLiteral("mount -t tmpfs -o ro,mode=0700 kb-readonly \"$XDG_RUNTIME_DIR\" && exec \"$0\" \"$@\"");
+    // Only a folder that really refuses a file counts.
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(wrapper.first(), wrapper.mid(1)
+                    + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                  QStringLiteral("! touch \"$XDG_RUNTIME_DIR/probe\" 2>/dev/null")});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return {};
+    return wrapper;
+}
 
 // What tells a file rewritten: its content, its inode (replaced) and its
 // modification time (written in place).
@@ -303,4 +338,105 @@ TEST_F(OneKindler, ALockLeftByADeadKindlerDoesNotStopTheNext)
     EXPECT_TRUE(third.endsWithZero()) << "the next one answered from the socket it took over";
     EXPECT_EQ(lockHolder(), next.process.processId());
     EXPECT_TRUE(rig.server.requests().isEmpty());
+}
+
+// A Kindler may wait for its diver far longer than half a minute, Qt's own
+// age for a stale lock: its lock stays its own however old, and a second
+// Kindler asks it to come forward and starts nothing. On a local file system
+// the lock Qt keeps on the open file already tells a live holder; where the
+// file system keeps no such lock (some network mounts), only the file's
+// content and age are left to go by. So the first's file is replaced by one
+// of the same content, two minutes old, that nobody holds open.
+TEST_F(OneKindler, AKindlerWaitingLongerThanHalfAMinuteKeepsItsLock)
+{
+    // A second that ran would find nothing newer and end quietly.
+    rig.server.route(SoftwareIni, {200, "1.0.9.beta.0.1|2026-06-01|rel109|notes|1000"});
+    KindlerProcess first(QStringLiteral("kindler"), softwareLine(1), environment);
+    ASSERT_TRUE(first.started);
+    ASSERT_TRUE(testsupport::waitFor([&] { return lockHolder() == first.process.processId(); }, 60000));
+    const QString socket = sys::SingleInstance::serverName(KindlerProgram::InstanceName);
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(socket); }, 60000));
+
+    const QString lock = sys::SingleInstance::lockPath(KindlerProgram::InstanceName);
+    const QString copy = lock + QStringLiteral(".old");
+    {
+        QFile held(lock);
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        QFile old(copy);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write(held.readAll()), held.size());
+    }
+    timeval now {};
+    ::gettimeofday(&now, nullptr);
+    const timeval old[2] = {{now.tv_sec - 120, 0}, {now.tv_sec - 120, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(copy).constData(), old), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(lock).constData()), 0);
+    ASSERT_GT(QFileInfo(lock).lastModified().secsTo(QDateTime::currentDateTime()), 100);
+    ASSERT_EQ(lockHolder(), first.process.processId());
+
+    KindlerProcess second(QStringLiteral("kindler_test_driver"), softwareLine(0), environment);
+    ASSERT_TRUE(second.started);
+    EXPECT_TRUE(second.endsWithZero());
+    EXPECT_EQ(str(second.boxes()), "") << "the first came to the front: nothing to say";
+    EXPECT_EQ(str(rig.targets()), "") << "the second asked the server nothing";
+    EXPECT_EQ(lockHolder(), first.process.processId());
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+// Where the run-time folder can't hold the lock, the first Kindler holds it,
+// and listens, in its downloads folder, and a second one finds it there: it
+// brings the first forward and starts nothing. A first that can't listen
+// there still holds the lock: the second says that a check runs and starts
+// nothing.
+TEST_F(OneKindler, OneKindlerAlsoWhereTheRunTimeFolderCantHoldItsLock)
+{
+    const QString runtime = home.file(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const QStringList readOnly = readOnlyRuntime(environment);
+    if (readOnly.isEmpty())
+        GTEST_SKIP() << "this system lets no test cover a folder with a read-only file system";
+    // A second that ran would find nothing newer and end quietly.
+    rig.server.route(SoftwareIni, {200, "1.0.9.beta.0.1|2026-06-01|rel109|notes|1000"});
+    const QString folder = home.file(QStringLiteral("home/Downloads/kindler"));
+    const QString socket = sys::SingleInstance::serverName(KindlerProgram::InstanceName, folder);
+
+    struct Case {
+        const char* name;
+        bool listens;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"the first listens", true, {}},
+        {"the first can't listen", false, {T(66)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.server.clearRequests();
+        if (!c.listens) {
+            ASSERT_TRUE(QDir().mkpath(socket)) << "a folder where the socket would be";
+        }
+        KindlerProcess first(QStringLiteral("kindler"), softwareLine(1), environment, readOnly);
+        ASSERT_TRUE(first.started);
+        ASSERT_TRUE(testsupport::waitFor([&] { return lockHolder(folder) == first.process.processId(); }, 60000));
+        if (c.listens) {
+            ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(socket) && !QFileInfo(socket).isDir(); },
+                                             60000));
+        }
+
+        KindlerProcess second(QStringLiteral("kindler_test_driver"), softwareLine(0), environment, readOnly);
+        ASSERT_TRUE(second.started);
+        EXPECT_TRUE(second.endsWithZero());
+        EXPECT_EQ(str(second.boxes()), str(c.said));
+        EXPECT_EQ(str(rig.targets()), "") << "the second asked the server nothing";
+        EXPECT_EQ(lockHolder(folder), first.process.processId());
+        EXPECT_EQ(first.process.state(), QProcess::Running);
+        EXPECT_TRUE(QDir(runtime).isEmpty()) << "nothing reached the folder under the covering";
+        first.process.kill();
+        ASSERT_TRUE(first.process.waitForFinished(30000));
+        QFile::remove(sys::SingleInstance::lockPath(KindlerProgram::InstanceName, folder));
+        QDir(socket).removeRecursively();
+        QFile::remove(socket);
+    }
 }
