@@ -49,6 +49,13 @@ QStringList fieldsOf(const QComboBox* list, int index)
     return list->itemData(index).toStringList();
 }
 
+// The DIVEDATA column of each tank's air consumption, in cubic feet a minute.
+QString sacColumn(size_t tank)
+{
+    static const char* const columns[3] = {"AIRCONSUMP", "AIRCONSUMP2", "AIRCONSUMP3"};
+    return QString::fromLatin1(columns[tank]);
+}
+
 } // namespace
 
 // --- Sites and locations ---
@@ -377,7 +384,6 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
 {
     const int timeBox[3] = {28, 15, 18};
     const int sacBox[3] = {21, 26, 27};
-    const char* columns[3] = {"AIRCONSUMP", "AIRCONSUMP2", "AIRCONSUMP3"};
     float* sac[3] = {&CurrentDive.AIRCONSUMP, &CurrentDive.AIRCONSUMP2, &CurrentDive.AIRCONSUMP3};
     const dao::Variant* starts[3] = {&CurrentDive.SPSI, &CurrentDive.SPSI2, &CurrentDive.SPSI3};
     const dao::Variant* ends[3] = {&CurrentDive.EPSI, &CurrentDive.EPSI2, &CurrentDive.EPSI3};
@@ -416,7 +422,7 @@ void DiveFrm::recomputeSac(int tank, bool typedPressures)
     }
     // Stored at once, and only when it differs from what the row holds; a
     // failed store leaves the row, the box and the working copy as they were.
-    const QString column = QString::fromLatin1(columns[tank]);
+    const QString column = sacColumn(size_t(tank));
     const dao::Variant stored = RowValues::typed(*DiveListRs, column);
     // Showing a dive recomputes the consumption from the picked cylinder, but
     // a 0 there only means it can't be computed (no cylinder, no pressures):
@@ -444,9 +450,8 @@ void DiveFrm::rememberSac()
     sys::attempt([this] {
         if (MDI_Module::diveListAtEnd())
             return;
-        const char* columns[3] = {"AIRCONSUMP", "AIRCONSUMP2", "AIRCONSUMP3"};
         for (size_t t = 0; t < 3; ++t)
-            sacShown_[t] = RowValues::typed(*DiveListRs, QString::fromLatin1(columns[t]));
+            sacShown_[t] = RowValues::typed(*DiveListRs, sacColumn(t));
         sacDiveId_ = int32_t(DiveListRs->value(QStringLiteral("DIVEID")).toLongLong());
     });
 }
@@ -473,10 +478,9 @@ void DiveFrm::dropEdits()
     // Only into the dive the figures were taken from.
     if (DiveListRs->value(QStringLiteral("DIVEID")).toLongLong() != sacDiveId_)
         return;
-    const char* columns[3] = {"AIRCONSUMP", "AIRCONSUMP2", "AIRCONSUMP3"};
     std::vector<std::pair<QString, dao::Variant>> writes;
     for (size_t t = 0; t < 3; ++t) {
-        const QString column = QString::fromLatin1(columns[t]);
+        const QString column = sacColumn(t);
         const dao::Variant held = RowValues::typed(*DiveListRs, column);
         if (held != sacShown_[t] || held.isNull() != sacShown_[t].isNull())
             writes.emplace_back(column, sacShown_[t]);
