@@ -4,6 +4,7 @@
 // real window against the simulated loader on a pseudo-terminal.
 #include "FlashRig.h"
 #include "flashwright/Functions.h"
+#include "tests/support/RealMessageBoxes.h"
 #include "tests/support/ScreenCheck.h"
 #include "tests/support/Wait.h"
 #include "ui_MFUMain.h"
@@ -289,26 +290,12 @@ TEST(DeviceGone, ANoticeGoesOnceItIsNoLongerTrue)
         return notice == safeInTheBackup || notice == keepsTrying;
     };
 
-    struct Boxes {
-        Boxes() { msgbox::setScripted(false); }
-        ~Boxes() { msgbox::setScripted(true); }
-    } boxes;
-    QStringList whileAsked; // the notice as each box came up
-    const auto answer = [&](QWidget* w, QMessageBox::StandardButton button) {
-        whileAsked << rig.notice();
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_TRUE(box && box->button(button));
-        box->button(button)->click();
-    };
     // Restore now? Yes. The instructions: OK, with the device still gone.
     // The instructions again, once the wake-up gave up: Cancel.
-    testsupport::whenModal([&](QWidget* question) {
-        testsupport::whenModal([&](QWidget* instructions) {
-            testsupport::whenModal([&](QWidget* again) { answer(again, QMessageBox::Cancel); });
-            answer(instructions, QMessageBox::Ok);
-        });
-        answer(question, QMessageBox::Yes);
-    });
+    using Answer = testsupport::RealMessageBoxes::Answer;
+    testsupport::RealMessageBoxes boxes({Answer::Yes, Answer::Ok, Answer::Cancel});
+    QStringList whileAsked; // the notice as each box came up
+    boxes.whileShown = [&](QMessageBox*) { whileAsked << rig.notice(); };
     Notices whileTrying;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
