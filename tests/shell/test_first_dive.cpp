@@ -51,6 +51,25 @@ protected:
         return window->SmartUI1()->item(QString::fromLatin1(key)).isVisible();
     }
 
+    // The simulated PAVO on a pseudo-terminal, holding three dives of one
+    // day that the log does not have yet; the program finds it there.
+    void StartThreeDivePavo()
+    {
+        devsim::ImageBuilder b(devsim::Group::A);
+        b.identity(QStringLiteral("KORVPAV 1A"));
+        b.serialNumber(123456);
+        devsim::DiveEntry e;
+        e.date = QDate(2012, 3, 19);
+        for (const auto& [hour, number] : {std::pair{9, 1}, std::pair{13, 2}, std::pair{16, 3}}) {
+            e.time = QTime(hour, 5);
+            e.number = number;
+            b.addDive(e, devsim::plainDive(0, 20, 66));
+        }
+        sim_ = std::make_unique<devsim::Simulator>(b.build());
+        ASSERT_TRUE(sim_->isValid());
+        qputenv("KEELBOOK_PORT", sim_->slavePath().toUtf8());
+    }
+
     std::unique_ptr<devsim::Simulator> sim_;
 };
 
@@ -124,48 +143,59 @@ TEST_F(FirstDive, AFirstDiveEnteredByHandIsSavedAndTheDiveToolsShow)
 }
 
 // The base lifetime number the diver gives a new log is the first dive's
-// number, whether the Personal view is left by the add-dive command itself or
-// before it.
-TEST_F(FirstDive, AFirstDiveByHandTakesTheBaseGivenOnThePersonalView)
+// number, whether the dive is entered by hand or downloaded from the
+// simulated dive computer, and whether the Personal view is left by the
+// add-dive command itself or before it.
+TEST_F(FirstDive, AFirstDiveTakesTheBaseGivenOnThePersonalView)
 {
-    for (const bool leftFirst : {false, true}) {
-        SCOPED_TRACE(leftFirst ? "Personal view left first" : "left by the add-dive command");
-        ASSERT_NO_FATAL_FAILURE(StartOnANewLog());
-        auto* personal = dynamic_cast<PersonalFrm*>(window->visibleForm());
-        ASSERT_NE(personal, nullptr);
-        personal->PInfo()->item(QStringLiteral("BLTN")).setValue(QStringLiteral("101"));
-        if (leftFirst) {
-            Click(QStringLiteral("DiveComputer"));
-            ASSERT_EQ(BaseLTDN, 101);
+    for (const bool download : {false, true}) {
+        for (const bool leftFirst : {false, true}) {
+            SCOPED_TRACE(std::string(download ? "downloaded, " : "by hand, ") +
+                         (leftFirst ? "Personal view left first" : "left by the add-dive command"));
+            ASSERT_NO_FATAL_FAILURE(StartOnANewLog());
+            auto* personal = dynamic_cast<PersonalFrm*>(window->visibleForm());
+            ASSERT_NE(personal, nullptr);
+            personal->PInfo()->item(QStringLiteral("BLTN")).setValue(QStringLiteral("101"));
+            if (leftFirst) {
+                Click(QStringLiteral("DiveComputer"));
+                ASSERT_EQ(BaseLTDN, 101);
+            }
+            if (download) {
+                ASSERT_NO_FATAL_FAILURE(StartThreeDivePavo());
+                testsupport::Download transfer;
+                testsupport::queueDownload(transfer, QStringLiteral("PAVO"));
+                Click(QStringLiteral("Dive"));
+                EXPECT_TRUE(transfer.finished);
+                ASSERT_EQ(Dives(), 3);
+                QList<int> numbers;
+                auto rs = LogDatabase->openRecordset(
+                    QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA order by DIVETIME"), {},
+                    dao::RecordsetType::Snapshot);
+                for (; !rs->eof(); rs->moveNext())
+                    numbers << rs->value(0).toInt();
+                EXPECT_EQ(numbers, (QList<int>{101, 102, 103}));
+                ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+                EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(101)) << "the first new dive is shown";
+                EXPECT_TRUE(window->SmartUI1()->item(QStringLiteral("LTD")).text().startsWith(QStringLiteral("#101 ")));
+            } else {
+                testsupport::queueDiveByHand();
+                Click(QStringLiteral("Dive"));
+                ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
+                EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(101));
+                EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA")).toInt(), 101);
+                window->SmartUI1_ItemClick(QStringLiteral("Save"));
+                EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA")).toInt(), 101);
+            }
+            TearDown();
+            SetUp();
         }
-        testsupport::queueDiveByHand();
-        Click(QStringLiteral("Dive"));
-        ASSERT_EQ(VisibleView(), QStringLiteral("DiveFrm"));
-        EXPECT_EQ(CurrentDive.LIFETIMEDIVENO, dao::Variant(101));
-        EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA")).toInt(), 101);
-        window->SmartUI1_ItemClick(QStringLiteral("Save"));
-        EXPECT_EQ(LogDatabase->scalar(QStringLiteral("Select LIFETIMEDIVENO from DIVEDATA")).toInt(), 101);
-        TearDown();
-        SetUp();
     }
 }
 
 TEST_F(FirstDive, FirstDivesDownloadedFromTheDiveComputer)
 {
     ASSERT_NO_FATAL_FAILURE(StartOnANewLog());
-    devsim::ImageBuilder b(devsim::Group::A);
-    b.identity(QStringLiteral("KORVPAV 1A"));
-    b.serialNumber(123456);
-    devsim::DiveEntry e;
-    e.date = QDate(2012, 3, 19);
-    for (const auto& [hour, number] : {std::pair{9, 1}, std::pair{13, 2}, std::pair{16, 3}}) {
-        e.time = QTime(hour, 5);
-        e.number = number;
-        b.addDive(e, devsim::plainDive(0, 20, 66));
-    }
-    sim_ = std::make_unique<devsim::Simulator>(b.build());
-    ASSERT_TRUE(sim_->isValid());
-    qputenv("KEELBOOK_PORT", sim_->slavePath().toUtf8());
+    ASSERT_NO_FATAL_FAILURE(StartThreeDivePavo());
 
     testsupport::Download download;
     download.afterSave = [](CommFrm& transfer) {
