@@ -4,6 +4,7 @@
 #include "common/base/Global_Functions_Texts.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
+#include "places/NumberBox.h"
 #include "platform/commandbar/GridList.h"
 #include "platform/commandbar/ToolBar.h"
 #include "platform/dialogs/ModalForms.h"
@@ -62,6 +63,10 @@ CylinderFrm::CylinderFrm(QWidget* parent) : QDialog(parent)
         Text1[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
         fields->addWidget(Text1[i], i, 1);
     }
+    // The size and the pressure take only what the save reads as a number,
+    // so a word never reaches the catalogue as 0.
+    numberBox::takeOnlyNumbers(Text1[1]);
+    numberBox::takeOnlyNumbers(Text1[2]);
     Label3[0] = new QLabel(kCuFt, this);
     Label3[1] = new QLabel(QStringLiteral("PSI"), this);
     fields->addWidget(Label3[0], 1, 2);
@@ -299,7 +304,11 @@ void CylinderFrm::Cmd_ItemClick(const QString& key)
     } else if (key == QLatin1String("Save")) {
         const int texts[3] = {740, 745, 746};
         for (int i = 0; i < 3; ++i) {
-            if (Text1[i]->text().isEmpty()) {
+            // A number box left with blanks or only a sign or point holds no
+            // number, just as an emptied one: it gets the same message rather
+            // than reaching the catalogue as 0.
+            const QString text = Text1[i]->text();
+            if (i == 0 ? text.isEmpty() : !numberBox::holdsNumber(text)) {
                 msgbox::MsgBox(GetText(texts[i]), msgbox::Critical, GetText(738));
                 Text1[i]->setFocus();
                 return;

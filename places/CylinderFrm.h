@@ -3,7 +3,8 @@
 // editor opens from its catalogue button. Each entry keeps its numbers in the
 // unit pair it was entered in (cubic feet and psi, or litres and bar).
 // Numbers are shown with the regional decimal separator and read back with
-// either separator. However the dialog closes, entries added but never saved
+// either separator; the size and pressure boxes refuse a word as it is typed,
+// pasted or dropped. However the dialog closes, entries added but never saved
 // (described "?") go, together with the tanks that name them.
 #include <QDialog>
 #include <array>
@@ -43,6 +44,9 @@ public:
     // one transaction, then refills the grid; nothing when none is shown.
     void DeleteCyl();
     // The handling of a command of the bar: "Close", "Add", "Delete", "Save".
+    // Save stores nothing while the description is empty or the size or the
+    // pressure holds no number (emptied, blanks, a lone sign or point): it
+    // says which and puts the cursor there.
     void Cmd_ItemClick(const QString& key);
     // Removes the placeholders and the tanks' references to them.
     void Form_QueryUnload();

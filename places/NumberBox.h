@@ -1,6 +1,7 @@
 #pragma once
-// The number boxes of the Location and Gear views: each takes only what the
-// save reads as a number whole, so a word never reaches the log as 0.
+// The number boxes of the Location and Gear views and of the cylinder
+// catalogue: each takes only what the save reads as a number whole, so a word
+// never reaches the log as 0.
 //
 // A box takes a text that is, once its blanks, tabs and line feeds are
 // dropped, empty or a number: a sign, digits with at most one decimal point

@@ -1,11 +1,14 @@
 // The cylinder catalogue on a real log: the unit switch by mouse or keys,
-// numbers in either locale, placeholders gone however the dialog closes, and
-// deletes that clear the tanks in one transaction.
+// numbers in either locale, placeholders gone however the dialog closes,
+// deletes that clear the tanks in one transaction, and number boxes that take
+// no word.
 #include "places/CylinderFrm.h"
 #include "platform/commandbar/GridList.h"
 #include "platform/commandbar/ToolBar.h"
 #include "tests/places/PlacesFixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -246,6 +249,132 @@ TEST_F(Catalogue, SaveAndDeleteActOnlyOnTheEntryShown)
     press("Delete");
     EXPECT_EQ(count(), before);
     EXPECT_EQ(Cyls(), now);
+}
+
+// "big" typed in the size box stored a cylinder of size 0, and a word pasted
+// in the pressure box a pressure of 0. Each case enters a text into one number
+// box, by keys or by Ctrl+V, over what it held, and stores it by a road the
+// diver has: Save over the entry shown, Save after Add, Save with no entry
+// shown (the box of the case empty in both), or Save after a switch of the
+// unit pair.
+TEST_F(Catalogue, AWordInANumberBoxNeverReachesTheCatalogue)
+{
+    enum class Input { Keys, Paste };
+    enum class Road { Shown, Added, NoneShown, Switched };
+    struct Case {
+        Road road;
+        int box;
+        Input how;
+        const char* entered;
+        const char* taken; // what the box holds before the save
+        int message; // the save's refusal, 0 for none
+        double size; // stored, after a save that went through
+        double pressure;
+        const char* shown; // what the box shows after that save
+    };
+    const Case cases[] = {
+        // Refused where they are entered: the box keeps its number.
+        {Road::Shown, 1, Input::Keys, "big", "77.4", 0, 77.4, 3000, "77.4"},
+        {Road::Shown, 2, Input::Paste, "high", "3000", 0, 77.4, 3000, "3000"},
+        {Road::Shown, 1, Input::Paste, "12 L", "77.4", 0, 77.4, 3000, "77.4"},
+        {Road::Switched, 1, Input::Keys, "big", "77.4", 0, 2191.7, 207, "2191.7"},
+        {Road::Switched, 2, Input::Paste, "high", "3000", 0, 2191.7, 207, "207"},
+        // Refused into an empty box, which Save then refuses as empty.
+        {Road::Added, 1, Input::Keys, "big", "", 745, 0, 0, ""},
+        {Road::Added, 2, Input::Paste, "lots", "", 746, 0, 0, ""},
+        {Road::NoneShown, 1, Input::Paste, "ten", "", 745, 0, 0, ""},
+        // What reads as a number is taken as it always was.
+        {Road::Shown, 1, Input::Keys, "2,5", "2,5", 0, 2.5, 3000, "2.5"},
+        {Road::Shown, 2, Input::Paste, "1 2", "1 2", 0, 77.4, 12, "12"},
+        {Road::Shown, 1, Input::Keys, "12,5abc", "12,5", 0, 12.5, 3000, "12.5"},
+        {Road::Added, 1, Input::Keys, "0", "0", 0, 0, 200, "0"},
+        {Road::NoneShown, 2, Input::Keys, "-3", "-3", 0, 10, -3, "-3"},
+        // No digit is no number, just as an emptied box: the same message.
+        {Road::Shown, 1, Input::Keys, "", "", 745, 0, 0, ""},
+        {Road::Shown, 1, Input::Keys, "-", "-", 745, 0, 0, ""},
+        {Road::Shown, 2, Input::Keys, " ", " ", 746, 0, 0, ""},
+        {Road::Added, 2, Input::Keys, ",", ",", 746, 0, 0, ""},
+    };
+    const char* roads[] = {"entry shown", "after Add", "no entry shown", "after a unit switch"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(roads[int(c.road)]) + ", box " + std::to_string(c.box)
+                     + (c.how == Input::Keys ? ", typed '" : ", pasted '") + c.entered + "'");
+        SetUp();
+        StartCatalogue();
+        // A case that stops early still tears down.
+        [&] {
+            CylinderFrm f(window.get());
+            f.show();
+            const auto press = [&f](const char* key) {
+                QWidget* button = f.Cmd->widgetFor(QString::fromLatin1(key));
+                ASSERT_NE(button, nullptr);
+                QTest::mouseClick(button, Qt::LeftButton);
+            };
+            const auto type = [](QLineEdit* box, const QString& text) {
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClick(box, Qt::Key_Backspace);
+                QTest::keyClicks(box, text);
+            };
+            switch (c.road) {
+            case Road::Shown:
+            case Road::Switched: Choose(f, QStringLiteral("Aluminum Luxfer 80")); break;
+            case Road::Added: press("Add"); [[fallthrough]];
+            case Road::NoneShown:
+                // The box of the case is left empty.
+                type(f.Text1[0], QStringLiteral("Steel 10"));
+                type(f.Text1[3 - c.box], QString::fromLatin1(c.box == 1 ? "200" : "10"));
+                break;
+            }
+            QLineEdit* box = f.Text1[size_t(c.box)];
+            box->setFocus();
+            box->selectAll();
+            if (c.how == Input::Keys) {
+                QTest::keyClicks(box, QString::fromLatin1(c.entered));
+                if (!*c.entered)
+                    QTest::keyClick(box, Qt::Key_Backspace);
+            } else {
+                QGuiApplication::clipboard()->setText(QString::fromLatin1(c.entered));
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            }
+            EXPECT_EQ(box->text().toStdString(), c.taken);
+            if (c.road == Road::Switched) {
+                QTest::mouseClick(f.UnitOpt[1], Qt::LeftButton);
+                ASSERT_EQ(f.Label3[1]->text(), QStringLiteral("BAR"));
+            }
+            const QString before = Snapshot({QStringLiteral("CYLINDER_SOURCES"), QStringLiteral("DIVE_CYLINDERS")});
+            const QString typed = box->text();
+            msgbox::clear();
+            press("Save");
+            if (c.message) {
+                ASSERT_EQ(msgbox::asked().size(), 1);
+                EXPECT_EQ(msgbox::asked().front().prompt, T(c.message));
+                EXPECT_EQ(f.focusWidget(), box);
+                EXPECT_EQ(box->text(), typed);
+                EXPECT_EQ(Snapshot({QStringLiteral("CYLINDER_SOURCES"), QStringLiteral("DIVE_CYLINDERS")}), before);
+            } else {
+                EXPECT_TRUE(msgbox::asked().isEmpty());
+                const long long id = c.road == Road::Shown || c.road == Road::Switched
+                    ? 1
+                    : LogDatabase
+                          ->scalar(QStringLiteral("SELECT ID FROM CYLINDER_SOURCES WHERE DESCRIPTION = 'Steel 10'"))
+                          .toLongLong();
+                ASSERT_GT(id, 0);
+                auto rs =
+                    LogDatabase->openRecordset(QStringLiteral("SELECT * FROM CYLINDER_SOURCES WHERE ID = ?"), {id});
+                ASSERT_FALSE(rs->eof());
+                EXPECT_NEAR(rs->value(QStringLiteral("SIZE")).toDouble(), c.size, 0.0005);
+                EXPECT_NEAR(rs->value(QStringLiteral("WORKINGPSI")).toDouble(), c.pressure, 0.0005);
+                // The box and the grid show what the catalogue now holds.
+                EXPECT_EQ(f.CurrentCylID, id);
+                EXPECT_EQ(box->text().toStdString(), c.shown);
+                const int row = f.NewGrid->listIndex();
+                ASSERT_GE(row, 0);
+                EXPECT_EQ(f.NewGrid->cellText(row, c.box + 1).section(QLatin1Char(' '), 0, 0).toStdString(), c.shown);
+            }
+        }();
+        TearDown();
+    }
 }
 
 } // namespace
