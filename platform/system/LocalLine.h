@@ -16,6 +16,16 @@ namespace sys::localline {
 // in the shared temporary folder with the user id in it.
 QString perUserPath(const QString& name, const QString& suffix = QString());
 
+// The folder of the user's own where a listener goes when the run-time folder
+// can't hold its socket (a read-only mount): "Sockets" in the suite's data
+// folder (KEELBOOK_HOME, or Korvane/Keelbook in the user's data folder),
+// found alike by every program of the suite, whatever its name. Not created
+// here.
+QString otherFolder();
+// Creates the other folder, for its owner alone, when it is missing; false
+// when it can't be made.
+bool makeOtherFolder();
+
 // Hands every connection the server takes to serve, when it comes and
 // whenever more of it arrives; arrived, when given, sees each connection
 // first. A connection is deleted once it has gone.

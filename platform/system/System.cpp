@@ -219,6 +219,14 @@ QString closeServerName(const QString& title)
     return localline::perUserPath(title);
 }
 
+QStringList closeServerNames(const QString& title)
+{
+    // A read-only run-time folder, as some sandboxes give, can't hold the
+    // socket: the listener then goes where the asker, another program, looks
+    // next without being told.
+    return {closeServerName(title), QDir(localline::otherFolder()).filePath(title)};
+}
+
 struct CloseListener::Impl {
     std::function<void()> onRequest;
     std::function<bool()> busy;
@@ -291,11 +299,12 @@ CloseListener::CloseListener(const QString& title, std::function<void()> onReque
     d_->onRequest = std::move(onRequest);
     d_->busy = std::move(busy);
     d_->server.setSocketOptions(QLocalServer::UserAccessOption);
-    const QString name = closeServerName(title);
+    const QStringList names = closeServerNames(title);
     // A socket that answers belongs to a program still running, and stays
-    // its own; one left by a program that ended without closing it answers
-    // nobody and is replaced. (Listening would replace either.)
-    {
+    // its own, wherever it listens; one left by a program that ended without
+    // closing it answers nobody and is replaced. (Listening would replace
+    // either.)
+    for (const QString& name : names) {
         QLocalSocket probe;
         probe.connectToServer(name);
         if (probe.waitForConnected(500)) {
@@ -303,8 +312,19 @@ CloseListener::CloseListener(const QString& title, std::function<void()> onReque
             return;
         }
     }
-    QLocalServer::removeServer(name);
-    d_->server.listen(name);
+    // Where a folder can't hold the socket (read-only, or a name too long
+    // for a socket), the next one is tried, in the order askers look.
+    for (qsizetype i = 0; i < names.size() && !d_->server.isListening(); ++i) {
+        if (i > 0 && !localline::makeOtherFolder())
+            break;
+        QLocalServer::removeServer(names.at(i));
+        d_->server.listen(names.at(i));
+    }
+    if (!d_->server.isListening()) {
+        // Askers can't tell this program from none: say so where it can be read.
+        qWarning("Can't listen for close requests under %s", qUtf8Printable(names.join(QStringLiteral(" or "))));
+        return;
+    }
     Impl* d = d_.get();
     localline::accept(
         d_->server, [d](QLocalSocket* socket) { d->serve(socket); },
@@ -345,6 +365,35 @@ struct CloseRequest::Impl {
     QByteArray answer;
     bool connected = false;
     bool done = false;
+    // The names still to look under, in the order listeners take them.
+    QStringList names;
+    bool moving = false;
+
+    void connectNext()
+    {
+        if (done)
+            return;
+        // Still moving on: whatever the socket says of the last name as it
+        // is reset is passed over.
+        socket.abort();
+        moving = false;
+        if (names.isEmpty()) {
+            finish(Outcome::NotListening);
+            return;
+        }
+        socket.connectToServer(names.takeFirst());
+    }
+
+    // Nobody answered under this name: the next, once the socket has told
+    // all it has to tell of this one.
+    void notHere()
+    {
+        if (done || moving)
+            return;
+        moving = true;
+        QMetaObject::invokeMethod(
+            &timer, [this] { connectNext(); }, Qt::QueuedConnection);
+    }
 
     void finish(Outcome outcome)
     {
@@ -390,16 +439,20 @@ CloseRequest::CloseRequest(const QString& title, int timeoutMs, std::function<vo
     });
     // The program went away with the connection: it ended.
     QObject::connect(&d->socket, &QLocalSocket::disconnected, &d->socket, [d] {
-        d->finish(d->connected ? Outcome::Closed : Outcome::NotListening);
+        if (d->connected)
+            d->finish(Outcome::Closed);
+        else
+            d->notHere();
     });
     QObject::connect(&d->socket, &QLocalSocket::errorOccurred, &d->socket, [d](QLocalSocket::LocalSocketError) {
         if (!d->connected)
-            d->finish(Outcome::NotListening);
+            d->notHere();
         else if (d->socket.state() == QLocalSocket::UnconnectedState)
             d->finish(Outcome::Closed);
     });
     d->timer.start(timeoutMs);
-    d->socket.connectToServer(closeServerName(title));
+    d->names = closeServerNames(title);
+    d->connectNext();
 }
 
 CloseRequest::~CloseRequest()
@@ -413,8 +466,15 @@ bool requestClose(const QString& title, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(closeServerName(title));
-    if (!socket.waitForConnected(int(deadline.remainingTime())))
+    bool connected = false;
+    for (const QString& name : closeServerNames(title)) {
+        socket.abort();
+        socket.connectToServer(name);
+        connected = socket.waitForConnected(int(deadline.remainingTime()));
+        if (connected || deadline.hasExpired())
+            break;
+    }
+    if (!connected)
         return false;
     socket.write(kCloseRequest);
     socket.flush();

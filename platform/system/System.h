@@ -72,8 +72,10 @@ void restoreContextMenu(QWidget* control);
 // One program asks another to close by the title the other passes to its
 // updater (Keelbook passes "Korvane Keelbook"). Each program listens under
 // that title, once per user: the name is a socket in the user's run-time
-// folder. A request closes the program as its own Exit does, questions
-// included; a program that stays open says so, and is never killed.
+// folder, or, where that folder can't hold it (a read-only mount), in a
+// folder of the suite's data folder (see closeServerNames). A request closes
+// the program as its own Exit does, questions included; a program that stays
+// open says so, and is never killed.
 //
 // The exchange: the asker writes "close\n". The program either ends (the
 // connection goes with it) or answers one line and stays open: "open\n"
@@ -81,8 +83,10 @@ void restoreContextMenu(QWidget* control);
 // one. An asker that reads any line as "stays open" understands both.
 class CloseListener {
 public:
-    // Listens at once; a stale socket of an ended program is replaced, a
-    // live one is left to its owner (isListening() is then false). While
+    // Listens at once, under the first of closeServerNames that can hold its
+    // socket; a stale socket of an ended program is replaced, a live one
+    // under any of the names is left to its owner (isListening() is then
+    // false, as it is where no name can hold a socket). While
     // busy answers true, or while another request runs, a request is
     // answered "busy" and onRequest is not called.
     CloseListener(const QString& title, std::function<void()> onRequest, std::function<bool()> busy = {});
@@ -110,8 +114,12 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// The socket name of the listener of a title.
+// The socket name of the listener of a title in the user's run-time folder.
 QString closeServerName(const QString& title);
+// Every name a listener of the title may take, in the order a listener tries
+// them and an asker looks: the run-time folder's, then one in the suite's
+// data folder.
+QStringList closeServerNames(const QString& title);
 // Asks the program listening under the title to close and waits up to
 // timeoutMs for it to end. True when it ended; false when none listens, it
 // answered that it stays open, or the time ran out. Blocks: call it where no
