@@ -26,11 +26,18 @@ QString windowCaption(const UpdateCheck::Command& command, int row)
 
 std::unique_ptr<sys::SingleInstance> claim(const QString& commandText)
 {
-    // Where the run-time folder can't hold the lock (a read-only mount), it
-    // goes to Kindler's own downloads folder: it lies in the user's data
-    // folder, so it is the user's alone, and Kindler must be able to write
-    // there to keep a release at all, so wherever Kindler can do its work the
-    // lock can be made.
+    // What one Kindler at a time guards is its downloads folder: two would
+    // download into it at once, and the second would replace the release the
+    // first had handed to its installer. The run-time folder's lock alone
+    // does not guard it: a desktop session and a Kindler started over ssh or
+    // by a scheduled job may each be given another run-time folder (or none,
+    // and Qt makes one under TMPDIR). So a Kindler also holds a lock in the
+    // downloads folder itself, which is the same for all of them; it also
+    // holds the lock where the run-time folder can't (a read-only mount). It
+    // lies in the user's data folder, so it is the user's alone, and Kindler
+    // must be able to write there to keep a release at all, so wherever
+    // Kindler can do its work the lock can be made. The run-time folder's lock
+    // is kept, taken first, as it was.
     auto guard = std::make_unique<sys::SingleInstance>(InstanceName, AnswerWaitMs,
                                                        paths::downloadsFolder(QStringLiteral("kindler")));
     const sys::SingleInstance::Outcome outcome = guard->outcome();

@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStringList>
+#include <QSysInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -33,6 +34,28 @@ void releaseAtExit()
         g_holder->release();
 }
 
+// This machine's name as it may stand in a file name.
+QString hostTag()
+{
+    QString host = QSysInfo::machineHostName();
+    for (QChar& c : host) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_')))
+            c = QLatin1Char('_');
+    }
+    return host.isEmpty() ? QStringLiteral("unnamed") : host;
+}
+
+// A shared folder may lie on a home that several machines mount (NFS). A
+// lock there is proven stale only by its process, which only the machine
+// that wrote it can look for: another machine's lock, left by a Kindler that
+// died there, would stop this one for good. And whoever holds a lock
+// replaces the socket beside it, which would cut off another machine's
+// holder. So each machine has a lock and a socket of its own there.
+QString inShared(const QString& folder, const QString& name, const QString& suffix)
+{
+    return QDir(folder).filePath(name + QLatin1Char('-') + hostTag() + suffix);
+}
+
 // Where a lock may be made, in the order tried, and the socket beside it.
 struct Place {
     QString lock, socket;
@@ -49,8 +72,8 @@ struct Place {
 } // namespace
 
 struct SingleInstance::Impl {
-    std::unique_ptr<QLockFile> lock;
-    std::unique_ptr<QLocalServer> server;
+    std::vector<std::unique_ptr<QLockFile>> locks;
+    std::vector<std::unique_ptr<QLocalServer>> servers;
     Outcome outcome = Outcome::First;
     std::function<bool()> raise;
     int served = 0;
@@ -79,7 +102,7 @@ struct SingleInstance::Impl {
 
     void listen(const QString& socketName)
     {
-        server = std::make_unique<QLocalServer>();
+        QLocalServer* const server = servers.emplace_back(std::make_unique<QLocalServer>()).get();
         server->setSocketOptions(QLocalServer::UserAccessOption);
         // Whoever holds the lock owns the name: a socket there was left by a
         // copy that died. One that can't listen still holds the lock: a later
@@ -102,33 +125,46 @@ struct SingleInstance::Impl {
     }
 };
 
-SingleInstance::SingleInstance(const QString& name, int waitMs, const QString& otherFolder)
+SingleInstance::SingleInstance(const QString& name, int waitMs, const QString& sharedFolder)
     : d_(std::make_unique<Impl>())
 {
+    // The run-time folder's lock first, as it always was; the shared
+    // folder's after it. The run-time folder is the environment's: a desktop
+    // session and a copy started over ssh or by a scheduled job may each be
+    // given another (or none, and Qt makes one under TMPDIR), so its lock
+    // alone lets two copies run side by side on what they share.
     std::vector<Place> places;
     places.emplace_back(lockPath(name), serverName(name));
-    if (!otherFolder.isEmpty())
-        places.emplace_back(lockPath(name, otherFolder), serverName(name, otherFolder));
+    if (!sharedFolder.isEmpty())
+        places.emplace_back(lockPath(name, sharedFolder), serverName(name, sharedFolder));
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        // Every copy tries the places in the same order and stops at the
-        // first that can hold a lock, so copies started alike meet there.
+        // Every copy tries the places in the same order and takes each that
+        // can hold a lock; a place that can't (a read-only folder) is passed
+        // over. Whichever lock is found held, this copy lets go of those it
+        // took before asking, so no copy waits while it holds one.
+        std::vector<Place*> taken;
         Place* held = nullptr;
         for (Place& place : places) {
             if (place.file->tryLock(0)) {
-                d_->lock = std::move(place.file);
-                d_->outcome = Outcome::First;
-                d_->listen(place.socket);
-                static const bool registered = std::atexit(releaseAtExit) == 0;
-                Q_UNUSED(registered);
-                g_holder = this;
-                return;
+                taken.push_back(&place);
+                continue;
             }
             if (place.file->error() == QLockFile::LockFailedError) {
                 held = &place;
                 break;
             }
-            // No lock can be made here (a read-only folder): the next place.
+        }
+        if (!held && !taken.empty()) {
+            d_->outcome = Outcome::First;
+            for (Place* place : taken) {
+                d_->locks.push_back(std::move(place->file));
+                d_->listen(place->socket);
+            }
+            static const bool registered = std::atexit(releaseAtExit) == 0;
+            Q_UNUSED(registered);
+            g_holder = this;
+            return;
         }
         if (!held) {
             QStringList tried;
@@ -138,6 +174,8 @@ SingleInstance::SingleInstance(const QString& name, int waitMs, const QString& o
             d_->outcome = Outcome::First;
             return;
         }
+        for (Place* place : taken)
+            place->file->unlock();
         if (const std::optional<Outcome> answer = Impl::ask(held->socket, deadline)) {
             d_->outcome = *answer;
             return;
@@ -171,13 +209,15 @@ void SingleInstance::release()
 {
     if (g_holder == this)
         g_holder = nullptr;
-    if (d_->server) {
-        d_->server->close();
-        d_->server.reset();
-    }
+    for (const std::unique_ptr<QLocalServer>& server : d_->servers)
+        server->close();
+    d_->servers.clear();
     d_->raise = nullptr;
-    if (d_->lock && d_->lock->isLocked())
-        d_->lock->unlock();
+    for (const std::unique_ptr<QLockFile>& lock : d_->locks) {
+        if (lock->isLocked())
+            lock->unlock();
+    }
+    d_->locks.clear();
 }
 
 int SingleInstance::requestsServed() const
@@ -189,14 +229,14 @@ QString SingleInstance::lockPath(const QString& name, const QString& folder)
 {
     if (folder.isEmpty())
         return localline::perUserPath(name, QStringLiteral(".lock"));
-    return QDir(folder).filePath(name + QStringLiteral(".lock"));
+    return inShared(folder, name, QStringLiteral(".lock"));
 }
 
 QString SingleInstance::serverName(const QString& name, const QString& folder)
 {
     if (folder.isEmpty())
         return localline::perUserPath(name, QStringLiteral(".socket"));
-    return QDir(folder).filePath(name + QStringLiteral(".socket"));
+    return inShared(folder, name, QStringLiteral(".socket"));
 }
 
 } // namespace sys

@@ -1,9 +1,12 @@
 #pragma once
 // One running copy of a program per user. The copy that runs holds a lock
 // file in the user's run-time folder, taken before it does anything else, so
-// two copies started at the same instant cannot both run; where that folder
-// can't hold it (a read-only mount), in another folder of the user's own
-// that the program names. It listens on a local socket beside the lock,
+// two copies started at the same instant cannot both run; and, after it, one
+// in a shared folder the program names, which every copy of the user's on
+// this machine finds alike whatever run-time folder its environment gives
+// (a desktop session's, or none over ssh or from a scheduled job). Where
+// only one of the two folders can hold a lock (a read-only mount), that one
+// alone is held. It listens on a local socket beside each lock it holds,
 // through which a later copy asks it to bring its window to the front. A
 // lock left by a copy that died (its process is gone) is taken over, never
 // waited for, however old it is.
@@ -26,11 +29,12 @@ public:
     // Takes the lock of the name, or asks the copy that holds it to come to
     // the front, for up to waitMs (a copy that has just taken the lock may
     // not listen yet; one that is ending lets the lock go, and this copy then
-    // takes it). Blocks: call it before the event loop runs. A lock that
-    // can't be made in the run-time folder is made in otherFolder (none when
-    // empty); one that can't be made in either leaves this copy running
-    // unguarded, as First: an update must not be refused for that.
-    SingleInstance(const QString& name, int waitMs, const QString& otherFolder = QString());
+    // takes it). Blocks: call it before the event loop runs. The lock of
+    // sharedFolder (none when empty) carries this machine's name, so that
+    // machines sharing the folder never stop each other. A lock that can't
+    // be made in either folder leaves this copy running unguarded, as First:
+    // an update must not be refused for that.
+    SingleInstance(const QString& name, int waitMs, const QString& sharedFolder = QString());
     // Lets the lock go; a program that ends through std::exit
     // (sys::endProgram) lets it go as well.
     ~SingleInstance();
@@ -42,14 +46,14 @@ public:
     // program's window to the front and says whether it had one to show.
     // Until it is set, requests are answered as NothingShown.
     void serve(std::function<bool()> raise);
-    // Lets the lock go now: the socket first, so a later copy never finds
-    // the lock free and the old copy still listening.
+    // Lets the locks go now: the sockets first, so a later copy never finds
+    // a lock free and the old copy still listening.
     void release();
     // Tests: the requests answered so far.
     int requestsServed() const;
 
     // Where the lock and the socket of a name are: in the user's run-time
-    // folder, or in the folder given.
+    // folder, or in the shared folder given, with this machine's name.
     static QString lockPath(const QString& name, const QString& folder = QString());
     static QString serverName(const QString& name, const QString& folder = QString());
 
