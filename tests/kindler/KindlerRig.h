@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -202,5 +204,51 @@ struct Caller {
     bool listening = false;
     QString socket; // where it listens, as it named it
 };
+
+// A command that runs a program with each folder named by the variables
+// given (XDG_RUNTIME_DIR, KEELBOOK_HOME) unable to hold a file, as a
+// read-only mount leaves it: the program and its arguments follow it. Empty
+// where this system lets no test make one. A mode can't do it: root, whom
+// tests often run as, writes whatever the mode says, and Qt takes a run-time
+// folder only with mode 0700 and its user as owner (it puts one of mode
+// 0500, or one under a regular file, aside for a folder of its own under
+// /tmp, which holds a file well). So the program runs in a mount namespace
+// of its own, where an empty read-only file system of mode 0700 covers each
+// folder; as another user than root, in a user namespace of its own too.
+inline QStringList readOnlyFolders(const QStringList& variables, const QProcessEnvironment& environment)
+{
+    QStringList mounts;
+    for (const QString& variable : variables)
+        mounts << QStringLiteral("mount -t tmpfs -o ro,mode=0700 kb-readonly \"$%1\"").arg(variable);
+    QStringList wrapper {QStringLiteral("unshare")};
+    if (::geteuid() != 0)
+        wrapper << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    wrapper << QStringLiteral("--mount") << QStringLiteral("--") << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+            << mounts.join(QStringLiteral(" && ")) + QStringLiteral(" && exec \"$0\" \"$@\"");
+    // Only folders that really refuse a file count.
+    QStringList touches;
+    for (const QString& variable : variables)
+        touches << QStringLiteral("! touch \"$%1/probe\" 2>/dev/null").arg(variable);
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(
+        wrapper.first(),
+        wrapper.mid(1)
+            + QStringList {QStringLiteral("/bin/sh"), QStringLiteral("-c"), touches.join(QStringLiteral(" && "))});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return {};
+    return wrapper;
+}
+
+// Starts the program with its arguments, through the wrapper's command when
+// one is given (readOnlyFolders).
+inline void startThrough(QProcess& process, const QStringList& wrapper, const QString& program,
+                         const QStringList& arguments)
+{
+    if (wrapper.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(wrapper.first(), wrapper.mid(1) + QStringList {program} + arguments);
+}
 
 } // namespace kindlerrig

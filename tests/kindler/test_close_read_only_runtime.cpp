@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
-#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -38,39 +37,6 @@ std::string str(const QStringList& list)
     return list.join(QStringLiteral(" | ")).toStdString();
 }
 
-// A command that runs a program with each folder named by the variables
-// given unable to hold a file, as a read-only mount leaves it; empty where
-// this system lets no test make one. A mode can't do it: root, whom tests
-// often run as, writes whatever the mode says, and Qt puts a run-time folder
-// it doesn't like aside for one of its own under /tmp. So the program runs
-// in a mount namespace of its own, where an empty read-only file system of
-// mode 0700 covers each folder; as another user than root, in a user
-// namespace of its own too.
-QStringList readOnly(const QStringList& variables, const QProcessEnvironment& environment)
-{
-    QStringList mounts;
-    for (const QString& variable : variables)
-        mounts << QStringLiteral("mount -t tmpfs -o ro,mode=0700 kb-readonly \"$%1\"").arg(variable);
-    QStringList wrapper {QStringLiteral("unshare")};
-    if (::geteuid() != 0)
-        wrapper << QStringLiteral("--user") << QStringLiteral("--map-root-user");
-    wrapper << QStringLiteral("--mount") << QStringLiteral("--") << QStringLiteral("/bin/sh") << QStringLiteral("-c")
-            << mounts.join(QStringLiteral(" && ")) + QStringLiteral(" && exec \"$0\" \"$@\"");
-    // Only folders that really refuse a file count.
-    QStringList touches;
-    for (const QString& variable : variables)
-        touches << QStringLiteral("! touch \"$%1/probe\" 2>/dev/null").arg(variable);
-    QProcess probe;
-    probe.setProcessEnvironment(environment);
-    probe.start(
-        wrapper.first(),
-        wrapper.mid(1)
-            + QStringList {QStringLiteral("/bin/sh"), QStringLiteral("-c"), touches.join(QStringLiteral(" && "))});
-    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        return {};
-    return wrapper;
-}
-
 // A program that listens for close requests as Keelbook does, under a title
 // of the test's own, started through the wrapper: it ends when asked, or,
 // "hold", writes "asked" and ends once a line comes on its input.
@@ -80,11 +46,7 @@ struct Listener {
         : title(title_)
     {
         process.setProcessEnvironment(environment);
-        const QStringList arguments {binary(QStringLiteral("kindler_test_caller")), title, how};
-        if (wrapper.isEmpty())
-            process.start(arguments.first(), arguments.mid(1));
-        else
-            process.start(wrapper.first(), wrapper.mid(1) + arguments);
+        startThrough(process, wrapper, binary(QStringLiteral("kindler_test_caller")), {title, how});
         // It says so once it listens, or ends with 3 when it can't.
         testsupport::waitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 30000);
         listening = process.canReadLine() && process.readLine().startsWith("listening ");
@@ -135,7 +97,7 @@ protected:
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KEELBOOK_SERVER"), rig.server.base());
         environment.insert(QStringLiteral("KB_INSTALLER_LOG"), home_.file(QStringLiteral("installer.log")));
-        runtimeReadOnly = readOnly({QStringLiteral("XDG_RUNTIME_DIR")}, environment);
+        runtimeReadOnly = readOnlyFolders({QStringLiteral("XDG_RUNTIME_DIR")}, environment);
         if (runtimeReadOnly.isEmpty())
             GTEST_SKIP() << "this system lets no test cover a folder with a read-only file system";
     }
@@ -215,9 +177,8 @@ TEST_F(CloseWhereTheRunTimeFolderIsReadOnly, AProgramListensInTheSuitesDataFolde
         case Asker::Kindler: {
             QProcess kindler;
             kindler.setProcessEnvironment(environment);
-            kindler.start(runtimeReadOnly.first(),
-                          runtimeReadOnly.mid(1) + QStringList {binary(QStringLiteral("kindler_test_driver"))}
-                              + softwareLine(0, keelbook.plusTitle()).split(QLatin1Char(' ')));
+            startThrough(kindler, runtimeReadOnly, binary(QStringLiteral("kindler_test_driver")),
+                         softwareLine(0, keelbook.plusTitle()).split(QLatin1Char(' ')));
             ASSERT_TRUE(kindler.waitForStarted(30000));
             EXPECT_TRUE(testsupport::waitFor([&] { return kindler.state() == QProcess::NotRunning; }, 60000));
             const QByteArray said = kindler.readAllStandardOutput();
@@ -277,7 +238,7 @@ TEST_F(CloseWhereTheRunTimeFolderIsReadOnly, OneProgramPerTitleAndNoneWhereNoFol
     EXPECT_TRUE(first.endedAsAsked());
 
     const QStringList nowhere =
-        readOnly({QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("KEELBOOK_HOME")}, environment);
+        readOnlyFolders({QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("KEELBOOK_HOME")}, environment);
     if (nowhere.isEmpty())
         return;
     Listener none(title, nowhere, environment);

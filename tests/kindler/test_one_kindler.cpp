@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 using namespace kindlerrig;
 using testsupport::HttpResponse;
@@ -58,11 +57,7 @@ struct KindlerProcess {
                    const QStringList& wrapper = {})
     {
         process.setProcessEnvironment(environment);
-        const QStringList arguments = line.split(QLatin1Char(' '));
-        if (wrapper.isEmpty())
-            process.start(binary(program), arguments);
-        else
-            process.start(wrapper.first(), wrapper.mid(1) + QStringList{binary(program)} + arguments);
+        startThrough(process, wrapper, binary(program), line.split(QLatin1Char(' ')));
         started = process.waitForStarted(30000);
     }
     ~KindlerProcess()
@@ -126,33 +121,6 @@ struct HoldingCaller {
     QProcess process;
     bool listening = false;
 };
-
-// A command that runs a program with the run-time folder (XDG_RUNTIME_DIR)
-// unable to hold a file, as a read-only mount leaves it; empty where this
-// system lets no test make one. A mode can't make it: root, whom tests often
-// run as, writes whatever the mode says, and Qt takes a run-time folder only
-// with mode 0700 and its user as owner (it puts one of mode 0500, or one
-// under a regular file, aside for a folder of its own under /tmp, which
-// holds a lock well). So the program runs in a mount namespace of its own,
-// where an empty read-only file system of mode 0700 covers the folder; as
-// another user than root, in a user namespace of its own too.
-QStringList readOnlyRuntime(const QProcessEnvironment& environment)
-{
-    QStringList wrapper{QStringLiteral("unshare")};
-    if (::geteuid() != 0)
-        wrapper << QStringLiteral("--user") << QStringLiteral("--map-root-user");
-    wrapper << QStringLiteral("--mount") << QStringLiteral("--") << QStringLiteral("/bin/sh") << QStringLiteral("-c")
-            << QStringLiteral("mount -t tmpfs -o ro,mode=0700 kb-readonly \"$XDG_RUNTIME_DIR\" && exec \"$0\" \"$@\"");
-    // Only a folder that really refuses a file counts.
-    QProcess probe;
-    probe.setProcessEnvironment(environment);
-    probe.start(wrapper.first(), wrapper.mid(1)
-                    + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                  QStringLiteral("! touch \"$XDG_RUNTIME_DIR/probe\" 2>/dev/null")});
-    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        return {};
-    return wrapper;
-}
 
 // What tells a file rewritten: its content, its inode (replaced) and its
 // modification time (written in place).
@@ -394,7 +362,7 @@ TEST_F(OneKindler, OneKindlerAlsoWhereTheRunTimeFolderCantHoldItsLock)
     ASSERT_TRUE(QDir().mkpath(runtime));
     ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    const QStringList readOnly = readOnlyRuntime(environment);
+    const QStringList readOnly = readOnlyFolders({QStringLiteral("XDG_RUNTIME_DIR")}, environment);
     if (readOnly.isEmpty())
         GTEST_SKIP() << "this system lets no test cover a folder with a read-only file system";
     // A second that ran would find nothing newer and end quietly.
