@@ -42,6 +42,21 @@ protected:
         f.LoadCylInfo();
     }
     static QString Cyls() { return Snapshot({QStringLiteral("DIVE_CYLINDERS")}); }
+    // A click on one of the command bar's buttons, as the diver gives it.
+    static void Press(CylinderFrm& f, const char* key)
+    {
+        QWidget* button = f.Cmd->widgetFor(QString::fromLatin1(key));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // What the box held replaced by typed keys.
+    static void Type(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    }
 };
 
 TEST_F(Catalogue, UnitSwitchConvertsOnceWhicheverWayTheOptionChanges)
@@ -194,35 +209,24 @@ TEST_F(Catalogue, SaveAndDeleteActOnlyOnTheEntryShown)
     // The catalogue opens wide enough for its columns: no heading cut.
     QCoreApplication::processEvents();
     EXPECT_EQ(f.NewGrid->treeWidget()->horizontalScrollBar()->maximum(), 0);
-    const auto press = [&f](const char* key) {
-        QWidget* button = f.Cmd->widgetFor(QString::fromLatin1(key));
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-    };
-    const auto type = [](QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Backspace);
-        QTest::keyClicks(box, text);
-    };
     const auto count = [] { return LogDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM CYLINDER_SOURCES")).toInt(); };
     const int before = count();
     const QString tanks = Cyls();
 
     // Nothing selected at the start: Delete deletes nothing.
     ASSERT_LT(f.NewGrid->listIndex(), 0);
-    press("Delete");
+    Press(f, "Delete");
     EXPECT_EQ(count(), before);
     EXPECT_EQ(Cyls(), tanks);
 
     // Save with nothing shown adds what was typed.
-    type(f.Text1[0], QStringLiteral("Steel 10"));
-    type(f.Text1[1], QStringLiteral("10"));
-    type(f.Text1[2], QStringLiteral("200"));
+    Type(f.Text1[0], QStringLiteral("Steel 10"));
+    Type(f.Text1[1], QStringLiteral("10"));
+    Type(f.Text1[2], QStringLiteral("200"));
     QTest::mouseClick(f.UnitOpt[1], Qt::LeftButton);
-    type(f.Text1[1], QStringLiteral("10"));
-    type(f.Text1[2], QStringLiteral("200"));
-    press("Save");
+    Type(f.Text1[1], QStringLiteral("10"));
+    Type(f.Text1[2], QStringLiteral("200"));
+    Press(f, "Save");
     EXPECT_EQ(count(), before + 1);
     const long long added =
         LogDatabase->scalar(QStringLiteral("SELECT ID FROM CYLINDER_SOURCES WHERE DESCRIPTION = 'Steel 10'")).toLongLong();
@@ -231,13 +235,13 @@ TEST_F(Catalogue, SaveAndDeleteActOnlyOnTheEntryShown)
 
     // An entry picked and saved stays shown; Delete then removes that one.
     Choose(f, QStringLiteral("Aluminum Luxfer 80"));
-    type(f.Text1[0], QStringLiteral("Luxfer 80"));
-    press("Save");
+    Type(f.Text1[0], QStringLiteral("Luxfer 80"));
+    Press(f, "Save");
     EXPECT_EQ(f.Text1[0]->text(), QStringLiteral("Luxfer 80"));
     ASSERT_GE(f.NewGrid->listIndex(), 0);
     EXPECT_EQ(f.NewGrid->cellText(f.NewGrid->listIndex(), 1), QStringLiteral("Luxfer 80"));
     EXPECT_EQ(count(), before + 1);
-    press("Delete");
+    Press(f, "Delete");
     EXPECT_EQ(count(), before);
     EXPECT_EQ(LogDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM CYLINDER_SOURCES WHERE ID = 1")).toInt(), 0);
     EXPECT_EQ(f.CurrentCylID, 0);
@@ -246,7 +250,7 @@ TEST_F(Catalogue, SaveAndDeleteActOnlyOnTheEntryShown)
 
     // A second Delete with nothing shown leaves every other entry and tank.
     const QString now = Cyls();
-    press("Delete");
+    Press(f, "Delete");
     EXPECT_EQ(count(), before);
     EXPECT_EQ(Cyls(), now);
 }
@@ -305,25 +309,14 @@ TEST_F(Catalogue, AWordInANumberBoxNeverReachesTheCatalogue)
         [&] {
             CylinderFrm f(window.get());
             f.show();
-            const auto press = [&f](const char* key) {
-                QWidget* button = f.Cmd->widgetFor(QString::fromLatin1(key));
-                ASSERT_NE(button, nullptr);
-                QTest::mouseClick(button, Qt::LeftButton);
-            };
-            const auto type = [](QLineEdit* box, const QString& text) {
-                box->setFocus();
-                box->selectAll();
-                QTest::keyClick(box, Qt::Key_Backspace);
-                QTest::keyClicks(box, text);
-            };
             switch (c.road) {
             case Road::Shown:
             case Road::Switched: Choose(f, QStringLiteral("Aluminum Luxfer 80")); break;
-            case Road::Added: press("Add"); [[fallthrough]];
+            case Road::Added: Press(f, "Add"); [[fallthrough]];
             case Road::NoneShown:
                 // The box of the case is left empty.
-                type(f.Text1[0], QStringLiteral("Steel 10"));
-                type(f.Text1[3 - c.box], QString::fromLatin1(c.box == 1 ? "200" : "10"));
+                Type(f.Text1[0], QStringLiteral("Steel 10"));
+                Type(f.Text1[3 - c.box], QString::fromLatin1(c.box == 1 ? "200" : "10"));
                 break;
             }
             QLineEdit* box = f.Text1[size_t(c.box)];
@@ -345,7 +338,7 @@ TEST_F(Catalogue, AWordInANumberBoxNeverReachesTheCatalogue)
             const QString before = Snapshot({QStringLiteral("CYLINDER_SOURCES"), QStringLiteral("DIVE_CYLINDERS")});
             const QString typed = box->text();
             msgbox::clear();
-            press("Save");
+            Press(f, "Save");
             if (c.message) {
                 ASSERT_EQ(msgbox::asked().size(), 1);
                 EXPECT_EQ(msgbox::asked().front().prompt, T(c.message));
