@@ -29,7 +29,32 @@
 #include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include "tests/support/DevImage.h"
+#include "tests/support/DevSim.h"
+
 #include <memory>
+
+// The simulated PAVO on a pseudo-terminal, holding the first `dives` (1 to
+// 3) of three dives of one day, at 09:05, 13:05 and 16:05; the program finds
+// it there through KEELBOOK_PORT. The caller checks isValid().
+inline std::unique_ptr<devsim::Simulator> servePavo(int dives)
+{
+    devsim::ImageBuilder b(devsim::Group::A);
+    b.identity(QStringLiteral("KORVPAV 1A"));
+    b.serialNumber(123456);
+    devsim::DiveEntry e;
+    e.date = QDate(2012, 3, 19);
+    const int hours[] = {9, 13, 16};
+    for (int n = 1; n <= dives && n <= 3; ++n) {
+        e.time = QTime(hours[n - 1], 5);
+        e.number = n;
+        b.addDive(e, devsim::plainDive(0, 20, 66));
+    }
+    auto sim = std::make_unique<devsim::Simulator>(b.build());
+    if (sim->isValid())
+        qputenv("KEELBOOK_PORT", sim->slavePath().toUtf8());
+    return sim;
+}
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -70,19 +70,8 @@ protected:
 TEST_F(CloseRequestTest, TheTransferWindowWithDivesReadAndNotSavedKeepsKeelbookOpen)
 {
     StartWithLog(2);
-    devsim::ImageBuilder b(devsim::Group::A);
-    b.identity(QStringLiteral("KORVPAV 1A"));
-    b.serialNumber(123456);
-    devsim::DiveEntry e;
-    e.date = QDate(2012, 3, 19);
-    for (const auto& [hour, number] : {std::pair {9, 1}, std::pair {13, 2}}) {
-        e.time = QTime(hour, 5);
-        e.number = number;
-        b.addDive(e, devsim::plainDive(0, 20, 66));
-    }
-    sim_ = std::make_unique<devsim::Simulator>(b.build());
+    sim_ = servePavo(2);
     ASSERT_TRUE(sim_->isValid());
-    qputenv("KEELBOOK_PORT", sim_->slavePath().toUtf8());
 
     ModalForms::Queue([](QDialog& d) {
         auto& dialog = dynamic_cast<AddDiveOption&>(d);
