@@ -11,12 +11,15 @@
 #include "tests/kindler/KindlerRig.h"
 #include "tests/support/Wait.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <sys/stat.h>
 #include <sys/time.h>
+
+#include <utility>
 
 using namespace kindlerrig;
 using testsupport::HttpResponse;
@@ -91,10 +94,13 @@ struct KindlerProcess {
 };
 
 // The caller of the hand-over: it holds Kindler's request to close until
-// told to go on, then ends.
+// told to go on, then ends. It listens where the environment given has it
+// listen, as a Keelbook started alongside the first Kindler would.
 struct HoldingCaller {
-    HoldingCaller() : title(QStringLiteral("Korvane Keelbook ") + QUuid::createUuid().toString(QUuid::Id128).left(12))
+    explicit HoldingCaller(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+        : title(QStringLiteral("Korvane Keelbook ") + QUuid::createUuid().toString(QUuid::Id128).left(12))
     {
+        process.setProcessEnvironment(environment);
         process.start(binary(QStringLiteral("kindler_test_caller")), {title, QStringLiteral("hold")});
         listening = testsupport::waitFor([&] { return process.canReadLine(); }, 30000)
             && process.readLine().startsWith("listening ");
@@ -167,6 +173,42 @@ protected:
         if (!log.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // The environments of two sessions of the user's that give different
+    // run-time folders: a desktop session's own, and one without any (over
+    // ssh, or from a scheduled job), where Qt makes one under TMPDIR.
+    QProcessEnvironment desktop() const
+    {
+        const QString runtime = home.file(QStringLiteral("desktop-runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment e = environment;
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        return e;
+    }
+    QProcessEnvironment withoutRuntime() const
+    {
+        const QString tmp = home.file(QStringLiteral("ssh-tmp"));
+        QDir().mkpath(tmp);
+        QProcessEnvironment e = environment;
+        e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        e.insert(QStringLiteral("TMPDIR"), tmp);
+        return e;
+    }
+    // The sessions ("desktop", "ssh") with a Kindler lock in their run-time
+    // folders.
+    QStringList runtimeLocks() const
+    {
+        QStringList out;
+        const std::pair<const char*, const char*> sessions[] = {{"desktop", "desktop-runtime"}, {"ssh", "ssh-tmp"}};
+        for (const auto& [session, folder] : sessions) {
+            QDirIterator it(home.file(QLatin1String(folder)), {QStringLiteral("Kindler.lock")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            if (it.hasNext())
+                out << QLatin1String(session);
+        }
+        return out;
     }
 
     Rig rig;
@@ -406,5 +448,106 @@ TEST_F(OneKindler, OneKindlerAlsoWhereTheRunTimeFolderCantHoldItsLock)
         QFile::remove(sys::SingleInstance::lockPath(KindlerProgram::InstanceName, folder));
         QDir(socket).removeRecursively();
         QFile::remove(socket);
+    }
+}
+
+// A diver's desktop session and a session without a run-time folder of its
+// own (ssh, a scheduled job) give Kindler different run-time folders, and
+// both keep their downloads in the one folder of the user's data. The first
+// Kindler, in either, has kept the installer and waits for Keelbook (started
+// beside it) to close; a second in the other session, as the schedule or as
+// the update command, comes to nothing: it ends at once, having asked the
+// server nothing and left the installer as it was, and keeps no lock of its
+// own. The first then starts the installer once.
+TEST_F(OneKindler, ASecondKindlerInAnotherRunTimeFolderStartsNothingWhileTheFirstHandsOver)
+{
+    rig.server.route(SoftwareIni, {200, Description});
+    rig.server.route(Installer, {200, FakeInstaller});
+    const QString downloads = home.file(QStringLiteral("home/Downloads/kindler"));
+    struct Case {
+        const char* name;
+        QProcessEnvironment first, second;
+        QString firstSession; // where the first holds its run-time folder's lock
+    };
+    const Case cases[] = {
+        {"first on the desktop", desktop(), withoutRuntime(), QStringLiteral("desktop")},
+        {"first without a run-time folder", withoutRuntime(), desktop(), QStringLiteral("ssh")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.server.clearRequests();
+        QFile::remove(home.file(QStringLiteral("installer.log")));
+        QFile::remove(installerPath());
+        HoldingCaller caller(c.first);
+        ASSERT_TRUE(caller.listening);
+        KindlerProcess first(QStringLiteral("kindler_test_driver"), softwareLine(0, caller.plusTitle()), c.first);
+        ASSERT_TRUE(first.started);
+        ASSERT_TRUE(caller.asked()) << first.boxes().join(QLatin1Char('\n')).toStdString();
+        const FileState kept = FileState::of(installerPath());
+        ASSERT_EQ(kept.bytes, FakeInstaller);
+        EXPECT_EQ(lockHolder(downloads), first.process.processId());
+
+        struct Second {
+            const char* name;
+            const char* program;
+            QString line;
+        };
+        const Second seconds[] = {
+            {"the schedule, clicked through", "kindler_test_driver", softwareLine(0, caller.plusTitle())},
+            {"the update command", "kindler", softwareLine(1, caller.plusTitle())},
+        };
+        for (const Second& s : seconds) {
+            SCOPED_TRACE(s.name);
+            KindlerProcess second(QLatin1String(s.program), s.line, c.second);
+            ASSERT_TRUE(second.started);
+            EXPECT_TRUE(second.endsWithZero());
+            EXPECT_EQ(str(second.boxes()), "") << "the first came to the front: nothing to say";
+            EXPECT_EQ(str(rig.targets()), str({SoftwareIni, Installer})) << "the first's check and download only";
+            EXPECT_TRUE(FileState::of(installerPath()) == kept) << "the installer kept is not written again";
+            EXPECT_EQ(str(installerRuns()), "") << "nothing started yet";
+            EXPECT_EQ(lockHolder(downloads), first.process.processId());
+            EXPECT_EQ(str(runtimeLocks()), str({c.firstSession})) << "the second let go of the one it took";
+        }
+
+        caller.goOn();
+        EXPECT_TRUE(first.endsWithZero());
+        EXPECT_EQ(str(first.boxes()), str({T(23)}));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !installerRuns().isEmpty(); }, 30000));
+        EXPECT_EQ(str(installerRuns()), str({installerPath()}));
+        EXPECT_TRUE(FileState::of(installerPath()) == kept);
+        EXPECT_EQ(lockHolder(downloads), 0) << "the locks go with the Kindler that held them";
+        EXPECT_EQ(str(runtimeLocks()), "");
+    }
+}
+
+// A first Kindler whose check runs unseen has nothing to bring forward: a
+// second in another session's run-time folder says that a check runs, and
+// asks the server nothing.
+TEST_F(OneKindler, ASecondKindlerInAnotherRunTimeFolderSaysSoWhenNothingOfTheFirstCanComeForward)
+{
+    // The description never comes: the background check goes on unseen.
+    rig.server.route(SoftwareIni, {200, Description, HttpResponse::Failure::Stall});
+    struct Case {
+        const char* name;
+        QProcessEnvironment first, second;
+    };
+    const Case cases[] = {
+        {"first on the desktop", desktop(), withoutRuntime()},
+        {"first without a run-time folder", withoutRuntime(), desktop()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.server.clearRequests();
+        KindlerProcess first(QStringLiteral("kindler"), softwareLine(0), c.first);
+        ASSERT_TRUE(first.started);
+        // It asks only once it holds its locks.
+        ASSERT_TRUE(testsupport::waitFor([&] { return !rig.server.requests().isEmpty(); }, 60000));
+
+        KindlerProcess second(QStringLiteral("kindler_test_driver"), softwareLine(1), c.second);
+        ASSERT_TRUE(second.started);
+        EXPECT_TRUE(second.endsWithZero());
+        EXPECT_EQ(str(second.boxes()), str({T(66)}));
+        EXPECT_EQ(str(rig.targets()), str({SoftwareIni})) << "the first's check only";
+        EXPECT_EQ(first.process.state(), QProcess::Running) << "the first goes on";
     }
 }
