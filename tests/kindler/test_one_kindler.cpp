@@ -16,8 +16,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -127,6 +129,37 @@ struct HoldingCaller {
     QProcess process;
     bool listening = false;
 };
+
+// A command that runs a program as on another machine sharing this one's
+// home (NFS): under another host name and another machine id, which is what
+// a lock file tells its machine by. It runs in a UTS and a mount namespace of
+// its own, where a file of the folder given covers every machine id file
+// (as another user than root, in a user namespace of its own too). Empty
+// where this system lets no test make one.
+const QString OtherMachine = QStringLiteral("kb-other-machine");
+QStringList onAnotherMachine(const QString& folder)
+{
+    const QString id = QDir(folder).filePath(QStringLiteral("machine-id"));
+    QFile file(id);
+    if (!file.open(QIODevice::WriteOnly) || file.write("0123456789abcdef0123456789abcdef\n") != 33)
+        return {};
+    file.close();
+    QStringList wrapper {QStringLiteral("unshare")};
+    if (::geteuid() != 0)
+        wrapper << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    wrapper << QStringLiteral("--uts") << QStringLiteral("--mount") << QStringLiteral("--") << QStringLiteral("/bin/sh")
+            << QStringLiteral("-c")
+            << QStringLiteral("for f in /etc/machine-id /var/lib/dbus/machine-id /usr/local/var/lib/dbus/machine-id; do"
+                              " if [ -e \"$f\" ]; then mount --bind '%1' \"$f\" || exit 1; fi; done;"
+                              " hostname %2 && exec \"$0\" \"$@\"")
+                   .arg(id, OtherMachine);
+    QProcess probe;
+    probe.start(wrapper.first(), wrapper.mid(1) + QStringList {QStringLiteral("hostname")});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0
+        || probe.readAllStandardOutput().trimmed() != OtherMachine.toUtf8())
+        return {};
+    return wrapper;
+}
 
 // What tells a file rewritten: its content, its inode (replaced) and its
 // modification time (written in place).
@@ -321,26 +354,31 @@ TEST_F(OneKindler, ASecondKindlerSaysSoWhenNothingOfTheFirstCanComeForward)
     }
 }
 
-// A Kindler that died holding the lock leaves its lock file and its socket
-// behind: the next one takes both over, and a third finds it and ends.
+// A Kindler that died holding its locks leaves their files and its sockets
+// behind: the next one takes them over, and a third finds it and ends.
 TEST_F(OneKindler, ALockLeftByADeadKindlerDoesNotStopTheNext)
 {
     const QString lock = sys::SingleInstance::lockPath(KindlerProgram::InstanceName);
     const QString socket = sys::SingleInstance::serverName(KindlerProgram::InstanceName);
+    const QString downloads = home.file(QStringLiteral("home/Downloads/kindler"));
     {
         KindlerProcess dead(QStringLiteral("kindler"), softwareLine(1), environment);
         ASSERT_TRUE(dead.started);
         ASSERT_TRUE(testsupport::waitFor([&] { return lockHolder() == dead.process.processId(); }, 60000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return lockHolder(downloads) == dead.process.processId(); }, 60000));
         ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(socket); }, 60000));
         dead.process.kill();
         ASSERT_TRUE(dead.process.waitForFinished(30000));
     }
     ASSERT_TRUE(QFileInfo::exists(lock)) << "left behind";
     ASSERT_TRUE(QFileInfo::exists(socket)) << "left behind";
+    ASSERT_TRUE(QFileInfo::exists(sys::SingleInstance::lockPath(KindlerProgram::InstanceName, downloads)))
+        << "left behind";
 
     KindlerProcess next(QStringLiteral("kindler"), softwareLine(1), environment);
     ASSERT_TRUE(next.started);
     EXPECT_TRUE(testsupport::waitFor([&] { return lockHolder() == next.process.processId(); }, 60000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return lockHolder(downloads) == next.process.processId(); }, 60000));
     EXPECT_EQ(next.process.state(), QProcess::Running);
 
     KindlerProcess third(QStringLiteral("kindler"), softwareLine(0), environment);
@@ -550,4 +588,51 @@ TEST_F(OneKindler, ASecondKindlerInAnotherRunTimeFolderSaysSoWhenNothingOfTheFir
         EXPECT_EQ(str(rig.targets()), str({SoftwareIni})) << "the first's check only";
         EXPECT_EQ(first.process.state(), QProcess::Running) << "the first goes on";
     }
+}
+
+// A home shared by several machines (NFS) holds each machine's Kindler lock.
+// One left by a Kindler that died on another machine can't be proven stale
+// here, where its process can't be looked for; it stops no Kindler here and
+// is left as it is. The first here runs, and a second here, in another
+// session's run-time folder, is stopped by that first.
+TEST_F(OneKindler, ALockLeftOnAnotherMachineStopsNoKindlerHere)
+{
+    const QStringList elsewhere = onAnotherMachine(home.path());
+    if (elsewhere.isEmpty())
+        GTEST_SKIP() << "this system lets no test run a program under another host name";
+    // The description never comes: every check goes on unseen.
+    rig.server.route(SoftwareIni, {200, Description, HttpResponse::Failure::Stall});
+    const QString downloads = home.file(QStringLiteral("home/Downloads/kindler"));
+    {
+        QProcessEnvironment there = environment;
+        const QString runtime = home.file(QStringLiteral("other-machine-runtime"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        there.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        KindlerProcess gone(QStringLiteral("kindler"), softwareLine(0), there, elsewhere);
+        ASSERT_TRUE(gone.started);
+        // It asks only once it holds its locks.
+        ASSERT_TRUE(testsupport::waitFor([&] { return !rig.server.requests().isEmpty(); }, 60000));
+        gone.process.kill();
+        ASSERT_TRUE(gone.process.waitForFinished(30000));
+    }
+    const QStringList left = QDir(downloads).entryList({QStringLiteral("*.lock")}, QDir::Files);
+    ASSERT_EQ(left.size(), 1) << str(left);
+    const QString leftLock = QDir(downloads).filePath(left.first());
+    const FileState leftState = FileState::of(leftLock);
+    ASSERT_TRUE(leftState.bytes.contains(OtherMachine.toUtf8())) << leftState.bytes.toStdString();
+    ASSERT_FALSE(leftState.bytes.contains(QSysInfo::machineUniqueId())) << "written as on another machine";
+
+    rig.server.clearRequests();
+    KindlerProcess first(QStringLiteral("kindler"), softwareLine(0), desktop());
+    ASSERT_TRUE(first.started);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !rig.server.requests().isEmpty(); }, 60000)) << "the first here runs";
+    EXPECT_EQ(lockHolder(downloads), first.process.processId());
+
+    KindlerProcess second(QStringLiteral("kindler_test_driver"), softwareLine(1), withoutRuntime());
+    ASSERT_TRUE(second.started);
+    EXPECT_TRUE(second.endsWithZero());
+    EXPECT_EQ(str(second.boxes()), str({T(66)}));
+    EXPECT_EQ(str(rig.targets()), str({SoftwareIni})) << "the first's check only";
+    EXPECT_TRUE(FileState::of(leftLock) == leftState) << "the other machine's lock is left to it";
 }
