@@ -47,9 +47,10 @@ QString hostTag()
 
 // A shared folder may lie on a home that several machines mount (NFS). A
 // lock there is proven stale only by its process, which only the machine
-// that wrote it can look for: another machine's lock, left by a Kindler that
-// died there, would stop this one for good. And whoever holds a lock
-// replaces the socket beside it, which would cut off another machine's
+// that wrote it can look for (the lock file names its host and machine id):
+// another machine's lock, left by a copy that died there, would stop every
+// copy here for good, since no age makes a lock stale. And whoever holds a
+// lock replaces the socket beside it, which would cut off another machine's
 // holder. So each machine has a lock and a socket of its own there.
 QString inShared(const QString& folder, const QString& name, const QString& suffix)
 {
