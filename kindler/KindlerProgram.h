@@ -14,7 +14,8 @@ class QWidget;
 namespace KindlerProgram {
 
 // The name Kindler's lock and socket go by in the user's run-time folder,
-// or, where that can't hold the lock, in Kindler's downloads folder.
+// and, with the machine's name after it, in Kindler's downloads folder,
+// which every session of the user shares.
 inline const QString InstanceName = QStringLiteral("Kindler");
 // How long a second Kindler waits for the running one to answer.
 inline int AnswerWaitMs = 10000;
