@@ -40,7 +40,7 @@ enum class Refusal {
     Shorter,         // a program release shorter than its description's size can mean
     NotWritten,      // it could not be written whole
     NotReadBack,     // it doesn't read back at its size
-    NotExecutable,   // an installer that could not be made executable
+    NotExecutable,   // kept whole where no program may run (a noexec disk): the file stays
 };
 // The refusal in words, for a log or a test's message; "" for None.
 QString describe(Refusal refusal);
@@ -55,6 +55,8 @@ QString describe(Refusal refusal);
 // than leastBytes (a server in front of another can frame a body cut behind
 // it as whole; 0 checks nothing), or when it can't be written whole or read
 // back. A longer file than described is kept: publishers round the size.
+// An installer kept whole that can't be made executable where it is stays,
+// refused as NotExecutable.
 Refusal keepRelease(http::Download& download, const QString& path, bool firmware, qint64 leastBytes);
 // The same checks for a release held in memory, with the length the server
 // announced (-1: none; the framing is then taken as proven), written whole

@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
 #include <QNetworkInformation>
@@ -33,6 +34,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace {
@@ -153,7 +155,7 @@ void frm_Kindler::rethrowIfEnded() const
         throw sys::ProgramEnded{*ended_};
 }
 
-void frm_Kindler::endKindler()
+void frm_Kindler::endKindler(int code)
 {
     popup_.reset();
     if (SysTray) {
@@ -163,7 +165,7 @@ void frm_Kindler::endKindler()
     }
     downloader_->abort();
     hide();
-    sys::endProgram(0);
+    sys::endProgram(code);
 }
 
 void frm_Kindler::closeThroughTitleBar()
@@ -456,6 +458,8 @@ int frm_Kindler::failureText() const
         return 53;
     case http::Download::Failure::FileError:
         return 56;
+    case http::Download::Failure::Packed:
+        return 70;
     default:
         // Broken off, stalled, too slow, an error page: the server or the
         // way to it may do better later.
@@ -772,12 +776,25 @@ void frm_Kindler::releaseArrived()
     // Nothing is closed or started unless the file is whole, came from where
     // it should and is kept as received.
     refused_ = HandOver::keepRelease(*downloader_, DownloadPath, firmware, leastBytes_);
+    if (refused_ == HandOver::Refusal::NotExecutable) {
+        // Kept whole, in a folder that lets no program run (a disk mounted
+        // so): no try would start it, so Keelbook is not asked to close.
+        showReleaseKept(downloader_->received());
+        notStarted(T(69));
+        return;
+    }
     if (refused_ != HandOver::Refusal::None) {
         showFailed();
         msgbox::MsgBox(T(refusalText(refused_)), msgbox::OKOnly | msgbox::Critical, T(10));
         return;
     }
     showReleaseKept(downloader_->received());
+    const QString flashwright = QDir(paths::programFolder()).filePath(QStringLiteral("flashwright"));
+    if (firmware && !QFileInfo(flashwright).isExecutable()) {
+        // Known before Keelbook is asked to close, which it then need not.
+        notStarted(T(68).arg(qt_error_string(QFileInfo::exists(flashwright) ? EACCES : ENOENT)));
+        return;
+    }
     if (!firmware)
         msgbox::MsgBox(T(23), msgbox::OKOnly | msgbox::Information, ProductName);
 
@@ -797,14 +814,30 @@ void frm_Kindler::releaseArrived()
         endKindler();
         return;
     }
+    // Only starting it shows whether this machine runs what was sent (a
+    // release for another system, or no program at all): Keelbook has
+    // closed by then, so the diver is told where the release waits.
+    QString why;
     if (!firmware) {
-        sys::startProgram(DownloadPath, {});
+        if (!sys::startProgram(DownloadPath, {}, nullptr, &why))
+            notStarted(T(67).arg(why));
     } else {
-        sys::startProgram(QDir(paths::programFolder()).filePath(QStringLiteral("flashwright")),
-                          {HandOver::flashwrightLine(DownloadPath, KindlerResources::LoadResString(20000), title,
-                                                     LanguageId, OwnerEMail)});
+        if (!sys::startProgram(flashwright,
+                               {HandOver::flashwrightLine(DownloadPath, KindlerResources::LoadResString(20000), title,
+                                                          LanguageId, OwnerEMail)},
+                               nullptr, &why))
+            notStarted(T(68).arg(why));
     }
     endKindler();
+}
+
+void frm_Kindler::notStarted(const QString& text)
+{
+    ui->lbProgress->setText(text);
+    msgbox::MsgBox(text + QStringLiteral("\n\n") + QDir::toNativeSeparators(DownloadPath),
+                   msgbox::OKOnly | msgbox::Critical, ProductName);
+    closeThroughTitleBar();
+    endKindler(1);
 }
 
 std::optional<sys::CloseRequest::Outcome> frm_Kindler::waitForCaller(const QString& title)

@@ -100,7 +100,7 @@ protected:
 
 private:
     template <class Step> void guarded(Step&& step);
-    [[noreturn]] void endKindler();
+    [[noreturn]] void endKindler(int code = 0);
     void rethrowIfEnded() const;
     void closeThroughTitleBar();
     void startDownload(const QString& url);
@@ -108,6 +108,9 @@ private:
     void descriptionArrived();
     void agreementArrived(const QByteArray& bytes);
     void releaseArrived();
+    // Says that the release kept at DownloadPath was not started, and why,
+    // naming where it is; then Kindler ends.
+    [[noreturn]] void notStarted(const QString& text);
     // Shows that Kindler waits for the caller to close, with Cancel to give
     // up; empty when the diver gave up, else how the caller answered.
     std::optional<sys::CloseRequest::Outcome> waitForCaller(const QString& title);

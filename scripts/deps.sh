@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev
-      libsqlite3-dev sqlite3 libcurl4-openssl-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+      libsqlite3-dev sqlite3 libcurl4-openssl-dev zlib1g-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
       poppler-utils xvfb xauth mdbtools-dev clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <map>
 #include <utility>
@@ -84,6 +85,8 @@ struct Download::Transfer {
             curl_multi_cleanup(multi);
         curl_slist_free_all(headers);
         letGo(timer);
+        if (unpacking)
+            inflateEnd(&unpacker);
     }
 
     static int onSocket(CURL*, curl_socket_t socket, int what, void* self, void*)
@@ -162,6 +165,8 @@ struct Download::Transfer {
                 statusText.clear();
             length = -1;
             chunked = false;
+            codings.clear();
+            packing.clear();
             location.clear();
             return true;
         }
@@ -177,6 +182,9 @@ struct Download::Transfer {
                 length = ok && n >= 0 ? n : -1;
             } else if (name == "transfer-encoding") {
                 chunked = value.toLower().contains("chunked");
+                codings += (codings.isEmpty() ? "" : ",") + value.toLower();
+            } else if (name == "content-encoding") {
+                packing += (packing.isEmpty() ? "" : ",") + value.toLower();
             } else if (name == "location") {
                 location = value;
             }
@@ -203,6 +211,42 @@ struct Download::Transfer {
                    QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(owner->limit_));
             return false;
         }
+        return startUnpacking();
+    }
+
+    // A body sent packed although it was asked for as it is: gzip and
+    // deflate, the packings servers use unasked, are undone as the bytes
+    // come; any other (or several, or a packing of the transfer itself)
+    // fails rather than be handed on packed.
+    bool startUnpacking()
+    {
+        for (const QByteArray& coding : codings.split(',')) {
+            const QByteArray c = coding.trimmed();
+            if (!c.isEmpty() && c != "chunked" && c != "identity") {
+                refuse(Failure::Packed,
+                       QStringLiteral("The transfer came packed as \"%1\"").arg(QString::fromLatin1(c)));
+                return false;
+            }
+        }
+        QList<QByteArray> packings;
+        for (const QByteArray& coding : packing.split(','))
+            if (const QByteArray c = coding.trimmed(); !c.isEmpty() && c != "identity")
+                packings << c;
+        if (packings.isEmpty())
+            return true;
+        const QByteArray c = packings.first();
+        if (packings.size() > 1 || (c != "gzip" && c != "x-gzip" && c != "deflate")) {
+            refuse(Failure::Packed, QStringLiteral("The body came packed as \"%1\"").arg(QString::fromLatin1(packing)));
+            return false;
+        }
+        // 32 + 15: a gzip or a zlib stream, told apart by its header (some
+        // servers send gzip as "deflate").
+        if (inflateInit2(&unpacker, 32 + MAX_WBITS) != Z_OK) {
+            refuse(Failure::Packed, QStringLiteral("The packed body could not be unpacked"));
+            return false;
+        }
+        unpacking = true;
+        owner->packed_ = true;
         return true;
     }
 
@@ -213,6 +257,50 @@ struct Download::Transfer {
         // request is ended and the redirect followed.
         if (redirect)
             return false;
+        owner->raw_ += size;
+        if (!unpacking)
+            return keep(data, size);
+        unpacker.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        unpacker.avail_in = uInt(size);
+        unpacked.resize(64 * 1024);
+        // Until the bytes given are used up and zlib holds nothing more back
+        // (it fills the buffer given and keeps the rest for the next turn).
+        bool more = true;
+        while (more) {
+            if (unpackedAll) {
+                if (unpacker.avail_in == 0)
+                    break;
+                // gzip lets several packed members follow one another.
+                if (inflateReset(&unpacker) != Z_OK)
+                    return damaged();
+                unpackedAll = false;
+            }
+            unpacker.next_out = reinterpret_cast<Bytef*>(unpacked.data());
+            unpacker.avail_out = uInt(unpacked.size());
+            const int result = inflate(&unpacker, Z_NO_FLUSH);
+            if (result == Z_STREAM_END)
+                unpackedAll = true;
+            else if (result != Z_OK && result != Z_BUF_ERROR)
+                return damaged();
+            if (!keep(unpacked.constData(), unpacked.size() - qint64(unpacker.avail_out)))
+                return false;
+            // Z_BUF_ERROR: nothing could be done without more bytes.
+            more = result != Z_BUF_ERROR && (unpacker.avail_in > 0 || unpacker.avail_out == 0);
+        }
+        return true;
+    }
+
+    bool damaged()
+    {
+        refuse(Failure::Broken, QStringLiteral("The packed body is damaged"));
+        return false;
+    }
+
+    // Bytes of the body as it is handed on or kept.
+    bool keep(const char* data, qint64 size)
+    {
+        if (size == 0)
+            return true;
         if (owner->received_ + size > owner->limit_) {
             refuse(Failure::TooLarge,
                    QStringLiteral("The transfer is larger than the %1 bytes it may be").arg(owner->limit_));
@@ -254,6 +342,15 @@ struct Download::Transfer {
     qint64 length = -1;
     bool chunked = false;
     QByteArray location;
+    // Content-Encoding and Transfer-Encoding, each joined with ",".
+    QByteArray packing;
+    QByteArray codings;
+    // The final body is being unpacked; its packing has ended (and nothing
+    // came after it yet).
+    bool unpacking = false;
+    bool unpackedAll = false;
+    z_stream unpacker = {};
+    QByteArray unpacked;
     // The final headers were a redirect to follow.
     bool redirect = false;
     // Since the last settle: anything came; body bytes were taken.
@@ -342,8 +439,10 @@ void Download::start(const QString& address)
     statusText_.clear();
     contentLength_ = -1;
     chunked_ = false;
+    packed_ = false;
     failure_ = Failure::None;
     received_ = 0;
+    raw_ = 0;
     hops_ = 0;
     if (!target_.isEmpty()) {
         // The temporary file is opened beside the target, so keeping it is
@@ -395,8 +494,9 @@ void Download::launch(const QUrl& url)
     // Redirects are followed here, one request each, so that each hop's
     // scheme is judged before it is asked and no redirect's body is taken.
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    // Unpacked bodies would make the announced length count other bytes
-    // than those received; chunks are still undone.
+    // The body is asked for as it is; one packed anyway is unpacked by
+    // Transfer itself, which alone can tell whether its packing ended.
+    // Chunks are still undone by libcurl.
     t.headers = curl_slist_append(t.headers, "Accept-Encoding: identity");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
     curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
@@ -436,7 +536,7 @@ void Download::settle(quint64 serial)
     if (std::exchange(t.activity, false))
         stall_->start(stallMs_);
     if (std::exchange(t.took, false) && t.refusal == Failure::None) {
-        emit progress(received_, contentLength_);
+        emit progress(received_, contentLength());
         // A handler may have dropped the transfer or started another.
         if (!current(serial))
             return;
@@ -484,8 +584,8 @@ void Download::ended(int code)
         if (!detail.isEmpty())
             why += QStringLiteral(": ") + detail;
         // Short of its announced length: said in the bytes that came.
-        if (contentLength_ >= 0 && received_ < contentLength_)
-            why = QStringLiteral("%1 of the %2 bytes announced arrived (%3)").arg(received_).arg(contentLength_).arg(why);
+        if (contentLength_ >= 0 && raw_ < contentLength_)
+            why = QStringLiteral("%1 of the %2 bytes announced arrived (%3)").arg(raw_).arg(contentLength_).arg(why);
         refuse(Failure::Broken, why);
         return;
     }
@@ -495,11 +595,16 @@ void Download::ended(int code)
                t.status == 0 ? QStringLiteral("No answer") : QStringLiteral("HTTP status %1").arg(t.status));
         return;
     }
-    // The server's length is the body's: libcurl fails one short of it, and
-    // reads no further than it.
-    if (contentLength_ >= 0 && received_ != contentLength_) {
-        refuse(Failure::Broken,
-               QStringLiteral("%1 of the %2 bytes announced arrived").arg(received_).arg(contentLength_));
+    // The server's length is the body's as sent: libcurl fails one short of
+    // it, and reads no further than it.
+    if (contentLength_ >= 0 && raw_ != contentLength_) {
+        refuse(Failure::Broken, QStringLiteral("%1 of the %2 bytes announced arrived").arg(raw_).arg(contentLength_));
+        return;
+    }
+    // A server in front of another can frame a packed body cut behind it as
+    // whole; its packing then has no end.
+    if (t.unpacking && !t.unpackedAll) {
+        refuse(Failure::Broken, QStringLiteral("The packed body ended before its packing did"));
         return;
     }
     if (file_ && !file_->isOpen() && !file_->open(QIODevice::WriteOnly)) {

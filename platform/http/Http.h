@@ -16,6 +16,13 @@
 // or by its chunks, which wholeProven() reads, and every HTTPS server
 // speaks it.
 //
+// Every request also asks for the body as it is (identity encoding). A
+// server that packs it anyway with gzip or deflate has it unpacked as it
+// arrives: what is handed on or kept is the unpacked body, the limit counts
+// its bytes, and it is whole only once its packing has ended as well as its
+// framing. A body packed any other way fails as Packed; nothing packed is
+// ever handed on.
+//
 // The standard proxy variables (http_proxy, https_proxy, all_proxy,
 // no_proxy, and their capitalised forms but HTTP_PROXY) are honoured, as
 // by other programs of the desktop; this machine's own loopback addresses
@@ -66,6 +73,7 @@ public:
         TooLarge,  // the server announced, or sent, more than the limit
         Status,    // the final reply was no 2xx: an error page, or a redirect not followed
         FileError, // the target file could not be created or written
+        Packed,    // sent packed in a way that can't be undone here
     };
 
     explicit Download(QObject* parent = nullptr);
@@ -109,13 +117,14 @@ public:
 
     // Of the current or last transfer's final reply: the server's status
     // text ("OK", "Not Found"; "" before the headers; the server's words,
-    // not fit to show), the length it announced (-1 when it sent none;
-    // requests ask for identity encoding, so it counts the bytes received)
-    // and the address the bytes finally came from, after any redirect.
+    // not fit to show), the length it announced of the body as received
+    // (-1 when it sent none, or when it packed the body: its length then
+    // counts the packed bytes) and the address the bytes finally came from,
+    // after any redirect.
     QString statusText() const { return statusText_; }
-    // Bytes of the body taken so far.
+    // Bytes of the body taken so far (unpacked).
     qint64 received() const { return received_; }
-    qint64 contentLength() const { return contentLength_; }
+    qint64 contentLength() const { return packed_ ? -1 : contentLength_; }
     QUrl finalUrl() const { return finalUrl_; }
     // Whether a completed body is known to be whole by the server's own
     // framing: it announced a length, which the body matched (a body short
@@ -124,15 +133,16 @@ public:
     // with an empty chunk of its own (a transfer cut before that fails as
     // Broken). A body with neither ends where its connection ends: a reset
     // fails, but an orderly close midway looks like the end, so what
-    // arrived may be any part of it.
-    bool wholeProven() const { return contentLength_ >= 0 || chunked_; }
+    // arrived may be any part of it. A packed body completes only once its
+    // packing has ended too, which proves it whole by itself.
+    bool wholeProven() const { return contentLength_ >= 0 || chunked_ || packed_; }
     // Why the last transfer failed (None while running or after a
     // completion).
     Failure failure() const { return failure_; }
 
 signals:
     // Every time bytes were taken: all taken so far, and the length
-    // announced (-1 when none).
+    // announced (contentLength()).
     void progress(qint64 received, qint64 total);
     // Any Failure; the reason in words for a log, not for the user.
     void failed(const QString& reason);
@@ -169,9 +179,12 @@ private:
     std::unique_ptr<QSaveFile> file_;
     QByteArray body_;
     qint64 received_ = 0;
+    // Bytes as they came over the connection (packed, if the body is).
+    qint64 raw_ = 0;
     QString statusText_;
     qint64 contentLength_ = -1;
     bool chunked_ = false;
+    bool packed_ = false;
     Failure failure_ = Failure::None;
     QUrl finalUrl_;
 };

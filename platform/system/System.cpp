@@ -157,17 +157,32 @@ bool shellOpen(const QString& pathOrUrl)
     return QDesktopServices::openUrl(urlOf(pathOrUrl));
 }
 
-bool startProgram(const QString& program, const QStringList& arguments, qint64* pid)
+bool startProgram(const QString& program, const QStringList& arguments, qint64* pid, QString* why)
 {
     if (pid)
         *pid = 0;
+    if (why)
+        why->clear();
     if (program.isEmpty())
         return false;
     if (g_recording) {
         g_started.append(Started{program, arguments});
         return true;
     }
-    return QProcess::startDetached(program, arguments, QString(), pid);
+    // Qt learns from the child whether the system started the program, so
+    // a file it can't run is a failure here, not a process that ends at once.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (process.startDetached(pid))
+        return true;
+    if (why) {
+        // The system's words, without the call Qt names first ("execv: ").
+        *why = process.errorString();
+        if (why->startsWith(QLatin1String("exec")) && why->indexOf(QLatin1String(": ")) > 0)
+            *why = why->mid(why->indexOf(QLatin1String(": ")) + 2);
+    }
+    return false;
 }
 
 void setRecording(bool on) { g_recording = on; }

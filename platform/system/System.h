@@ -62,7 +62,11 @@ int processPriority(qint64 pid);
 // Opens a file, folder or address with the desktop's default program.
 bool shellOpen(const QString& pathOrUrl);
 // Starts a program detached with an argument list (never through a shell).
-bool startProgram(const QString& program, const QStringList& arguments, qint64* pid = nullptr);
+// False when it could not be started (no such file, not a program this
+// machine runs, a folder that lets nothing run), with the system's reason in
+// why.
+bool startProgram(const QString& program, const QStringList& arguments, qint64* pid = nullptr,
+                  QString* why = nullptr);
 
 // Keeps a control from showing a context menu, and gives it back its own.
 // Null controls are passed over.

@@ -498,6 +498,8 @@ void Http2Session::respond(quint32 id, const HttpResponse& response)
     literal(block, "content-type", "application/octet-stream");
     if (!response.location.isEmpty())
         literal(block, "location", response.location);
+    if (!response.encoding.isEmpty())
+        literal(block, "content-encoding", response.encoding);
     if (withLength)
         literal(block, "content-length", QByteArray::number(s.body.size()));
     const bool whole = response.failure == F::None || response.failure == F::NoLength || response.failure == F::Chunked;

@@ -202,6 +202,10 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
     out += "Content-Type: application/octet-stream\r\n";
     if (!response.location.isEmpty())
         out += "Location: " + response.location + "\r\n";
+    if (!response.encoding.isEmpty())
+        out += "Content-Encoding: " + response.encoding + "\r\n";
+    if (!response.transferEncoding.isEmpty())
+        out += "Transfer-Encoding: " + response.transferEncoding + "\r\n";
     const bool chunked = response.failure == HttpResponse::Failure::Chunked
         || response.failure == HttpResponse::Failure::ChunkedCut || response.failure == HttpResponse::Failure::ChunkedReset;
     if (response.failure == HttpResponse::Failure::HugeLength)

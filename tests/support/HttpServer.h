@@ -58,6 +58,11 @@ struct HttpResponse {
     // (0: it ends with them).
     qsizetype cutAt = -1;
     int dropAfterMs = 0;
+    // Sent as Content-Encoding when not empty, with the body as given (a
+    // test packs it itself), whatever the request asked for; and a
+    // Transfer-Encoding line of its own before any "chunked" one.
+    QByteArray encoding = {};
+    QByteArray transferEncoding = {};
 };
 
 struct HttpRequest {
