@@ -64,7 +64,8 @@ CylinderFrm::CylinderFrm(QWidget* parent) : QDialog(parent)
         fields->addWidget(Text1[i], i, 1);
     }
     // The size and the pressure take only what the save reads as a number,
-    // so a word never reaches the catalogue as 0.
+    // so a word never reaches the catalogue as 0, and only one its single
+    // precision columns hold as typed, so the save never fails on it.
     numberBox::takeOnlyNumbers(Text1[1]);
     numberBox::takeOnlyNumbers(Text1[2]);
     Label3[0] = new QLabel(kCuFt, this);
@@ -306,9 +307,14 @@ void CylinderFrm::Cmd_ItemClick(const QString& key)
         for (int i = 0; i < 3; ++i) {
             // A number box left with blanks or only a sign or point holds no
             // number, just as an emptied one: it gets the same message rather
-            // than reaching the catalogue as 0.
+            // than reaching the catalogue as 0. So does a number the
+            // catalogue can't hold (the unit switch can make one), rather
+            // than a save that fails.
             const QString text = Text1[i]->text();
-            if (i == 0 ? text.isEmpty() : !numberBox::holdsNumber(text)) {
+            const bool none = i == 0
+                ? text.isEmpty()
+                : !numberBox::holdsNumber(text) || !numberBox::storedNumber(Global_Functions::ParseNumber(text));
+            if (none) {
                 msgbox::MsgBox(GetText(texts[i]), msgbox::Critical, GetText(738));
                 Text1[i]->setFocus();
                 return;

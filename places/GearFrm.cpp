@@ -21,6 +21,8 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTimer>
+
+#include <optional>
 #include <set>
 
 using Global_Functions::GetText;
@@ -56,6 +58,12 @@ QString choiceValue(const QString& text)
     if (text.trimmed().isEmpty() || text == QLatin1String("---"))
         return QStringLiteral("NONE");
     return text;
+}
+
+// What the save stores for a weight typed in the units shown: pounds.
+double storedWeight(double typed)
+{
+    return UnitSystem == 1 ? typed : double(Global_Functions::KgToLb(typed));
 }
 
 // What a weight box shows of its stored pounds: to the tenth a diver weighs
@@ -104,7 +112,7 @@ void GearFrm::buildControls()
     for (int i = 0; i < 3; ++i) {
         Text1[i] = new QLineEdit(ui->BodyFra);
         Text1[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
-        numberBox::takeOnlyNumbers(Text1[i]);
+        numberBox::takeOnlyNumbers(Text1[i], storedWeight);
         connect(Text1[i], &QLineEdit::textEdited, this, [this, i] {
             changed_ = true;
             weightTouched_[i] = true;
@@ -372,9 +380,12 @@ void GearFrm::UpdateGearInfo()
         if (!weightTouched_[i])
             continue;
         const double x = Global_Functions::ParseNumber(Text1[i]->text());
-        if (x < 0)
+        // The box refuses a weight the log can't hold; should one come in all
+        // the same, the column keeps its value, as for a negative one.
+        const std::optional<double> pounds = numberBox::storedNumber(x, storedWeight);
+        if (x < 0 || !pounds)
             continue;
-        weights[i] = UnitSystem == 1 ? dao::Variant(x) : dao::Variant(Global_Functions::KgToLb(x));
+        weights[i] = UnitSystem == 1 ? dao::Variant(x) : dao::Variant(float(*pounds));
     }
     try {
         dao::Transaction tx(*LogDatabase);

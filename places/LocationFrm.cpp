@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 using Global_Functions::GetText;
 
@@ -105,6 +106,18 @@ QString temperatureText(const dao::Variant& stored)
     return Global_Functions::shownNumber(Global_Functions::FahrenheitToCelsius(stored.toFloat()), QStringLiteral("###.0"));
 }
 
+// What the save stores for a figure typed in number box i, in the log's
+// unit: a length in feet, the current in knots whatever the units, a
+// temperature in degrees Fahrenheit, so that it shows again as typed.
+double storedFigure(int i, double typed)
+{
+    if (isLength(i))
+        return Global_Functions::StoreDepth(typed);
+    if (i == 5)
+        return typed;
+    return keptAsTyped::temperatureF(typed, UnitSystem);
+}
+
 // What number box i shows of its stored value.
 QString numberText(int i, const dao::Variant& stored)
 {
@@ -164,7 +177,7 @@ void LocationFrm::buildControls()
         Combo[i] = combo(QStringLiteral("Combo_%1").arg(i));
     for (int i = 0; i < 10; ++i) {
         Text4[i] = box(QStringLiteral("Text4_%1").arg(i));
-        numberBox::takeOnlyNumbers(Text4[i]);
+        numberBox::takeOnlyNumbers(Text4[i], [i](double typed) { return storedFigure(i, typed); });
     }
     for (int i = 0; i < 10; ++i) {
         Units_Opt[i] = new QComboBox(ui->BodyFra);
@@ -647,19 +660,22 @@ void LocationFrm::LOCATION_Update_LocationData()
         if (!textTouched_[i])
             continue;
         const QString text = Text4[i]->text();
-        const double typed = Global_Functions::ParseNumber(text);
-        if (isLength(i)) {
-            set(kTextColumns[i], Global_Functions::StoreDepth(typed));
-        } else if (i == 5) {
-            set(kTextColumns[i], static_cast<float>(typed));
+        // An emptied box means no temperature, which the log keeps as 0; so
+        // does a box left with a lone sign or point, never 0 C read as 32 F.
+        const bool noTemperature = isTemperature(i) && !numberBox::holdsNumber(text);
+        // The box refuses what the log can't hold; should such a figure come
+        // in all the same, the column keeps its value rather than take an
+        // infinity.
+        std::optional<double> figure = 0.0;
+        if (!noTemperature)
+            figure = numberBox::storedNumber(Global_Functions::ParseNumber(text),
+                                             [i](double typed) { return storedFigure(i, typed); });
+        if (!figure)
+            continue;
+        if (!isTemperature(i)) {
+            set(kTextColumns[i], static_cast<float>(*figure));
         } else {
-            // An emptied box means no temperature, which the log keeps as 0;
-            // so does a box left with a lone sign or point, never 0 C read
-            // as 32 F. A metric figure is stored so that it shows again as
-            // typed.
-            const dao::Variant f = !numberBox::holdsNumber(text)
-                                       ? dao::Variant(0)
-                                       : dao::Variant(keptAsTyped::temperatureF(typed, UnitSystem));
+            const dao::Variant f = noTemperature ? dao::Variant(0) : dao::Variant(*figure);
             set(kTextColumns[i], f);
             if (i == 4)
                 set("TEMP", f);

@@ -1,6 +1,12 @@
 #include "places/NumberBox.h"
 
+#include "common/base/Global_Functions_Units.h"
+
 #include <QLineEdit>
+
+#include <cmath>
+#include <limits>
+#include <utility>
 
 namespace numberBox {
 
@@ -11,18 +17,11 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-} // namespace
-
-QValidator::State NumberValidator::validate(QString& text, int& /*pos*/) const
+// Whether the text, blanks dropped, is empty, a number or the start of one.
+QValidator::State shape(const QString& s)
 {
-    // The save's reader drops these wherever they stand.
-    QString s = text;
-    s.remove(u' ');
-    s.remove(u'\t');
-    s.remove(u'\n');
     if (s.isEmpty())
-        return Acceptable;
-
+        return QValidator::Acceptable;
     const int n = int(s.size());
     int i = 0;
     if (s[i] == u'+' || s[i] == u'-')
@@ -37,11 +36,11 @@ QValidator::State NumberValidator::validate(QString& text, int& /*pos*/) const
     for (; i < n && isDigit(s[i]); ++i)
         ++digits;
     if (digits == 0)
-        return i == n ? Intermediate : Invalid;
+        return i == n ? QValidator::Intermediate : QValidator::Invalid;
     if (i == n)
-        return Acceptable;
+        return QValidator::Acceptable;
     if (s[i] != u'e' && s[i] != u'E')
-        return Invalid;
+        return QValidator::Invalid;
     ++i;
     if (i < n && (s[i] == u'+' || s[i] == u'-'))
         ++i;
@@ -49,13 +48,52 @@ QValidator::State NumberValidator::validate(QString& text, int& /*pos*/) const
     for (; i < n && isDigit(s[i]); ++i)
         ++exponent;
     if (i < n)
-        return Invalid;
-    return exponent > 0 ? Acceptable : Intermediate;
+        return QValidator::Invalid;
+    return exponent > 0 ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
-void takeOnlyNumbers(QLineEdit* box)
+} // namespace
+
+NumberValidator::NumberValidator(Stored stored, QObject* parent) : QValidator(parent), stored_(std::move(stored))
 {
-    box->setValidator(new NumberValidator(box));
+}
+
+QValidator::State NumberValidator::validate(QString& text, int& /*pos*/) const
+{
+    // The save's reader drops these wherever they stand.
+    QString s = text;
+    s.remove(u' ');
+    s.remove(u'\t');
+    s.remove(u'\n');
+    const State state = shape(s);
+    if (state != Acceptable || s.isEmpty())
+        return state;
+    // Read as the save reads it.
+    return storedNumber(Global_Functions::ParseNumber(s), stored_) ? Acceptable : Invalid;
+}
+
+std::optional<double> storedNumber(double typed, const Stored& stored)
+{
+    // Beyond the log as typed, the number goes no further: the conversions
+    // only make it larger, and some work in single precision.
+    if (!heldByLog(typed))
+        return std::nullopt;
+    const double value = stored ? stored(typed) : typed;
+    if (!heldByLog(value))
+        return std::nullopt;
+    return value;
+}
+
+void takeOnlyNumbers(QLineEdit* box, Stored stored)
+{
+    box->setValidator(new NumberValidator(std::move(stored), box));
+}
+
+bool heldByLog(double value)
+{
+    // Compared before any rounding to single, as the log's SINGLE columns
+    // compare it: NaN fails as well.
+    return std::fabs(value) <= double(std::numeric_limits<float>::max());
 }
 
 bool holdsNumber(const QString& text)

@@ -1,7 +1,7 @@
 // The cylinder catalogue on a real log: the unit switch by mouse or keys,
 // numbers in either locale, placeholders gone however the dialog closes,
 // deletes that clear the tanks in one transaction, and number boxes that take
-// no word.
+// no word and no number the catalogue can't hold.
 #include "places/CylinderFrm.h"
 #include "platform/commandbar/GridList.h"
 #include "platform/commandbar/ToolBar.h"
@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <string>
 
 namespace {
 
@@ -276,6 +278,7 @@ TEST_F(Catalogue, AWordInANumberBoxNeverReachesTheCatalogue)
         double pressure;
         const char* shown; // what the box shows after that save
     };
+    const std::string digits400 = "1" + std::string(399, '0');
     const Case cases[] = {
         // Refused where they are entered: the box keeps its number.
         {Road::Shown, 1, Input::Keys, "big", "77.4", 0, 77.4, 3000, "77.4"},
@@ -298,11 +301,23 @@ TEST_F(Catalogue, AWordInANumberBoxNeverReachesTheCatalogue)
         {Road::Shown, 1, Input::Keys, "-", "-", 745, 0, 0, ""},
         {Road::Shown, 2, Input::Keys, " ", " ", 746, 0, 0, ""},
         {Road::Added, 2, Input::Keys, ",", ",", 746, 0, 0, ""},
+        // A number the catalogue's single-precision columns can't hold
+        // failed the save with no reason ("1e40"), or stored infinity
+        // ("1e999"): refused whole when pasted; typed, the key that takes it
+        // past them is.
+        {Road::Shown, 2, Input::Paste, "1e40", "3000", 0, 77.4, 3000, "3000"},
+        {Road::Shown, 2, Input::Paste, "1e999", "3000", 0, 77.4, 3000, "3000"},
+        {Road::Shown, 1, Input::Paste, "-1e999", "77.4", 0, 77.4, 3000, "77.4"},
+        {Road::Shown, 1, Input::Paste, digits400.c_str(), "77.4", 0, 77.4, 3000, "77.4"},
+        {Road::Shown, 2, Input::Keys, "1e40", "1e4", 0, 77.4, 1e4, "10000"},
+        {Road::Shown, 1, Input::Paste, "3.5e38", "77.4", 0, 77.4, 3000, "77.4"},
+        {Road::Shown, 2, Input::Keys, "1e5", "1e5", 0, 77.4, 1e5, "100000"},
     };
     const char* roads[] = {"entry shown", "after Add", "no entry shown", "after a unit switch"};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(roads[int(c.road)]) + ", box " + std::to_string(c.box)
-                     + (c.how == Input::Keys ? ", typed '" : ", pasted '") + c.entered + "'");
+                     + (c.how == Input::Keys ? ", typed '" : ", pasted '") + std::string(c.entered).substr(0, 12)
+                     + "'");
         SetUp();
         StartCatalogue();
         // A case that stops early still tears down.
