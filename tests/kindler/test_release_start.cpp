@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 
 #include <cerrno>
 
@@ -30,15 +29,6 @@ const QByteArray FakeInstaller = "#!/bin/sh\necho \"$0\" >> \"$KB_INSTALLER_LOG\
 QString binary(const QString& name)
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray out(size, '\0');
-    QRandomGenerator generator(73);
-    for (char& c : out)
-        c = char(generator.generate() & 0xFF);
-    return out;
 }
 
 // A command that runs a program with the folder in KB_NOEXEC_FOLDER on a
@@ -178,10 +168,10 @@ TEST_F(ReleaseStartTest, AnInstallerThatCantStartIsSaidWithWhereItIsKept)
         const char* name;
         QByteArray installer;
     };
-    QByteArray otherSystem = "MZ\x90\x00\x03\x00\x00\x00" + randomBytes(4096);
+    QByteArray otherSystem = "MZ\x90\x00\x03\x00\x00\x00" + testsupport::randomBytes(4096, 73);
     otherSystem.replace(0x3C, 4, QByteArray("\x80\x00\x00\x00", 4));
     const Case cases[] = {
-        {"1 MiB of random bytes", randomBytes(1024 * 1024)},
+        {"1 MiB of random bytes", testsupport::randomBytes(1024 * 1024, 73)},
         {"an installer for another system", otherSystem},
     };
     rig.server.route(SoftwareIni, {200, "1.1.0|2026-12-01|rel110|notes"});
@@ -256,7 +246,7 @@ TEST_F(ReleaseStartTest, FlashwrightThatCantStartIsSaidWithWhereTheFirmwareIsKep
         if (c.present) {
             QFile fake(flashwright);
             ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-            fake.write(randomBytes(4096));
+            fake.write(testsupport::randomBytes(4096, 73));
             fake.close();
             ASSERT_TRUE(QFile::setPermissions(flashwright, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
@@ -287,7 +277,7 @@ TEST_F(ReleaseStartTest, APackingThatCantBeUndoneOrIsCutKeepsNothing)
         HttpResponse response;
         int text;
     };
-    const QByteArray packed = gzipped(randomBytes(200000));
+    const QByteArray packed = gzipped(testsupport::randomBytes(200000, 73));
     HttpResponse unknown {200, QByteArray(150000, 'i')};
     unknown.encoding = "x-korvane";
     HttpResponse cut {200, packed.left(packed.size() / 2)};

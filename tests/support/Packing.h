@@ -1,12 +1,24 @@
 #pragma once
 // Bytes packed as a server packs what it sends, for tests of a body that
-// comes packed: gzip by the system's own gzip, and zlib (HTTP's "deflate").
+// comes packed: gzip by the system's own gzip, and zlib (HTTP's "deflate");
+// and bytes no packing shrinks, which are no program either.
 #include <QByteArray>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QString>
 #include <gtest/gtest.h>
 
 namespace testsupport {
+
+// The same bytes for the same seed.
+inline QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray out(size, '\0');
+    QRandomGenerator generator(seed);
+    for (char& c : out)
+        c = char(generator.generate() & 0xFF);
+    return out;
+}
 
 inline QByteArray gzipped(const QByteArray& bytes)
 {

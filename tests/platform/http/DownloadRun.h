@@ -9,6 +9,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace httptest {
 
 struct Ended {
@@ -18,7 +20,9 @@ struct Ended {
     QString reason;
 };
 
-inline Ended run(http::Download& d, const QString& address)
+// The wait also ends once astray() holds: for a test whose download, past a
+// guard, could otherwise run on to its deadline.
+inline Ended run(http::Download& d, const QString& address, const std::function<bool()>& astray = {})
 {
     Ended e;
     QObject ctx;
@@ -31,7 +35,7 @@ inline Ended run(http::Download& d, const QString& address)
         e.reason = reason;
     });
     d.start(address);
-    EXPECT_TRUE(testsupport::waitFor([&] { return e.completed || e.failed; }, 30000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return e.completed || e.failed || (astray && astray()); }, 30000));
     return e;
 }
 

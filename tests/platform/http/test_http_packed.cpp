@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using testsupport::HttpResponse;
@@ -21,15 +20,6 @@ using httptest::Ended;
 using httptest::run;
 
 namespace {
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray out(size, '\0');
-    QRandomGenerator generator(2026);
-    for (char& c : out)
-        c = char(generator.generate() & 0xFF);
-    return out;
-}
 
 HttpResponse packedAs(const QByteArray& encoding, const QByteArray& body,
                       HttpResponse::Failure framing = HttpResponse::Failure::None, int status = 200)
@@ -45,7 +35,7 @@ TEST(HttpPacked, APackedBodyIsUndoneAndWholeOnlyWhenItsPackingEnded)
 {
     using F = HttpResponse::Failure;
     // Far larger than one read or one unpacking turn, and packing well.
-    QByteArray body = randomBytes(300000);
+    QByteArray body = testsupport::randomBytes(300000, 2026);
     body += QByteArray(700000, 'k');
     const QByteArray gz = testsupport::gzipped(body);
     const QByteArray half = testsupport::gzipped(body.left(400000));

@@ -25,26 +25,9 @@ using testsupport::HttpResponse;
 using testsupport::HttpServer;
 using Failure = http::Download::Failure;
 using httptest::Ended;
+using httptest::run;
 
 namespace {
-
-// As httptest::run, but the wait also ends once astray() holds.
-Ended runUnless(http::Download& d, const QString& address, const std::function<bool()>& astray)
-{
-    Ended e;
-    QObject ctx;
-    QObject::connect(&d, &http::Download::completed, &ctx, [&](const QByteArray& b) {
-        e.completed = true;
-        e.bytes = b;
-    });
-    QObject::connect(&d, &http::Download::failed, &ctx, [&](const QString& reason) {
-        e.failed = true;
-        e.reason = reason;
-    });
-    d.start(address);
-    EXPECT_TRUE(testsupport::waitFor([&] { return e.completed || e.failed || astray(); }, 30000));
-    return e;
-}
 
 HttpResponse redirectTo(const QByteArray& location)
 {
@@ -104,7 +87,7 @@ TEST(HttpRedirects, NeverFromTlsToPlainHttp)
         for (HttpServer* s : {&plain, &secure, &mirror})
             s->clearRequests();
         http::Download d;
-        const Ended e = runUnless(d, c.start, [&] { return requestsFor(plain, release) > 0; });
+        const Ended e = run(d, c.start, [&] { return requestsFor(plain, release) > 0; });
         if (c.body.isEmpty()) {
             EXPECT_TRUE(e.failed) << "completed with \"" << e.bytes.toStdString() << '"';
             EXPECT_EQ(d.failure(), Failure::Status) << e.reason.toStdString();
@@ -165,7 +148,7 @@ TEST(HttpRedirects, TwentyRedirectsAreFollowedAndNoMore)
         for (const auto& [path, response] : c.routes(server.base()))
             server.route(path, response);
         http::Download d;
-        const Ended e = runUnless(d, server.base() + c.start, [&] { return server.requests().size() > 2 * 21; });
+        const Ended e = run(d, server.base() + c.start, [&] { return server.requests().size() > 2 * 21; });
         EXPECT_EQ(server.requests().size(), c.requests);
         if (c.completes) {
             ASSERT_TRUE(e.completed) << e.reason.toStdString();
@@ -216,7 +199,7 @@ TEST(HttpRedirects, ALocationOfAnotherProtocolIsNeverReached)
         server.route(QStringLiteral("/elsewhere"), redirectTo(location));
         connections = 0;
         http::Download d;
-        const Ended e = runUnless(d, server.base() + QStringLiteral("/elsewhere"), [&] { return connections > 0; });
+        const Ended e = run(d, server.base() + QStringLiteral("/elsewhere"), [&] { return connections > 0; });
         EXPECT_EQ(connections, 0);
         EXPECT_TRUE(e.failed) << "completed with \"" << e.bytes.toStdString() << '"';
         EXPECT_FALSE(e.bytes.contains(secretBytes));
