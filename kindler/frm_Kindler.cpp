@@ -833,9 +833,10 @@ void frm_Kindler::releaseArrived()
 
 void frm_Kindler::notStarted(const QString& text)
 {
-    ui->lbProgress->setText(text);
-    msgbox::MsgBox(text + QStringLiteral("\n\n") + QDir::toNativeSeparators(DownloadPath),
-                   msgbox::OKOnly | msgbox::Critical, ProductName);
+    // The status says it too, in place of what was to come.
+    const QString path = QDir::toNativeSeparators(DownloadPath);
+    ui->lbProgress->setText(text + QLatin1Char(' ') + path);
+    msgbox::MsgBox(text + QStringLiteral("\n\n") + path, msgbox::OKOnly | msgbox::Critical, ProductName);
     closeThroughTitleBar();
     endKindler(1);
 }

@@ -7,6 +7,7 @@
 #include "platform/http/Http.h"
 #include "tests/platform/http/DownloadRun.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/OpenFiles.h"
 #include "tests/support/Packing.h"
 #include "tests/support/TestSupport.h"
 
@@ -91,6 +92,9 @@ TEST(HttpPacked, APackedBodyIsUndoneAndWholeOnlyWhenItsPackingEnded)
                 EXPECT_TRUE(e.reason.contains(QString::fromLatin1(c.reason))) << e.reason.toStdString();
                 EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
                     << "nothing left behind";
+                // A temporary file may have no name in the folder at all.
+                EXPECT_EQ(testsupport::openFilesUnder(dir.path()), std::vector<std::string> {})
+                    << "no temporary file held open";
                 continue;
             }
             ASSERT_TRUE(e.completed) << e.reason.toStdString();
