@@ -30,11 +30,15 @@ double nearestShownAsTyped(double exact, double perUnit, const std::function<boo
     return n / perUnit;
 }
 
-// The typed figure at the precision the display shows it.
+// The typed figure at the precision the display shows it, which truncates
+// toward zero on either side of it.
 float shownAt(double typed, double precision)
 {
-    // A figure read as a single (21.3 as 21.29999) is still the one typed.
-    return float(std::trunc(typed / precision + 1e-4) * precision);
+    // A figure read as a single (21.3 as 21.29999, -1.2 as -1.19999) is
+    // still the one typed: the nudge goes away from zero, on the figure's
+    // own side of it.
+    const double steps = typed / precision;
+    return float(std::trunc(steps + std::copysign(1e-4, steps)) * precision);
 }
 
 } // namespace
@@ -83,6 +87,8 @@ double temperatureF(double typed, int unitSystem)
         return typed;
     const float wanted = shownAt(typed, 0.1);
     return nearestShownAsTyped(typed * 9 / 5 + 32, 10, [wanted](double f) {
+        // The temperature columns hold double precision, and every view and
+        // printout reads them so: what they show is this.
         return Global_Functions::FahrenheitToCelsius(f) == wanted;
     });
 }

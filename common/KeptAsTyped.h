@@ -6,6 +6,9 @@
 // step less (11 m as 10.99, 200 bar as 199.9); each function takes the stored
 // value nearest to the exact one that shows as typed, or the nearest stored
 // step when none does. In imperial display the typed figure is the stored one.
+// "Shows" is read as the column holds the value and as every view and
+// printout reads it back (a temperature as a double, an average depth as a
+// single), so a figure typed in one view shows alike in all of them.
 namespace keptAsTyped {
 
 // Feet for a typed average depth (a floating column; steps of 0.01 ft).

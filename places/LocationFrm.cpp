@@ -103,7 +103,12 @@ QString temperatureText(const dao::Variant& stored)
         return QStringLiteral("0");
     if (UnitSystem == 1)
         return Global_Functions::shownNumber(stored.toDouble(), QStringLiteral("###"));
-    return Global_Functions::shownNumber(Global_Functions::FahrenheitToCelsius(stored.toFloat()), QStringLiteral("###.0"));
+    // Read as the double the column holds, as the Dive view, the printouts
+    // and the save's own check read it, so a figure typed in Celsius shows
+    // here as it does there (12 C, held as 53.6 F, read through a single
+    // would show 11.9).
+    return Global_Functions::shownNumber(Global_Functions::FahrenheitToCelsius(stored.toDouble()),
+                                         QStringLiteral("###.0"));
 }
 
 // What the save stores for a figure typed in number box i, in the log's

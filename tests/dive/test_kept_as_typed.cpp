@@ -5,6 +5,7 @@
 
 #include "export/DelimiterOption.h"
 #include "people/AddDiveOption.h"
+#include "places/LocationFrm.h"
 #include "platform/printer/Backends.h"
 #include "printing/PrintDivesListModule.h"
 #include "queries/HistoryData.h"
@@ -155,6 +156,43 @@ TEST_F(DiveEditorTest, MetricFiguresTypedByHandReadBackAsTyped)
     EXPECT_TRUE(cells[5].endsWith(QStringLiteral(" M"))) << cells[5].toStdString();
     EXPECT_EQ(Global_Functions::ParseNumber(cells[5]), 20.0) << cells[5].toStdString();
     EXPECT_EQ(cells[7], QStringLiteral("21 C"));
+}
+
+// A water temperature typed in Celsius shows as typed after a save in the
+// editor, and in the Location view's minimum, which reads the column the
+// editor writes with it. (The editor's box takes no minus sign; a minimum
+// below 0 typed in the Location view is read in the editor by the places
+// tests.)
+TEST_F(DiveEditorTest, AMetricWaterTemperatureReadsBackAsTypedInBothViews)
+{
+    const auto ids = StartWith({{0, 0, {}}, {0, 0, {}}}, 1, 1);
+    ASSERT_EQ(UnitSystem, 0);
+    struct Case {
+        const char* typed;
+        const char* minimum; // the Location view's box
+    };
+    const Case cases[] = {{"12", "12.0"}, {"19", "19.0"}, {"1", "1.0"},    {"24", "24.0"},
+                          {"7", "7.0"},   {"0.5", "0.5"}, {"21.3", "21.3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DiveFrm* e = OpenEditor(1);
+        ASSERT_NE(e, nullptr);
+        Type(e->Text3(22), QString::fromLatin1(c.typed));
+        e->Text3(1)->setFocus();
+        msgbox::queueAnswer(msgbox::Yes);
+        window->SmartUI1_ItemClick(QStringLiteral("FirstDive"));
+        ASSERT_EQ(DiveFormState, 0);
+        ShowDive(1);
+        e = qobject_cast<DiveFrm*>(window->viewForm(View::Dive));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Text3(22)->text().toStdString(), c.typed);
+        EXPECT_EQ(Column(ids[1], "MINIMUM"), Column(ids[1], "TEMP"));
+
+        Click(QStringLiteral("Location"));
+        auto* location = dynamic_cast<LocationFrm*>(window->visibleForm());
+        ASSERT_NE(location, nullptr);
+        EXPECT_EQ(location->Text4[4]->text().toStdString(), c.minimum);
+    }
 }
 
 namespace {

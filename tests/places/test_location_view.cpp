@@ -1,15 +1,20 @@
 // The Location view in the real main window: what a load shows, that browsing
 // writes nothing, what typed and picked values store, dive-type links the
 // list does not show, the address, and a save that fails half-way.
+#include "dive/DiveFrm.h"
 #include "logdb/DBUpdate.h"
 #include "places/LocationFrm.h"
 #include "places/LocationLogic.h"
 #include "platform/commandbar/CheckList.h"
+#include "platform/printer/Backends.h"
+#include "printing/PrintFrm.h"
 #include "tests/places/PlacesFixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -163,6 +168,106 @@ TEST_F(LocationView, TypedValuesStoreInTheLogsUnits)
         }
         EXPECT_EQ(Snapshot({QStringLiteral("LOCATIONS"), QStringLiteral("DIVETYPES")}), untouched);
         TearDown();
+    }
+}
+
+// A temperature typed in Celsius is held as the Fahrenheit figure that reads
+// back as typed, and the box reads it back the way every other view does: after
+// a save and a move away and back, each box shows what was typed.
+TEST_F(LocationView, TemperaturesTypedInCelsiusShowAsTypedAfterASave)
+{
+    StartPlaces();
+    Key("Metric");
+    LocationFrm* v = Show<LocationFrm>("Location");
+    ASSERT_NE(v, nullptr);
+    struct Case {
+        QString typed;
+        QString shown;
+    };
+    std::vector<Case> cases;
+    for (int c = 1; c <= 30; ++c)
+        cases.push_back({QString::number(c), QString::number(c) + QStringLiteral(".0")});
+    for (int c = -1; c >= -5; --c)
+        cases.push_back({QString::number(c), QString::number(c) + QStringLiteral(".0")});
+    for (const char* tenths : {"21.3", "0.5", "-0.5", "-17.7"})
+        cases.push_back({QString::fromLatin1(tenths), QString::fromLatin1(tenths)});
+    // 0 F and below is the log's "no temperature": it shows 0.
+    cases.push_back({QStringLiteral("-17.8"), QStringLiteral("0")});
+    cases.push_back({QStringLiteral("-20"), QStringLiteral("0")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        for (int box : {2, 3, 4})
+            Type(v->Text4[box], c.typed);
+        Key("NextDive");
+        Key("PrevDive");
+        ASSERT_EQ(CurrentDiveID, ids_[0]);
+        v = View();
+        ASSERT_NE(v, nullptr);
+        for (int box : {2, 3, 4})
+            EXPECT_EQ(v->Text4[box]->text().toStdString(), c.shown.toStdString()) << "box " << box;
+    }
+}
+
+namespace {
+
+// The current dive's logbook page, as a real PDF read back.
+QString PrintedPage(const QString& pdf)
+{
+    printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
+    printer::Printer().reset();
+    PrintFrm().PrintNORM();
+    printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
+    printer::Printer().reset();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// What the Location view stores in Celsius reads the same in the Dive view's
+// water temperature (the minimum) and on the printed page (which leaves out a
+// temperature at or below 0 C), and again in the Location view.
+TEST_F(LocationView, TemperaturesTypedInCelsiusReadTheSameInEveryView)
+{
+    StartPlaces();
+    Key("Metric");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* air;
+        const char* surface;
+        const char* minimum;
+        const char* water; // the Dive view's box
+        QStringList printed; // on the page
+        QStringList shown; // the Location view's boxes again
+    };
+    const Case cases[] = {
+        {"12", "19", "24", "24", {"12.0 C", "19.0 C", "24.0 C"}, {"12.0", "19.0", "24.0"}},
+        {"6", "7", "-3", "-3", {"6.0 C", "7.0 C"}, {"6.0", "7.0", "-3.0"}},
+        {"21.3", "2", "-0.5", "-0.5", {"21.3 C", "2.0 C"}, {"21.3", "2.0", "-0.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minimum);
+        LocationFrm* v = Show<LocationFrm>("Location");
+        ASSERT_NE(v, nullptr);
+        Type(v->Text4[2], QString::fromLatin1(c.air));
+        Type(v->Text4[3], QString::fromLatin1(c.surface));
+        Type(v->Text4[4], QString::fromLatin1(c.minimum));
+        Key("Save");
+        DiveFrm* d = Show<DiveFrm>("Dive");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Text3(22)->text().toStdString(), c.water);
+
+        const QString page = PrintedPage(dir.filePath(QStringLiteral("page.pdf")));
+        for (const QString& t : c.printed)
+            EXPECT_TRUE(page.contains(QLatin1Char(' ') + t)) << t.toStdString() << "\n" << page.toStdString();
+
+        v = Show<LocationFrm>("Location");
+        ASSERT_NE(v, nullptr);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(v->Text4[2 + i]->text().toStdString(), c.shown[i].toStdString()) << "box " << 2 + i;
     }
 }
 
