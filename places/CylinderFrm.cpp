@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using Global_Functions::GetText;
 
 namespace {
@@ -206,15 +208,30 @@ void CylinderFrm::switchUnits()
         return;
     const double size = Global_Functions::ParseNumber(Text1[1]->text());
     const double pressure = Global_Functions::ParseNumber(Text1[2]->text());
-    if (toMetric) {
-        Text1[1]->setText(Global_Functions::shownNumber(Global_Functions::CuFtToLiters(size), QStringLiteral("###0.#")));
-        Text1[2]->setText(Global_Functions::shownNumber(Global_Functions::PsiToBar(pressure), QStringLiteral("###0")));
-    } else {
-        Text1[1]->setText(Global_Functions::shownNumber(Global_Functions::LitersToCuFt(size), QStringLiteral("###0.#")));
-        Text1[2]->setText(Global_Functions::shownNumber(Global_Functions::BarToPsi(pressure), QStringLiteral("###0")));
+    const float converted[3] = {0,
+                                toMetric ? Global_Functions::CuFtToLiters(size) : Global_Functions::LitersToCuFt(size),
+                                toMetric ? Global_Functions::PsiToBar(pressure) : Global_Functions::BarToPsi(pressure)};
+    const QString figures[3] = {QString(), Global_Functions::shownNumber(converted[1], QStringLiteral("###0.#")),
+                                Global_Functions::shownNumber(converted[2], QStringLiteral("###0"))};
+    const QString units[3] = {QString(), toMetric ? QStringLiteral("L") : kCuFt,
+                              toMetric ? QStringLiteral("BAR") : QStringLiteral("PSI")};
+    // A figure the catalogue holds in one unit can be beyond what it holds
+    // in the other (3e38 cubic feet in litres): converted, it would show as
+    // 0 and be saved so. The diver is told, and the entry stays in its unit
+    // pair, as it was, for the figure to be mended.
+    for (int i : {1, 2}) {
+        if (std::isfinite(converted[i]) && numberBox::storedNumber(Global_Functions::ParseNumber(figures[i])))
+            continue;
+        setUnitOption(toMetric ? 0 : 1);
+        msgbox::MsgBox(GetText(9205).arg(GetText(i == 1 ? 171 : 610), Text1[size_t(i)]->text(),
+                                         Label3[size_t(i - 1)]->text(), units[i]),
+                       msgbox::Exclamation, GetText(738));
+        return;
     }
-    Label3[0]->setText(toMetric ? QStringLiteral("L") : kCuFt);
-    Label3[1]->setText(toMetric ? QStringLiteral("BAR") : QStringLiteral("PSI"));
+    Text1[1]->setText(figures[1]);
+    Text1[2]->setText(figures[2]);
+    Label3[0]->setText(units[1]);
+    Label3[1]->setText(units[2]);
 }
 
 void CylinderFrm::AddNewCyl()

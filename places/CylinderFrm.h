@@ -4,8 +4,11 @@
 // unit pair it was entered in (cubic feet and psi, or litres and bar).
 // Numbers are shown with the regional decimal separator and read back with
 // either separator; the size and pressure boxes refuse a word as it is typed,
-// pasted or dropped. However the dialog closes, entries added but never saved
-// (described "?") go, together with the tanks that name them.
+// pasted or dropped. A switch of the unit pair that would take a figure
+// beyond what the catalogue holds is refused with a message, and the option,
+// the unit labels and both boxes stay as they were. However the dialog
+// closes, entries added but never saved (described "?") go, together with
+// the tanks that name them.
 #include <QDialog>
 #include <array>
 #include <cstdint>

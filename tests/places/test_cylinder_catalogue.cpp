@@ -2,6 +2,7 @@
 // numbers in either locale, placeholders gone however the dialog closes,
 // deletes that clear the tanks in one transaction, and number boxes that take
 // no word and no number the catalogue can't hold.
+#include "common/base/Global_Functions_Units.h"
 #include "places/CylinderFrm.h"
 #include "platform/commandbar/GridList.h"
 #include "platform/commandbar/ToolBar.h"
@@ -13,9 +14,13 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -78,6 +83,108 @@ TEST_F(Catalogue, UnitSwitchConvertsOnceWhicheverWayTheOptionChanges)
     EXPECT_EQ(f.Text1[1]->text(), QStringLiteral("80"));
     EXPECT_EQ(f.Text1[2]->text(), QStringLiteral("3000"));
     EXPECT_EQ(f.Label3[0]->text(), QStringLiteral("FT\u00B3"));
+}
+
+// A figure the catalogue holds in one unit but not in the other (3e38 cubic
+// feet is beyond single precision in litres) keeps its unit: the switch is
+// refused in words, by the mouse as by the keys, and the option, the labels
+// and both boxes stay as they were; a save then stores what they show.
+TEST_F(Catalogue, AUnitSwitchBeyondWhatTheCatalogueHoldsIsRefusedInWords)
+{
+    enum class How { Mouse, Keys };
+    struct Case {
+        How how;
+        int from; // the option in force
+        const char* size;
+        const char* pressure;
+        int box; // the box named, 0 for a switch that goes through
+        const char* sizeShown;
+        const char* pressureShown;
+    };
+    const Case cases[] = {
+        {How::Mouse, 0, "3e38", "3000", 1, "3e38", "3000"},
+        {How::Keys, 0, "3e38", "3000", 1, "3e38", "3000"},
+        {How::Mouse, 1, "15", "3e38", 2, "15", "3e38"},
+        {How::Keys, 1, "15", "3e38", 2, "15", "3e38"},
+        {How::Mouse, 0, "3e38", "3e38", 1, "3e38", "3e38"}, // the size is named first
+        // The largest that still converts goes through.
+        {How::Mouse, 0, "1e37", "3e38", 0, "2.831684e38", "2.0685e37"},
+    };
+    const char* hows[] = {"mouse", "keys"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(hows[int(c.how)]) + " from option " + std::to_string(c.from) + ": " + c.size + ", "
+                     + c.pressure);
+        SetUp();
+        StartCatalogue();
+        [&] {
+            CylinderFrm f(window.get());
+            f.show();
+            // The keys move among the options of the window the diver is in.
+            f.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+            Choose(f, QStringLiteral("Aluminum Luxfer 80"));
+            if (c.from == 1)
+                f.UnitOpt[1]->setChecked(true);
+            ASSERT_TRUE(f.UnitOpt[size_t(c.from)]->isChecked());
+            Type(f.Text1[0], QStringLiteral("Big"));
+            Type(f.Text1[1], QString::fromLatin1(c.size));
+            Type(f.Text1[2], QString::fromLatin1(c.pressure));
+            ASSERT_EQ(f.Text1[1]->text().toStdString(), c.size);
+            ASSERT_EQ(f.Text1[2]->text().toStdString(), c.pressure);
+            const QString labels[2] = {f.Label3[0]->text(), f.Label3[1]->text()};
+            const int to = 1 - c.from;
+
+            msgbox::clear();
+            if (c.how == How::Mouse) {
+                // On the option's round mark, where the diver clicks it.
+                QRadioButton* option = f.UnitOpt[size_t(to)];
+                QStyleOptionButton style;
+                style.initFrom(option);
+                const QRect mark = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &style, option);
+                QTest::mouseClick(option, Qt::LeftButton, {}, mark.center());
+            } else {
+                f.UnitOpt[size_t(c.from)]->setFocus();
+                QTest::keyClick(f.UnitOpt[size_t(c.from)], c.from == 0 ? Qt::Key_Right : Qt::Key_Left);
+            }
+            if (c.box == 0) {
+                EXPECT_TRUE(msgbox::asked().isEmpty());
+                EXPECT_TRUE(f.UnitOpt[size_t(to)]->isChecked());
+                const auto near = [](const QString& shown, const char* expected) {
+                    return std::fabs(Global_Functions::ParseNumber(shown) / std::atof(expected) - 1) < 1e-6;
+                };
+                EXPECT_TRUE(near(f.Text1[1]->text(), c.sizeShown)) << f.Text1[1]->text().toStdString();
+                EXPECT_TRUE(near(f.Text1[2]->text(), c.pressureShown)) << f.Text1[2]->text().toStdString();
+                return;
+            }
+            ASSERT_EQ(msgbox::asked().size(), 1);
+            const auto& asked = msgbox::asked().front();
+            const QString unit[2][2] = {{QStringLiteral("FT\u00B3"), QStringLiteral("PSI")},
+                                        {QStringLiteral("L"), QStringLiteral("BAR")}};
+            const QString held = QString::fromLatin1(c.box == 1 ? c.size : c.pressure);
+            EXPECT_EQ(asked.prompt,
+                      T(9205).arg(T(c.box == 1 ? 171 : 610), held, unit[c.from][c.box - 1], unit[to][c.box - 1]));
+            EXPECT_EQ(asked.title, T(738));
+            EXPECT_EQ(asked.icon(), int(msgbox::Exclamation));
+            EXPECT_TRUE(f.UnitOpt[size_t(c.from)]->isChecked());
+            EXPECT_FALSE(f.UnitOpt[size_t(to)]->isChecked());
+            EXPECT_EQ(f.Label3[0]->text(), labels[0]);
+            EXPECT_EQ(f.Label3[1]->text(), labels[1]);
+            EXPECT_EQ(f.Text1[1]->text().toStdString(), c.sizeShown);
+            EXPECT_EQ(f.Text1[2]->text().toStdString(), c.pressureShown);
+
+            // The save stores what the boxes show, in the pair still in force.
+            msgbox::clear();
+            Press(f, "Save");
+            EXPECT_TRUE(msgbox::asked().isEmpty());
+            auto rs = LogDatabase->openRecordset(QStringLiteral("SELECT * FROM CYLINDER_SOURCES WHERE ID = 1"));
+            ASSERT_FALSE(rs->eof());
+            EXPECT_EQ(rs->value(QStringLiteral("UNITS")).toInt(), c.from == 0 ? 1 : 0);
+            EXPECT_FLOAT_EQ(rs->value(QStringLiteral("SIZE")).toFloat(), QString::fromLatin1(c.size).toFloat());
+            EXPECT_FLOAT_EQ(rs->value(QStringLiteral("WORKINGPSI")).toFloat(),
+                            QString::fromLatin1(c.pressure).toFloat());
+        }();
+        TearDown();
+    }
 }
 
 TEST_F(Catalogue, NumbersShowRegionallyAndSaveWhole)
