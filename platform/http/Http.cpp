@@ -239,14 +239,45 @@ struct Download::Transfer {
             refuse(Failure::Packed, QStringLiteral("The body came packed as \"%1\"").arg(QString::fromLatin1(packing)));
             return false;
         }
-        // 32 + 15: a gzip or a zlib stream, told apart by its header (some
-        // servers send gzip as "deflate").
+        // Set up for a gzip or a zlib stream; which one came, or whether it
+        // is a bare deflate stream, shows only in its first bytes.
         if (inflateInit2(&unpacker, 32 + MAX_WBITS) != Z_OK) {
             refuse(Failure::Packed, QStringLiteral("The packed body could not be unpacked"));
             return false;
         }
         unpacking = true;
+        bareAllowed = c == "deflate";
         owner->packed_ = true;
+        return true;
+    }
+
+    // Tells the packing that came by its first two bytes: a gzip member
+    // under either name (some servers send gzip as "deflate"); a zlib
+    // stream, as "deflate" means; and under "deflate" only, a bare deflate
+    // stream without a header, as some servers send and browsers take.
+    // "gzip" promises its header, so a bare stream there is damaged. A
+    // deflater's bare stream begins with bits that fail zlib's header check;
+    // a zlib header asking for a preset dictionary, which no body comes
+    // with, is not taken for one.
+    bool tellStream()
+    {
+        const uint first = uchar(head.at(0));
+        const uint second = uchar(head.at(1));
+        int bits = 0;
+        if (first == 0x1f && second == 0x8b) {
+            stream = Stream::Gzip;
+            bits = 16 + MAX_WBITS;
+        } else if ((first & 0x0f) == 8 && (first >> 4) <= 7 && (first * 256 + second) % 31 == 0 && !(second & 0x20)) {
+            stream = Stream::Zlib;
+            bits = MAX_WBITS;
+        } else if (bareAllowed) {
+            stream = Stream::Bare;
+            bits = -MAX_WBITS;
+        } else {
+            return damaged();
+        }
+        if (inflateReset2(&unpacker, bits) != Z_OK)
+            return damaged();
         return true;
     }
 
@@ -260,6 +291,17 @@ struct Download::Transfer {
         owner->raw_ += size;
         if (!unpacking)
             return keep(data, size);
+        if (stream == Stream::Unknown) {
+            head.append(data, size);
+            if (head.size() < 2)
+                return true;
+            if (!tellStream())
+                return false;
+            // What was held back is unpacked first (zlib reads it before
+            // this returns).
+            data = head.constData();
+            size = head.size();
+        }
         unpacker.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         unpacker.avail_in = uInt(size);
         unpacked.resize(64 * 1024);
@@ -270,8 +312,10 @@ struct Download::Transfer {
             if (unpackedAll) {
                 if (unpacker.avail_in == 0)
                     break;
-                // gzip lets several packed members follow one another.
-                if (inflateReset(&unpacker) != Z_OK)
+                // gzip lets several packed members follow one another; a
+                // zlib or bare stream ends where the body does, so more
+                // after it is no body this packing makes.
+                if (stream != Stream::Gzip || inflateReset(&unpacker) != Z_OK)
                     return damaged();
                 unpackedAll = false;
             }
@@ -349,6 +393,12 @@ struct Download::Transfer {
     // came after it yet).
     bool unpacking = false;
     bool unpackedAll = false;
+    // The packing that came: unknown until its first two bytes, held in
+    // head until then; a bare stream is taken only where "deflate" was named.
+    enum class Stream { Unknown, Gzip, Zlib, Bare };
+    Stream stream = Stream::Unknown;
+    QByteArray head;
+    bool bareAllowed = false;
     z_stream unpacker = {};
     QByteArray unpacked;
     // The final headers were a redirect to follow.
@@ -440,6 +490,7 @@ void Download::start(const QString& address)
     contentLength_ = -1;
     chunked_ = false;
     packed_ = false;
+    packingEnded_ = false;
     failure_ = Failure::None;
     received_ = 0;
     raw_ = 0;
@@ -607,6 +658,9 @@ void Download::ended(int code)
         refuse(Failure::Broken, QStringLiteral("The packed body ended before its packing did"));
         return;
     }
+    // A gzip member's end may be followed by another's, so a body cut there
+    // ends as a whole one would; a zlib or bare stream ends once only.
+    packingEnded_ = t.unpacking && t.stream != Transfer::Stream::Gzip;
     if (file_ && !file_->isOpen() && !file_->open(QIODevice::WriteOnly)) {
         // An empty body opens no file on the way.
         refuse(Failure::FileError, QStringLiteral("The file could not be created: %1").arg(file_->errorString()));

@@ -17,11 +17,13 @@
 // speaks it.
 //
 // Every request also asks for the body as it is (identity encoding). A
-// server that packs it anyway with gzip or deflate has it unpacked as it
-// arrives: what is handed on or kept is the unpacked body, the limit counts
-// its bytes, and it is whole only once its packing has ended as well as its
-// framing. A body packed any other way fails as Packed; nothing packed is
-// ever handed on.
+// server that packs it anyway with gzip or deflate (a zlib stream, or a bare
+// deflate stream as some servers send) has it unpacked as it arrives: what
+// is handed on or kept is the unpacked body, the limit counts its bytes, and
+// it completes only once its packing has ended as well as its framing.
+// Bytes after a deflate stream's end, or a bare stream named "gzip", fail
+// as Broken (damaged). A body packed any other way fails as Packed; nothing
+// packed is ever handed on.
 //
 // The standard proxy variables (http_proxy, https_proxy, all_proxy,
 // no_proxy, and their capitalised forms but HTTP_PROXY) are honoured, as
@@ -134,8 +136,12 @@ public:
     // Broken). A body with neither ends where its connection ends: a reset
     // fails, but an orderly close midway looks like the end, so what
     // arrived may be any part of it. A packed body completes only once its
-    // packing has ended too, which proves it whole by itself.
-    bool wholeProven() const { return contentLength_ >= 0 || chunked_ || packed_; }
+    // packing has ended too; that end proves it whole by itself only for a
+    // deflate stream (zlib or bare, as its bytes show, whatever name the
+    // server gave), which ends once and nowhere else. gzip's members may
+    // follow one another, so a body cut where one ends looks like a whole
+    // body of fewer members: its end proves nothing.
+    bool wholeProven() const { return contentLength_ >= 0 || chunked_ || packingEnded_; }
     // Why the last transfer failed (None while running or after a
     // completion).
     Failure failure() const { return failure_; }
@@ -185,6 +191,8 @@ private:
     qint64 contentLength_ = -1;
     bool chunked_ = false;
     bool packed_ = false;
+    // The body came as one deflate stream, which ended: its end is the body's.
+    bool packingEnded_ = false;
     Failure failure_ = Failure::None;
     QUrl finalUrl_;
 };

@@ -123,17 +123,20 @@ protected:
 
 // A server may pack the release although it was asked for as it is: Kindler
 // unpacks it, so what it keeps and starts is the installer itself, whether
-// the server framed the packed body by its length or in chunks.
+// the server framed the packed body by its length or in chunks, or sent a
+// bare deflate stream, whose end is the body's, without either.
 TEST_F(ReleaseStartTest, AReleaseThePackedServerSentIsKeptUnpackedAndStarts)
 {
     using F = HttpResponse::Failure;
     struct Case {
         const char* name;
         F framing;
+        QByteArray encoding = "gzip";
     };
     const Case cases[] = {
         {"with the packed length", F::None},
         {"in chunks", F::Chunked},
+        {"a bare deflate stream, no length", F::NoLength, "deflate"},
     };
     rig.server.route(SoftwareIni, {200, "1.1.0|2026-12-01|rel110|notes|1"});
     for (const Case& c : cases) {
@@ -142,8 +145,9 @@ TEST_F(ReleaseStartTest, AReleaseThePackedServerSentIsKeptUnpackedAndStarts)
         QFile::remove(installerPath());
         Caller caller;
         ASSERT_TRUE(caller.listening);
-        HttpResponse packed {200, gzipped(FakeInstaller), c.framing};
-        packed.encoding = "gzip";
+        HttpResponse packed {
+            200, c.encoding == "gzip" ? gzipped(FakeInstaller) : testsupport::rawDeflated(FakeInstaller), c.framing};
+        packed.encoding = c.encoding;
         rig.server.route(Installer, packed);
 
         const KindlerRun run = kindler(softwareLine(1, caller.plusTitle()));
@@ -270,12 +274,17 @@ TEST_F(ReleaseStartTest, FlashwrightThatCantStartIsSaidWithWhereTheFirmwareIsKep
 // A release packed in a way Kindler can't undo, or whose packing is cut
 // although the server framed it whole, is never kept: the first is said in
 // words of its own, the second is a failed download like any other cut one.
+// One cut where a gzip member ends, sent without a length or chunks, looks
+// whole, but a release of more members would end there too: like any
+// release nothing frames, it is refused, even at a size its description
+// allows.
 TEST_F(ReleaseStartTest, APackingThatCantBeUndoneOrIsCutKeepsNothing)
 {
     struct Case {
         const char* name;
         HttpResponse response;
         int text;
+        QByteArray description = "1.1.0|2026-12-01|rel110|notes";
     };
     const QByteArray packed = gzipped(testsupport::randomBytes(200000, 73));
     HttpResponse unknown {200, QByteArray(150000, 'i')};
@@ -284,15 +293,20 @@ TEST_F(ReleaseStartTest, APackingThatCantBeUndoneOrIsCutKeepsNothing)
     cut.encoding = "gzip";
     HttpResponse transferPacked {200, packed, HttpResponse::Failure::Chunked};
     transferPacked.transferEncoding = "gzip";
+    // The server sent the first of two members: 1,040,000 of 1,048,576 bytes,
+    // more than the least a size of 1024 KB can mean.
+    HttpResponse firstMember {200, gzipped(testsupport::randomBytes(1040000, 74)), HttpResponse::Failure::NoLength};
+    firstMember.encoding = "gzip";
     const Case cases[] = {
         {"packed in a way that can't be undone", unknown, 70},
         {"packed by the transfer itself", transferPacked, 70},
         {"its packing cut, framed whole", cut, 9},
+        {"cut where a gzip member ends, not framed", firstMember, 51, "1.1.0|2026-12-01|rel110|notes|1024"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::clearRecords();
-        rig.server.route(SoftwareIni, {200, "1.1.0|2026-12-01|rel110|notes"});
+        rig.server.route(SoftwareIni, {200, c.description});
         ASSERT_TRUE(rig.open(softwareLine(1)));
         ASSERT_TRUE(rig.click([&] { rig.window->cmdNext_Click(); }));
         ASSERT_TRUE(rig.waitListPage());

@@ -1,7 +1,8 @@
 #pragma once
 // Bytes packed as a server packs what it sends, for tests of a body that
-// comes packed: gzip by the system's own gzip, and zlib (HTTP's "deflate");
-// and bytes no packing shrinks, which are no program either.
+// comes packed: gzip by the system's own gzip, zlib (HTTP's "deflate") and
+// the bare deflate stream some servers send as "deflate"; and bytes no
+// packing shrinks, which are no program either.
 #include <QByteArray>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -35,6 +36,13 @@ inline QByteArray gzipped(const QByteArray& bytes)
 inline QByteArray zlibPacked(const QByteArray& bytes)
 {
     return qCompress(bytes).mid(4);
+}
+
+// The deflate stream alone: the zlib stream without its two-byte header and
+// its four-byte sum.
+inline QByteArray rawDeflated(const QByteArray& bytes)
+{
+    return zlibPacked(bytes).mid(2).chopped(4);
 }
 
 } // namespace testsupport

@@ -1,8 +1,10 @@
 // A body the server packed although it was asked for as it is. gzip and
-// deflate, which servers apply unasked, are undone as the bytes come: what
-// is handed on or kept is the body itself, the limit counts its bytes, and it
-// completes only once both its framing and its packing have ended. Any
-// other packing fails rather than be handed on packed; the status still
+// deflate (zlib, or a bare deflate stream), which servers apply unasked, are
+// undone as the bytes come: what is handed on or kept is the body itself,
+// the limit counts its bytes, and it completes only once both its framing
+// and its packing have ended. Only a deflate stream's end proves a body
+// whole without the server's framing: gzip lets members follow one another.
+// Any other packing fails rather than be handed on packed; the status still
 // comes first.
 #include "platform/http/Http.h"
 #include "tests/platform/http/DownloadRun.h"
@@ -41,6 +43,8 @@ TEST(HttpPacked, APackedBodyIsUndoneAndWholeOnlyWhenItsPackingEnded)
     const QByteArray gz = testsupport::gzipped(body);
     const QByteArray half = testsupport::gzipped(body.left(400000));
     const QByteArray rest = testsupport::gzipped(body.mid(400000));
+    const QByteArray zlib = testsupport::zlibPacked(body);
+    const QByteArray bare = testsupport::rawDeflated(body);
     QByteArray damaged = gz;
     damaged[damaged.size() / 3] = char(damaged[damaged.size() / 3] ^ 0x55);
     HttpResponse transferPacked {200, gz, F::Chunked};
@@ -50,15 +54,28 @@ TEST(HttpPacked, APackedBodyIsUndoneAndWholeOnlyWhenItsPackingEnded)
         HttpResponse response;
         Failure failure; // None: completes with the body
         const char* reason = "";
+        bool proven = true; // of a completion: wholeProven()
     };
+    // Without the server's framing a gzip body is never proven whole: the
+    // end of its last member is where a body cut after that member would
+    // end too (the next test). A deflate stream ends once, at the body's end.
+    const bool unproven = false;
     const Case cases[] = {
         {"gzip, with the packed length", packedAs("gzip", gz), Failure::None},
         {"gzip, in chunks", packedAs("gzip", gz, F::Chunked), Failure::None},
-        {"gzip, no length, closed at its end", packedAs("gzip", gz, F::NoLength), Failure::None},
+        {"gzip, no length, closed at its end", packedAs("gzip", gz, F::NoLength), Failure::None, "", unproven},
         {"x-gzip", packedAs("x-gzip", gz), Failure::None},
         {"GZIP in capitals", packedAs("GZIP", gz), Failure::None},
-        {"deflate", packedAs("deflate", testsupport::zlibPacked(body)), Failure::None},
         {"gzip in two members", packedAs("gzip", half + rest), Failure::None},
+        {"gzip in two members, in chunks", packedAs("gzip", half + rest, F::Chunked), Failure::None},
+        {"gzip in two members, no length, closed at its end", packedAs("gzip", half + rest, F::NoLength), Failure::None,
+         "", unproven},
+        {"deflate, with the packed length", packedAs("deflate", zlib), Failure::None},
+        {"deflate, no length, closed at its end", packedAs("deflate", zlib, F::NoLength), Failure::None},
+        {"gzip sent as deflate, no length", packedAs("deflate", gz, F::NoLength), Failure::None, "", unproven},
+        {"bare deflate, with the packed length", packedAs("deflate", bare), Failure::None},
+        {"bare deflate, in chunks", packedAs("deflate", bare, F::Chunked), Failure::None},
+        {"bare deflate, no length, closed at its end", packedAs("deflate", bare, F::NoLength), Failure::None},
         {"identity", packedAs("identity", body), Failure::None},
         {"gzip cut, framed whole by its length", packedAs("gzip", gz.left(gz.size() / 2)), Failure::Broken,
          "ended before its packing did"},
@@ -67,6 +84,13 @@ TEST(HttpPacked, APackedBodyIsUndoneAndWholeOnlyWhenItsPackingEnded)
         {"gzip cut, no length, closed", packedAs("gzip", gz.left(gz.size() / 2), F::NoLength), Failure::Broken},
         {"gzip damaged", packedAs("gzip", damaged), Failure::Broken, "damaged"},
         {"gzip, not packed at all", packedAs("gzip", body), Failure::Broken, "damaged"},
+        {"deflate, not packed at all", packedAs("deflate", body), Failure::Broken},
+        {"bare deflate cut, framed whole by its length", packedAs("deflate", bare.left(bare.size() / 2)),
+         Failure::Broken, "ended before its packing did"},
+        {"bare deflate cut, no length, closed", packedAs("deflate", bare.left(bare.size() / 2), F::NoLength),
+         Failure::Broken},
+        {"bare deflate as gzip, which promises a header", packedAs("gzip", bare), Failure::Broken, "damaged"},
+        {"deflate, a second stream after the first", packedAs("deflate", zlib + zlib), Failure::Broken, "damaged"},
         {"brotli", packedAs("br", body), Failure::Packed, "br"},
         {"packed twice", packedAs("gzip, gzip", testsupport::gzipped(gz)), Failure::Packed},
         {"packed by the transfer", transferPacked, Failure::Packed},
@@ -98,7 +122,7 @@ TEST(HttpPacked, APackedBodyIsUndoneAndWholeOnlyWhenItsPackingEnded)
                 continue;
             }
             ASSERT_TRUE(e.completed) << e.reason.toStdString();
-            EXPECT_TRUE(d.wholeProven());
+            EXPECT_EQ(d.wholeProven(), c.proven);
             EXPECT_EQ(d.received(), body.size());
             EXPECT_EQ(d.contentLength(), c.response.encoding == "identity" ? body.size() : -1)
                 << "a packed length counts other bytes than the body's";
@@ -112,6 +136,24 @@ TEST(HttpPacked, APackedBodyIsUndoneAndWholeOnlyWhenItsPackingEnded)
             EXPECT_TRUE(kept.readAll() == body);
         }
     }
+}
+
+// A server that sends only the first of a body's gzip members, with no
+// length and no chunks, and closes: what arrives is byte for byte a whole
+// body of one member, so it completes, but nothing proves it whole.
+TEST(HttpPacked, AGzipBodyCutWhereAMemberEndsIsNotProvenWhole)
+{
+    const QByteArray body = testsupport::randomBytes(1024 * 1024, 51);
+    const QByteArray first = testsupport::gzipped(body.left(1040000));
+    testsupport::HttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.route(QStringLiteral("/f"), packedAs("gzip", first, HttpResponse::Failure::NoLength));
+    http::Download d;
+    d.setLimit(4 * 1024 * 1024);
+    const Ended e = run(d, server.base() + QStringLiteral("/f"));
+    ASSERT_TRUE(e.completed) << e.reason.toStdString();
+    EXPECT_TRUE(e.bytes == body.left(1040000)) << e.bytes.size() << " bytes";
+    EXPECT_FALSE(d.wholeProven());
 }
 
 // The limit counts the body's own bytes: a small packed body that unpacks
