@@ -1,6 +1,7 @@
 #include "platform/http/Http.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -194,10 +195,14 @@ struct Download::Transfer {
         if (status >= 100 && status <= 199)
             return true;
         // Only a redirect with somewhere to go is followed; any other 3xx is
-        // the final reply, and an error.
+        // the final reply, and an error. A redirect's body is no part of the
+        // download, so its request is stopped here rather than wait for a
+        // body the server may announce and never send, or send without end:
+        // ended() follows the redirect whatever error libcurl reports for
+        // the stop.
         redirect = status >= 300 && status <= 399 && !location.isEmpty();
         if (redirect)
-            return true;
+            return false;
         owner->statusText_ = statusText;
         // A chunked body's length is its chunks', whatever else is said.
         owner->contentLength_ = chunked ? -1 : length;
@@ -587,14 +592,18 @@ void Download::settle(quint64 serial)
     if (std::exchange(t.activity, false))
         stall_->start(stallMs_);
     if (std::exchange(t.took, false) && t.refusal == Failure::None) {
+        const QPointer<Download> alive(this);
         emit progress(received_, contentLength());
-        // A handler may have dropped the transfer or started another.
-        if (!current(serial))
+        // A handler may have deleted this, dropped the transfer or started
+        // another.
+        if (!alive || !current(serial))
             return;
     }
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(transfer_->multi, &left)) {
         if (message->msg == CURLMSG_DONE) {
+            // Nothing of this is touched after: a handler of the end may
+            // have deleted it.
             ended(message->data.result);
             return;
         }
@@ -609,8 +618,10 @@ void Download::ended(int code)
         return;
     }
     if (t.redirect) {
-        // Read from the header itself: libcurl knows where a redirect leads
-        // only once it has read the redirect's body, which is not waited for.
+        // Whatever the code: the request was stopped as the redirect's
+        // headers ended, so libcurl reports the stop as an error. Where it
+        // leads is read from the header itself, since libcurl knows it only
+        // once it has read the redirect's body.
         const QUrl next = finalUrl_.resolved(QUrl::fromEncoded(t.location, QUrl::TolerantMode));
         if (!next.isValid() || next.isRelative()) {
             refuse(Failure::Status, QStringLiteral("HTTP status %1 to an address that can't be followed").arg(t.status));

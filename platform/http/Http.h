@@ -84,8 +84,9 @@ public:
     // Starts a GET of the address; a download still running is dropped first
     // (it then raises nothing more). Every start ends in exactly one of
     // failed or completed, raised later from the event loop, never from
-    // inside start. Redirects are followed (never from TLS to plain HTTP);
-    // a redirect's own body is not the body fetched, and the status of the
+    // inside start. Redirects are followed (never from TLS to plain HTTP)
+    // as soon as their headers end: a redirect's own body is neither waited
+    // for nor read. Interim replies (1xx) are passed over. The status of the
     // final reply is judged before anything it announces or sends.
     void start(const QString& address);
     void abort();
@@ -147,6 +148,11 @@ public:
     Failure failure() const { return failure_; }
 
 signals:
+    // A handler of any of these may delete this download (with delete, not
+    // only deleteLater), abort it, start it again or let events run: once
+    // deleted, nothing of it is touched after the handler returns, and a
+    // transfer dropped raises nothing more.
+    //
     // Every time bytes were taken: all taken so far, and the length
     // announced (contentLength()).
     void progress(qint64 received, qint64 total);

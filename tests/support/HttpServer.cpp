@@ -197,7 +197,7 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
     HttpResponse response = respondTo(request);
     if (response.failure == HttpResponse::Failure::StreamReset)
         response.failure = HttpResponse::Failure::ChunkedCut;
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+    QByteArray out = response.interim + "HTTP/1.1 " + QByteArray::number(response.status) + ' '
         + (response.reason.isEmpty() ? reason(response.status) : response.reason) + "\r\n";
     out += "Content-Type: application/octet-stream\r\n";
     if (!response.location.isEmpty())
@@ -274,6 +274,10 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
     case HttpResponse::Failure::Drip:
         socket->write(out);
         drip(socket, response.body, response.dripMs);
+        return;
+    case HttpResponse::Failure::LengthOnly:
+        // Held open until the client goes, as a server waiting for more.
+        socket->write(out);
         return;
     default:
         break;

@@ -40,6 +40,9 @@ struct HttpResponse {
         // with resetCode. HTTP/1.1 has no streams: a server ending one early
         // cuts the connection, so it is served as ChunkedCut there.
         StreamReset,
+        // The body's length announced and none of it sent; the connection
+        // stays open until the client goes.
+        LengthOnly,
     };
     // Over HTTP/2 the modes keep their meaning where it has one: the body
     // with or without a length ends with its stream (Chunked and NoLength
@@ -63,6 +66,9 @@ struct HttpResponse {
     // Transfer-Encoding line of its own before any "chunked" one.
     QByteArray encoding = {};
     QByteArray transferEncoding = {};
+    // Over HTTP/1.1, sent before the status line as it stands: interim
+    // replies (1xx), each with its headers and the blank line that ends them.
+    QByteArray interim = {};
 };
 
 struct HttpRequest {

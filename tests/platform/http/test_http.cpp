@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QHash>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Exported by the sanitizer's run time; GCC ships no header for it.
@@ -428,6 +430,92 @@ TEST_F(HttpTest, ProgressShowsEveryByteThatArrivedBeforeAStall)
         EXPECT_EQ(total, body.size());
         EXPECT_TRUE(d.running());
         d.abort();
+    }
+}
+
+// A handler may do with its download what a caller does: delete it (with
+// delete, not only deleteLater) or start it again, from progress mid-body as
+// from failed or completed, whatever ended the transfer (its end, a status,
+// a stall). Nothing of a deleted download is touched after its handler, it
+// leaves no file behind, and a download started again raises only the new
+// transfer's end.
+TEST_F(HttpTest, AHandlerMayDeleteOrRestartItsDownload)
+{
+    enum class On { Progress, Failed, Completed };
+    enum class Does { Delete, StartAgain };
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        On on;
+        Does does;
+        bool toFile = false;
+        int stallMs = 60000; // far off, unless the case is about it
+    };
+    using F = HttpResponse::Failure;
+    // Half of it comes, then nothing: progress is raised while it runs.
+    const HttpResponse halfway {200, QByteArray(40000, 'h'), F::Stall};
+    const Case cases[] = {
+        {"progress deletes it mid-body", halfway, On::Progress, Does::Delete},
+        {"progress deletes it mid-body, into a file", halfway, On::Progress, Does::Delete, true},
+        {"completed deletes it", {200, QByteArray(40000, 'c')}, On::Completed, Does::Delete},
+        {"completed deletes it, into a file", {200, QByteArray(40000, 'c')}, On::Completed, Does::Delete, true},
+        {"failed by its status deletes it", {404, "gone"}, On::Failed, Does::Delete},
+        {"failed by a stall deletes it", halfway, On::Failed, Does::Delete, false, 300},
+        {"progress starts it again mid-body", halfway, On::Progress, Does::StartAgain},
+        {"failed by its status starts it again", {404, "gone"}, On::Failed, Does::StartAgain},
+    };
+    const QByteArray again = "the second transfer's body";
+    server.route(QStringLiteral("/again"), HttpResponse {200, again});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        server.route(QStringLiteral("/h"), c.response);
+        auto* d = new http::Download;
+        const QPointer<http::Download> alive(d);
+        d->setStallTimeout(c.stallMs);
+        if (c.toFile)
+            d->setTargetFile(dir.file(QStringLiteral("release.exe")));
+        bool acted = false;
+        QStringList ends;
+        const auto act = [&] {
+            if (std::exchange(acted, true))
+                return;
+            if (c.does == Does::Delete)
+                delete d;
+            else
+                d->start(QStringLiteral("http://updates.korvane.example/again"));
+        };
+        QObject::connect(d, &http::Download::progress, d, [&](qint64, qint64) {
+            if (c.on == On::Progress)
+                act();
+        });
+        QObject::connect(d, &http::Download::failed, d, [&](const QString& reason) {
+            ends << QStringLiteral("failed: ") + reason;
+            if (c.on == On::Failed)
+                act();
+        });
+        QObject::connect(d, &http::Download::completed, d, [&](const QByteArray& bytes) {
+            ends << QStringLiteral("completed: ") + QString::fromLatin1(bytes.left(40));
+            if (c.on == On::Completed)
+                act();
+        });
+        d->start(QStringLiteral("http://updates.korvane.example/h"));
+        if (c.does == Does::Delete) {
+            EXPECT_TRUE(testsupport::waitFor([&] { return alive.isNull(); }, 20000)) << ends.join(u"; ").toStdString();
+            // What was queued for it runs, and finds nothing of it.
+            QTest::qWait(100);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList {});
+            continue;
+        }
+        EXPECT_TRUE(testsupport::waitFor([&] { return acted && !d->running(); }, 20000));
+        QTest::qWait(100);
+        QStringList expected;
+        if (c.on == On::Failed)
+            expected << QStringLiteral("failed: HTTP status 404");
+        expected << QStringLiteral("completed: ") + QString::fromLatin1(again);
+        EXPECT_EQ(ends, expected);
+        delete d;
     }
 }
 

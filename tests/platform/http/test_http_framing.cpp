@@ -4,9 +4,9 @@
 // client saw first; what follows the announced bytes is no part of the body,
 // and the client never hands it on), or the last chunk. A body without
 // these ends with its connection: an orderly end completes without being
-// proven whole, a reset fails. The status comes first: a redirect is followed and its own
-// length and body count for nothing, an error page fails whatever it
-// announces. Each failure says what it was. Every case ends by an event the
+// proven whole, a reset fails. The status comes first: a redirect is followed
+// as soon as its headers end, its own length and body neither waited for nor
+// read, and an error page fails whatever it announces. Each failure says what it was. Every case ends by an event the
 // server controls or by the one limit it is about; the others stay far off.
 #include "platform/http/Http.h"
 #include "tests/platform/http/DownloadRun.h"
@@ -142,9 +142,13 @@ TEST(HttpFraming, AChunkedBodyCutBeforeItsLastChunkFailsHoweverItIsCut)
 }
 
 // A redirect to a mirror is followed on both roads, in memory and into a
-// file, whether or not it announced a length: the body, its length and its
-// source are the mirror's, and nothing of the redirect's own body is in the
-// file. A mirror that answers with an error page fails by its status.
+// file, whether or not it announced a length, as soon as its headers end: a
+// length it announces and never sends (on a connection the server holds
+// open) is not waited for, and an endless body is not read. The body, its
+// length and its source are the mirror's, and nothing of the redirect's own
+// body is in the file. A mirror that answers with an error page fails by its
+// status. The stall time is far below the wait, so a download that waited
+// for a redirect's body fails as stalled.
 TEST(HttpFraming, ARedirectIsFollowedAndItsOwnBodyIsNotTheOneFetched)
 {
     testsupport::HttpServer server;
@@ -171,6 +175,11 @@ TEST(HttpFraming, ARedirectIsFollowedAndItsOwnBodyIsNotTheOneFetched)
         {"301 to a chunked body", {301, QByteArray(), F::None, 200, to("/files/chunked")}, true, -1},
         {"307 with a length past the limit", {307, QByteArray(40000, 'r'), F::None, 200, to("/files/release")}, true,
          release.size()},
+        {"302 announcing a length it never sends, held open",
+         {302, QByteArray(100, 'r'), F::LengthOnly, 200, to("/files/release")},
+         true,
+         release.size()},
+        {"302 with an endless body", {302, QByteArray(), F::Endless, 200, to("/files/release")}, true, release.size()},
         {"302 to an error page", {302, QByteArray(), F::None, 200, to("/files/gone")}, false, 0},
     };
     for (const bool toFile : {false, true}) {
@@ -182,6 +191,7 @@ TEST(HttpFraming, ARedirectIsFollowedAndItsOwnBodyIsNotTheOneFetched)
             mirror.clearRequests();
             http::Download d;
             d.setLimit(30000);
+            d.setStallTimeout(int(10000 * testsupport::kbWaitScale()));
             if (toFile)
                 d.setTargetFile(path);
             const Ended e = run(d, server.base() + QStringLiteral("/download.php?f=/rel/x.exe"));
@@ -193,7 +203,7 @@ TEST(HttpFraming, ARedirectIsFollowedAndItsOwnBodyIsNotTheOneFetched)
                 EXPECT_FALSE(QFileInfo::exists(path));
                 continue;
             }
-            ASSERT_TRUE(e.completed);
+            ASSERT_TRUE(e.completed) << e.reason.toStdString();
             EXPECT_EQ(d.contentLength(), c.length);
             EXPECT_TRUE(d.wholeProven());
             EXPECT_EQ(d.finalUrl().port(), mirror.port());
@@ -208,4 +218,77 @@ TEST(HttpFraming, ARedirectIsFollowedAndItsOwnBodyIsNotTheOneFetched)
             EXPECT_EQ(kept.readAll(), release);
         }
     }
+}
+
+// Interim replies (1xx) come before the reply to a request and say nothing
+// of it: a 103 Early Hints, with a length and a Location of its own, or a
+// 100 Continue before one, is passed over, and the reply after them is the
+// one judged. A body arrives with its own length; a redirect after one is
+// followed, and its target's own interim replies are passed over too.
+TEST(HttpFraming, InterimRepliesArePassedOver)
+{
+    const QByteArray hints = "HTTP/1.1 103 Early Hints\r\n"
+                             "Link: </notes.css>; rel=preload; as=style\r\n"
+                             "Content-Length: 7\r\n"
+                             "Location: /elsewhere\r\n\r\n";
+    const QByteArray proceed = "HTTP/1.1 100 Continue\r\n\r\n";
+    using F = HttpResponse::Failure;
+    const QByteArray body(5000, 'i');
+    testsupport::HttpServer server;
+    ASSERT_TRUE(server.isListening());
+    const auto after = [](const QByteArray& interim, HttpResponse response) {
+        response.interim = interim;
+        return response;
+    };
+    server.route(QStringLiteral("/elsewhere"), {200, "no part of it"});
+    server.route(QStringLiteral("/hinted"), after(hints, {200, body}));
+    server.route(QStringLiteral("/hinted-chunked"), after(hints, {200, body, F::Chunked}));
+    server.route(QStringLiteral("/continued"), after(proceed + hints, {200, body}));
+    server.route(QStringLiteral("/moved"),
+                 after(hints, {302, QByteArray(), F::None, 200, (server.base() + QStringLiteral("/hinted")).toUtf8()}));
+    struct Case {
+        const char* path;
+        qint64 length;
+        const char* from; // the path the body finally came from
+    };
+    const Case cases[] = {
+        {"/hinted", body.size(), "/hinted"},
+        {"/hinted-chunked", -1, "/hinted-chunked"},
+        {"/continued", body.size(), "/continued"},
+        {"/moved", body.size(), "/hinted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.clearRequests();
+        http::Download d;
+        const Ended e = run(d, server.base() + QLatin1String(c.path));
+        ASSERT_TRUE(e.completed) << e.reason.toStdString();
+        EXPECT_EQ(e.bytes, body);
+        EXPECT_EQ(d.statusText(), QStringLiteral("OK"));
+        EXPECT_EQ(d.contentLength(), c.length);
+        EXPECT_TRUE(d.wholeProven());
+        EXPECT_EQ(d.finalUrl().path(), QLatin1String(c.from));
+        for (const testsupport::HttpRequest& r : server.requests())
+            EXPECT_NE(r.path, QStringLiteral("/elsewhere")) << "an interim reply's Location was followed";
+    }
+}
+
+// The stall time is time without bytes, not a time to finish in: a body
+// that takes three times the stall time to come, a byte at a time far
+// inside it, arrives whole.
+TEST(HttpFraming, ASlowBodyThatNeverPausesForTheStallTimeArrives)
+{
+    const int dripMs = 20;
+    const int stallMs = int(500 * testsupport::kbWaitScale());
+    const QByteArray body(3 * stallMs / dripMs, 'd');
+    testsupport::HttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.route(QStringLiteral("/slow"), {200, body, HttpResponse::Failure::Drip, dripMs});
+    http::Download d;
+    d.setStallTimeout(stallMs);
+    d.setDeadline(600000);
+    const Ended e = run(d, server.base() + QStringLiteral("/slow"));
+    ASSERT_TRUE(e.completed) << e.reason.toStdString();
+    EXPECT_EQ(e.bytes, body);
+    EXPECT_TRUE(d.wholeProven());
 }
