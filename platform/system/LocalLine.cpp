@@ -1,14 +1,36 @@
 #include "platform/system/LocalLine.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace sys::localline {
+
+namespace {
+
+// A local socket's address holds 108 bytes with the path's end, and Qt 6.4
+// keeps one more back; it first makes the socket as "<folder>/XXXXXX/s" and
+// then moves it in place, so the folder's path has 9 bytes fewer.
+constexpr qsizetype kSocketPathBytes = 106;
+constexpr qsizetype kSocketFolderBytes = kSocketPathBytes - 9;
+
+// /tmp itself rather than the environment's temporary folder: TMPDIR may
+// differ from one session to the next (ssh, a scheduled job), /tmp is the
+// machine's own.
+QString shortFolder()
+{
+    return QStringLiteral("/tmp/keelbook-%1").arg(::getuid());
+}
+
+} // namespace
 
 QString perUserPath(const QString& name, const QString& suffix)
 {
@@ -46,6 +68,40 @@ bool makeOtherFolder()
         return false;
     // Nobody else needs to see even the names of the sockets in it.
     return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool fitsSocket(const QString& path)
+{
+    return QFile::encodeName(path).size() <= kSocketPathBytes
+        && QFile::encodeName(QFileInfo(path).absolutePath()).size() <= kSocketFolderBytes;
+}
+
+QString socketPath(const QString& path)
+{
+    if (fitsSocket(path))
+        return path;
+    // Named after the whole path, so that names meant for different folders,
+    // programs or machines stay apart here too.
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex();
+    return QDir(shortFolder()).filePath(QString::fromLatin1(digest.left(32)));
+}
+
+bool makeFolderFor(const QString& socketPath)
+{
+    const QString folder = QFileInfo(socketPath).absolutePath();
+    if (folder == otherFolder())
+        return makeOtherFolder();
+    if (folder != shortFolder())
+        return true;
+    // Anyone may make a folder in /tmp: only one that is the user's alone,
+    // and no link to elsewhere, may hold the user's sockets.
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st { };
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    return (st.st_mode & 077) == 0 || ::chmod(name.constData(), 0700) == 0;
 }
 
 void accept(QLocalServer& server, std::function<void(QLocalSocket*)> serve,

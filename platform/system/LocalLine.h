@@ -26,6 +26,21 @@ QString otherFolder();
 // when it can't be made.
 bool makeOtherFolder();
 
+// Whether a socket can have the path: Qt takes one of at most 106 bytes,
+// whose folder has at most 97 (it makes the socket in a folder of its own
+// beside it first).
+bool fitsSocket(const QString& path);
+// The path a socket meant for the path given goes by: that path where it
+// fits; else a short one, named after it, in a folder of the user's own under
+// /tmp, which every program of the user on this machine finds alike, so that
+// whoever listens and whoever asks meet there.
+QString socketPath(const QString& path);
+// Makes the folder a socket path of socketPath lies in, where that is the
+// other folder or the folder under /tmp (the others are the user's or the
+// program's own, and there already); false where it can't be made the user's
+// alone.
+bool makeFolderFor(const QString& socketPath);
+
 // Hands every connection the server takes to serve, when it comes and
 // whenever more of it arrives; arrived, when given, sees each connection
 // first. A connection is deleted once it has gone.

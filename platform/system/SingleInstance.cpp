@@ -2,6 +2,7 @@
 
 #include "platform/system/LocalLine.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -43,6 +44,15 @@ QString hostTag()
             c = QLatin1Char('_');
     }
     return host.isEmpty() ? QStringLiteral("unnamed") : host;
+}
+
+// This machine's name in sixteen letters, whatever its length: a host name
+// may have 64, which with the user's name leaves a socket beside the lock no
+// room.
+QString hostDigest()
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(hostTag().toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
 // A shared folder may lie on a home that several machines mount (NFS). A
@@ -108,6 +118,7 @@ struct SingleInstance::Impl {
         // Whoever holds the lock owns the name: a socket there was left by a
         // copy that died. One that can't listen still holds the lock: a later
         // copy finds no answer and starts nothing.
+        localline::makeFolderFor(socketName);
         QLocalServer::removeServer(socketName);
         if (!server->listen(socketName))
             qWarning("Can't listen under %s: %s", qUtf8Printable(socketName), qUtf8Printable(server->errorString()));
@@ -236,8 +247,18 @@ QString SingleInstance::lockPath(const QString& name, const QString& folder)
 QString SingleInstance::serverName(const QString& name, const QString& folder)
 {
     if (folder.isEmpty())
-        return localline::perUserPath(name, QStringLiteral(".socket"));
-    return inShared(folder, name, QStringLiteral(".socket"));
+        return localline::socketPath(localline::perUserPath(name, QStringLiteral(".socket")));
+    // The name a copy of every version looks for, where a socket can have
+    // it; else, still beside the lock, with the machine's name made short;
+    // where the folder's own path leaves no room for that either, in the
+    // folder under /tmp every copy finds alike.
+    const QString named = inShared(folder, name, QStringLiteral(".socket"));
+    if (localline::fitsSocket(named))
+        return named;
+    const QString shorter = QDir(folder).filePath(name + QLatin1Char('-') + hostDigest() + QStringLiteral(".socket"));
+    if (localline::fitsSocket(shorter))
+        return shorter;
+    return localline::socketPath(named);
 }
 
 } // namespace sys

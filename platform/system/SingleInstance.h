@@ -53,7 +53,11 @@ public:
     int requestsServed() const;
 
     // Where the lock and the socket of a name are: in the user's run-time
-    // folder, or in the shared folder given, with this machine's name.
+    // folder, or in the shared folder given, with this machine's name. A
+    // socket's path has a length limit: where the name would pass it, the
+    // socket has the machine's name made short, or, where the folder's own
+    // path is too long, lies in a folder of the user's under /tmp (see
+    // localline::socketPath); every copy on the machine finds it alike.
     static QString lockPath(const QString& name, const QString& folder = QString());
     static QString serverName(const QString& name, const QString& folder = QString());
 

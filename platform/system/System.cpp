@@ -231,15 +231,16 @@ bool peerClosed(const QLocalSocket& socket)
 
 QString closeServerName(const QString& title)
 {
-    return localline::perUserPath(title);
+    return localline::socketPath(localline::perUserPath(title));
 }
 
 QStringList closeServerNames(const QString& title)
 {
     // A read-only run-time folder, as some sandboxes give, can't hold the
     // socket: the listener then goes where the asker, another program, looks
-    // next without being told.
-    return {closeServerName(title), QDir(localline::otherFolder()).filePath(title)};
+    // next without being told. A name too long for a socket (a long title,
+    // home or TMPDIR) is made short alike on both sides.
+    return {closeServerName(title), localline::socketPath(QDir(localline::otherFolder()).filePath(title))};
 }
 
 struct CloseListener::Impl {
@@ -327,11 +328,11 @@ CloseListener::CloseListener(const QString& title, std::function<void()> onReque
             return;
         }
     }
-    // Where a folder can't hold the socket (read-only, or a name too long
-    // for a socket), the next one is tried, in the order askers look.
+    // Where a folder can't hold the socket (read-only), the next one is
+    // tried, in the order askers look.
     for (qsizetype i = 0; i < names.size() && !d_->server.isListening(); ++i) {
-        if (i > 0 && !localline::makeOtherFolder())
-            break;
+        if (!localline::makeFolderFor(names.at(i)))
+            continue;
         QLocalServer::removeServer(names.at(i));
         d_->server.listen(names.at(i));
     }

@@ -118,7 +118,9 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// The socket name of the listener of a title in the user's run-time folder.
+// The socket name of the listener of a title in the user's run-time folder
+// (where that path is too long for a socket, a short one under /tmp, see
+// localline::socketPath).
 QString closeServerName(const QString& title);
 // Every name a listener of the title may take, in the order a listener tries
 // them and an asker looks: the run-time folder's, then one in the suite's

@@ -137,7 +137,7 @@ struct HoldingCaller {
 // (as another user than root, in a user namespace of its own too). Empty
 // where this system lets no test make one.
 const QString OtherMachine = QStringLiteral("kb-other-machine");
-QStringList onAnotherMachine(const QString& folder)
+QStringList onAnotherMachine(const QString& folder, const QString& hostName = OtherMachine)
 {
     const QString id = QDir(folder).filePath(QStringLiteral("machine-id"));
     QFile file(id);
@@ -152,11 +152,11 @@ QStringList onAnotherMachine(const QString& folder)
             << QStringLiteral("for f in /etc/machine-id /var/lib/dbus/machine-id /usr/local/var/lib/dbus/machine-id; do"
                               " if [ -e \"$f\" ]; then mount --bind '%1' \"$f\" || exit 1; fi; done;"
                               " hostname %2 && exec \"$0\" \"$@\"")
-                   .arg(id, OtherMachine);
+                   .arg(id, hostName);
     QProcess probe;
     probe.start(wrapper.first(), wrapper.mid(1) + QStringList {QStringLiteral("hostname")});
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0
-        || probe.readAllStandardOutput().trimmed() != OtherMachine.toUtf8())
+        || probe.readAllStandardOutput().trimmed() != hostName.toUtf8())
         return {};
     return wrapper;
 }
@@ -635,4 +635,85 @@ TEST_F(OneKindler, ALockLeftOnAnotherMachineStopsNoKindlerHere)
     EXPECT_EQ(str(second.boxes()), str({T(66)}));
     EXPECT_EQ(str(rig.targets()), str({SoftwareIni})) << "the first's check only";
     EXPECT_TRUE(FileState::of(leftLock) == leftState) << "the other machine's lock is left to it";
+}
+
+// A local socket's path is short (Qt takes 106 bytes): a host name of 64
+// letters, as a cloud machine's may be, or a long home leaves the socket
+// beside the downloads folder's lock no room under its usual name. The first
+// Kindler still listens where a second one in another session's run-time
+// folder looks: a first showing its window comes to the front and the second
+// says nothing; a first checking unseen has the second say that a check
+// runs. The second asks the server nothing.
+TEST_F(OneKindler, ASecondKindlerFindsTheFirstWhereItsSocketsUsualNameIsTooLong)
+{
+    // The description never comes: a check goes on unseen.
+    rig.server.route(SoftwareIni, {200, Description, HttpResponse::Failure::Stall});
+    const QString longHost = QStringLiteral("kb-cloud-machine-") + QString(47, QLatin1Char('h'));
+    ASSERT_EQ(longHost.size(), 64);
+    const QStringList onLongHost = onAnotherMachine(home.path(), longHost);
+    const QString longHome = home.file(QStringLiteral("a-home-whose-path-leaves-a-socket-no-room-")
+                                       + QString(70, QLatin1Char('x')) + QStringLiteral("/home"));
+    struct Row {
+        const char* name;
+        QStringList wrapper;
+        QString home;
+    };
+    const Row rows[] = {
+        {"a host name of 64 letters", onLongHost, home.file(QStringLiteral("home"))},
+        {"a long home", {}, longHome},
+    };
+    struct First {
+        const char* name;
+        int mode;
+        QStringList said;
+        QStringList asked;
+    };
+    const First firsts[] = {
+        {"the first shows its window", 1, {}, {}},
+        {"the first checks unseen", 0, {T(66)}, {SoftwareIni}},
+    };
+    bool hostSkipped = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.home != longHome && row.wrapper.isEmpty()) {
+            hostSkipped = true;
+            continue;
+        }
+        environment.insert(QStringLiteral("KEELBOOK_HOME"), row.home);
+        const QString downloads = QDir(row.home).filePath(QStringLiteral("Downloads/kindler"));
+        for (const First& f : firsts) {
+            SCOPED_TRACE(f.name);
+            rig.server.clearRequests();
+            KindlerProcess first(QStringLiteral("kindler"), softwareLine(f.mode), desktop(), row.wrapper);
+            ASSERT_TRUE(first.started);
+            // It listens once it holds its locks, before it asks anything.
+            ASSERT_TRUE(testsupport::waitFor(
+                [&] {
+                    return !QDir(downloads).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty()
+                        && rig.server.requests().size() == f.asked.size();
+                },
+                60000));
+            if (row.home == longHome) {
+                const QString socket = sys::SingleInstance::serverName(KindlerProgram::InstanceName, downloads);
+                EXPECT_LE(QFile::encodeName(socket).size(), 106) << socket.toStdString();
+                EXPECT_TRUE(testsupport::waitFor([&] { return QFileInfo(socket).exists(); }, 60000))
+                    << socket.toStdString();
+            }
+
+            KindlerProcess second(QStringLiteral("kindler_test_driver"), softwareLine(0), withoutRuntime(),
+                                  row.wrapper);
+            ASSERT_TRUE(second.started);
+            EXPECT_TRUE(second.endsWithZero());
+            EXPECT_EQ(str(second.boxes()), str(f.said));
+            EXPECT_EQ(str(rig.targets()), str(f.asked)) << "the first's check only";
+            EXPECT_EQ(first.process.state(), QProcess::Running) << "the first goes on";
+        }
+        // The firsts' locks, left as they were killed, are of another host
+        // in the next row's sessions.
+        QFile::remove(sys::SingleInstance::serverName(KindlerProgram::InstanceName, downloads));
+        QDir(home.file(QStringLiteral("desktop-runtime"))).removeRecursively();
+        QDir(home.file(QStringLiteral("ssh-tmp"))).removeRecursively();
+    }
+    if (hostSkipped)
+        GTEST_SKIP() << "this system lets no test run a program under another host name";
 }
