@@ -11,18 +11,22 @@
 #include "platform/basic/Basic.h"
 #include "platform/commandbar/ToolBar.h"
 #include "platform/msgbox/MsgBox.h"
+#include "platform/system/DropRule.h"
 #include "platform/system/System.h"
 
 #include "ui_DiveFrm.h"
 
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 using Global_Functions::GetText;
 
@@ -38,6 +42,21 @@ bool filtered(int index)
     default:
         return false;
     }
+}
+
+// Whether a filtered box would refuse the text dropped into it, as its key
+// filter refuses the keys: anything but digits and one decimal separator.
+// The box's check would put back a word that got in, while the box it was
+// dragged from would have given it up.
+bool refusesDrop(QLineEdit* box, const QString& text, const QPoint& at)
+{
+    const QString decimal = QLocale().decimalPoint();
+    auto isSeparator = [&](QChar c) { return c == u'.' || QString(c) == decimal; };
+    for (QChar c : text)
+        if (!(c >= u'0' && c <= u'9') && !isSeparator(c))
+            return true;
+    const std::optional<QString> after = sys::textAfterDrop(box, text, at);
+    return !after || std::count_if(after->begin(), after->end(), isSeparator) > 1;
 }
 
 // Runs a handler of the diver's action; a database failure is reported
@@ -137,6 +156,18 @@ bool DiveFrm::eventFilter(QObject* watched, QEvent* event)
             return true;
         if (watched == ui->MemoTxt)
             markEdited();
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QMimeData* offered = drop->mimeData();
+        if (isText3 && filtered(text3) && !box->isReadOnly() && offered && offered->hasText()
+            && refusesDrop(box, offered->text(), drop->position().toPoint())) {
+            sys::refuseDrop(drop);
+            return true;
+        }
         break;
     }
     case QEvent::FocusIn:

@@ -12,6 +12,7 @@
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
 #include "platform/serial/SerialPort.h"
+#include "platform/system/DropRule.h"
 #include "platform/system/PasteRule.h"
 #include "platform/system/System.h"
 #include "platform/system/WheelRule.h"
@@ -123,6 +124,7 @@ MFUMain::MFUMain(const QString& commandText, QWidget* parent)
 {
     sys::installWheelRule();
     sys::installPasteRule();
+    sys::installDropRule();
     ui->setupUi(this);
     ResetShared();
     CommModule::Reset();

@@ -14,6 +14,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/printer/Backends.h"
 #include "platform/printer/Printer.h"
+#include "platform/system/DropRule.h"
 #include "platform/system/PasteRule.h"
 #include "platform/system/System.h"
 #include "platform/system/WheelRule.h"
@@ -84,6 +85,7 @@ frm_Kindler::frm_Kindler(const QString& commandText, QWidget* parent)
 {
     sys::installWheelRule();
     sys::installPasteRule();
+    sys::installDropRule();
     ui->setupUi(this);
     // The desktop's own title bar carries the caption, so the diver can move
     // the window and close it from its frame; the drawn one would only

@@ -15,6 +15,7 @@
 #include "platform/dialogs/ModalForms.h"
 #include "platform/msgbox/MsgBox.h"
 #include "platform/paths/Paths.h"
+#include "platform/system/DropRule.h"
 #include "platform/system/PasteRule.h"
 #include "platform/system/System.h"
 #include "platform/system/WheelRule.h"
@@ -133,6 +134,7 @@ void MDI_MainFrm::MDIForm_Load()
 {
     sys::installWheelRule();
     sys::installPasteRule();
+    sys::installDropRule();
     // Kindler asks by the title Keelbook passes it, from the first moment
     // on; a request closes the program as its Exit does. The diver can't
     // reach Exit while a window waits for an answer (the transfer window

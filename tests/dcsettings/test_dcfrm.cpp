@@ -7,9 +7,12 @@
 #include "dcsettings/DCFrm.h"
 #include "logdb/MainWindowServices.h"
 #include "platform/msgbox/MsgBox.h"
+#include "platform/system/DropRule.h"
 #include "platform/system/System.h"
 #include "shell/ShellState.h"
+#include "tests/support/Drop.h"
 #include "tests/support/LogFixture.h"
+#include "tests/support/Paste.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include <QTabWidget>
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -519,4 +523,48 @@ TEST_F(DCFrmTest, APendingRowTheLogRefusesIsReportedAndNotWritten)
     ASSERT_EQ(msgbox::asked().size(), 1);
     EXPECT_EQ(msgbox::asked()[0].title, GetText(280));
     EXPECT_TRUE(pending("DCID").isNull());
+}
+
+// A transmitter's id and the clock's time dragged in as a move from a notes
+// box: what the box would refuse or cut stays in the notes; a time the box
+// holds whole moves in. The rule is the program's, installed at its start.
+TEST_F(DCFrmTest, ADropTheIdOrTimeBoxRefusesStaysWhereItCameFrom)
+{
+    sys::installDropRule();
+    addRow(6866, 12, { { "TANK1ON", 1 }, { "TID1", 1234 } });
+    open();
+    show(6866, 12);
+    click(frm->Check1);
+    click(frm->Time_Opt);
+    frm->TimeTxt->setText("10:00");
+    const struct {
+        QLineEdit* box;
+        const char* dropped;
+        bool atEnd;
+        const char* after; // nullptr: refused
+    } cases[] = {
+        { frm->TIDTxt[0], "deep", false, nullptr },
+        { frm->TIDTxt[0], "56", true, nullptr },
+        { frm->TimeTxt, "deep", false, nullptr },
+        { frm->TimeTxt, "1e40", false, nullptr },
+        { frm->TimeTxt, "0930", false, "09:30" },
+    };
+    const QString text = QStringLiteral("deep 56 1e40 0930");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString() + ", '" + c.dropped + "'");
+        ASSERT_TRUE(c.box->isEnabled());
+        testsupport::bringForward(c.box);
+        QPlainTextEdit notes;
+        notes.setPlainText(text);
+        notes.show();
+        ASSERT_TRUE(testsupport::selectInSource(&notes, c.dropped));
+        const QString holds = c.box->text();
+        const auto out = testsupport::dragSelectionOnto(&notes, c.box,
+                                                        c.atEnd ? testsupport::boxEnd(c.box) : testsupport::boxStart(c.box));
+        EXPECT_TRUE(out.proposedMove);
+        EXPECT_EQ(out.accepted, c.after != nullptr);
+        EXPECT_EQ(out.action, c.after ? Qt::MoveAction : Qt::IgnoreAction);
+        EXPECT_EQ(c.box->text(), c.after ? QString(c.after) : holds);
+        EXPECT_EQ(notes.toPlainText().contains(c.dropped), c.after == nullptr);
+    }
 }

@@ -1,0 +1,39 @@
+#pragma once
+// Dropping text into a one-line box. A QLineEdit that can refuse text (a
+// validator, an input mask, a length limit) takes a drop only when it would
+// take the dropped text whole where it is dropped: every character of it in
+// its place, with a result the box's validator lets stand. Any other drop is
+// refused before the box sees it: the drag is not accepted and ends with no
+// action, so the box or window the text was dragged from keeps it. While the
+// drag passes over such a box, the box offers no place for a text it would
+// refuse there. A drop the box takes whole, and every drop into any other
+// box, goes through as Qt does it. Qt 6.4's box accepts a drop as a move even
+// when its validator or mask refuses the text, or its length cuts it, and the
+// source then deletes what was dragged. One rule for every window of the
+// program, installed once.
+#include <QString>
+
+#include <optional>
+
+class QDropEvent;
+class QLineEdit;
+class QPoint;
+
+namespace sys {
+
+// Installs the rule for the whole application: the boxes that exist now and
+// every box made later. Calling it again does nothing. Needs a QApplication;
+// the rule ends with it.
+void installDropRule();
+bool dropRuleInstalled();
+
+// The text the box would hold once the text is dropped at the point (in the
+// box's own coordinates), when it would take the text whole; nothing when it
+// would refuse or cut it. The box is left as it is.
+std::optional<QString> textAfterDrop(QLineEdit* box, const QString& text, const QPoint& at);
+
+// Refuses a drag over a box, or a drop into it, as the rule does. For a box's
+// own check of what it takes that the rule can't see, such as a key filter.
+void refuseDrop(QDropEvent* event);
+
+} // namespace sys

@@ -1,0 +1,161 @@
+// Dropping text as a move into one-line boxes that can refuse it (a
+// validator, an input mask, a length limit): a text the box would refuse or
+// cut is not accepted, the drag ends with no action and the box it came from
+// keeps it; a text the box takes whole goes in and moves as before, and a
+// box that can refuse nothing is left to Qt.
+#include "platform/system/DropRule.h"
+#include "tests/support/Drop.h"
+
+#include <QApplication>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using testsupport::boxEnd;
+using testsupport::boxStart;
+
+struct BoxKind {
+    const char* name;
+    std::function<void(QLineEdit*)> make;
+    const char* holds;
+};
+
+const BoxKind kNumber {"number box", [](QLineEdit* b) { b->setValidator(new QIntValidator(0, 999999, b)); }, "3500"};
+const BoxKind kSigned {"signed number box", [](QLineEdit* b) { b->setValidator(new QIntValidator(-999, 999, b)); },
+                       "35"};
+const BoxKind kTime {"time box", [](QLineEdit* b) { b->setInputMask(QStringLiteral("00:00;_")); }, "10:00"};
+const BoxKind kHours {"hours box", [](QLineEdit* b) { b->setInputMask(QStringLiteral("99:99")); }, "10:00"};
+const BoxKind kUpper {"code box", [](QLineEdit* b) { b->setInputMask(QStringLiteral(">AA-99;_")); }, "AB-12"};
+const BoxKind kShort {"six-character box", [](QLineEdit* b) { b->setMaxLength(6); }, "0123"};
+const BoxKind kPlain {"plain box", [](QLineEdit*) {}, "Reef"};
+
+// A window with a notes box to drag from and the box to drop on.
+class Form {
+public:
+    explicit Form(const BoxKind& kind)
+    {
+        auto* rows = new QVBoxLayout(&window_);
+        notes = new QPlainTextEdit;
+        box = new QLineEdit;
+        kind.make(box);
+        box->setText(QString::fromLatin1(kind.holds));
+        rows->addWidget(notes);
+        rows->addWidget(box);
+        window_.resize(320, 240);
+        window_.show();
+        QApplication::setActiveWindow(&window_);
+        QCoreApplication::processEvents();
+    }
+
+    QPlainTextEdit* notes;
+    QLineEdit* box;
+
+private:
+    QWidget window_;
+};
+
+class DropRuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sys::installDropRule();
+        sys::installDropRule();
+        ASSERT_TRUE(sys::dropRuleInstalled());
+    }
+};
+
+TEST_F(DropRuleTest, ATextTheBoxWouldRefuseOrCutStaysWhereItCameFrom)
+{
+    enum class At { Start, End };
+    struct Case {
+        const BoxKind& kind;
+        const char* dropped;
+        At at;
+        const char* after; // the box's text after the drop; nullptr: refused
+    };
+    const Case cases[] = {
+        // A validator's refusal.
+        {kNumber, "deep", At::Start, nullptr},
+        {kNumber, " 1e40", At::End, nullptr},
+        {kNumber, "12", At::Start, "123500"},
+        {kNumber, "12", At::End, "350012"},
+        // Where the text lands decides.
+        {kSigned, "-", At::Start, "-35"},
+        {kSigned, "-", At::End, nullptr},
+        // A mask passes over what it can't place, and stops at its end.
+        {kTime, "deep", At::Start, nullptr},
+        {kTime, "1e40", At::Start, nullptr},
+        {kTime, "12:30", At::Start, "12:30"},
+        {kTime, "1230", At::Start, "12:30"},
+        {kTime, "123456", At::Start, nullptr},
+        {kHours, "deep", At::Start, nullptr},
+        {kHours, "0930", At::Start, "09:30"},
+        {kUpper, "cd-34", At::Start, "CD-34"},
+        {kUpper, "c4", At::Start, nullptr},
+        // A length limit cuts what goes past it.
+        {kShort, "45", At::End, "012345"},
+        {kShort, "456", At::End, nullptr},
+        {kShort, "deep", At::Start, nullptr},
+        // A box that refuses nothing takes it all, as Qt has it.
+        {kPlain, "deep", At::Start, "deepReef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.name) + ", '" + c.dropped
+                     + (c.at == At::Start ? "' at the start" : "' at the end"));
+        Form form(c.kind);
+        const QString notes =
+            QStringLiteral("Reef wall, ") + QString::fromLatin1(c.dropped) + QStringLiteral(" and more");
+        form.notes->setPlainText(notes);
+        ASSERT_TRUE(testsupport::selectInSource(form.notes, QString::fromLatin1(c.dropped)));
+        const QString holds = form.box->text();
+        const QPoint at = c.at == At::Start ? boxStart(form.box) : boxEnd(form.box);
+        const testsupport::DropOutcome out = testsupport::dragSelectionOnto(form.notes, form.box, at);
+        ASSERT_TRUE(out.proposedMove);
+        if (!c.after) {
+            EXPECT_FALSE(out.moveOffered) << "the box offered a place for a text it refuses";
+            EXPECT_FALSE(out.accepted);
+            EXPECT_EQ(out.action, Qt::IgnoreAction);
+            EXPECT_EQ(form.box->text(), holds);
+            EXPECT_EQ(form.notes->toPlainText(), notes) << "the dragged text left its box";
+        } else {
+            EXPECT_TRUE(out.moveOffered);
+            EXPECT_TRUE(out.accepted);
+            EXPECT_EQ(out.action, Qt::MoveAction);
+            EXPECT_EQ(form.box->text().toStdString(), c.after);
+            EXPECT_EQ(form.notes->toPlainText(), QStringLiteral("Reef wall,  and more"));
+        }
+    }
+}
+
+// A read-only box refuses every drop by itself; a drop of no text is left to
+// the box; and a box is never changed by working out what it would take.
+TEST_F(DropRuleTest, WhatTheBoxDecidesItselfIsLeftToIt)
+{
+    Form form(kNumber);
+    form.box->setReadOnly(true);
+    form.notes->setPlainText(QStringLiteral("12 deep"));
+    ASSERT_TRUE(testsupport::selectInSource(form.notes, QStringLiteral("12")));
+    testsupport::DropOutcome out = testsupport::dragSelectionOnto(form.notes, form.box, boxStart(form.box));
+    EXPECT_FALSE(out.accepted);
+    EXPECT_EQ(form.box->text(), QStringLiteral("3500"));
+    EXPECT_EQ(form.notes->toPlainText(), QStringLiteral("12 deep"));
+
+    form.box->setReadOnly(false);
+    form.box->setCursorPosition(1);
+    form.box->setModified(false);
+    EXPECT_EQ(sys::textAfterDrop(form.box, QStringLiteral("12"), boxEnd(form.box)), QStringLiteral("350012"));
+    EXPECT_EQ(sys::textAfterDrop(form.box, QStringLiteral("deep"), boxEnd(form.box)), std::nullopt);
+    EXPECT_EQ(form.box->text(), QStringLiteral("3500"));
+    EXPECT_EQ(form.box->cursorPosition(), 1);
+    EXPECT_FALSE(form.box->isModified());
+    EXPECT_FALSE(form.box->isUndoAvailable());
+}
+
+} // namespace
