@@ -2,12 +2,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QQueue>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <cmath>
+#include <memory>
 
 namespace msgbox {
 
@@ -81,6 +89,103 @@ QString plain(QString text)
     return text;
 }
 
+// The box's text as the diver reads it. Qt's own label wraps only where a
+// word ends: a text with a long path in it (which has no blank to wrap at)
+// makes the box wider than the screen, its title bar off the screen, and the
+// path cut at its right edge. Here a line breaks where a word ends, and
+// within a word only where the word is wider than the line, so the whole
+// text shows in a box that fits the screen; the text itself is left as it
+// is, so a path selected and copied is the path, with no hidden characters.
+// The label stays in the box, hidden, with the same text: what the box says
+// (its text, and what Ctrl+C copies) is unchanged.
+class MessageText : public QTextEdit {
+public:
+    MessageText(const QLabel* label, QWidget* parent) : QTextEdit(parent)
+    {
+        setObjectName(QStringLiteral("kb_msgbox_text"));
+        setFont(label->font());
+        setPlainText(label->text());
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // The buttons keep the keyboard: Enter and Escape answer the box.
+        setFocusPolicy(Qt::ClickFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDocumentMargin(0);
+        // Drawn as the label was: on the box's own background, in its colour.
+        viewport()->setAutoFillBackground(false);
+        QPalette colours = palette();
+        colours.setBrush(QPalette::Text, colours.brush(QPalette::WindowText));
+        setPalette(colours);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(std::ceil(laidOut(width)->size().height())); }
+    // As wide as the text's longest line, up to what reads well on the
+    // screen the box is on (as Qt's own box has it); the box, which takes its
+    // width from this, is never wider.
+    QSize sizeHint() const override
+    {
+        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        const int most = s ? std::min(s->availableGeometry().width() / 2, 500) : 500;
+        const int width = std::min(int(std::ceil(laidOut(-1)->idealWidth())), most);
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    // The text laid out at a width (-1: lines as long as they are).
+    std::unique_ptr<QTextDocument> laidOut(int width) const
+    {
+        std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setTextWidth(width);
+        return copy;
+    }
+};
+
+// Puts the text in the label's place; again whenever the box lays itself out
+// anew (a change of style), which puts the label back.
+void showText(QMessageBox& box)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!label || !grid || grid->indexOf(label) < 0)
+        return;
+    auto* text = box.findChild<MessageText*>();
+    if (!text)
+        text = new MessageText(label, &box);
+    if (QLayoutItem* was = grid->replaceWidget(label, text)) {
+        delete was;
+        grid->setAlignment(text, Qt::AlignVCenter);
+        label->hide();
+    }
+}
+
+class Box : public QMessageBox {
+public:
+    Box(Icon icon, const QString& title, const QString& text, QWidget* parent)
+        : QMessageBox(icon, title, text, QMessageBox::NoButton, parent)
+    {
+        // Prompts may carry file names or the diver's own words: never markup.
+        setTextFormat(Qt::PlainText);
+        showText(*this);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::StyleChange)
+            showText(*this);
+    }
+};
+
 // A box shown while a dialog is up belongs to that dialog.
 QWidget* ownerWidget()
 {
@@ -105,9 +210,7 @@ int MsgBox(const QString& prompt, int style, const QString& title)
         return answer;
     }
 
-    QMessageBox box(iconOf(style), captionOf(title), plain(prompt), QMessageBox::NoButton, ownerWidget());
-    // Prompts may carry file names or the diver's own words: never markup.
-    box.setTextFormat(Qt::PlainText);
+    Box box(iconOf(style), captionOf(title), plain(prompt), ownerWidget());
     for (Result r : set.buttons)
         box.addButton(toStandard(r));
     box.setDefaultButton(toStandard(defaultOf(style, set)));

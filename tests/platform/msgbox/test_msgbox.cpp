@@ -2,14 +2,23 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +165,94 @@ TEST_F(MsgBoxTest, RealBoxShowsThePromptAsPlainText)
         QTest::keyClick(box, Qt::Key_Return);
     });
     EXPECT_EQ(MsgBox("Can't open <b>C:\\a&b.kbk</b>\r\nline 2", Critical), OK);
+}
+
+// A path has no blank to wrap at: a box whose text holds a long one stays on
+// the screen it is on, title bar and all, and shows the whole text, each line
+// within the box, nothing cut; the text is the prompt as it was (what the box
+// says, and what is copied from it, hides no break), and the keyboard still
+// answers the box once the diver has clicked into its text.
+TEST_F(MsgBoxTest, RealBoxShowsALongPathWholeOnTheScreen)
+{
+    setScripted(false);
+    // A folder name of 159 letters with nothing to break at, and a path of
+    // 300 characters.
+    const QString folder = QStringLiteral("KorvaneKeelbookDownloads_").repeated(7).left(159);
+    const QString longFolder = QStringLiteral("/home/diver/.local/share/kindler/Downloads/") + folder
+        + QStringLiteral("/Korvane_Keelbook_1.1.0_Setup.exe");
+    QString longPath = QStringLiteral("/home/diver/");
+    while (longPath.size() < 300 - 4)
+        longPath += QStringLiteral("SubFolderWithoutBreaks0123456789_");
+    longPath = longPath.left(296) + QStringLiteral(".FWR");
+    ASSERT_EQ(longPath.size(), 300);
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_TRUE(style);
+    for (const QString& path : {longFolder, longPath}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString prompt =
+            QStringLiteral("The installer could not be started on this computer (Permission denied), so "
+                           "nothing was installed. The downloaded file is kept here:\r\n\r\n")
+            + path;
+        const QString shown = QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        bool seen = false;
+        whenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            seen = true;
+            testsupport::saveShot(box, QStringLiteral("msgbox_long_path_%1").arg(path.size()));
+            EXPECT_EQ(box->text(), shown);
+            const QRect screen = box->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(box->frameGeometry()))
+                << "frame " << box->frameGeometry().x() << "," << box->frameGeometry().y() << " "
+                << box->frameGeometry().width() << "x" << box->frameGeometry().height() << " on a screen of "
+                << screen.width() << "x" << screen.height();
+
+            // What shows the text: the whole of it, in lines within the box.
+            QTextEdit* text = nullptr;
+            for (QTextEdit* t : box->findChildren<QTextEdit*>())
+                if (t->isVisible())
+                    text = t;
+            ASSERT_TRUE(text) << "no box of text shows";
+            EXPECT_EQ(text->toPlainText(), shown);
+            EXPECT_TRUE(box->rect().contains(QRect(text->mapTo(box, QPoint(0, 0)), text->size())));
+            const qreal width = text->viewport()->width();
+            QString lines;
+            int count = 0;
+            for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+                const QTextLayout* layout = block.layout();
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    EXPECT_LE(line.naturalTextWidth(), width) << "line " << count;
+                    EXPECT_LE(line.rect().bottom() + layout->position().y(), text->viewport()->height())
+                        << "line " << count;
+                    lines += block.text().mid(line.textStart(), line.textLength());
+                    ++count;
+                }
+                if (block.next().isValid())
+                    lines += QLatin1Char('\n');
+            }
+            EXPECT_EQ(lines, shown);
+            EXPECT_GT(count, 3) << "the path was wrapped";
+
+            // Selected and copied, it is the prompt's own.
+            text->selectAll();
+            text->copy();
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
+
+            // A change of style lays the box out anew: the text keeps its place.
+            box->setStyle(style.get());
+            EXPECT_GE(box->layout()->indexOf(text), 0);
+            EXPECT_TRUE(text->isVisible());
+
+            box->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            EXPECT_TRUE(text->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        EXPECT_EQ(MsgBox(prompt, YesNo + Critical + DefaultButton2, "Korvane Keelbook"), No);
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST_F(MsgBoxTest, RealInputBox)
