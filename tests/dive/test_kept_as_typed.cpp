@@ -2,18 +2,17 @@
 // the log that the other views read.
 #include "tests/dive/DiveTestSupport.h"
 #include "tests/support/DownloadScript.h"
+#include "tests/support/PrintedText.h"
 
 #include "export/DelimiterOption.h"
 #include "people/AddDiveOption.h"
 #include "places/LocationFrm.h"
-#include "platform/printer/Backends.h"
 #include "printing/PrintDivesListModule.h"
 #include "queries/HistoryData.h"
 #include "queries/HistoryFrm.h"
 #include "queries/QueryBuilder.h"
 
 #include <QBuffer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QRadioButton>
@@ -205,20 +204,6 @@ QString ListedDepth(long long id)
     return querybuild::resultRow(*rs).split(u'\t').value(5);
 }
 
-// The printed dives list, as a real PDF read back.
-QString PrintedDivesList(const QString& pdf)
-{
-    printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
-    printer::Printer().reset();
-    PrintDivesListModule::PrintDivesList();
-    printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
-    printer::Printer().reset();
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The depth line of the dive's text report, written to a file and read back.
 QString ReportedDepth(long long id, const QString& file)
 {
@@ -273,7 +258,8 @@ TEST_F(DiveEditorTest, AMetricMaximumDepthReadsTheSameInEveryView)
 
         EXPECT_EQ(Global_Functions::ParseNumber(ListedDepth(id)), QString::fromLatin1(c.typed).toDouble())
             << ListedDepth(id).toStdString();
-        const QString printed = PrintedDivesList(dir.filePath(QStringLiteral("list.pdf")));
+        const QString printed =
+            testsupport::printedText(dir.filePath(QStringLiteral("list.pdf")), PrintDivesListModule::PrintDivesList);
         EXPECT_TRUE(printed.contains(QStringLiteral(" ") + metres + QStringLiteral(" M"))) << printed.toStdString();
         const QString reported = ReportedDepth(id, dir.filePath(QStringLiteral("report.txt")));
         EXPECT_TRUE(reported.endsWith(QStringLiteral(" ") + QString::fromLatin1(c.reported))) << reported.toStdString();

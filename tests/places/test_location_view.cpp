@@ -6,14 +6,13 @@
 #include "places/LocationFrm.h"
 #include "places/LocationLogic.h"
 #include "platform/commandbar/CheckList.h"
-#include "platform/printer/Backends.h"
 #include "printing/PrintFrm.h"
 #include "tests/places/PlacesFixture.h"
+#include "tests/support/PrintedText.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -208,24 +207,6 @@ TEST_F(LocationView, TemperaturesTypedInCelsiusShowAsTypedAfterASave)
     }
 }
 
-namespace {
-
-// The current dive's logbook page, as a real PDF read back.
-QString PrintedPage(const QString& pdf)
-{
-    printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
-    printer::Printer().reset();
-    PrintFrm().PrintNORM();
-    printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
-    printer::Printer().reset();
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-} // namespace
-
 // What the Location view stores in Celsius reads the same in the Dive view's
 // water temperature (the minimum) and on the printed page (which leaves out a
 // temperature at or below 0 C), and again in the Location view.
@@ -260,7 +241,8 @@ TEST_F(LocationView, TemperaturesTypedInCelsiusReadTheSameInEveryView)
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->Text3(22)->text().toStdString(), c.water);
 
-        const QString page = PrintedPage(dir.filePath(QStringLiteral("page.pdf")));
+        const QString page =
+            testsupport::printedText(dir.filePath(QStringLiteral("page.pdf")), [] { PrintFrm().PrintNORM(); });
         for (const QString& t : c.printed)
             EXPECT_TRUE(page.contains(QLatin1Char(' ') + t)) << t.toStdString() << "\n" << page.toStdString();
 
