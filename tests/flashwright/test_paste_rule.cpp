@@ -4,6 +4,7 @@
 // text goes in. The window holds no such box today; its start-up installs
 // the rule all the same, so a box it gains later follows it.
 #include "flashwright/MFUMain.h"
+#include "platform/system/DropRule.h"
 #include "platform/system/PasteRule.h"
 #include "tests/support/Paste.h"
 
@@ -14,6 +15,8 @@ TEST(FlashwrightPaste, TheWindowsStartUpInstallsTheRule)
 {
     MFUMain window {QString()};
     EXPECT_TRUE(sys::pasteRuleInstalled());
+    // and the rule for text dropped into a box that would refuse it.
+    EXPECT_TRUE(sys::dropRuleInstalled());
     window.show();
     auto* later = new QPlainTextEdit(&window);
     later->setGeometry(0, 0, 240, 120);

@@ -6,6 +6,7 @@
 // agreement, and a box the window gains later.
 #include "kindler/PrnFrm.h"
 #include "kindler/frm_Kindler.h"
+#include "platform/system/DropRule.h"
 #include "platform/system/PasteRule.h"
 #include "tests/support/Paste.h"
 #include "ui_PrnFrm.h"
@@ -17,6 +18,8 @@ TEST(KindlerPaste, TheWindowsStartUpInstallsTheRule)
 {
     frm_Kindler window {QString()};
     EXPECT_TRUE(sys::pasteRuleInstalled());
+    // and the rule for text dropped into a box that would refuse it.
+    EXPECT_TRUE(sys::dropRuleInstalled());
     window.show();
 
     // The boxes the diver only reads take no paste, and are left to Qt.
