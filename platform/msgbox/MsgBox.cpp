@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QQueue>
 #include <QScreen>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -111,7 +112,7 @@ public:
         setFocusPolicy(Qt::ClickFocus);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setLineWrapMode(QTextEdit::WidgetWidth);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         document()->setDocumentMargin(0);
@@ -126,20 +127,33 @@ public:
     }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(std::ceil(laidOut(width)->size().height())); }
+    // As tall as the text, up to half the screen: a longer one (the dives of
+    // a big log listed by number) scrolls, and the box keeps its buttons on
+    // the screen.
+    int heightForWidth(int width) const override { return std::min(fullHeight(width), mostHeight()); }
     // As wide as the text's longest line, up to what reads well on the
     // screen the box is on (as Qt's own box has it); the box, which takes its
-    // width from this, is never wider.
+    // width from this, is never wider. A text that scrolls has its lines as
+    // long beside the scroll bar.
     QSize sizeHint() const override
     {
-        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QScreen* s = onScreen();
         const int most = s ? std::min(s->availableGeometry().width() / 2, 500) : 500;
-        const int width = std::min(int(std::ceil(laidOut(-1)->idealWidth())), most);
+        int width = std::min(int(std::ceil(laidOut(-1)->idealWidth())), most);
+        if (fullHeight(width) > mostHeight())
+            width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
         return {width, heightForWidth(width)};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 private:
+    const QScreen* onScreen() const { return screen() ? screen() : QGuiApplication::primaryScreen(); }
+    int mostHeight() const
+    {
+        const QScreen* s = onScreen();
+        return s ? s->availableGeometry().height() / 2 : 400;
+    }
+    int fullHeight(int width) const { return int(std::ceil(laidOut(width)->size().height())); }
     // The text laid out at a width (-1: lines as long as they are).
     std::unique_ptr<QTextDocument> laidOut(int width) const
     {

@@ -1,6 +1,7 @@
 #include "platform/msgbox/MsgBox.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -276,3 +278,47 @@ TEST_F(MsgBoxTest, RealInputBox)
 }
 
 } // namespace
+
+// A text longer than the screen is tall (the dives of a big log that could
+// not be exported, listed by number) keeps the box on the screen with its
+// buttons: the text scrolls within it, and every line of it can be reached.
+TEST_F(MsgBoxTest, RealBoxWithATextTallerThanTheScreenKeepsItsButtonsOnIt)
+{
+    setScripted(false);
+    QStringList numbers;
+    for (int n = 1; n <= 3000; ++n)
+        numbers << QString::number(n);
+    const QString prompt = QStringLiteral("These dives could not be exported and stay ticked. Log no.: ")
+        + numbers.join(QStringLiteral(", ")) + QStringLiteral("\nThe files are in this folder: /home/diver/Export/TXT");
+    bool seen = false;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        seen = true;
+        testsupport::saveShot(box, QStringLiteral("msgbox_tall_text"));
+        EXPECT_EQ(box->text(), prompt);
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(box->frameGeometry()))
+            << "frame " << box->frameGeometry().y() << "+" << box->frameGeometry().height() << " on a screen "
+            << screen.height() << " high";
+        for (QAbstractButton* button : box->buttons()) {
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_TRUE(box->rect().contains(QRect(button->mapTo(box, QPoint(0, 0)), button->size())));
+        }
+        QTextEdit* text = nullptr;
+        for (QTextEdit* t : box->findChildren<QTextEdit*>())
+            if (t->isVisible())
+                text = t;
+        ASSERT_TRUE(text) << "no box of text shows";
+        EXPECT_EQ(text->toPlainText(), prompt);
+        // The end of the text is reached by scrolling.
+        text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+        EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+        const QTextBlock last = text->document()->lastBlock();
+        const QRectF end = text->document()->documentLayout()->blockBoundingRect(last);
+        EXPECT_LE(end.bottom() - text->verticalScrollBar()->value(), text->viewport()->height() + 1);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(MsgBox(prompt, OKOnly + Exclamation, "Export Dive Data"), OK);
+    EXPECT_TRUE(seen);
+}
