@@ -21,6 +21,15 @@ using testsupport::DropOutcome;
 
 const QString kHighlights = QStringLiteral("Drift 1e40 deep wall, 12 sharks");
 
+// A text dragged onto a number box: where it lands, and what the box then
+// holds.
+struct DropCase {
+    int box;
+    const char* dropped;
+    bool atEnd;
+    const char* after; // nullptr: refused
+};
+
 class DroppedText : public PlacesTest {
 protected:
     void StartPlaces()
@@ -112,17 +121,11 @@ TEST_F(DroppedText, ANumberTheLocationViewsBoxTakesMovesThere)
 // from a notes box: refused, and still in the notes; a number goes in.
 TEST_F(DroppedText, TheGearViewsBoxesLeaveARefusedTextWhereItWas)
 {
-    struct Case {
-        int box;
-        const char* dropped;
-        bool atEnd;
-        const char* after; // nullptr: refused
-    };
-    const Case cases[] = {
+    const DropCase cases[] = {
         {0, "deep", false, nullptr}, {1, " 1e40", true, nullptr}, {2, ".5", true, nullptr},
         {0, "heavy", true, nullptr}, {2, "1e40", false, nullptr}, {0, ".5", true, "10.5"},
     };
-    for (const Case& c : cases) {
+    for (const DropCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.dropped + "' onto Text1(" + std::to_string(c.box) + ")");
         SetUp();
         StartPlaces();
@@ -155,17 +158,11 @@ TEST_F(DroppedText, TheGearViewsBoxesLeaveARefusedTextWhereItWas)
 // dragged onto them: refused, and the description keeps it.
 TEST_F(DroppedText, TheCatalogueKeepsARefusedTextInTheDescription)
 {
-    struct Case {
-        int box;
-        const char* dropped;
-        bool atEnd;
-        const char* after; // nullptr: refused
-    };
-    const Case cases[] = {
+    const DropCase cases[] = {
         {1, "deep", false, nullptr}, {2, "1e40", true, nullptr}, {2, " 1e40", false, nullptr},
         {1, "Steel", true, nullptr}, {1, "12", true, "7712"},
     };
-    for (const Case& c : cases) {
+    for (const DropCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.dropped + "' onto Text1(" + std::to_string(c.box) + ")");
         SetUp();
         StartPlaces();
