@@ -275,6 +275,12 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
         socket->write(out);
         drip(socket, response.body, response.dripMs);
         return;
+    case HttpResponse::Failure::Paced:
+        socket->write(out);
+        paced_ = socket;
+        pacedBody_ = response.body;
+        pacedSent_ = 0;
+        return;
     case HttpResponse::Failure::LengthOnly:
         // Held open until the client goes, as a server waiting for more.
         socket->write(out);
@@ -337,6 +343,18 @@ void HttpServer::pour(QTcpSocket* socket, const QByteArray& body)
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, more);
     more();
+}
+
+qsizetype HttpServer::sendPaced(qsizetype n)
+{
+    if (!paced_ || paced_->state() != QAbstractSocket::ConnectedState)
+        return -1;
+    const QByteArray next = pacedBody_.mid(pacedSent_, n);
+    paced_->write(next);
+    pacedSent_ += next.size();
+    if (pacedSent_ >= pacedBody_.size())
+        paced_->disconnectFromHost();
+    return pacedBody_.size() - pacedSent_;
 }
 
 void HttpServer::drip(QTcpSocket* socket, const QByteArray& body, int ms)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -43,6 +44,9 @@ struct HttpResponse {
         // The body's length announced and none of it sent; the connection
         // stays open until the client goes.
         LengthOnly,
+        // The body's length, then bytes only as the test hands them on
+        // (sendPaced), so the pace is the test's own, not a timer's.
+        Paced,
     };
     // Over HTTP/2 the modes keep their meaning where it has one: the body
     // with or without a length ends with its stream (Chunked and NoLength
@@ -114,6 +118,10 @@ public:
     // Ends the connection once what is queued has gone: closed, or reset
     // (no orderly end; the client reads what arrived, then the reset).
     static void dropAfter(QTcpSocket* socket, bool reset);
+    // For the connection of the last Paced answer: sends the next n bytes
+    // of its body (closing it after the last) and says how many are left;
+    // -1 while there is no such connection.
+    qsizetype sendPaced(qsizetype n);
 
 private:
     void accept();
@@ -130,6 +138,9 @@ private:
     QHash<QString, std::function<HttpResponse()>> picks_;
     QList<HttpRequest> requests_;
     QHash<QTcpSocket*, QByteArray> pending_;
+    QPointer<QTcpSocket> paced_;
+    QByteArray pacedBody_;
+    qsizetype pacedSent_ = 0;
 };
 
 } // namespace testsupport

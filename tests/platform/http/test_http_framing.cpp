@@ -14,8 +14,10 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/Wait.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using testsupport::HttpResponse;
@@ -274,21 +276,42 @@ TEST(HttpFraming, InterimRepliesArePassedOver)
 }
 
 // The stall time is time without bytes, not a time to finish in: a body
-// that takes three times the stall time to come, a byte at a time far
-// inside it, arrives whole.
+// that comes a byte at a time for twice the stall time arrives whole. The
+// server sends each next byte only once the download has taken the last, so
+// no byte waits on a timer of the test: between two bytes lies one turn of
+// the event loop, far inside the stall time; only the end of the body waits
+// until the stall time has passed twice.
 TEST(HttpFraming, ASlowBodyThatNeverPausesForTheStallTimeArrives)
 {
-    const int dripMs = 20;
     const int stallMs = int(500 * testsupport::kbWaitScale());
-    const QByteArray body(3 * stallMs / dripMs, 'd');
+    // Far more than a byte a turn of the event loop could bring in twice the
+    // stall time (a turn takes some microseconds at the least).
+    const QByteArray body(16 * 1024 * 1024, 'd');
     testsupport::HttpServer server;
     ASSERT_TRUE(server.isListening());
-    server.route(QStringLiteral("/slow"), {200, body, HttpResponse::Failure::Drip, dripMs});
+    server.route(QStringLiteral("/slow"), {200, body, HttpResponse::Failure::Paced});
     http::Download d;
     d.setStallTimeout(stallMs);
     d.setDeadline(600000);
+    d.setLimit(body.size());
+    QElapsedTimer since;
+    qsizetype left = body.size();
+    QObject::connect(&d, &http::Download::progress, &d, [&] {
+        left = server.sendPaced(since.hasExpired(2 * stallMs) ? left : 1);
+    });
+    since.start();
+    // The first byte goes as soon as the request has had its answer's
+    // headers; each next one when the download has taken the one before.
+    QTimer kick;
+    QObject::connect(&kick, &QTimer::timeout, &d, [&] {
+        if (server.sendPaced(1) >= 0)
+            kick.stop();
+    });
+    kick.start(0);
     const Ended e = run(d, server.base() + QStringLiteral("/slow"));
     ASSERT_TRUE(e.completed) << e.reason.toStdString();
-    EXPECT_EQ(e.bytes, body);
+    EXPECT_TRUE(since.hasExpired(stallMs)) << "the body came within the stall time";
+    EXPECT_EQ(e.bytes.size(), body.size());
+    EXPECT_TRUE(e.bytes == body);
     EXPECT_TRUE(d.wholeProven());
 }
