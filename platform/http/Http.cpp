@@ -289,10 +289,6 @@ struct Download::Transfer {
     bool take(const char* data, qint64 size)
     {
         activity = true;
-        // A redirect's body, should one come, is not the one fetched: the
-        // request is ended and the redirect followed.
-        if (redirect)
-            return false;
         owner->raw_ += size;
         if (!unpacking)
             return keep(data, size);
