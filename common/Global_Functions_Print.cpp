@@ -26,8 +26,18 @@ void PrintAligned(double x, double y, const QString& text, int32_t alignment)
     p.print(text, true);
 }
 
-float PrintWrapped(const QString& text, double left, double right, double top)
+QString OneLine(const QString& text)
 {
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+float PrintWrapped(const QString& value, double left, double right, double top)
+{
+    const QString text = OneLine(value);
     printer::Surface& p = printer::Printer();
     p.setCurrentX(left);
     p.setCurrentY(top);
@@ -60,7 +70,7 @@ void printFitted(double x, double y, const QString& text, double right, Shrink s
     const double size = p.font().size;
     const double lineHeight = p.textHeight();
     const double room = right - x;
-    QString shown = text;
+    QString shown = OneLine(text);
     double top = y;
     if (p.textWidth(shown) > room) {
         if (shrink == Shrink::ToFit)

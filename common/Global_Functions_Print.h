@@ -11,7 +11,15 @@ namespace Global_Functions {
 // starts at the printer's current x.
 void PrintAligned(double x, double y, const QString& text, int32_t alignment);
 
-// Prints the text from (left, top) character by character. A character is
+// The text on one line: each line end in it (a carriage return and line
+// feed, or either alone) becomes a blank. A name pasted or brought in with
+// several lines is printed where a one-line value goes; a line end printed
+// there would start a line of its own at the page's left edge, over what
+// stands there.
+QString OneLine(const QString& text);
+
+// Prints the text from (left, top) character by character, on one line
+// (OneLine). A character is
 // printed on the line while the printer's current x is below right - 0.15;
 // otherwise the line is broken ("-" first unless the character is a blank)
 // and the next line starts at left with a blank and the character. Returns
@@ -23,7 +31,7 @@ float PrintWrapped(const QString& text, double left, double right, double top);
 // until it fits.
 enum class Shrink { ToFit, HalfPoints };
 
-// Prints a value on one line from (x, y), ending before right. One too wide
+// Prints a value on one line (OneLine) from (x, y), ending before right. One too wide
 // is printed smaller, down to 5 points, and stands on the baseline of a line
 // of the printer's font; what even 5 points does not fit is cut short with
 // "…". The printer's font is left as it was, and the position at the start

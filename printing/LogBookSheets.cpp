@@ -1,5 +1,6 @@
 #include "printing/LogBookSheets.h"
 
+#include "common/Global_Functions_Print.h"
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
@@ -149,13 +150,15 @@ void textAt(double x, double y, const QString& text)
 }
 
 // Lines of the text within the width, broken at blanks; a word wider than the
-// width is cut.
+// width is cut. A line end in the text is a blank like any other: a field has
+// one line, and a name pasted with two goes on in it as far as it fits
+// rather than start a line of its own over the sheet.
 QStringList wrap(const QString& text, double width)
 {
     printer::Surface& p = P();
     QStringList lines;
     QString line;
-    for (const QString& word : text.split(QLatin1Char(' '))) {
+    for (const QString& word : Global_Functions::OneLine(text).split(QLatin1Char(' '))) {
         const QString tried = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
         if (p.textWidth(tried) <= width || line.isEmpty()) {
             line = tried;

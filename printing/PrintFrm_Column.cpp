@@ -389,18 +389,19 @@ void PrintFrm::flowAccessories(int32_t start)
     const auto n = int32_t(Txt.size());
     for (int32_t i = start - 1; i < n; ++i) {
         const QChar c = Txt.at(i);
+        const LineEnd lineEnd = lineEndAt(Txt, i);
         // A line that would pass the page's end goes on at the top of the
         // next page's right-hand column.
-        if (p.currentX() == kLabelX && c != u'\n' && p.currentY() + p.textHeight() > kPageEnd) {
+        if (p.currentX() == kLabelX && lineEnd != LineEnd::PartOfPair && p.currentY() + p.textHeight() > kPageEnd) {
             AccessoriesResume = i + 1;
             AccessoriesUsed += p.currentY() - first;
             return;
         }
         if (p.currentX() < kColumnEnd) {
-            if (c == u'\r') {
+            if (lineEnd == LineEnd::Ends) {
                 endLine();
                 p.setCurrentX(kLabelX);
-            } else if (c != u'\n') {
+            } else if (lineEnd == LineEnd::None) {
                 p.print(QString(c), false);
             }
         } else {

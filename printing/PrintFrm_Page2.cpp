@@ -71,7 +71,9 @@ int32_t PrintFrm::flow(const QString& text, double left, double right, int32_t s
     const auto n = int32_t(Txt.size());
     for (int32_t pos = std::max(start, 1); pos <= n; ++pos) {
         const QChar c = Txt.at(pos - 1);
-        if (pageEnd && p.currentX() == left && c != u'\n' && p.currentY() + p.textHeight() > kPageEnd) {
+        const LineEnd lineEnd = lineEndAt(Txt, pos - 1);
+        if (pageEnd && p.currentX() == left && lineEnd != LineEnd::PartOfPair
+            && p.currentY() + p.textHeight() > kPageEnd) {
             // A line of the left block that would pass the page end starts
             // the next page; what was printed of the section still counts.
             const double printed = p.currentY() - startY;
@@ -85,10 +87,10 @@ int32_t PrintFrm::flow(const QString& text, double left, double right, int32_t s
             p.setCurrentX(left);
         }
         if (p.currentX() < right) {
-            if (c == u'\r') {
+            if (lineEnd == LineEnd::Ends) {
                 endLine();
                 p.setCurrentX(left);
-            } else if (c != u'\n') {
+            } else if (lineEnd == LineEnd::None) {
                 p.print(QString(c), false);
             }
         } else {

@@ -85,4 +85,19 @@ inline long long intMod(double a, double b)
     return d == 0 || d == -1 ? 0 : basic::clampedWhole<long long>(a) % d;
 }
 
+// What a character of a flowed text does to its line. A text box writes a
+// lone line feed at each Enter, a text brought in from elsewhere may have a
+// carriage return and a line feed, or a lone carriage return: each of these
+// ends one line. The line feed of a pair is part of the line end before it.
+enum class LineEnd { None, Ends, PartOfPair };
+inline LineEnd lineEndAt(const QString& text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c == u'\r')
+        return LineEnd::Ends;
+    if (c != u'\n')
+        return LineEnd::None;
+    return i > 0 && text.at(i - 1) == u'\r' ? LineEnd::PartOfPair : LineEnd::Ends;
+}
+
 } // namespace printvalues

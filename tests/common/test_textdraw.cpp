@@ -121,6 +121,30 @@ TEST_F(PrinterText, PrintWrappedKeepsACharacterOutsideTheBasicPlaneWhole)
     EXPECT_EQ(rec->texts().last(), QStringLiteral(" ") + shell);
 }
 
+// A name pasted or brought in with several lines, printed where a one-line
+// value goes: its line ends print as blanks on its own line, and nothing of
+// it starts a line at the page's left edge.
+TEST_F(PrinterText, AOneLineValueOfSeveralLinesPrintsOnItsOwnLine)
+{
+    const QString ends[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")};
+    for (const QString& end : ends) {
+        SCOPED_TRACE(QString(end).replace(u'\r', QStringLiteral("CR")).replace(u'\n', QStringLiteral("LF")).toStdString());
+        const QString name = QStringLiteral("North gate") + end + QStringLiteral("South pier");
+        rec->clear();
+        Global_Functions::printFitted(4, 2, name, 8, Global_Functions::Shrink::ToFit);
+        EXPECT_EQ(rec->texts(), QStringList {QStringLiteral("North gate South pier")});
+        EXPECT_NEAR(Printer().currentY(), 2 + H, Eps);
+        rec->clear();
+        const float below = Global_Functions::PrintWrapped(name, 4, 8, 2);
+        EXPECT_EQ(rec->texts().join(QString()), QStringLiteral("North gate South pier"));
+        for (const Op& op : rec->ops(Kind::Text)) {
+            EXPECT_GE(op.at.x(), 4 - Eps) << op.text.toStdString();
+            EXPECT_NEAR(op.at.y(), 2, Eps) << op.text.toStdString();
+        }
+        EXPECT_NEAR(below, float(2 + H), 1e-6);
+    }
+}
+
 TEST(TextDraw, DrawTextRightAlignsShortNumbersInAFourCharacterField)
 {
     struct Case {

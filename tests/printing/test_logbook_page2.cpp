@@ -5,6 +5,8 @@
 #include "printing/ProductLine.h"
 #include "tests/printing/LogbookFixture.h"
 
+#include <QRegularExpression>
+
 using namespace logbooktest;
 
 namespace {
@@ -64,14 +66,112 @@ TEST_F(LogbookPage2, ShortTextsStayOnTheFirstPage)
     ASSERT_TRUE(notes);
     EXPECT_TRUE(notes->op.font.bold());
     EXPECT_EQ(lines(1, 4.75, 100, notes->op.at.y() + 0.01, 10.4),
-              QStringList({QStringLiteral("ab"), QStringLiteral("cdef")}))
-        << "a CR LF pair ends one line, a lone LF none";
+              QStringList({QStringLiteral("ab"), QStringLiteral("cd"), QStringLiteral("ef")}))
+        << "a CR LF pair ends one line, and so does a lone LF";
     EXPECT_FALSE(find(QStringLiteral("...(") + T(713) + QLatin1Char(')')));
     EXPECT_EQ(frm.NotesResume, 0);
     EXPECT_EQ(frm.HighlightsResume, 0);
     EXPECT_EQ(frm.DirectionsResume, 0);
     EXPECT_TRUE(find(QStringLiteral("Turtles")) || lines(1, 0.375, 4).contains(QStringLiteral("Turtles")));
     footers();
+}
+
+// Every line end a text can hold ends one line: the lone line feed the text
+// boxes write at each Enter, a carriage return and line feed pair (one line
+// end, no empty line between), and a lone carriage return; two line ends in
+// a row leave one empty line. The notes, the highlights and the directions
+// alike.
+TEST_F(LogbookPage2, EveryTypedLineEndEndsOneLine)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QStringList lines;
+        int linesApart;
+    } cases[] = {
+        {"lone LF", QStringLiteral("Calm sea\nClear water"), {"Calm sea", "Clear water"}, 1},
+        {"CR LF", QStringLiteral("North gate\r\nSouth pier"), {"North gate", "South pier"}, 1},
+        {"lone CR", QStringLiteral("Reef\rWall"), {"Reef", "Wall"}, 1},
+        {"LF LF", QStringLiteral("Drift\n\nSlack"), {"Drift", "Slack"}, 2},
+        {"CR LF CR LF", QStringLiteral("Drift\r\n\r\nSlack"), {"Drift", "Slack"}, 2},
+        {"LF CR", QStringLiteral("Drift\n\rSlack"), {"Drift", "Slack"}, 2},
+    };
+    const struct {
+        const char* column;
+        QString label;
+        double left, right;
+    } sections[] = {{"MEMO", basic::UCase(T(402)), 4.75, 100},
+                    {"HIGHLIGHTS", T(341) + QLatin1Char(':'), 0.375, 4.5},
+                    {"DIRECTIONS", T(195) + QLatin1Char(':'), 0.375, 4.5}};
+    for (const auto& c : cases) {
+        for (const auto& section : sections) {
+            SCOPED_TRACE(std::string(c.name) + " in " + section.column);
+            rec->clear();
+            db().execute(QStringLiteral("DELETE FROM DIVEDATA"));
+            db().execute(QStringLiteral("DELETE FROM DIVE_DC_SETTINGS"));
+            // A dive of a dive computer: its second part has a page of its
+            // own, with room for every section.
+            const long long id = dive({{"MODELID", 6865}, {"DATATYPE", 1}, {"BTIME", 30}, {"MDEPTH", 40},
+                                       {section.column, c.text}});
+            settings(id, {{"UNITS", 0}});
+            print();
+            ASSERT_EQ(pages(), 2);
+            const auto label = find(section.label, section.left);
+            ASSERT_TRUE(label);
+            const int page = label->page;
+            std::vector<Placed> printed;
+            for (const Placed& p : placed(Op::Kind::Text))
+                if (p.page == page && p.op.at.x() >= section.left - 1e-9 && p.op.at.x() < section.right
+                    && p.op.at.y() > label->op.at.y() + 1e-3 && p.op.text != section.label)
+                    printed.push_back(p);
+            ASSERT_FALSE(printed.empty());
+            const double top = printed.front().op.at.y();
+            EXPECT_EQ(lines(page, section.left, section.right, top - 1e-3, top + (c.linesApart + 0.5) * line8()),
+                      c.lines);
+            const auto last = std::find_if(printed.begin(), printed.end(), [&](const Placed& p) {
+                return !near(p.op.at.y(), top);
+            });
+            ASSERT_NE(last, printed.end());
+            EXPECT_NEAR(last->op.at.y() - top, c.linesApart * line8(), 1e-6);
+        }
+    }
+}
+
+// A text of many lines that runs past its room goes on on a follow-on page
+// where it stopped, whatever its line ends: every line once, in order, none
+// glued to the next.
+TEST_F(LogbookPage2, ATextOfManyLinesGoesOnWhereItStopped)
+{
+    const struct {
+        const char* name;
+        QString end;
+    } ends[] = {{"lone LF", QStringLiteral("\n")}, {"CR LF", QStringLiteral("\r\n")}, {"lone CR", QStringLiteral("\r")}};
+    QStringList memo, highlights, directions;
+    for (int i = 0; i < 70; ++i)
+        memo << QStringLiteral("Note %1").arg(i);
+    for (int i = 0; i < 12; ++i) {
+        highlights << QStringLiteral("Highlight %1").arg(i);
+        directions << QStringLiteral("Direction %1").arg(i);
+    }
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        rec->clear();
+        db().execute(QStringLiteral("DELETE FROM DIVEDATA"));
+        manualDive({{"MEMO", memo.join(e.end)},
+                    {"HIGHLIGHTS", highlights.join(e.end)},
+                    {"DIRECTIONS", directions.join(e.end)}});
+        print();
+        ASSERT_GE(pages(), 4) << "follow-on pages for the highlights, the directions and the notes";
+        // The first page's two columns apart; a follow-on page has one.
+        QStringList printed = lines(1, 0.375, 4.5) + lines(1, 4.75);
+        for (int page = 2; page <= pages(); ++page)
+            printed += lines(page, 0.375);
+        for (const QStringList* text : {&highlights, &directions, &memo}) {
+            const QRegularExpression line(QStringLiteral("^%1 \\d+$").arg(text->first().section(u' ', 0, 0)));
+            EXPECT_EQ(printed.filter(line).join(QStringLiteral(" | ")).toStdString(),
+                      text->join(QStringLiteral(" | ")).toStdString());
+        }
+    }
 }
 
 TEST_F(LogbookPage2, LongTextsGoOnFollowOnPages)

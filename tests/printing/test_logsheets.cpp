@@ -250,6 +250,38 @@ TEST_F(Sheets, TheLetterPageLaysOutBothHalvesAndCutsLongFields)
     EXPECT_EQ(rec().count(Kind::Polyline), 4) << "the profile on each half of two pages";
 }
 
+// A name of several lines (pasted, or brought in from another log) fills its
+// one-line field as one line, its line ends as blanks; nothing of it starts a
+// line of its own at the sheet's left edge.
+TEST_F(Sheets, ANameOfSeveralLinesFillsItsFieldAsOneLine)
+{
+    const QString ends[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")};
+    int ltdn = 0;
+    for (const QString& end : ends) {
+        SCOPED_TRACE(QString(end).replace(u'\r', QStringLiteral("CR")).replace(u'\n', QStringLiteral("LF")).toStdString());
+        rec().clear();
+        const long long loc =
+            addPlace("LOCATIONS", "LOCID", "LOCATIONNAME", QStringLiteral("North gate") + end + QStringLiteral("South pier"));
+        const long long site = addPlace("DIVESITES", "SITEID", "DIVESITE", end + QStringLiteral("Eel garden"));
+        ++ltdn;
+        dive(ltdn, {{"DIVENO", 1}, {"LOCID", loc}, {"SITEID", site}});
+        LtdnFrom = LtdnTo = ltdn;
+        LogBookSheets::PrintSheets(printer::Portrait, 1);
+        QStringList atLocation, atSite;
+        for (const auto& page : pages()) {
+            for (const Op& op : page) {
+                EXPECT_FALSE(op.text.contains(u'\n') || op.text.contains(u'\r')) << op.text.toStdString();
+                if (op.kind == Kind::Text && op.at.x() == 1800 && op.at.y() == 480)
+                    atLocation << op.text;
+                if (op.kind == Kind::Text && op.at.x() == 1800 && op.at.y() == 840)
+                    atSite << op.text;
+            }
+        }
+        EXPECT_EQ(atLocation, QStringList {QStringLiteral("North gate South pier")});
+        EXPECT_EQ(atSite, QStringList {QStringLiteral("Eel garden")});
+    }
+}
+
 TEST_F(Sheets, FailuresEndTheDocumentOnce)
 {
     for (int i = 1; i <= 5; ++i)
