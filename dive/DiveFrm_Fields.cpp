@@ -158,7 +158,8 @@ bool DiveFrm::eventFilter(QObject* watched, QEvent* event)
             markEdited();
         break;
     }
-    case QEvent::DragEnter:
+    // As the application's drop rule does: the entry is the box's, and each
+    // move and the drop are judged where they happen.
     case QEvent::DragMove:
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);

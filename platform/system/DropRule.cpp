@@ -65,8 +65,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The entry is left to the box: Qt hands no move and no drop to a
+        // box that refused a drag's entry until it leaves and comes back, so
+        // one refused where it came in would stay deaf to a place further
+        // on that takes the text. Each move and the drop are judged where
+        // they happen; the move that follows every entry judges its place.
         switch (event->type()) {
-        case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: break;
         default: return false;

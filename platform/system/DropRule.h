@@ -6,7 +6,8 @@
 // refused before the box sees it: the drag is not accepted and ends with no
 // action, so the box or window the text was dragged from keeps it. While the
 // drag passes over such a box, the box offers no place for a text it would
-// refuse there. A drop the box takes whole, and every drop into any other
+// refuse there, and offers each place that takes it, wherever the drag came
+// in. A drop the box takes whole, and every drop into any other
 // box, goes through as Qt does it. Qt 6.4's box accepts a drop as a move even
 // when its validator or mask refuses the text, or its length cuts it, and the
 // source then deletes what was dragged. One rule for every window of the

@@ -526,8 +526,10 @@ TEST_F(DCFrmTest, APendingRowTheLogRefusesIsReportedAndNotWritten)
 }
 
 // A transmitter's id and the clock's time dragged in as a move from a notes
-// box: what the box would refuse or cut stays in the notes; a time the box
-// holds whole moves in. The rule is the program's, installed at its start.
+// box: what the box would refuse or cut where it is released stays in the
+// notes; a time the box holds whole moves in, also when the drag came into
+// the box at its end, where there was no room for it. The rule is the
+// program's, installed at its start.
 TEST_F(DCFrmTest, ADropTheIdOrTimeBoxRefusesStaysWhereItCameFrom)
 {
     sys::installDropRule();
@@ -540,27 +542,31 @@ TEST_F(DCFrmTest, ADropTheIdOrTimeBoxRefusesStaysWhereItCameFrom)
     const struct {
         QLineEdit* box;
         const char* dropped;
-        bool atEnd;
+        bool inAtEnd, outAtEnd;
         const char* after; // nullptr: refused
     } cases[] = {
-        { frm->TIDTxt[0], "deep", false, nullptr },
-        { frm->TIDTxt[0], "56", true, nullptr },
-        { frm->TimeTxt, "deep", false, nullptr },
-        { frm->TimeTxt, "1e40", false, nullptr },
-        { frm->TimeTxt, "0930", false, "09:30" },
+        { frm->TIDTxt[0], "deep", false, false, nullptr },
+        { frm->TIDTxt[0], "56", true, true, nullptr },
+        { frm->TimeTxt, "deep", false, false, nullptr },
+        { frm->TimeTxt, "1e40", false, false, nullptr },
+        { frm->TimeTxt, "0930", false, false, "09:30" },
+        { frm->TimeTxt, "0930", false, true, nullptr },
+        { frm->TimeTxt, "0930", true, false, "09:30" },
     };
     const QString text = QStringLiteral("deep 56 1e40 0930");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.box->objectName().toStdString() + ", '" + c.dropped + "'");
+        SCOPED_TRACE(c.box->objectName().toStdString() + ", '" + c.dropped + "'" + (c.inAtEnd ? ", in at the end" : "")
+                     + (c.outAtEnd ? ", released at the end" : ""));
         ASSERT_TRUE(c.box->isEnabled());
         testsupport::bringForward(c.box);
+        c.box->setText(c.box == frm->TimeTxt ? QStringLiteral("10:00") : c.box->text());
         QPlainTextEdit notes;
         notes.setPlainText(text);
         notes.show();
         ASSERT_TRUE(testsupport::selectInSource(&notes, c.dropped));
         const QString holds = c.box->text();
-        const auto out = testsupport::dragSelectionOnto(&notes, c.box,
-                                                        c.atEnd ? testsupport::boxEnd(c.box) : testsupport::boxStart(c.box));
+        const auto at = [&](bool end) { return end ? testsupport::boxEnd(c.box) : testsupport::boxStart(c.box); };
+        const auto out = testsupport::dragSelectionAlong(&notes, c.box, { at(c.inAtEnd), at(c.outAtEnd) }).outcome;
         EXPECT_TRUE(out.proposedMove);
         EXPECT_EQ(out.accepted, c.after != nullptr);
         EXPECT_EQ(out.action, c.after ? Qt::MoveAction : Qt::IgnoreAction);

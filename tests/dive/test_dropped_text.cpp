@@ -114,3 +114,91 @@ TEST_F(DiveEditorTest, ADropTheBoxTakesMovesAsBefore)
                   kMemo.count(QString::fromLatin1(c.dropped)) - (c.after ? 1 : 0));
     }
 }
+
+// The boxes that take words are left to Qt: the model name of a dive by
+// hand, dragged out of the notes, moves into its box, and the save keeps it
+// there and the notes without it.
+TEST_F(DiveEditorTest, AWordDroppedOnTheModelNameMovesThereAndIsSaved)
+{
+    const QString memo = QStringLiteral("Borrowed a Dravone2 from the shop, 1.5 knots on the wall");
+    const auto ids = StartWith({{0, 0, {{QStringLiteral("MEMO"), dao::Variant(memo)}}}});
+    DiveFrm* e = OpenEditor(0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->MemoTxt()->toPlainText(), memo);
+    QLineEdit* model = e->Text3(9);
+    ASSERT_TRUE(model->isVisible() && model->isEnabled() && !model->isReadOnly());
+    model->clear();
+    msgbox::clear();
+
+    ASSERT_TRUE(testsupport::selectInSource(e->MemoTxt(), QStringLiteral("Dravone2")));
+    const testsupport::DropOutcome out = testsupport::dragSelectionOnto(e->MemoTxt(), model, boxStart(model));
+    EXPECT_TRUE(out.moveOffered);
+    EXPECT_TRUE(out.accepted);
+    EXPECT_EQ(out.action, Qt::MoveAction);
+    EXPECT_EQ(model->text().toStdString(), "Dravone2");
+    const QString rest = QStringLiteral("Borrowed a  from the shop, 1.5 knots on the wall");
+    EXPECT_EQ(e->MemoTxt()->toPlainText().toStdString(), rest.toStdString());
+
+    e->DIVE_Update_DiveData();
+    EXPECT_TRUE(msgbox::asked().isEmpty()) << Prompts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Column(ids[0], "MODELID").toStringOr(QStringLiteral("Null")).toStdString(), "6787");
+    EXPECT_EQ(Column(ids[0], "MEMO").toStringOr(QStringLiteral("Null")).toStdString(), rest.toStdString());
+
+    // Shown again from the log.
+    ShowDive(0);
+    e = qobject_cast<DiveFrm*>(window->viewForm(View::Dive));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Text3(9)->text().toStdString(), "DRAVONE 2");
+    EXPECT_EQ(e->MemoTxt()->toPlainText().toStdString(), rest.toStdString());
+}
+
+// A drag is judged where it is released, not where it came into the box: a
+// date or a time that comes into its full box at the end, where there is no
+// room, is taken where it is released over the box's first character, and
+// moves out of the notes; one that comes in at the start and is released at
+// the end is refused and stays in the notes. The save keeps what the view
+// shows.
+TEST_F(DiveEditorTest, ADateOrTimeIsTakenWhereItIsReleasedNotWhereItCameIn)
+{
+    struct Case {
+        int box;
+        const char* dropped;
+        bool inAtEnd;
+        const char* after; // nullptr: refused
+    };
+    const Case cases[] = {
+        {0, "05/06/2024", true, "05/06/2024"},
+        {0, "05/06/2024", false, nullptr},
+        {1, "11:30", true, "11:30"},
+        {1, "11:30", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Masked1(") + std::to_string(c.box) + "), in at the " + (c.inAtEnd ? "end" : "start"));
+        SetUp();
+        const QString memo = QStringLiteral("Second dive on ") + QString::fromLatin1(c.dropped) + QStringLiteral(" at the wreck");
+        Columns values = kManual;
+        values.emplace_back(QStringLiteral("MEMO"), dao::Variant(memo));
+        const auto ids = StartWith({{0, 0, values}});
+        DiveFrm* e = OpenEditor(0);
+        ASSERT_NE(e, nullptr);
+        QLineEdit* box = e->Masked1(c.box);
+        const QString shown = box->displayText();
+        ASSERT_TRUE(testsupport::selectInSource(e->MemoTxt(), QString::fromLatin1(c.dropped)));
+        const QPoint in = c.inAtEnd ? boxEnd(box) : boxStart(box);
+        const QPoint out = c.inAtEnd ? boxStart(box) : boxEnd(box);
+        const testsupport::DragAlong drag = testsupport::dragSelectionAlong(e->MemoTxt(), box, {in, out});
+        EXPECT_EQ(drag.outcome.accepted, c.after != nullptr);
+        EXPECT_EQ(drag.outcome.action, c.after ? Qt::MoveAction : Qt::IgnoreAction);
+        EXPECT_EQ(box->displayText().toStdString(), c.after ? c.after : shown.toStdString());
+        const QString rest = c.after ? QString(memo).remove(QString::fromLatin1(c.dropped)) : memo;
+        EXPECT_EQ(e->MemoTxt()->toPlainText(), rest);
+        msgbox::clear();
+        e->DIVE_Update_DiveData();
+        EXPECT_TRUE(msgbox::asked().isEmpty()) << Prompts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(Column(ids[0], "MEMO").toString(), rest);
+        if (c.after) {
+            EXPECT_EQ(Column(ids[0], c.box == 0 ? "DIVEDATE" : "DIVETIME").toString(),
+                      c.box == 0 ? QStringLiteral("2024/05/06") : QStringLiteral("11:30"));
+        }
+    }
+}

@@ -117,6 +117,55 @@ TEST_F(DroppedText, ANumberTheLocationViewsBoxTakesMovesThere)
     EXPECT_EQ(DiveCol(ids_[0], QStringLiteral("CURRENT_FT")).toDouble(), 123500);
 }
 
+// A drag is judged where it is released, not where it came into the box:
+// "-5" that comes into the air temperature's box at its end, where it would
+// make no number, is taken where it is released before the figure; one that
+// comes in before the figure and is released at its end is refused and stays
+// in the highlights. The Gear view's weights alike.
+TEST_F(DroppedText, ADragIsTakenOrRefusedWhereItIsReleased)
+{
+    const struct {
+        const char* view;
+        bool inAtEnd;
+        const char* after; // nullptr: refused
+    } cases[] = {
+        {"Location", true, "-580"},
+        {"Location", false, nullptr},
+        {"Gear", true, "-510"},
+        {"Gear", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.view) + (c.inAtEnd ? ", in at the end" : ", in at the start"));
+        SetUp();
+        StartPlaces();
+        QWidget* view = Show<QWidget>(c.view);
+        ASSERT_NE(view, nullptr);
+        QPlainTextEdit* source = nullptr;
+        QLineEdit* box = nullptr;
+        QPlainTextEdit notes;
+        if (auto* location = qobject_cast<LocationFrm*>(view)) {
+            source = location->HighlightsTxt;
+            box = location->Text4[2];
+            location->HighlightsTxt->setPlainText(QStringLiteral("Thermocline at -5 today"));
+        } else {
+            box = qobject_cast<GearFrm*>(view)->Text1[0];
+            notes.setPlainText(QStringLiteral("Thermocline at -5 today"));
+            notes.show();
+            source = &notes;
+        }
+        ASSERT_TRUE(box && box->isVisible());
+        const QString shown = box->text();
+        const QString text = source->toPlainText();
+        ASSERT_TRUE(testsupport::selectInSource(source, QStringLiteral("-5")));
+        const QPoint in = c.inAtEnd ? boxEnd(box) : boxStart(box);
+        const QPoint out = c.inAtEnd ? boxStart(box) : boxEnd(box);
+        const testsupport::DragAlong drag = testsupport::dragSelectionAlong(source, box, {in, out});
+        Expect(drag.outcome, c.after != nullptr);
+        EXPECT_EQ(box->text().toStdString(), c.after ? c.after : shown.toStdString());
+        EXPECT_EQ(source->toPlainText(), c.after ? QStringLiteral("Thermocline at  today") : text);
+    }
+}
+
 // The Gear view's weights, with words and a second decimal point dragged
 // from a notes box: refused, and still in the notes; a number goes in.
 TEST_F(DroppedText, TheGearViewsBoxesLeaveARefusedTextWhereItWas)

@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <vector>
+
 namespace testsupport {
 
 struct DropOutcome {
@@ -56,6 +58,20 @@ inline bool selectInSource(QWidget* source, const QString& text)
     return false;
 }
 
+// As Qt's boxes end a drag they started onto another box: a move gives the
+// dragged text up.
+inline void endDrag(QWidget* source, QWidget* target, Qt::DropAction action)
+{
+    if (action != Qt::MoveAction || source == target)
+        return;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(source)) {
+        QTextCursor c = plain->textCursor();
+        c.removeSelectedText();
+    } else if (auto* line = qobject_cast<QLineEdit*>(source)) {
+        line->del();
+    }
+}
+
 // Drags what is selected in `source` onto `target` at `at` (in the target's
 // coordinates) with a move proposed, and drops it there.
 inline DropOutcome dragSelectionOnto(QWidget* source, QWidget* target, QPoint at)
@@ -82,15 +98,51 @@ inline DropOutcome dragSelectionOnto(QWidget* source, QWidget* target, QPoint at
     out.accepted = drop.isAccepted();
     // As the platform reads a drop's answer.
     out.action = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-    // As Qt's boxes end a drag they started onto another box.
-    if (out.action == Qt::MoveAction && source != target) {
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(source)) {
-            QTextCursor c = plain->textCursor();
-            c.removeSelectedText();
-        } else if (auto* line = qobject_cast<QLineEdit*>(source)) {
-            line->del();
-        }
+    endDrag(source, target, out.action);
+    return out;
+}
+
+// Drags what is selected in `source` with a move proposed, as the platform
+// delivers a drag begun over the source: it comes into the window over the
+// source (or, from another window, where the path begins), moves on to each point of `path` (in the target's coordinates), and
+// is dropped at the last. Qt's own rule on a refused entry applies: a widget
+// that refused the drag where it came in is handed no move and no drop until
+// the drag leaves it. `offered` tells, for each point of the path, whether
+// the box offered a place there.
+struct DragAlong {
+    DropOutcome outcome;
+    std::vector<bool> offered;
+};
+inline DragAlong dragSelectionAlong(QWidget* source, QWidget* target, const std::vector<QPoint>& path)
+{
+    DragAlong out;
+    QMimeData data;
+    data.setText(selectedText(source));
+    QWidget* top = target->window();
+    QWindow* window = top->windowHandle();
+    if (!window || path.empty())
+        return out;
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    // A source in another window: the drag comes into this one where the
+    // path begins.
+    const QPoint from = source->window() == top ? source->mapTo(top, QPoint(source->width() / 2, source->height() / 2))
+                                                : target->mapTo(top, path.front());
+    QDragEnterEvent enter(from, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent over(from, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(window, &over);
+    for (const QPoint& at : path) {
+        QDragMoveEvent move(target->mapTo(top, at), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(window, &move);
+        out.offered.push_back(move.isAccepted() && move.dropAction() != Qt::IgnoreAction);
     }
+    out.outcome.moveOffered = out.offered.back();
+    QDropEvent drop(QPointF(target->mapTo(top, path.back())), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    out.outcome.proposedMove = drop.proposedAction() == Qt::MoveAction;
+    QCoreApplication::sendEvent(window, &drop);
+    out.outcome.accepted = drop.isAccepted();
+    out.outcome.action = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    endDrag(source, target, out.outcome.action);
     return out;
 }
 

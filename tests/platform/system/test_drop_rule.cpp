@@ -134,6 +134,69 @@ TEST_F(DropRuleTest, ATextTheBoxWouldRefuseOrCutStaysWhereItCameFrom)
     }
 }
 
+// A drag is judged where each move and the drop happen, not where it came
+// into the box: it comes in from the notes at one end of the box and is
+// released at the other. The box offers no place where it would refuse the
+// text and offers one where it takes it; a drop released where it takes the
+// text goes in there and moves, and one released where it refuses the text
+// is refused and leaves it in the notes.
+TEST_F(DropRuleTest, ADragIsJudgedWhereItIsReleasedNotWhereItCameIn)
+{
+    enum class At { Start, End };
+    struct Case {
+        const BoxKind& kind;
+        const char* dropped;
+        At in, out;
+        const char* after; // nullptr: refused where released
+    };
+    const Case cases[] = {
+        // A validator: a sign is taken before the figure only.
+        {kSigned, "-", At::End, At::Start, "-35"},
+        {kSigned, "-", At::Start, At::End, nullptr},
+        // A mask: a full box has no room past its end, and is written over
+        // from its start.
+        {kTime, "12:30", At::End, At::Start, "12:30"},
+        {kTime, "12:30", At::Start, At::End, nullptr},
+        {kUpper, "cd-34", At::End, At::Start, "CD-34"},
+        // A length limit: the text goes where it is released, and one too
+        // long is refused all the way.
+        {kShort, "45", At::Start, At::End, "012345"},
+        {kShort, "45", At::End, At::Start, "450123"},
+        {kShort, "456", At::Start, At::End, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.name) + ", '" + c.dropped + (c.in == At::Start ? "' in at the start" : "' in at the end"));
+        Form form(c.kind);
+        const QString notes =
+            QStringLiteral("Reef wall, ") + QString::fromLatin1(c.dropped) + QStringLiteral(" and more");
+        form.notes->setPlainText(notes);
+        ASSERT_TRUE(testsupport::selectInSource(form.notes, QString::fromLatin1(c.dropped)));
+        const QString holds = form.box->text();
+        const auto at = [&](At a) { return a == At::Start ? boxStart(form.box) : boxEnd(form.box); };
+        const QPoint middle(form.box->width() / 2, form.box->height() / 2);
+        const bool takenWhereItCameIn =
+            sys::textAfterDrop(form.box, QString::fromLatin1(c.dropped), at(c.in)).has_value();
+        const testsupport::DragAlong drag =
+            testsupport::dragSelectionAlong(form.notes, form.box, {at(c.in), middle, at(c.out)});
+        ASSERT_EQ(drag.offered.size(), 3u);
+        EXPECT_EQ(drag.offered.front(), takenWhereItCameIn) << "where it came in";
+        ASSERT_TRUE(drag.outcome.proposedMove);
+        if (!c.after) {
+            EXPECT_FALSE(drag.outcome.moveOffered);
+            EXPECT_FALSE(drag.outcome.accepted);
+            EXPECT_EQ(drag.outcome.action, Qt::IgnoreAction);
+            EXPECT_EQ(form.box->text(), holds);
+            EXPECT_EQ(form.notes->toPlainText(), notes) << "the dragged text left its box";
+        } else {
+            EXPECT_TRUE(drag.outcome.moveOffered);
+            EXPECT_TRUE(drag.outcome.accepted);
+            EXPECT_EQ(drag.outcome.action, Qt::MoveAction);
+            EXPECT_EQ(form.box->text().toStdString(), c.after);
+            EXPECT_EQ(form.notes->toPlainText(), QStringLiteral("Reef wall,  and more"));
+        }
+    }
+}
+
 // A read-only box refuses every drop by itself; a drop of no text is left to
 // the box; and a box is never changed by working out what it would take.
 TEST_F(DropRuleTest, WhatTheBoxDecidesItselfIsLeftToIt)
