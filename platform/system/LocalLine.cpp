@@ -30,6 +30,15 @@ QString shortFolder()
     return QStringLiteral("/tmp/keelbook-%1").arg(::getuid());
 }
 
+// lstat, so that a link is refused wherever it leads: whoever made it may
+// lead it elsewhere at any time.
+bool isUsersAlone(const QByteArray& folder)
+{
+    struct stat st { };
+    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+        && (st.st_mode & 0777) == 0700;
+}
+
 } // namespace
 
 QString perUserPath(const QString& name, const QString& suffix)
@@ -94,14 +103,26 @@ bool makeFolderFor(const QString& socketPath)
     if (folder != shortFolder())
         return true;
     // Anyone may make a folder in /tmp: only one that is the user's alone,
-    // and no link to elsewhere, may hold the user's sockets.
+    // and no link to elsewhere, may hold the user's sockets. One found open
+    // to others is refused rather than closed: whatever was put in it while
+    // it was open stays there.
     const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(name.constData(), 0700) == 0) {
+        // The umask may have taken bits of its own as well. Nobody else can
+        // replace or rename a folder of the user's in /tmp (its sticky bit).
+        struct stat st { };
+        if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+            ::chmod(name.constData(), 0700);
+    } else if (errno != EEXIST) {
         return false;
-    struct stat st { };
-    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    return (st.st_mode & 077) == 0 || ::chmod(name.constData(), 0700) == 0;
+    }
+    return isUsersAlone(name);
+}
+
+bool mayUseFolderOf(const QString& socketPath)
+{
+    const QString folder = QFileInfo(socketPath).absolutePath();
+    return folder != shortFolder() || isUsersAlone(QFile::encodeName(folder));
 }
 
 void accept(QLocalServer& server, std::function<void(QLocalSocket*)> serve,

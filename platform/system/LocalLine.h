@@ -38,8 +38,16 @@ QString socketPath(const QString& path);
 // Makes the folder a socket path of socketPath lies in, where that is the
 // other folder or the folder under /tmp (the others are the user's or the
 // program's own, and there already); false where it can't be made the user's
-// alone.
+// alone. The folder under /tmp is made for the user alone (0700); one found
+// there is taken only as mayUseFolderOf takes it, never mended.
 bool makeFolderFor(const QString& socketPath);
+// Whether a socket of socketPath may be listened at or connected to: every
+// folder does but the one under /tmp, which only while it is a folder (no
+// link) of the user's own that nobody else may enter (0700). Anyone may make
+// that folder first, and whoever can write in it could listen there in the
+// place of the user's own program; a refused folder is as one that can hold
+// no socket.
+bool mayUseFolderOf(const QString& socketPath);
 
 // Hands every connection the server takes to serve, when it comes and
 // whenever more of it arrives; arrived, when given, sees each connection

@@ -92,6 +92,10 @@ struct SingleInstance::Impl {
     // Asks the copy that listens under the socket; empty when none answered.
     static std::optional<Outcome> ask(const QString& socketName, const QDeadlineTimer& deadline)
     {
+        // Whoever listens in a folder others can reach need not be the
+        // user's Kindler, and would learn that one runs.
+        if (!localline::mayUseFolderOf(socketName))
+            return std::nullopt;
         QLocalSocket socket;
         socket.connectToServer(socketName);
         if (!socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 1000))))
@@ -113,12 +117,17 @@ struct SingleInstance::Impl {
 
     void listen(const QString& socketName)
     {
-        QLocalServer* const server = servers.emplace_back(std::make_unique<QLocalServer>()).get();
-        server->setSocketOptions(QLocalServer::UserAccessOption);
         // Whoever holds the lock owns the name: a socket there was left by a
         // copy that died. One that can't listen still holds the lock: a later
-        // copy finds no answer and starts nothing.
-        localline::makeFolderFor(socketName);
+        // copy finds no answer and starts nothing. So does one whose folder
+        // is not the user's alone, where it neither listens nor removes
+        // anything.
+        if (!localline::makeFolderFor(socketName)) {
+            qWarning("Can't listen under %s: its folder can't be made the user's alone", qUtf8Printable(socketName));
+            return;
+        }
+        QLocalServer* const server = servers.emplace_back(std::make_unique<QLocalServer>()).get();
+        server->setSocketOptions(QLocalServer::UserAccessOption);
         QLocalServer::removeServer(socketName);
         if (!server->listen(socketName))
             qWarning("Can't listen under %s: %s", qUtf8Printable(socketName), qUtf8Printable(server->errorString()));

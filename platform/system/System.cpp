@@ -321,6 +321,10 @@ CloseListener::CloseListener(const QString& title, std::function<void()> onReque
     // closing it answers nobody and is replaced. (Listening would replace
     // either.)
     for (const QString& name : names) {
+        // A folder that is not the user's alone is as one that can hold no
+        // socket: whatever listens there is nobody this program makes way for.
+        if (!localline::mayUseFolderOf(name))
+            continue;
         QLocalSocket probe;
         probe.connectToServer(name);
         if (probe.waitForConnected(500)) {
@@ -393,6 +397,10 @@ struct CloseRequest::Impl {
         // is reset is passed over.
         socket.abort();
         moving = false;
+        // Whoever listens in a folder that is not the user's alone is not
+        // asked: it need not be the program, and could answer as it.
+        while (!names.isEmpty() && !localline::mayUseFolderOf(names.first()))
+            names.removeFirst();
         if (names.isEmpty()) {
             finish(Outcome::NotListening);
             return;
@@ -484,6 +492,8 @@ bool requestClose(const QString& title, int timeoutMs)
     QLocalSocket socket;
     bool connected = false;
     for (const QString& name : closeServerNames(title)) {
+        if (!localline::mayUseFolderOf(name))
+            continue;
         socket.abort();
         socket.connectToServer(name);
         connected = socket.waitForConnected(int(deadline.remainingTime()));

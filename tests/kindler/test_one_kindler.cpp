@@ -9,6 +9,7 @@
 #include "kindler/UpdateCheck.h"
 #include "platform/system/SingleInstance.h"
 #include "tests/kindler/KindlerRig.h"
+#include "tests/support/PrivateTmp.h"
 #include "tests/support/Wait.h"
 
 #include <QDirIterator>
@@ -646,6 +647,15 @@ TEST_F(OneKindler, ALockLeftOnAnotherMachineStopsNoKindlerHere)
 // runs. The second asks the server nothing.
 TEST_F(OneKindler, ASecondKindlerFindsTheFirstWhereItsSocketsUsualNameIsTooLong)
 {
+    // A long home puts the socket in a folder under /tmp, which the first
+    // makes where it finds none: in a /tmp of the test's own where one can
+    // be had, so that it is made afresh.
+    const testsupport::PrivateTmp tmp = testsupport::runInPrivateTmp();
+    if (tmp.where == testsupport::PrivateTmp::Skipped)
+        GTEST_SKIP() << tmp.why;
+    if (tmp.where == testsupport::PrivateTmp::Ran)
+        return;
+    const testsupport::RemovesFolderItMade shortFolder(QStringLiteral("/tmp/keelbook-%1").arg(::getuid()));
     // The description never comes: a check goes on unseen.
     rig.server.route(SoftwareIni, {200, Description, HttpResponse::Failure::Stall});
     const QString longHost = QStringLiteral("kb-cloud-machine-") + QString(47, QLatin1Char('h'));
@@ -698,6 +708,10 @@ TEST_F(OneKindler, ASecondKindlerFindsTheFirstWhereItsSocketsUsualNameIsTooLong)
                 EXPECT_LE(QFile::encodeName(socket).size(), 106) << socket.toStdString();
                 EXPECT_TRUE(testsupport::waitFor([&] { return QFileInfo(socket).exists(); }, 60000))
                     << socket.toStdString();
+                struct stat st { };
+                ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(socket).absolutePath()).constData(), &st), 0);
+                EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700)
+                    << "the folder of the socket is the user's alone";
             }
 
             KindlerProcess second(QStringLiteral("kindler_test_driver"), softwareLine(0), withoutRuntime(),

@@ -4,6 +4,7 @@
 // socket in this process.
 #include "platform/system/CloseRequest.h"
 #include "platform/system/System.h"
+#include "tests/support/PrivateTmp.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Wait.h"
 
@@ -13,6 +14,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -61,6 +63,15 @@ bool isSocket(const QString& path)
 // asked by the title reaches it.
 TEST(CloseRequestLongNames, AProgramIsAskedToCloseWhereItsTitleOrFoldersAreLong)
 {
+    // The names made short lie in a folder under /tmp, which the listener
+    // makes where it finds none: in a /tmp of the test's own where one can
+    // be had, so that it is made afresh.
+    const testsupport::PrivateTmp tmp = testsupport::runInPrivateTmp();
+    if (tmp.where == testsupport::PrivateTmp::Skipped)
+        GTEST_SKIP() << tmp.why;
+    if (tmp.where == testsupport::PrivateTmp::Ran)
+        return;
+    const testsupport::RemovesFolderItMade shortFolder(QStringLiteral("/tmp/keelbook-%1").arg(::getuid()));
     testsupport::TempDir base;
     const QString longFolder =
         QStringLiteral("a-folder-name-long-enough-to-leave-no-room-for-a-socket-") + QString(60, QLatin1Char('x'));
