@@ -107,6 +107,9 @@ TEST_F(Catalogue, AUnitSwitchBeyondWhatTheCatalogueHoldsIsRefusedInWords)
         {How::Mouse, 1, "15", "3e38", 2, "15", "3e38"},
         {How::Keys, 1, "15", "3e38", 2, "15", "3e38"},
         {How::Mouse, 0, "3e38", "3e38", 1, "3e38", "3e38"}, // the size is named first
+        // Converted, exactly the largest single value: that is held, but the
+        // figure shown for it rounds past it.
+        {How::Mouse, 0, "1.201696046e37", "3000", 1, "1.201696046e37", "3000"},
         // The largest that still converts goes through.
         {How::Mouse, 0, "1e37", "3e38", 0, "2.831684e38", "2.0685e37"},
     };

@@ -239,7 +239,7 @@ void HttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
     case HttpResponse::Failure::ChunkedCut:
     case HttpResponse::Failure::ChunkedReset: {
         const bool cut = response.failure != HttpResponse::Failure::Chunked;
-        constexpr qsizetype piece = 1000;
+        const qsizetype piece = qMax<qsizetype>(1, response.chunkBytes);
         const qsizetype head = out.size();
         for (qsizetype at = 0; at < response.body.size(); at += piece) {
             const QByteArray part = response.body.mid(at, piece);

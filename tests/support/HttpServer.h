@@ -73,6 +73,10 @@ struct HttpResponse {
     // Over HTTP/1.1, sent before the status line as it stands: interim
     // replies (1xx), each with its headers and the blank line that ends them.
     QByteArray interim = {};
+    // Chunked, ChunkedCut and ChunkedReset over HTTP/1.1: the body's bytes in
+    // each chunk. libcurl hands each chunk's bytes on by themselves, so a
+    // chunk of one byte reaches the client alone, however the bytes travel.
+    qsizetype chunkBytes = 1000;
 };
 
 struct HttpRequest {

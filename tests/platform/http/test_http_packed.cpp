@@ -178,3 +178,36 @@ TEST(HttpPacked, TheLimitCountsTheUnpackedBytes)
     ASSERT_TRUE(kept.completed) << kept.reason.toStdString();
     EXPECT_TRUE(kept.bytes == within);
 }
+
+// The packing is told from a body's first two bytes: a body that comes a
+// byte at a time (in chunks of one byte each, which the download takes one
+// by one) is held back until both came, and then unpacked whole, its first
+// byte with it.
+TEST(HttpPacked, APackedBodyThatComesAByteAtATimeIsUndoneWhole)
+{
+    QByteArray body = testsupport::randomBytes(3000, 79);
+    body += QByteArray(20000, 'k');
+    const struct {
+        const char* name;
+        const char* encoding;
+        QByteArray packed;
+    } cases[] = {
+        {"gzip", "gzip", testsupport::gzipped(body)},
+        {"zlib", "deflate", testsupport::zlibPacked(body)},
+        {"bare deflate", "deflate", testsupport::rawDeflated(body)},
+    };
+    testsupport::HttpServer server;
+    ASSERT_TRUE(server.isListening());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpResponse response = packedAs(c.encoding, c.packed, HttpResponse::Failure::Chunked);
+        response.chunkBytes = 1;
+        server.route(QStringLiteral("/f"), response);
+        http::Download d;
+        const Ended e = run(d, server.base() + QStringLiteral("/f"));
+        EXPECT_TRUE(e.completed) << e.reason.toStdString();
+        EXPECT_EQ(d.received(), body.size());
+        EXPECT_TRUE(e.bytes == body) << "the body itself, " << e.bytes.size() << " bytes";
+        EXPECT_TRUE(d.wholeProven());
+    }
+}

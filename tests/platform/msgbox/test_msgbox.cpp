@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
@@ -15,6 +16,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
@@ -321,4 +323,134 @@ TEST_F(MsgBoxTest, RealBoxWithATextTallerThanTheScreenKeepsItsButtonsOnIt)
     });
     EXPECT_EQ(MsgBox(prompt, OKOnly + Exclamation, "Export Dive Data"), OK);
     EXPECT_TRUE(seen);
+}
+
+namespace {
+
+// The box of text that shows a box's text.
+QTextEdit* shownText(QWidget* box)
+{
+    for (QTextEdit* t : box->findChildren<QTextEdit*>())
+        if (t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// Each paragraph of a box of text in the lines it shows it in.
+QList<QStringList> shownLines(QTextEdit* text)
+{
+    QTextDocument* document = text->document();
+    // All of it laid out, not only what shows.
+    document->documentLayout()->blockBoundingRect(document->lastBlock());
+    QList<QStringList> paragraphs;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QStringList lines;
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength());
+        }
+        paragraphs << lines;
+    }
+    return paragraphs;
+}
+
+} // namespace
+
+// Qt's own label stays in the box, hidden, with the text the box says: it
+// draws nothing of it, beside the buttons or anywhere, as first shown and
+// once a change of style has laid the box out anew.
+TEST_F(MsgBoxTest, RealBoxDrawsNothingOfTheLabelItsTextReplaces)
+{
+    setScripted(false);
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_TRUE(style);
+    const QString prompt = QStringLiteral("The dive could not be saved: the log is open in another program.\n"
+                                          "Close it there and save again.");
+    bool seen = false;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        seen = true;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), prompt);
+        for (const bool restyled : {false, true}) {
+            SCOPED_TRACE(restyled ? "after a change of style" : "as first shown");
+            if (restyled) {
+                box->setStyle(style.get());
+                QCoreApplication::sendPostedEvents();
+            }
+            const QImage shown = box->grab().toImage();
+            testsupport::saveShot(box, QStringLiteral("msgbox_label_%1").arg(restyled ? "restyled" : "shown"));
+            EXPECT_FALSE(label->isVisibleTo(box));
+            ASSERT_TRUE(shownText(box));
+            EXPECT_EQ(shownText(box)->toPlainText(), prompt);
+            // Drawn as without the label at all.
+            const bool was = label->isVisibleTo(box);
+            label->setVisible(false);
+            const QImage without = box->grab().toImage();
+            label->setVisible(was);
+            EXPECT_TRUE(shown == without) << "the label draws on the box";
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(MsgBox(prompt, YesNo + Exclamation, "Save"), Yes);
+    EXPECT_TRUE(seen);
+}
+
+// A text that scrolls has its lines as long beside the scroll bar as a box
+// whose text does not scroll gives them: the bar's width is added to the box,
+// not taken from the lines, so no line breaks where it would not without the
+// bar, neither one shorter than the box's widest nor one that wraps at it.
+TEST_F(MsgBoxTest, RealBoxWhoseTextScrollsKeepsItsLinesAsLongBesideTheScrollBar)
+{
+    setScripted(false);
+    struct Seen {
+        int viewport = -1;
+        int scrolls = -1;
+        QList<QStringList> lines;
+    };
+    const auto look = [](const QString& prompt, const QString& shot) {
+        Seen seen;
+        whenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            testsupport::saveShot(box, shot);
+            QTextEdit* text = shownText(box);
+            ASSERT_TRUE(text) << "no box of text shows";
+            seen.viewport = text->viewport()->width();
+            seen.scrolls = text->verticalScrollBar()->maximum();
+            seen.lines = shownLines(text);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(MsgBox(prompt, OKOnly + Exclamation, "Export"), OK);
+        return seen;
+    };
+    const QString line = QStringLiteral("No. 1234, Blue Hole, Dahab");
+    const QString wide = QStringLiteral("These dives could not be exported and stay ticked, so that they can be "
+                                        "exported again once the folder can be written to:");
+    for (const QString& first : {line, wide}) {
+        SCOPED_TRACE(first.toStdString());
+        const QStringList few {first, line, line};
+        QStringList many = few;
+        for (int i = 0; i < 400; ++i)
+            many << line;
+        const Seen still = look(few.join(QLatin1Char('\n')), QStringLiteral("msgbox_lines_still_%1").arg(first.size()));
+        const Seen scrolling =
+            look(many.join(QLatin1Char('\n')), QStringLiteral("msgbox_lines_scrolling_%1").arg(first.size()));
+        ASSERT_EQ(still.scrolls, 0);
+        ASSERT_GT(scrolling.scrolls, 0);
+        EXPECT_EQ(scrolling.viewport, still.viewport);
+        ASSERT_EQ(still.lines.size(), few.size());
+        ASSERT_EQ(scrolling.lines.size(), many.size());
+        const auto said = [](const QStringList& lines) { return lines.join(QStringLiteral(" | ")).toStdString(); };
+        EXPECT_EQ(said(scrolling.lines.first()), said(still.lines.first()));
+        EXPECT_EQ(still.lines.first().size() > 1, first == wide) << "the wide line wraps, and only it";
+        QStringList wrapped;
+        for (qsizetype i = 1; i < many.size(); ++i)
+            if (scrolling.lines[i] != QStringList {line})
+                wrapped << QString::number(i) + QStringLiteral(": ") + scrolling.lines[i].join(QStringLiteral(" | "));
+        EXPECT_TRUE(wrapped.isEmpty()) << wrapped.size() << " lines wrap, " << wrapped.value(0).toStdString();
+    }
 }
