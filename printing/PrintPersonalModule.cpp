@@ -1,5 +1,7 @@
 #include "printing/PrintPersonalModule.h"
 
+#include "common/Global_Functions_Print.h"
+
 #include "common/Global_Functions_Air.h"
 #include "common/base/Global_Functions_Dates.h"
 #include "common/base/Global_Functions_Texts.h"
@@ -119,7 +121,9 @@ void PText(double x, double y, const QString& text)
     printer::Surface& p = P();
     p.setCurrentX(float(x));
     p.setCurrentY(float(y));
-    p.print(text, true);
+    // One line, whatever the diver pasted: a value's lines run beside their
+    // labels.
+    p.print(Global_Functions::OneLine(text), true);
 }
 
 void PrintFooter()
@@ -144,8 +148,9 @@ namespace {
 // A card's value inside its column: what does not fit the row's first line
 // goes on its second, at a blank where there is one, and what fits neither
 // is cut short with "...".
-void printCell(size_t column, const QString& text)
+void printCell(size_t column, const QString& value)
 {
+    const QString text = Global_Functions::OneLine(value);
     printer::Surface& p = P();
     const double left = PersonalColX[column];
     const double right = column + 1 < PersonalColX.size() ? PersonalColX[column + 1] : PersonalRight;

@@ -97,6 +97,32 @@ TEST_F(Personal, OwnerDataAndCardsInDateOrder)
         EXPECT_EQ(l.drawWidth, 4);
 }
 
+// An address or a card pasted with several lines prints on its own line
+// beside its label, its line ends as blanks: nothing starts a line at the
+// page's left edge, and the labels below keep their values.
+TEST_F(Personal, AValueOfSeveralLinesStaysOnItsLabelsLine)
+{
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(QString::fromLatin1(end).replace(u'\r', QStringLiteral("CR")).replace(u'\n', QStringLiteral("LF")).toStdString());
+        rec().clear();
+        log().execute("DELETE FROM LICENSES");
+        log().execute("UPDATE USERINFO SET STATE = ? WHERE USERTYPE = 1",
+                      {QStringLiteral("Upper") + QString::fromLatin1(end) + QStringLiteral("Bavaria")});
+        card("2001/02/03", QStringLiteral("Open") + QString::fromLatin1(end) + QStringLiteral("Water"));
+        PrintPersonal();
+        for (const Op& op : rec().ops(Kind::Text)) {
+            EXPECT_FALSE(op.text.contains(u'\n') || op.text.contains(u'\r')) << op.text.toStdString();
+            EXPECT_GT(op.at.x(), 0.5) << op.text.toStdString();
+        }
+        const Op* state = textOp(T(540) + ":");
+        const Op* value = textOp("Upper Bavaria");
+        ASSERT_TRUE(state && value);
+        EXPECT_TRUE(near(value->at.y(), state->at.y()));
+        EXPECT_TRUE(near(textOp("ann@example.org")->at.y(), 1.0 + 10 * kLine)) << "the lines below keep their places";
+        EXPECT_TRUE(textOp(" Open Water"));
+    }
+}
+
 TEST_F(Personal, CardsRunOnToFurtherPages)
 {
     for (int i = 0; i < 40; ++i)
