@@ -650,11 +650,7 @@ TEST_F(OneKindler, ASecondKindlerFindsTheFirstWhereItsSocketsUsualNameIsTooLong)
     // A long home puts the socket in a folder under /tmp, which the first
     // makes where it finds none: in a /tmp of the test's own where one can
     // be had, so that it is made afresh.
-    const testsupport::PrivateTmp tmp = testsupport::runInPrivateTmp();
-    if (tmp.where == testsupport::PrivateTmp::Skipped)
-        GTEST_SKIP() << tmp.why;
-    if (tmp.where == testsupport::PrivateTmp::Ran)
-        return;
+    KB_RUN_IN_PRIVATE_TMP(false);
     const testsupport::RemovesFolderItMade shortFolder(QStringLiteral("/tmp/keelbook-%1").arg(::getuid()));
     // The description never comes: a check goes on unseen.
     rig.server.route(SoftwareIni, {200, Description, HttpResponse::Failure::Stall});

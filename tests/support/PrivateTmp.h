@@ -28,6 +28,20 @@ struct PrivateTmp {
 // better with it runs on in the machine's /tmp.
 PrivateTmp runInPrivateTmp();
 
+// At the start of a test body: runs the test in a child with a /tmp of its
+// own and ends the test here with the child's outcome, unless this process
+// is that child. Where no /tmp of its own can be had, a test that `needs`
+// one skips itself; any other runs on here, in the machine's /tmp.
+#define KB_RUN_IN_PRIVATE_TMP(needs)                                                                  \
+    do {                                                                                              \
+        const testsupport::PrivateTmp kbPrivateTmp = testsupport::runInPrivateTmp();                 \
+        if (kbPrivateTmp.where == testsupport::PrivateTmp::Skipped                                    \
+            || ((needs) && kbPrivateTmp.where == testsupport::PrivateTmp::NotHad))                    \
+            GTEST_SKIP() << kbPrivateTmp.why;                                                         \
+        if (kbPrivateTmp.where == testsupport::PrivateTmp::Ran)                                       \
+            return;                                                                                   \
+    } while (false)
+
 // Whether this process sees a /tmp of its own.
 bool inPrivateTmp();
 

@@ -66,11 +66,7 @@ TEST(CloseRequestLongNames, AProgramIsAskedToCloseWhereItsTitleOrFoldersAreLong)
     // The names made short lie in a folder under /tmp, which the listener
     // makes where it finds none: in a /tmp of the test's own where one can
     // be had, so that it is made afresh.
-    const testsupport::PrivateTmp tmp = testsupport::runInPrivateTmp();
-    if (tmp.where == testsupport::PrivateTmp::Skipped)
-        GTEST_SKIP() << tmp.why;
-    if (tmp.where == testsupport::PrivateTmp::Ran)
-        return;
+    KB_RUN_IN_PRIVATE_TMP(false);
     const testsupport::RemovesFolderItMade shortFolder(QStringLiteral("/tmp/keelbook-%1").arg(::getuid()));
     testsupport::TempDir base;
     const QString longFolder =

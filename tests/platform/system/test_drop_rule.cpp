@@ -54,10 +54,32 @@ public:
         QCoreApplication::processEvents();
     }
 
+    // Puts the text in the notes, selected to be dragged.
+    void offer(const char* dropped)
+    {
+        notes->setPlainText(QStringLiteral("Reef wall, ") + QString::fromLatin1(dropped) + QStringLiteral(" and more"));
+        ASSERT_TRUE(testsupport::selectInSource(notes, QString::fromLatin1(dropped)));
+        offered_ = notes->toPlainText();
+        held_ = box->text();
+    }
+    // Checks a drag of the offered text: refused (after is nullptr), the box
+    // and the notes keep what they held; taken, the text moved into the box.
+    void expectDropped(const testsupport::DropOutcome& out, const char* after) const
+    {
+        ASSERT_TRUE(out.proposedMove);
+        EXPECT_EQ(out.moveOffered, after != nullptr) << "the box offered a place where it refuses the text, or none";
+        EXPECT_EQ(out.accepted, after != nullptr);
+        EXPECT_EQ(out.action, after ? Qt::MoveAction : Qt::IgnoreAction);
+        EXPECT_EQ(box->text().toStdString(), after ? after : held_.toStdString());
+        EXPECT_EQ(notes->toPlainText(), after ? QStringLiteral("Reef wall,  and more") : offered_)
+            << "the dragged text left its box, or stayed there";
+    }
+
     QPlainTextEdit* notes;
     QLineEdit* box;
 
 private:
+    QString offered_, held_;
     QWidget window_;
 };
 
@@ -110,27 +132,9 @@ TEST_F(DropRuleTest, ATextTheBoxWouldRefuseOrCutStaysWhereItCameFrom)
         SCOPED_TRACE(std::string(c.kind.name) + ", '" + c.dropped
                      + (c.at == At::Start ? "' at the start" : "' at the end"));
         Form form(c.kind);
-        const QString notes =
-            QStringLiteral("Reef wall, ") + QString::fromLatin1(c.dropped) + QStringLiteral(" and more");
-        form.notes->setPlainText(notes);
-        ASSERT_TRUE(testsupport::selectInSource(form.notes, QString::fromLatin1(c.dropped)));
-        const QString holds = form.box->text();
+        form.offer(c.dropped);
         const QPoint at = c.at == At::Start ? boxStart(form.box) : boxEnd(form.box);
-        const testsupport::DropOutcome out = testsupport::dragSelectionOnto(form.notes, form.box, at);
-        ASSERT_TRUE(out.proposedMove);
-        if (!c.after) {
-            EXPECT_FALSE(out.moveOffered) << "the box offered a place for a text it refuses";
-            EXPECT_FALSE(out.accepted);
-            EXPECT_EQ(out.action, Qt::IgnoreAction);
-            EXPECT_EQ(form.box->text(), holds);
-            EXPECT_EQ(form.notes->toPlainText(), notes) << "the dragged text left its box";
-        } else {
-            EXPECT_TRUE(out.moveOffered);
-            EXPECT_TRUE(out.accepted);
-            EXPECT_EQ(out.action, Qt::MoveAction);
-            EXPECT_EQ(form.box->text().toStdString(), c.after);
-            EXPECT_EQ(form.notes->toPlainText(), QStringLiteral("Reef wall,  and more"));
-        }
+        form.expectDropped(testsupport::dragSelectionOnto(form.notes, form.box, at), c.after);
     }
 }
 
@@ -167,11 +171,7 @@ TEST_F(DropRuleTest, ADragIsJudgedWhereItIsReleasedNotWhereItCameIn)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind.name) + ", '" + c.dropped + (c.in == At::Start ? "' in at the start" : "' in at the end"));
         Form form(c.kind);
-        const QString notes =
-            QStringLiteral("Reef wall, ") + QString::fromLatin1(c.dropped) + QStringLiteral(" and more");
-        form.notes->setPlainText(notes);
-        ASSERT_TRUE(testsupport::selectInSource(form.notes, QString::fromLatin1(c.dropped)));
-        const QString holds = form.box->text();
+        form.offer(c.dropped);
         const auto at = [&](At a) { return a == At::Start ? boxStart(form.box) : boxEnd(form.box); };
         const QPoint middle(form.box->width() / 2, form.box->height() / 2);
         const bool takenWhereItCameIn =
@@ -180,20 +180,7 @@ TEST_F(DropRuleTest, ADragIsJudgedWhereItIsReleasedNotWhereItCameIn)
             testsupport::dragSelectionAlong(form.notes, form.box, {at(c.in), middle, at(c.out)});
         ASSERT_EQ(drag.offered.size(), 3u);
         EXPECT_EQ(drag.offered.front(), takenWhereItCameIn) << "where it came in";
-        ASSERT_TRUE(drag.outcome.proposedMove);
-        if (!c.after) {
-            EXPECT_FALSE(drag.outcome.moveOffered);
-            EXPECT_FALSE(drag.outcome.accepted);
-            EXPECT_EQ(drag.outcome.action, Qt::IgnoreAction);
-            EXPECT_EQ(form.box->text(), holds);
-            EXPECT_EQ(form.notes->toPlainText(), notes) << "the dragged text left its box";
-        } else {
-            EXPECT_TRUE(drag.outcome.moveOffered);
-            EXPECT_TRUE(drag.outcome.accepted);
-            EXPECT_EQ(drag.outcome.action, Qt::MoveAction);
-            EXPECT_EQ(form.box->text().toStdString(), c.after);
-            EXPECT_EQ(form.notes->toPlainText(), QStringLiteral("Reef wall,  and more"));
-        }
+        form.expectDropped(drag.outcome, c.after);
     }
 }
 

@@ -172,11 +172,7 @@ protected:
 // connects.
 TEST_F(SocketFolder, NoProgramListensOrAsksInAFolderUnderTmpThatIsNotTheUsersAlone)
 {
-    const testsupport::PrivateTmp tmp = testsupport::runInPrivateTmp();
-    if (tmp.where == testsupport::PrivateTmp::NotHad || tmp.where == testsupport::PrivateTmp::Skipped)
-        GTEST_SKIP() << tmp.why;
-    if (tmp.where == testsupport::PrivateTmp::Ran)
-        return;
+    KB_RUN_IN_PRIVATE_TMP(true);
 
     const QString folder = tmpFolder();
     const QString shared = sharedFolder();
@@ -269,11 +265,7 @@ TEST_F(SocketFolder, NoProgramListensOrAsksInAFolderUnderTmpThatIsNotTheUsersAlo
 // share.
 TEST_F(SocketFolder, TheFolderUnderTmpTheProgramsMakeIsTheUsersAloneAndTheyMeetThere)
 {
-    const testsupport::PrivateTmp tmp = testsupport::runInPrivateTmp();
-    if (tmp.where == testsupport::PrivateTmp::NotHad || tmp.where == testsupport::PrivateTmp::Skipped)
-        GTEST_SKIP() << tmp.why;
-    if (tmp.where == testsupport::PrivateTmp::Ran)
-        return;
+    KB_RUN_IN_PRIVATE_TMP(true);
 
     const QString folder = tmpFolder();
     ASSERT_FALSE(Found::of(folder).exists);
