@@ -1,6 +1,8 @@
 #include "tests/support/PrivateTmp.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -15,17 +17,57 @@ namespace {
 // Set in the child's environment: the test runs there.
 const char* const kInside = "KB_PRIVATE_TMP";
 
+// The folders right below /tmp that the test can't do without there: the
+// one its program lies in, the one it runs in, and the one holding the leak
+// checker's list of what to let through (a clone or a build may well lie
+// below /tmp).
+QStringList kept()
+{
+    QStringList paths {QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath(),
+                       QDir::currentPath()};
+    for (const QString& option : qEnvironmentVariable("LSAN_OPTIONS").split(QLatin1Char(':')))
+        if (option.startsWith(QLatin1String("suppressions=")))
+            paths << QFileInfo(option.mid(13)).absoluteFilePath();
+    QStringList tops;
+    for (const QString& path : paths) {
+        if (!path.startsWith(QLatin1String("/tmp/")))
+            continue;
+        const QString top = QStringLiteral("/tmp/") + path.mid(5).section(QLatin1Char('/'), 0, 0);
+        if (!tops.contains(top))
+            tops << top;
+    }
+    return tops;
+}
+
+// A path as the shell reads it, whatever it holds.
+QString quoted(const QString& path)
+{
+    return QLatin1Char('\'') + QString(path).replace(QLatin1String("'"), QLatin1String("'\"'\"'")) + QLatin1Char('\'');
+}
+
 // Runs what follows it with an empty file system of its own on /tmp, in a
 // mount namespace that hands nothing back to the machine's (and, as another
-// user than root, in a user namespace of its own, where it may mount).
+// user than root, in a user namespace of its own, where it may mount). The
+// folders the test can't do without are held open before /tmp is covered,
+// and put back in their places from there (as the held folder itself: read
+// as a path, it would name the empty folder made in its place).
 QStringList wrapper()
 {
     QStringList args;
     if (::geteuid() != 0)
         args << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    QString hold, putBack, close;
+    int fd = 3;
+    for (const QString& top : kept()) {
+        hold += QStringLiteral("exec %1<%2 && ").arg(fd).arg(quoted(top));
+        putBack += QStringLiteral("mkdir %1 && mount --no-canonicalize --bind /proc/self/fd/%2 %1 && ").arg(quoted(top)).arg(fd);
+        close += QStringLiteral("exec %1<&- && ").arg(fd);
+        ++fd;
+    }
     args << QStringLiteral("--mount") << QStringLiteral("--propagation") << QStringLiteral("private")
          << QStringLiteral("--") << QStringLiteral("/bin/sh") << QStringLiteral("-c")
-         << QStringLiteral("mount -t tmpfs -o mode=1777 tmpfs /tmp && exec \"$0\" \"$@\"");
+         << hold + QStringLiteral("mount -t tmpfs -o mode=1777 tmpfs /tmp && ") + putBack + close
+                + QStringLiteral("exec \"$0\" \"$@\"");
     return args;
 }
 
@@ -38,7 +80,8 @@ const std::string& whyNot()
         probe.setProcessChannelMode(QProcess::MergedChannels);
         probe.start(QStringLiteral("unshare"),
                     wrapper() << QStringLiteral("/bin/sh") << QStringLiteral("-c")
-                              << QStringLiteral("[ -z \"$(ls -A /tmp)\" ] && touch /tmp/written"));
+                              << QStringLiteral("[ ! -e /tmp/keelbook-probe ] && mkdir /tmp/keelbook-probe && [ -x %1 ]")
+                                     .arg(quoted(QCoreApplication::applicationFilePath())));
         if (!probe.waitForStarted(30000))
             return std::string("unshare can't be started here");
         if (!probe.waitForFinished(60000)) {
