@@ -1,4 +1,4 @@
-# kb_add_test(<name> [WAITS <percent>] [ALONE] SOURCES <files...> LIBS <targets...>)
+# kb_add_test(<name> [WAITS <percent>] [ALONE] [TIMEOUT <seconds>] SOURCES <files...> LIBS <targets...>)
 # One test program per group. ctest runs each of its tests in a process of its
 # own (so they run in parallel); the shared main gives every process widgets
 # offscreen, a pinned locale and a private home and registry folder, so no two
@@ -28,7 +28,12 @@ include(GoogleTest)
 set(KB_SHUFFLE_SEEDS "" CACHE STRING "Seeds for whole-program shuffled test runs (e.g. 1;2;3;0)")
 
 function(kb_add_test name)
-  cmake_parse_arguments(T "ALONE" "WAITS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ALONE" "WAITS;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  # Each test's limit, 600 seconds unless the program says it needs more.
+  set(timeout 600)
+  if(DEFINED T_TIMEOUT)
+    set(timeout ${T_TIMEOUT})
+  endif()
   set(share 100)
   if(DEFINED T_WAITS)
     if(NOT T_WAITS MATCHES "^[0-9]+$" OR T_WAITS LESS 1 OR T_WAITS GREATER 100)
@@ -53,7 +58,7 @@ function(kb_add_test name)
     WORKING_DIRECTORY ${KB_BIN_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 600 LABELS ${name} ${resources})
+    PROPERTIES TIMEOUT ${timeout} LABELS ${name} ${resources})
 
   set(seeds ${KB_SHUFFLE_SEEDS})
   if(T_ALONE)

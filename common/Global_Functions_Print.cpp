@@ -35,6 +35,36 @@ QString OneLine(const QString& text)
     return line;
 }
 
+qsizetype FittingLength(const QString& text, double width, const QString& suffix)
+{
+    const printer::Surface& p = printer::Printer();
+    const auto fits = [&](qsizetype n) { return p.textWidth(text.left(n) + suffix) <= width; };
+    // Heads twice as long each time until one does not fit, so that only
+    // about twice what fits is ever measured; then halving between the two.
+    qsizetype fit = 0;
+    qsizetype beyond = -1;
+    for (qsizetype step = 1; beyond < 0;) {
+        const qsizetype n = std::min(text.size(), fit + step);
+        if (!fits(n))
+            beyond = n;
+        else if (n == text.size())
+            return n;
+        else
+            fit = n;
+        step *= 2;
+    }
+    while (beyond - fit > 1) {
+        const qsizetype mid = fit + (beyond - fit) / 2;
+        if (fits(mid))
+            fit = mid;
+        else
+            beyond = mid;
+    }
+    if (fit > 0 && fit < text.size() && text.at(fit - 1).isHighSurrogate() && text.at(fit).isLowSurrogate())
+        --fit;
+    return fit;
+}
+
 float PrintWrapped(const QString& value, double left, double right, double top)
 {
     const QString text = OneLine(value);
@@ -80,8 +110,7 @@ void printFitted(double x, double y, const QString& text, double right, Shrink s
                 p.setFontSize(std::max(kSmallest, p.font().size - 0.5));
         // Sizes are rounded when text is measured: cut until it truly fits.
         if (p.textWidth(shown) > room) {
-            while (!shown.isEmpty() && p.textWidth(shown + ellipsis) > room)
-                shown.chop(shown.size() > 1 && shown.back().isLowSurrogate() ? 2 : 1);
+            shown.truncate(FittingLength(shown, room, QString(ellipsis)));
             // The ellipsis follows the last word cut, not a blank.
             while (shown.endsWith(QLatin1Char(' ')))
                 shown.chop(1);

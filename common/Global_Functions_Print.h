@@ -18,6 +18,13 @@ void PrintAligned(double x, double y, const QString& text, int32_t alignment);
 // stands there.
 QString OneLine(const QString& text);
 
+// How many characters from the start of the text fit within the width on
+// the system printer in its current font, the suffix after them: the longest
+// such head, never ending inside a character outside the basic plane. A
+// text of a million characters is measured some forty times, each time no
+// more than twice what fits of it, not a million times whole.
+qsizetype FittingLength(const QString& text, double width, const QString& suffix = QString());
+
 // Prints the text from (left, top) character by character, on one line
 // (OneLine). A character is
 // printed on the line while the printer's current x is below right - 0.15;

@@ -168,10 +168,8 @@ QStringList wrap(const QString& text, double width)
         line = word;
     }
     lines << line;
-    for (QString& l : lines) {
-        while (!l.isEmpty() && p.textWidth(l) > width)
-            l.chop(1);
-    }
+    for (QString& l : lines)
+        l.truncate(Global_Functions::FittingLength(l, width));
     return lines;
 }
 

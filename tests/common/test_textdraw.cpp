@@ -145,6 +145,33 @@ TEST_F(PrinterText, AOneLineValueOfSeveralLinesPrintsOnItsOwnLine)
     }
 }
 
+// The longest head of a text that fits a width (a character is 4/72 inch at
+// 8 pt here, so 18 fit an inch), with what follows it, whatever the text's
+// length, and never half a character outside the basic plane.
+TEST_F(PrinterText, FittingLengthIsTheLongestHeadThatFits)
+{
+    const QString shell = QString::fromUtf8("\xF0\x9F\x90\x9A"); // one character, two UTF-16 units
+    const struct {
+        const char* name;
+        QString text;
+        QString suffix;
+        qsizetype fits;
+    } cases[] = {
+        {"empty", QString(), QString(), 0},
+        {"short", QStringLiteral("Reef"), QString(), 4},
+        {"just fits", QString(18, u'x'), QString(), 18},
+        {"one too many", QString(19, u'x'), QString(), 18},
+        {"with what follows", QString(40, u'x'), QStringLiteral("\u2026"), 17},
+        {"a million characters", QString(1000000, u'x'), QString(), 18},
+        {"nothing fits beside the suffix", QStringLiteral("Reef"), QString(19, u'.'), 0},
+        {"a pair across the edge", QString(17, u'x') + shell + QStringLiteral("yy"), QString(), 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Global_Functions::FittingLength(c.text, 1.0 + Eps, c.suffix), c.fits);
+    }
+}
+
 TEST(TextDraw, DrawTextRightAlignsShortNumbersInAFourCharacterField)
 {
     struct Case {
