@@ -3,8 +3,11 @@
 #include "platform/system/ApplicationRule.h"
 
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QValidator>
 
 namespace sys {
@@ -62,6 +65,21 @@ class DropRule : public QObject {
 public:
     using QObject::QObject;
 
+private:
+    // Qt 6.4's multi-line box scrolls while the left button, held down, has
+    // left it, by a timer whose every tick acts as a move with that button
+    // down. A drag of the box's selected text begun once the pointer had
+    // left the box eats the button's release, so the timer outlives the
+    // drag, and its next tick starts a second drag that waits for a release
+    // that came before it: the program no longer answers. A tick with the
+    // left button up is passed over; the box's next release stops the timer.
+    static bool staleScrollTick(QObject* watched)
+    {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            return false;
+        return qobject_cast<QPlainTextEdit*>(watched) || qobject_cast<QTextEdit*>(watched);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -73,6 +91,7 @@ protected:
         switch (event->type()) {
         case QEvent::DragMove:
         case QEvent::Drop: break;
+        case QEvent::Timer: return staleScrollTick(watched);
         default: return false;
         }
         auto* box = qobject_cast<QLineEdit*>(watched);

@@ -5,11 +5,14 @@
 // box that can refuse nothing is left to Qt.
 #include "platform/system/DropRule.h"
 #include "tests/support/Drop.h"
+#include "tests/support/Wait.h"
 
 #include <QApplication>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -182,6 +185,74 @@ TEST_F(DropRuleTest, ADragIsJudgedWhereItIsReleasedNotWhereItCameIn)
         EXPECT_EQ(drag.offered.front(), takenWhereItCameIn) << "where it came in";
         form.expectDropped(drag.outcome, c.after);
     }
+}
+
+// Qt 6.4's multi-line box scrolls by a timer while the held left button is
+// outside it, each tick acting as a move with the button down. A drag of its
+// selection begun out there eats the button's release, and the timer's next
+// tick started a second drag, which on a desktop waited for a release that
+// had come before it: the program hung. Here no drag waits, so the test
+// counts the drags the box starts: none from a tick once the button is up.
+TEST_F(DropRuleTest, AMultiLineBoxStartsNoSecondDragOnceTheButtonIsUp)
+{
+    // The box counts the drags it starts: each takes its selection's text.
+    struct Notes : QPlainTextEdit {
+        mutable int drags = 0;
+        QMimeData* createMimeDataFromSelection() const override
+        {
+            ++drags;
+            return QPlainTextEdit::createMimeDataFromSelection();
+        }
+    };
+    QWidget window;
+    auto* rows = new QVBoxLayout(&window);
+    auto* notes = new Notes;
+    rows->addWidget(notes);
+    window.resize(320, 240);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    QCoreApplication::processEvents();
+    notes->setPlainText(QStringLiteral("-5 knots\nTurtles"));
+    ASSERT_TRUE(testsupport::selectInSource(notes, QStringLiteral("-5")));
+
+    // The box's scroll timer.
+    struct Watch : QObject {
+        int timer = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Timer)
+                timer = static_cast<QTimerEvent*>(event)->timerId();
+            return false;
+        }
+    } watch;
+    notes->installEventFilter(&watch);
+
+    QWidget* viewport = notes->viewport();
+    // On the selection's first character, a few points from the box's edge.
+    QTextCursor first = notes->textCursor();
+    first.setPosition(0);
+    const QPoint on(notes->cursorRect(first).x() + 1, notes->cursorRect(first).center().y());
+    ASSERT_LT(on.x(), QApplication::startDragDistance() - 1);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, on);
+    // Out of the box, less far than a drag starts: the box scrolls.
+    QTest::mouseMove(viewport, QPoint(-1, on.y()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return watch.timer != 0; }, 10000)) << "the box never scrolled";
+    // Further: the drag starts, and ends at once here (so that, the button
+    // still held, a tick may start another: on a desktop the first is
+    // still running then, and Qt refuses a second).
+    QTest::mouseMove(viewport, QPoint(-QApplication::startDragDistance() - 8, on.y()));
+    const int drags = notes->drags;
+    ASSERT_GE(drags, 1);
+    // The drag took the release: the box never sees it.
+    QTest::mouseRelease(&elsewhere, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_FALSE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    QTimerEvent tick(watch.timer);
+    QCoreApplication::sendEvent(notes, &tick);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notes->drags, drags) << "a tick of the box's scroll timer started a drag after the release";
 }
 
 // A read-only box refuses every drop by itself; a drop of no text is left to
