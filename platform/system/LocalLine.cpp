@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace sys::localline {
 
@@ -133,9 +136,34 @@ void accept(QLocalServer& server, std::function<void(QLocalSocket*)> serve,
         while (QLocalSocket* socket = s->nextPendingConnection()) {
             if (arrived)
                 arrived(socket);
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [serve, socket] { serve(socket); });
-            serve(socket);
+            // A request served here may run the event loop again (a close
+            // request's Exit asks its questions), and the connection may go
+            // inside that loop. Qt runs a deletion asked for inside a loop
+            // in that loop, and serving runs inside the socket's own
+            // readyRead, whose emitting code Qt goes on with once the
+            // request returns: the socket is freed only once no request
+            // runs on it.
+            struct Use {
+                int serving = 0;
+                bool gone = false;
+            };
+            const auto use = std::make_shared<Use>();
+            const QPointer<QLocalSocket> guard(socket);
+            auto run = [serve, guard, use] {
+                ++use->serving;
+                const auto done = qScopeGuard([guard, use] {
+                    if (--use->serving == 0 && use->gone && guard)
+                        guard->deleteLater();
+                });
+                serve(guard);
+            };
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, use] {
+                use->gone = true;
+                if (use->serving == 0)
+                    socket->deleteLater();
+            });
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, run);
+            run();
         }
     });
 }

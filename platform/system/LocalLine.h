@@ -51,7 +51,8 @@ bool mayUseFolderOf(const QString& socketPath);
 
 // Hands every connection the server takes to serve, when it comes and
 // whenever more of it arrives; arrived, when given, sees each connection
-// first. A connection is deleted once it has gone.
+// first. A connection is deleted once it has gone and no serve on it runs
+// (a serve may run the event loop again, and the connection go inside it).
 void accept(QLocalServer& server, std::function<void(QLocalSocket*)> serve,
             std::function<void(QLocalSocket*)> arrived = {});
 

@@ -254,6 +254,7 @@ struct CloseListener::Impl {
     QPointer<QLocalSocket> asker;
     bool askerGone = false;
     int read = 0;
+    int taken = 0;
 
     // Only an asker still there is answered: one that gave up is told
     // nothing more.
@@ -349,6 +350,7 @@ CloseListener::CloseListener(const QString& title, std::function<void()> onReque
     localline::accept(
         d_->server, [d](QLocalSocket* socket) { d->serve(socket); },
         [d](QLocalSocket* socket) {
+            ++d->taken;
             QObject::connect(socket, &QLocalSocket::disconnected, socket, [d, socket] {
                 if (d->asker == socket)
                     d->askerGone = true;
@@ -376,6 +378,11 @@ std::optional<int> CloseListener::ended() const
 int CloseListener::requestsRead() const
 {
     return d_->read;
+}
+
+int CloseListener::connectionsTaken() const
+{
+    return d_->taken;
 }
 
 struct CloseRequest::Impl {

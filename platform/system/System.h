@@ -112,6 +112,9 @@ public:
     // Tests: how many requests have been read and dealt with (answered busy,
     // or onRequest called and returned).
     int requestsRead() const;
+    // Tests: how many connections the listener has taken, with or without a
+    // request on them.
+    int connectionsTaken() const;
 
 private:
     struct Impl;

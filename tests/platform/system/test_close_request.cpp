@@ -6,12 +6,15 @@
 #include "platform/system/System.h"
 #include "tests/support/Wait.h"
 
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -179,5 +182,73 @@ TEST(CloseRequestWithdrawal, AnAskerThatGivesUpIsSeenWhileItsRequestRuns)
         EXPECT_EQ(withdrawnLater, c.how != GivesUp::Never);
         EXPECT_FALSE(listener.requestWithdrawn()) << "no request runs any more";
         request.reset();
+    }
+}
+
+// The request's line comes after the listener took the connection, so the
+// request runs inside the connection's own readyRead. The asker gives up
+// while the program's question runs its event loop, and the question is
+// answered only after the connection went: the listener must still be whole
+// once the question returns, and serve the next request. (Run with freed
+// memory filled, a connection freed under the question crashes here.)
+TEST(CloseRequestWithdrawal, AQuestionAnsweredAfterItsAskerWentLeavesTheListenerWhole)
+{
+    enum class GivesUp { Aborts, Disconnects, Deleted };
+    const struct {
+        const char* what;
+        GivesUp how;
+    } cases[] = {
+        {"the asker's connection is reset", GivesUp::Aborts},
+        {"the asker closes its connection", GivesUp::Disconnects},
+        {"the asker is deleted", GivesUp::Deleted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString title = freshTitle();
+        std::optional<QLocalSocket> asker;
+        int requests = 0;
+        bool withdrawn = false;
+        std::unique_ptr<CloseListener> listener;
+        listener = std::make_unique<CloseListener>(title, [&] {
+            if (++requests > 1)
+                return; // the second request, once the first is over
+            // The question: an event loop of its own, as a message box's.
+            // The asker gives up at its first turn; the loop goes on until
+            // the listener sees that, and for some turns more, in which Qt
+            // reads that the connection closed.
+            QEventLoop question;
+            int turnsAfter = 50;
+            QTimer turn;
+            QObject::connect(&turn, &QTimer::timeout, &question, [&] {
+                if (asker) {
+                    switch (c.how) {
+                    case GivesUp::Aborts: asker->abort(); break;
+                    case GivesUp::Disconnects: asker->disconnectFromServer(); break;
+                    case GivesUp::Deleted: break;
+                    }
+                    asker.reset();
+                }
+                withdrawn = withdrawn || listener->requestWithdrawn();
+                if (withdrawn && --turnsAfter == 0)
+                    question.quit();
+            });
+            turn.start(0);
+            question.exec();
+        });
+        ASSERT_TRUE(listener->isListening());
+        asker.emplace();
+        asker->connectToServer(closeServerName(title));
+        ASSERT_TRUE(asker->waitForConnected(int(10000 * testsupport::kbWaitScale())));
+        ASSERT_TRUE(testsupport::waitFor([&] { return listener->connectionsTaken() == 1; }));
+        asker->write("close\n");
+        asker->flush();
+        ASSERT_TRUE(testsupport::waitFor([&] { return listener->requestsRead() == 1; }));
+        EXPECT_EQ(requests, 1);
+        EXPECT_TRUE(withdrawn);
+        // Let whatever the question left behind run, then ask again.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ask(title), Outcome::StaysOpen);
+        EXPECT_EQ(requests, 2);
     }
 }
