@@ -101,7 +101,11 @@ int32_t PrintFrm::flow(const QString& text, double left, double right, int32_t s
             p.setCurrentX(left);
         }
         if (stop(startY, p.currentY())) {
-            if (!continued)
+            // A text whose last line end stopped it (the line feed of its
+            // pair is no line of its own) has nothing left: no follow-on page
+            // for its heading alone.
+            const bool pairEnds = pos < n && lineEndAt(Txt, pos) == LineEnd::PartOfPair;
+            if (!continued || pos + (pairEnds ? 1 : 0) >= n)
                 return 0;
             // The marker stands a line below the text, but never in the
             // footer: short of room it follows the text directly.

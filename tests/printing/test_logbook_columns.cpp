@@ -5,6 +5,8 @@
 #include "tests/printing/LogbookFixture.h"
 #include "tests/printing/PrintingTestSupport.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 using namespace logbooktest;
@@ -98,6 +100,15 @@ protected:
                                    {"MEMO", "Nice dive."}});
         samples(id, {{0, 0}, {600, 60}, {1200, 98}, {2700, 0}});
         return id;
+    }
+    // The dive's accessories, by name.
+    void accessories(long long diveId, const QStringList& names)
+    {
+        for (const QString& name : names) {
+            db().execute(QStringLiteral("INSERT INTO ACCESSORYDATA (ACCESSORY) VALUES (?)"), {name});
+            db().execute(QStringLiteral("INSERT INTO ACCESSORY (ACCESSORYID, DIVEID) VALUES (?, ?)"),
+                         {db().lastInsertRowId(), diveId});
+        }
     }
     void ownSettings(long long id, int tmt)
     {
@@ -512,4 +523,71 @@ TEST_F(LogbookColumns, AccessoriesFlowOverTheColumn)
     EXPECT_TRUE(lines[2].startsWith(QString(8, u'b') + QStringLiteral(" c")));
     EXPECT_LE(lines.size(), 7);
     EXPECT_FALSE(lines.last().contains(QStringLiteral("END")));
+}
+
+// An accessory named with several lines prints each of them on a line of
+// its own, whatever its line ends. Where the column meets the page's end, the
+// line feed of a pair is no line of its own: names whose last line end lands
+// there leave no page with the accessories' "continued" heading alone. An
+// empty line there goes on the next page, between that heading and the next
+// line.
+TEST_F(LogbookColumns, AnAccessoryOfSeveralLinesPrintsEachLine)
+{
+    const struct {
+        const char* name;
+        QString end;
+    } ends[] = {
+        {"lone LF", QStringLiteral("\n")}, {"CR LF", QStringLiteral("\r\n")}, {"lone CR", QStringLiteral("\r")}};
+    const QRegularExpression numbered(QStringLiteral("^Line \\d+$"));
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many << QStringLiteral("Line %1").arg(i);
+    // A dive whose accessories start a few lines above the page's end.
+    const auto printWith = [&](const QStringList& names) {
+        rec->clear();
+        db().execute(QStringLiteral("DELETE FROM DIVEDATA"));
+        db().execute(QStringLiteral("DELETE FROM ACCESSORY"));
+        accessories(fullDive(6776, 1), names);
+        print();
+        return find(label(101), 4.75, 1);
+    };
+    const auto onPage1 = [&](const Placed& heading) {
+        return flowLines(1, heading.op.at.y() + 0.01, 10.4).filter(numbered);
+    };
+    const auto room = printWith({many.join(QLatin1Char('\r'))});
+    ASSERT_TRUE(room);
+    const QStringList fits = onPage1(*room);
+    ASSERT_GT(fits.size(), 1);
+    ASSERT_LT(fits.size(), many.size());
+    ASSERT_LT(fits.size(), 6) << "the page ends before the accessories' inch";
+
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        const auto heading =
+            printWith({QStringLiteral("Bag"), QStringLiteral("Torch") + e.end + QStringLiteral("Light")});
+        ASSERT_TRUE(heading);
+        const double y = heading->op.at.y();
+        EXPECT_EQ(flowLines(1, y + 0.01, y + 2.5 * line8()),
+                  QStringList({QStringLiteral("Bag, Torch"), QStringLiteral("Light")}));
+        EXPECT_NEAR(frm.RightY, y + 4 * line8(), 1e-9) << "two empty lines below the last";
+        for (const Placed& p : placed(Op::Kind::Text))
+            EXPECT_FALSE(p.op.text.contains(u'\n') || p.op.text.contains(u'\r')) << p.op.text.toStdString();
+
+        const auto atTheEnd = printWith({fits.join(e.end) + e.end});
+        ASSERT_TRUE(atTheEnd);
+        EXPECT_EQ(onPage1(*atTheEnd), fits);
+        EXPECT_FALSE(find(T(714), 4.75)) << "a page holds the accessories' continued heading alone";
+        EXPECT_FALSE(find(label(101), 4.75, 2));
+
+        const auto emptyLine = printWith({fits.join(e.end) + e.end + e.end + QStringLiteral("Next line")});
+        ASSERT_TRUE(emptyLine);
+        EXPECT_EQ(onPage1(*emptyLine), fits);
+        const auto continued = find(T(714), 4.75, 2);
+        ASSERT_TRUE(continued);
+        const double c = continued->op.at.y();
+        EXPECT_TRUE(find(label(101), 4.75, 2));
+        EXPECT_EQ(flowLines(2, c - 1.5 * line8(), c - 0.5 * line8()), QStringList {label(101)});
+        EXPECT_EQ(flowLines(2, c + 0.5 * line8(), c + 1.5 * line8()), QStringList()) << "the empty line";
+        EXPECT_EQ(flowLines(2, c + 1.5 * line8(), c + 2.5 * line8()), QStringList {QStringLiteral("Next line")});
+    }
 }

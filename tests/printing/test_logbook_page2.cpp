@@ -79,8 +79,9 @@ TEST_F(LogbookPage2, ShortTextsStayOnTheFirstPage)
 // Every line end a text can hold ends one line: the lone line feed the text
 // boxes write at each Enter, a carriage return and line feed pair (one line
 // end, no empty line between), and a lone carriage return; two line ends in
-// a row leave one empty line. The notes, the highlights and the directions
-// alike.
+// a row leave one empty line, and a text that begins with a line end starts
+// one line down, whichever it is. The notes, the highlights and the
+// directions alike.
 TEST_F(LogbookPage2, EveryTypedLineEndEndsOneLine)
 {
     const struct {
@@ -88,6 +89,7 @@ TEST_F(LogbookPage2, EveryTypedLineEndEndsOneLine)
         QString text;
         QStringList lines;
         int linesApart;
+        int emptyLinesFirst = 0;
     } cases[] = {
         {"lone LF", QStringLiteral("Calm sea\nClear water"), {"Calm sea", "Clear water"}, 1},
         {"CR LF", QStringLiteral("North gate\r\nSouth pier"), {"North gate", "South pier"}, 1},
@@ -95,14 +97,19 @@ TEST_F(LogbookPage2, EveryTypedLineEndEndsOneLine)
         {"LF LF", QStringLiteral("Drift\n\nSlack"), {"Drift", "Slack"}, 2},
         {"CR LF CR LF", QStringLiteral("Drift\r\n\r\nSlack"), {"Drift", "Slack"}, 2},
         {"LF CR", QStringLiteral("Drift\n\rSlack"), {"Drift", "Slack"}, 2},
+        {"a lone LF first", QStringLiteral("\nCalm sea\nClear water"), {"Calm sea", "Clear water"}, 1, 1},
+        {"CR LF first", QStringLiteral("\r\nNorth gate\r\nSouth pier"), {"North gate", "South pier"}, 1, 1},
+        {"a lone CR first", QStringLiteral("\rReef\rWall"), {"Reef", "Wall"}, 1, 1},
     };
+    // Lines from the section's label to the first line of its text.
     const struct {
         const char* column;
         QString label;
         double left, right;
-    } sections[] = {{"MEMO", basic::UCase(T(402)), 4.75, 100},
-                    {"HIGHLIGHTS", T(341) + QLatin1Char(':'), 0.375, 4.5},
-                    {"DIRECTIONS", T(195) + QLatin1Char(':'), 0.375, 4.5}};
+        int firstLine;
+    } sections[] = {{"MEMO", basic::UCase(T(402)), 4.75, 100, 2},
+                    {"HIGHLIGHTS", T(341) + QLatin1Char(':'), 0.375, 4.5, 1},
+                    {"DIRECTIONS", T(195) + QLatin1Char(':'), 0.375, 4.5, 1}};
     for (const auto& c : cases) {
         for (const auto& section : sections) {
             SCOPED_TRACE(std::string(c.name) + " in " + section.column);
@@ -126,6 +133,7 @@ TEST_F(LogbookPage2, EveryTypedLineEndEndsOneLine)
                     printed.push_back(p);
             ASSERT_FALSE(printed.empty());
             const double top = printed.front().op.at.y();
+            EXPECT_NEAR(top - label->op.at.y(), (section.firstLine + c.emptyLinesFirst) * line8(), 1e-6);
             EXPECT_EQ(lines(page, section.left, section.right, top - 1e-3, top + (c.linesApart + 0.5) * line8()),
                       c.lines);
             const auto last = std::find_if(printed.begin(), printed.end(), [&](const Placed& p) {
@@ -170,6 +178,66 @@ TEST_F(LogbookPage2, ATextOfManyLinesGoesOnWhereItStopped)
             const QRegularExpression line(QStringLiteral("^%1 \\d+$").arg(text->first().section(u' ', 0, 0)));
             EXPECT_EQ(printed.filter(line).join(QStringLiteral(" | ")).toStdString(),
                       text->join(QStringLiteral(" | ")).toStdString());
+        }
+    }
+}
+
+// A line end where a text meets the end of its room: the notes' last line
+// on their page, the highlights' last line above the page's end. The line
+// feed of a pair is no line of its own, and a text whose last line end lands
+// there has nothing more to print: no page holds its "continued" heading
+// alone. An empty line there (a line end of its own) goes on the next page,
+// between the heading and the text's next line.
+TEST_F(LogbookPage2, ALineEndAtTheEndOfItsRoom)
+{
+    const struct {
+        const char* column;
+        QString label;
+        double left, right;
+    } sections[] = {{"MEMO", T(402) + QLatin1Char(':'), 4.75, 100},
+                    {"HIGHLIGHTS", T(341) + QLatin1Char(':'), 0.375, 4.5}};
+    const struct {
+        const char* name;
+        QString end;
+    } ends[] = {
+        {"lone LF", QStringLiteral("\n")}, {"CR LF", QStringLiteral("\r\n")}, {"lone CR", QStringLiteral("\r")}};
+    const QString marker = QStringLiteral("...(") + T(713) + QLatin1Char(')');
+    const QRegularExpression numbered(QStringLiteral("^Line \\d+$"));
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("Line %1").arg(i);
+    const auto printWith = [&](const char* column, const QString& text) {
+        rec->clear();
+        db().execute(QStringLiteral("DELETE FROM DIVEDATA"));
+        manualDive({{column, text}});
+        print();
+    };
+    for (const auto& section : sections) {
+        // The lines of the section that page 1 holds.
+        printWith(section.column, many.join(QLatin1Char('\r')));
+        const QStringList room = lines(1, section.left, section.right).filter(numbered);
+        ASSERT_GT(room.size(), 1) << section.column;
+        ASSERT_LT(room.size(), many.size()) << section.column;
+        for (const auto& e : ends) {
+            SCOPED_TRACE(std::string(section.column) + ", " + e.name);
+            printWith(section.column, room.join(e.end) + e.end);
+            EXPECT_EQ(lines(1, section.left, section.right).filter(numbered), room);
+            EXPECT_FALSE(find(T(714))) << "a page holds the continued heading alone";
+            EXPECT_FALSE(find(marker)) << "nothing is left to continue";
+
+            printWith(section.column, room.join(e.end) + e.end + e.end + QStringLiteral("Next line"));
+            EXPECT_EQ(lines(1, section.left, section.right).filter(numbered), room);
+            const auto continued = find(T(714), 0.375);
+            ASSERT_TRUE(continued);
+            const int page = continued->page;
+            EXPECT_GT(page, 1);
+            const double y = continued->op.at.y();
+            EXPECT_EQ(lines(page, 0.375, section.right, y - 1.5 * line8(), y - 0.5 * line8()),
+                      QStringList {section.label});
+            EXPECT_EQ(lines(page, 0.375, section.right, y + 0.5 * line8(), y + 1.5 * line8()), QStringList())
+                << "the empty line";
+            EXPECT_EQ(lines(page, 0.375, section.right, y + 1.5 * line8(), y + 2.5 * line8()),
+                      QStringList {QStringLiteral("Next line")});
         }
     }
 }

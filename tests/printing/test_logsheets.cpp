@@ -212,7 +212,7 @@ TEST_F(Sheets, TheLetterPageLaysOutBothHalvesAndCutsLongFields)
     dive(1, {{"DIVENO", 1}});
     const QString longName = "a reef whose name runs on far past the width of its field on the sheet";
     const long long loc = addPlace("LOCATIONS", "LOCID", "LOCATIONNAME", longName);
-    dive(2, {{"DIVENO", 2}, {"LOCID", loc}});
+    const long long second = dive(2, {{"DIVENO", 2}, {"LOCID", loc}});
     dive(3, {{"DIVENO", 3}});
     LtdnFrom = LtdnTo = 0;
     LogBookSheets::PrintSheets(printer::Landscape, 1);
@@ -236,16 +236,36 @@ TEST_F(Sheets, TheLetterPageLaysOutBothHalvesAndCutsLongFields)
     EXPECT_EQ(bold->font.name, "MS Sans Serif");
     EXPECT_DOUBLE_EQ(bold->font.size, 8.25);
     EXPECT_TRUE(bold->font.bold());
-    // The long name is cut at a blank within its 2415 twips.
-    int cut = 0;
-    for (const Op& op : p[0]) {
-        if (op.at.x() == 1800 + 7800 && op.at.y() == 480) {
-            ++cut;
-            EXPECT_TRUE(longName.startsWith(op.text + " ")) << op.text.toStdString();
-            EXPECT_LE(op.text.size() * 8.25 / 2 * 20, 2415);
+    // A long name is cut within its 2415 twips: at a blank, or within a word
+    // wider than the field, which would otherwise run over the fields beside
+    // it.
+    const struct {
+        const char* name;
+        QString location;
+        bool atABlank;
+    } names[] = {{"words", longName, true}, {"one word", QString(80, u'W'), false}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.name);
+        // The words are on the sheet printed above.
+        if (n.location != longName) {
+            setValue(second, "LOCID", addPlace("LOCATIONS", "LOCID", "LOCATIONNAME", n.location));
+            record();
+            LogBookSheets::PrintSheets(printer::Landscape, 1);
         }
+        int cut = 0;
+        const auto printed = pages();
+        for (const Op& op : printed[0]) {
+            if (op.at.x() == 1800 + 7800 && op.at.y() == 480) {
+                ++cut;
+                EXPECT_TRUE(n.location.startsWith(op.text + (n.atABlank ? " " : ""))) << op.text.toStdString();
+                EXPECT_LE(op.text.size() * 8.25 / 2 * 20, 2415);
+                if (!n.atABlank) {
+                    EXPECT_GT((op.text.size() + 1) * 8.25 / 2 * 20, 2415) << "the word fills its field";
+                }
+            }
+        }
+        EXPECT_EQ(cut, 1);
     }
-    EXPECT_EQ(cut, 1);
     EXPECT_GT(rec().count(Kind::Box), 20);
     EXPECT_EQ(rec().count(Kind::Polyline), 4) << "the profile on each half of two pages";
 }

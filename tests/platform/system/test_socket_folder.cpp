@@ -158,6 +158,10 @@ protected:
         return folder;
     }
 
+    // The programs make the folder, Keelbook's close listener first, under
+    // the umask given, listen in it and find each other there.
+    void meetInTheFolder(mode_t umask);
+
     testsupport::TempDir base;
 };
 
@@ -192,6 +196,14 @@ TEST_F(SocketFolder, NoProgramListensOrAsksInAFolderUnderTmpThatIsNotTheUsersAlo
         {"another user's, open to all",
          [&] {
              if (!makeFolder(folder, 0777) || ::chown(QFile::encodeName(folder).constData(), 54321, 54321) != 0)
+                 return QString();
+             return folder;
+         }},
+        // Closed to everyone else as the user's own would be: only its owner
+        // tells it apart.
+        {"another user's, closed to all others",
+         [&] {
+             if (!makeFolder(folder, 0700) || ::chown(QFile::encodeName(folder).constData(), 54321, 54321) != 0)
                  return QString();
              return folder;
          }},
@@ -259,20 +271,36 @@ TEST_F(SocketFolder, NoProgramListensOrAsksInAFolderUnderTmpThatIsNotTheUsersAlo
 }
 
 // Where nobody has made the folder, the first program to need it makes it
-// the user's alone, and every program listens and finds the others there:
-// Keelbook is asked to close, and a second Kindler, in another session's
-// run-time folder, finds the first through the socket beside the lock they
-// share.
+// the user's alone, whatever the umask it runs under takes from the folder's
+// mode (a umask of 0277 leaves the owner no write), and every program
+// listens and finds the others there: Keelbook is asked to close, and a
+// second Kindler, in another session's run-time folder, finds the first
+// through the socket beside the lock they share.
 TEST_F(SocketFolder, TheFolderUnderTmpTheProgramsMakeIsTheUsersAloneAndTheyMeetThere)
 {
     KB_RUN_IN_PRIVATE_TMP(true);
 
+    const struct {
+        const char* name;
+        mode_t umask;
+    } umasks[] = {{"the usual umask", 022}, {"a umask that takes the owner's write", 0277}};
+    for (const auto& u : umasks) {
+        SCOPED_TRACE(u.name);
+        meetInTheFolder(u.umask);
+        QDir(tmpFolder()).removeRecursively();
+    }
+}
+
+void SocketFolder::meetInTheFolder(mode_t umask)
+{
     const QString folder = tmpFolder();
     ASSERT_FALSE(Found::of(folder).exists);
     const QString shared = sharedFolder();
 
     int requests = 0;
+    const mode_t saved = ::umask(umask);
     const CloseListener listener(LongTitle, [&] { ++requests; });
+    ::umask(saved);
     ASSERT_TRUE(listener.isListening());
     EXPECT_EQ(Found::of(folder), (Found {true, false, 0700, ::getuid()}));
     EXPECT_TRUE(isSocket(closeServerName(LongTitle)));
