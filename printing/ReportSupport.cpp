@@ -1,5 +1,6 @@
 #include "printing/ReportSupport.h"
 
+#include "common/Global_Functions_Print.h"
 #include "common/base/Global_Functions_Numbers.h"
 #include "common/base/Global_Functions_Units.h"
 #include "common/logstate/LogState.h"
@@ -22,9 +23,9 @@ QString OwnerName()
     if (LogDatabase && LogDatabase->isOpen()) {
         const auto rs = OwnerRow();
         if (!rs->eof() && !rs->value(QStringLiteral("NAME")).isNull())
-            return rs->value(QStringLiteral("NAME")).toString();
+            return Global_Functions::OneLine(rs->value(QStringLiteral("NAME")).toString());
     }
-    return ::OwnerName;
+    return Global_Functions::OneLine(::OwnerName);
 }
 
 QString FontName()

@@ -14,8 +14,10 @@ namespace ReportSupport {
 // The owner's USERINFO row (USERTYPE 1), open on its first row; at its end
 // when the log has no owner row.
 dao::RecordsetPtr OwnerRow();
-// NAME of the owner's row, unchanged; the name typed for a new log when the
-// row is missing or its name is Null.
+// NAME of the owner's row; the name typed for a new log when the row is
+// missing or its name is Null. On one line (its line ends as blanks): every
+// report prints it where one line goes, and a name pasted with two would
+// start its second at the page's left edge.
 QString OwnerName();
 // The font every report prints in: PrintFontName, the Personal view's font,
 // or the program's own font before that view has loaded.
