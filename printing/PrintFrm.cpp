@@ -439,6 +439,11 @@ void PrintFrm::PrintNORM()
             pageBreak();
         printAccessoriesRest();
     }
+    // Accessories that run down to page 1's last lines leave the notes no
+    // room there: the rest of the record starts page 2, as it does when the
+    // accessories themselves do not fit.
+    if (PageNo == 1 && !notesHaveRoom())
+        pageBreak();
     PrintPage2();
     p.endDoc();
     if (settingsFailure)

@@ -132,8 +132,13 @@ private:
                  const QString& label = QString());
     // A section's underlined label and the italic "continued" line below it.
     void continuedHeading(const QString& label);
-    // Breaks the page when a line of the left block would pass its end.
+    // Breaks the page unless `lines` lines of the left block from here end
+    // above the page's end, or above `end`.
     void leftBlockRoom(double lines = 1);
+    void leftBlockRoom(double lines, double end);
+    // Whether the notes, from RightY, have room on this page for their
+    // heading and, when they have any text, for its first line whole.
+    bool notesHaveRoom() const;
     void newFollowOnPage();
     void printPeople();
     void printSiteTable();

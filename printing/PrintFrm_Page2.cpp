@@ -53,11 +53,28 @@ void PrintFrm::leftBlockRoom(double lines)
 {
     // Nothing of the left block goes below the page end: it goes on on the
     // next page.
+    leftBlockRoom(lines, kPageEnd);
+}
+
+void PrintFrm::leftBlockRoom(double lines, double end)
+{
     printer::Surface& p = printer::Printer();
-    if (p.currentY() + lines * p.textHeight() <= kPageEnd)
+    if (p.currentY() + lines * p.textHeight() <= end)
         return;
     PrintFooter();
     newFollowOnPage();
+}
+
+bool PrintFrm::notesHaveRoom() const
+{
+    // The heading, the line of its rule, then the first line of the text.
+    // That line must stand where the notes' flow prints it whole: lower, the
+    // flow would stop after its first character and print the marker on it,
+    // past the page's end when the heading itself stands there.
+    const double line = printer::Printer().textHeight();
+    if (dive_.text("MEMO").isEmpty())
+        return RightY + line <= kPageEnd;
+    return RightY + 2 * line <= kNotesEnd;
 }
 
 int32_t PrintFrm::flow(const QString& text, double left, double right, int32_t start,
@@ -322,7 +339,9 @@ void PrintFrm::PrintPage2()
     endLine();
     endLine();
 
-    leftBlockRoom();
+    // Directions stop at the notes' page end: their label goes on the next
+    // page unless their first line stands above it, whole.
+    leftBlockRoom(1, directions.isEmpty() ? kPageEnd : kNotesEnd);
     p.setFontUnderline(true);
     PText(kLeft, p.currentY(), GetText(195) + QLatin1Char(':'));
     p.setFontUnderline(false);

@@ -543,11 +543,14 @@ TEST_F(LogbookColumns, AnAccessoryOfSeveralLinesPrintsEachLine)
     for (int i = 0; i < 12; ++i)
         many << QStringLiteral("Line %1").arg(i);
     // A dive whose accessories start a few lines above the page's end.
-    const auto printWith = [&](const QStringList& names) {
+    const auto printWith = [&](const QStringList& names, bool notes = true) {
         rec->clear();
         db().execute(QStringLiteral("DELETE FROM DIVEDATA"));
         db().execute(QStringLiteral("DELETE FROM ACCESSORY"));
-        accessories(fullDive(6776, 1), names);
+        const long long id = fullDive(6776, 1);
+        if (!notes)
+            db().execute(QStringLiteral("UPDATE DIVEDATA SET MEMO = NULL WHERE DIVEID = ?"), {id});
+        accessories(id, names);
         print();
         return find(label(101), 4.75, 1);
     };
@@ -563,13 +566,19 @@ TEST_F(LogbookColumns, AnAccessoryOfSeveralLinesPrintsEachLine)
 
     for (const auto& e : ends) {
         SCOPED_TRACE(e.name);
+        // A dive without notes: the notes' heading stands where the column
+        // goes on. (Notes with text would find no room there for their
+        // first line and start page 2.)
         const auto heading =
-            printWith({QStringLiteral("Bag"), QStringLiteral("Torch") + e.end + QStringLiteral("Light")});
+            printWith({QStringLiteral("Bag"), QStringLiteral("Torch") + e.end + QStringLiteral("Light")}, false);
         ASSERT_TRUE(heading);
         const double y = heading->op.at.y();
         EXPECT_EQ(flowLines(1, y + 0.01, y + 2.5 * line8()),
                   QStringList({QStringLiteral("Bag, Torch"), QStringLiteral("Light")}));
         EXPECT_NEAR(frm.RightY, y + 4 * line8(), 1e-9) << "two empty lines below the last";
+        const auto notes = find(basic::UCase(T(402)), 4.75, 1);
+        ASSERT_TRUE(notes);
+        EXPECT_NEAR(notes->op.at.y(), y + 4 * line8(), 1e-9);
         for (const Placed& p : placed(Op::Kind::Text))
             EXPECT_FALSE(p.op.text.contains(u'\n') || p.op.text.contains(u'\r')) << p.op.text.toStdString();
 

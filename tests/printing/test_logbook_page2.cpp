@@ -412,6 +412,197 @@ TEST_F(LogbookPage2, LeftBlockNeverRunsIntoTheFooter)
     footers();
 }
 
+// A text whose heading would stand on the last lines of its column, with no
+// room left below it for the text's first line, starts the next page under
+// that heading, on a sheet of Letter and of A4: the notes below accessories
+// that run down to the last line page 1 has for them (a downloaded dive
+// whose second part follows on page 1), and the directions below
+// highlights that end just above the page's end. The text prints whole
+// there, and nothing but the footer prints below the page's end (y 10.375).
+// Without text, the heading stays where it fits.
+TEST_F(LogbookPage2, ATextWithNoRoomForItsFirstLineStartsTheNextPage)
+{
+    const struct {
+        const char* name;
+        QSizeF inches;
+    } papers[] = {{"Letter", {8.5, 11}}, {"A4", {8.27, 11.69}}};
+    const QString marker = QStringLiteral("...(") + T(713) + QLatin1Char(')');
+    const QString memo = QStringLiteral("Nice dive along the wall.");
+    const QString directions = QStringLiteral("Left at the pier");
+    const QString accessoriesLabel = T(101) + QLatin1Char(':');
+    const auto onSheet = [&](const QSizeF& inches) {
+        printer::RecordingBackend::Device sheet;
+        sheet.inches = inches;
+        printer::Printer().setBackend(std::make_unique<RecordingBackend>(sheet));
+        printer::Printer().reset();
+        rec = printer::Printer().backendAs<RecordingBackend>();
+    };
+    const auto nothingBelowThePageEnd = [&](double line) {
+        for (const Placed& p : placed(Op::Kind::Text)) {
+            const bool footer = near(p.op.at.y(), 10.5)
+                && (p.op.text == kProductLine || p.op.text.startsWith(T(448) + QLatin1Char(' ')));
+            if (p.op.text.trimmed().isEmpty() || footer)
+                continue;
+            // The marker may stand under the page's end, never in the footer.
+            EXPECT_LE(p.op.at.y() + line, (p.op.text == marker ? 10.5 : 10.375) + 1e-9)
+                << p.op.text.toStdString() << " at y " << p.op.at.y() << " on page " << p.page;
+        }
+    };
+    for (const auto& paper : papers) {
+        SCOPED_TRACE(paper.name);
+        db().execute(QStringLiteral("DELETE FROM DIVEDATA"));
+        db().execute(QStringLiteral("DELETE FROM ACCESSORY"));
+        onSheet(paper.inches);
+        {
+            SCOPED_TRACE("notes below the accessories");
+            // Model 6776 is none of the maker's current models: the second
+            // part follows on page 1.
+            const long long id =
+                dive({{"MODELID", 6776}, {"DATATYPE", 1}, {"BTIME", 45}, {"MDEPTH", 98}, {"MEMO", memo}});
+            // Accessories one by one until page 1 prints them whole no more
+            // (its last line or the accessories' inch is used): the ones
+            // before the last end on the last line page 1 has for them.
+            const auto onPage1 = [&] {
+                QString text;
+                bool below = false;
+                for (const Placed& p : placed(Op::Kind::Text)) {
+                    if (p.op.text == basic::UCase(T(402)))
+                        break;
+                    if (p.page != 1 || p.op.at.x() < 4.75 - 1e-9 || p.op.at.y() > 10.45)
+                        continue;
+                    if (p.op.text == accessoriesLabel)
+                        below = true;
+                    // A character at the margin is printed with its "-".
+                    else if (below)
+                        text += p.op.text.size() == 2 && p.op.text.endsWith(u'-') ? p.op.text.left(1) : p.op.text;
+                }
+                return text;
+            };
+            long long last = 0;
+            int count = 0;
+            for (;;) {
+                ASSERT_LT(count, 80);
+                const QString name = QStringLiteral("Accessory %1").arg(count + 1, 2, 10, QLatin1Char('0'));
+                db().execute(QStringLiteral("INSERT INTO ACCESSORYDATA (ACCESSORY) VALUES (?)"), {name});
+                last = db().lastInsertRowId();
+                db().execute(QStringLiteral("INSERT INTO ACCESSORY (ACCESSORYID, DIVEID) VALUES (?, ?)"), {last, id});
+                rec->clear();
+                print();
+                if (!onPage1().contains(name))
+                    break;
+                ++count;
+            }
+            ASSERT_GT(count, 0);
+            db().execute(QStringLiteral("DELETE FROM ACCESSORY WHERE ACCESSORYID = ?"), {last});
+            for (const QString& text : {memo, QString()}) {
+                SCOPED_TRACE(text.isEmpty() ? "no notes" : "notes");
+                db().execute(QStringLiteral("UPDATE DIVEDATA SET MEMO = ? WHERE DIVEID = ?"),
+                             {text.isEmpty() ? dao::Variant() : dao::Variant(text), id});
+                rec->clear();
+                print();
+                EXPECT_TRUE(onPage1().endsWith(QStringLiteral("Accessory %1").arg(count, 2, 10, QLatin1Char('0'))));
+                EXPECT_FALSE(find(accessoriesLabel, 4.75, 2));
+
+                const auto name = find(T(414) + QLatin1Char(':'), 4.75);
+                const auto belt = find(T(609) + QLatin1Char(':'), 4.75);
+                ASSERT_TRUE(name && belt);
+                const double line = belt->op.at.y() - name->op.at.y();
+                // The accessories' last line, printed before the notes.
+                double lastY = 0;
+                for (const Placed& p : placed(Op::Kind::Text)) {
+                    if (p.op.text == basic::UCase(T(402)))
+                        break;
+                    if (p.page == 1 && p.op.at.x() >= 4.75 - 1e-9 && p.op.at.y() < 10.45
+                        && !p.op.text.trimmed().isEmpty())
+                        lastY = p.op.at.y();
+                }
+                ASSERT_LE(lastY + line, 10.375 + 1e-9);
+                // Two lines down the notes' heading, two more their first line.
+                ASSERT_GT(lastY + 4 * line, 10.125) << "page 1 has no room for the notes' first line";
+
+                // The rest of the record starts page 2, as for the maker's
+                // own models: the notes under their heading, the people
+                // beside them. Notes without text keep their heading on page
+                // 1 where it fits there.
+                const bool stays = text.isEmpty() && lastY + 3 * line <= 10.375;
+                const auto notes = find(basic::UCase(T(402)), 4.75);
+                ASSERT_TRUE(notes);
+                EXPECT_TRUE(notes->op.font.bold());
+                EXPECT_EQ(notes->page, stays ? 1 : 2);
+                EXPECT_NEAR(notes->op.at.y(), stays ? lastY + 2 * line : 0.5, 1e-9);
+                if (!text.isEmpty()) {
+                    EXPECT_EQ(lines(2, 4.75, 100, 0.51, 2), QStringList {memo});
+                }
+                const auto people = find(basic::UCase(T(555)), 0.375);
+                ASSERT_TRUE(people);
+                EXPECT_EQ(people->page, stays ? 1 : 2);
+                if (!stays) {
+                    EXPECT_NEAR(people->op.at.y(), 0.5, 1e-9);
+                }
+                EXPECT_FALSE(find(marker));
+                EXPECT_EQ(frm.NotesResume, 0);
+                EXPECT_EQ(pages(), stays ? 1 : 2);
+                nothingBelowThePageEnd(line);
+                footers();
+            }
+        }
+        db().execute(QStringLiteral("DELETE FROM DIVEDATA"));
+        db().execute(QStringLiteral("DELETE FROM ACCESSORY"));
+        onSheet(paper.inches);
+        {
+            SCOPED_TRACE("directions below the highlights");
+            // A dive entered by hand: the left block goes on below the graph.
+            const long long id = manualDive({{"HIGHLIGHTS", "Highlight 1"}, {"DIRECTIONS", directions}});
+            print();
+            const auto highlights = find(T(341) + QLatin1Char(':'), 0.375);
+            ASSERT_TRUE(highlights);
+            const int page = highlights->page;
+            const double hlY = highlights->op.at.y();
+            // Highlights of m lines put the directions' label m + 2 lines
+            // below theirs: the first m whose directions would start below
+            // their room (y 10.125) while the label still fits the page.
+            const auto visibility = find(T(602) + QLatin1Char(':'), 0.375);
+            const auto altitude = find(T(117) + QLatin1Char(':'), 0.375);
+            ASSERT_TRUE(visibility && altitude);
+            const double step = altitude->op.at.y() - visibility->op.at.y();
+            int m = 1;
+            while (hlY + (m + 3) * step <= 10.125 + 0.01)
+                ++m;
+            const double labelY = hlY + (m + 2) * step;
+            ASSERT_LE(labelY + step, 10.375 + 1e-9) << "the label fits the page";
+            ASSERT_LE(m * step, 1.0) << "the highlights stay inside their inch";
+            QStringList many;
+            for (int i = 1; i <= m; ++i)
+                many << QStringLiteral("Highlight %1").arg(i);
+            db().execute(QStringLiteral("UPDATE DIVEDATA SET HIGHLIGHTS = ? WHERE DIVEID = ?"),
+                         {many.join(QLatin1Char('\r')), id});
+            for (const QString& text : {directions, QString()}) {
+                SCOPED_TRACE(text.isEmpty() ? "no directions" : "directions");
+                db().execute(QStringLiteral("UPDATE DIVEDATA SET DIRECTIONS = ? WHERE DIVEID = ?"),
+                             {text.isEmpty() ? dao::Variant() : dao::Variant(text), id});
+                rec->clear();
+                print();
+
+                EXPECT_EQ(lines(page, 0.375, 4.5, hlY + 0.01, hlY + (m + 0.5) * step), many);
+                // Directions without text keep their label where it fits.
+                const auto label = find(T(195) + QLatin1Char(':'), 0.375);
+                ASSERT_TRUE(label);
+                EXPECT_EQ(label->page, text.isEmpty() ? page : page + 1);
+                EXPECT_NEAR(label->op.at.y(), text.isEmpty() ? labelY : 0.375, 1e-9);
+                if (!text.isEmpty()) {
+                    EXPECT_EQ(lines(page + 1, 0.375, 4.5, 0.375 + 0.5 * step, 0.375 + 1.5 * step),
+                              QStringList {directions});
+                }
+                EXPECT_FALSE(find(marker));
+                EXPECT_EQ(frm.DirectionsResume, 0);
+                EXPECT_EQ(pages(), text.isEmpty() ? page : page + 1);
+                nothingBelowThePageEnd(step);
+                footers();
+            }
+        }
+    }
+}
+
 TEST_F(LogbookPage2, ListsStopSilentlyAnInchDown)
 {
     // Page 2 of an offered model: nothing else stands beside the lists.
