@@ -191,15 +191,17 @@ private:
     // program removed send the dives list back to the file.
     void settleLogFault();
     // Settles before a command of the bars and menus, and again after it
-    // unless a program end is under way.
+    // unless a program end is under way; while it lives, a command runs.
     class FaultSettler {
     public:
         explicit FaultSettler(MDI_MainFrm& window) : window_(window)
         {
+            ++window_.commandsRunning_;
             sys::attempt([this] { window_.settleLogFault(); });
         }
         ~FaultSettler()
         {
+            --window_.commandsRunning_;
             if (std::uncaught_exceptions() == 0)
                 sys::attempt([this] { window_.settleLogFault(); });
         }
@@ -255,6 +257,8 @@ private:
     QWidget* noView_ = nullptr;
     QSystemTrayIcon* SysTray_ = nullptr;
     std::unique_ptr<sys::CloseListener> closeListener_;
+    // Commands of the bars and menus under way, nested ones included.
+    int commandsRunning_ = 0;
 
     // The loaded view forms by number.
     std::array<QPointer<QWidget>, View::Count + 1> forms_{};

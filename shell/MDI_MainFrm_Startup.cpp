@@ -140,8 +140,13 @@ void MDI_MainFrm::MDIForm_Load()
     // reach Exit while a window waits for an answer (the transfer window
     // holding dives read but not saved, or any question), and neither can a
     // request: it is answered busy, and nothing is closed under the window.
+    // So is one read while a command runs the event loop before any window
+    // of its own shows (the transfer window testing the port, the import
+    // merging a log): its Exit would close the log, and the views, under
+    // the command, which goes on once Exit returns.
     closeListener_ = std::make_unique<sys::CloseListener>(
-        ApplicationTitle, [this] { mnuExit_Click(); }, [] { return QApplication::activeModalWidget() != nullptr; });
+        ApplicationTitle, [this] { mnuExit_Click(); },
+        [this] { return QApplication::activeModalWidget() != nullptr || commandsRunning_ > 0; });
     GraphMode = 2;
     QCoreApplication::processEvents();
     createTrayIcon();

@@ -91,34 +91,47 @@ protected:
     std::unique_ptr<kindlerrig::Rig> rig_;
 };
 
-TEST_F(KeelbookAskedToClose, AModalWindowOfKeelbookKeepsItOpenAndKindlerStartsNothing)
+// A modal window waits for the diver; or a command of the main window runs
+// the event loop before any window of its own shows (the transfer window
+// testing the port, the import merging a log), as the about command's form
+// does here when it is not shown. Either way Keelbook answers busy, and
+// nothing is closed under the window or the command.
+TEST_F(KeelbookAskedToClose, AModalWindowOrACommandUnderWayKeepsKeelbookOpenAndKindlerStartsNothing)
 {
-    StartWithLog(2);
-    bool shown = false;
-    ModalForms::Queue([&](QDialog& about) {
-        shown = true;
-        // Modal, as the program shows it outside tests.
-        about.setWindowModality(Qt::ApplicationModal);
-        about.show();
-        EXPECT_TRUE(ListPage());
-        if (!rig_ || rig_->window->ended())
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "a modal window" : "a command under way");
+        SetUp();
+        StartWithLog(2);
+        bool shown = false;
+        ModalForms::Queue([&](QDialog& about) {
+            shown = true;
+            if (modal) {
+                // Modal, as the program shows it outside tests.
+                about.setWindowModality(Qt::ApplicationModal);
+                about.show();
+            }
+            EXPECT_EQ(QApplication::activeModalWidget() != nullptr, modal);
+            EXPECT_TRUE(ListPage());
+            if (!rig_ || rig_->window->ended())
+                return about.result();
+            msgbox::clear();
+            EXPECT_TRUE(rig_->click([&] { rig_->window->cmdDownload_Click(); }));
+            EXPECT_TRUE(rig_->waitEnded());
+            EXPECT_EQ(Said(kindlerrig::Rig::boxes()),
+                      Said({QStringLiteral("Korvane Keelbook|") + KindlerText(23),
+                            QStringLiteral("Korvane Keelbook|") + KindlerText(47)}));
+            EXPECT_TRUE(sys::started().isEmpty()) << "nothing starts beside a Keelbook that stays open";
+            ExpectKeelbookOpen();
+            EXPECT_EQ(about.isVisible(), modal);
+            about.reject();
             return about.result();
-        msgbox::clear();
-        EXPECT_TRUE(rig_->click([&] { rig_->window->cmdDownload_Click(); }));
-        EXPECT_TRUE(rig_->waitEnded());
-        EXPECT_EQ(Said(kindlerrig::Rig::boxes()),
-                  Said({QStringLiteral("Korvane Keelbook|") + KindlerText(23),
-                        QStringLiteral("Korvane Keelbook|") + KindlerText(47)}));
-        EXPECT_TRUE(sys::started().isEmpty()) << "nothing starts beside a Keelbook that stays open";
+        });
+        window->MenuItem_Click(QStringLiteral("mnuAbout"));
+        EXPECT_TRUE(shown);
         ExpectKeelbookOpen();
-        EXPECT_TRUE(about.isVisible());
-        about.reject();
-        return about.result();
-    });
-    window->MenuItem_Click(QStringLiteral("mnuAbout"));
-    EXPECT_TRUE(shown);
-    ExpectKeelbookOpen();
-    EXPECT_EQ(Dives(), 2);
+        EXPECT_EQ(Dives(), 2);
+        TearDown();
+    }
 }
 
 TEST_F(KeelbookAskedToClose, KindlersWaitRunningOutWhileKeelbookAsksLeavesKeelbookOpen)
