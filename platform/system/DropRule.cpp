@@ -2,13 +2,18 @@
 
 #include "platform/system/ApplicationRule.h"
 
+#include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QValidator>
+
+#include <vector>
 
 namespace sys {
 
@@ -57,6 +62,21 @@ std::optional<QString> filledIn(QString shown, const QString& mask, const QStrin
     return shown;
 }
 
+// The multi-line box (a QPlainTextEdit or QTextEdit) that `watched` is, or
+// whose viewport it is; nullptr for any other object.
+QAbstractScrollArea* multiLineBox(QObject* watched)
+{
+    auto isBox = [](QObject* o) {
+        return qobject_cast<QPlainTextEdit*>(o) || qobject_cast<QTextEdit*>(o);
+    };
+    if (isBox(watched))
+        return static_cast<QAbstractScrollArea*>(watched);
+    QObject* parent = watched->parent();
+    if (parent && isBox(parent) && static_cast<QAbstractScrollArea*>(parent)->viewport() == watched)
+        return static_cast<QAbstractScrollArea*>(parent);
+    return nullptr;
+}
+
 // Qt's box takes a drop as a move whatever becomes of the text, and the
 // source deletes what it sent: a word dropped on a number box would be gone
 // from both. So a drop is tried first on a copy of the box, with the same
@@ -66,32 +86,109 @@ public:
     using QObject::QObject;
 
 private:
+    // What became of a multi-line box's last press.
+    struct SincePress {
+        bool dragBegan = false; // a drag of the box's text
+        bool dragCameOver = false; // a drag came over the box
+    };
+
     // Qt 6.4's multi-line box scrolls while the left button, held down, has
     // left it, by a timer whose every tick acts as a move with that button
-    // down. A drag of the box's selected text begun once the pointer had
-    // left the box eats the button's release, so the timer outlives the
-    // drag, and its next tick starts a second drag that waits for a release
-    // that came before it: the program no longer answers. A tick with the
-    // left button up is passed over; the box's next release stops the timer.
-    static bool staleScrollTick(QObject* watched)
+    // down, at the pointer. A drag of the box's selected text begun by that
+    // press takes the button's release, so the box never sees it and the
+    // timer outlives the press. Each tick while the drag runs would begin
+    // another, which Qt refuses with a warning, keeping its drag object (and
+    // the text in it) as the box's child until the box goes; once the drag
+    // has ended, a press held anywhere would begin a drag of the box's text,
+    // which the release drops there. So a tick is passed over whenever the
+    // left button is up, and from the drag's start to the box's next press,
+    // unless a drag has come over the box since: its ticks are then the
+    // drop's, scrolling the box near its edges, and the drag stops the timer
+    // as it leaves the box or drops there. The box's next release stops it
+    // too.
+    bool staleScrollTick(QAbstractScrollArea* box) const
     {
-        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
-            return false;
-        return qobject_cast<QPlainTextEdit*>(watched) || qobject_cast<QTextEdit*>(watched);
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+            return true;
+        const auto at = boxes_.constFind(box);
+        return at != boxes_.cend() && at->dragBegan && !at->dragCameOver;
     }
+
+    SincePress& stateOf(QAbstractScrollArea* box)
+    {
+        auto at = boxes_.find(box);
+        if (at == boxes_.end()) {
+            at = boxes_.insert(box, SincePress());
+            connect(box, &QObject::destroyed, this, [this](QObject* gone) { boxes_.remove(gone); });
+        }
+        return *at;
+    }
+
+    // The box makes its drag object a child of its viewport, which is told
+    // of the child before the object is more than a QObject. What it is
+    // shows at the next event the application sees: that comes before any
+    // of the drag's, and before the object goes, which Qt does by a deferred
+    // delete.
+    void noteDragsBegun()
+    {
+        std::vector<NewChild> added;
+        added.swap(newChildren_);
+        for (const NewChild& a : added) {
+            if (a.child && a.box && qobject_cast<QDrag*>(a.child.data()))
+                stateOf(a.box).dragBegan = true;
+        }
+    }
+
+    // Follows a multi-line box's drags and presses; whether the event is a
+    // tick to pass over.
+    bool followBox(QObject* watched, QEvent* event)
+    {
+        QAbstractScrollArea* box = multiLineBox(watched);
+        if (!box)
+            return false;
+        const bool viewport = watched == box->viewport();
+        switch (event->type()) {
+        case QEvent::Timer: return !viewport && staleScrollTick(box);
+        case QEvent::ChildAdded:
+            if (!static_cast<QChildEvent*>(event)->child()->isWidgetType())
+                newChildren_.push_back({static_cast<QChildEvent*>(event)->child(), box});
+            break;
+        // A press of the box's own, of any button: its text control forgets
+        // the earlier press, and no drag is over the box any more.
+        case QEvent::MouseButtonPress:
+            if (viewport && boxes_.contains(box))
+                stateOf(box) = SincePress();
+            break;
+        case QEvent::DragEnter: stateOf(box).dragCameOver = true; break;
+        default: break;
+        }
+        return false;
+    }
+
+    struct NewChild {
+        QPointer<QObject> child;
+        QPointer<QAbstractScrollArea> box;
+    };
+    std::vector<NewChild> newChildren_;
+    QHash<const QObject*, SincePress> boxes_;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!newChildren_.empty())
+            noteDragsBegun();
         // The entry is left to the box: Qt hands no move and no drop to a
         // box that refused a drag's entry until it leaves and comes back, so
         // one refused where it came in would stay deaf to a place further
         // on that takes the text. Each move and the drop are judged where
         // they happen; the move that follows every entry judges its place.
         switch (event->type()) {
+        case QEvent::Timer:
+        case QEvent::ChildAdded:
+        case QEvent::MouseButtonPress:
+        case QEvent::DragEnter: return followBox(watched, event);
         case QEvent::DragMove:
         case QEvent::Drop: break;
-        case QEvent::Timer: return staleScrollTick(watched);
         default: return false;
         }
         auto* box = qobject_cast<QLineEdit*>(watched);

@@ -10,10 +10,12 @@
 // in. A drop the box takes whole, and every drop into any other
 // box, goes through as Qt does it. Qt 6.4's box accepts a drop as a move even
 // when its validator or mask refuses the text, or its length cuts it, and the
-// source then deletes what was dragged. A multi-line box never starts a
-// second drag of its own from a scroll tick once the first drag has ended
-// (see DropRule.cpp). One rule for every window of the program, installed
-// once.
+// source then deletes what was dragged. A press on a multi-line box's
+// selected text starts one drag of it: no tick of the box's scroll timer
+// starts another, while that drag runs or after it, until the box is pressed
+// again, nor while the left button is up; a drag over the box still scrolls
+// it near its edges (see DropRule.cpp). One rule for every window of the
+// program, installed once.
 #include <QString>
 
 #include <optional>

@@ -8,12 +8,16 @@
 #include "tests/support/Wait.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -253,6 +257,232 @@ TEST_F(DropRuleTest, AMultiLineBoxStartsNoSecondDragOnceTheButtonIsUp)
     QCoreApplication::sendEvent(notes, &tick);
     QCoreApplication::processEvents();
     EXPECT_EQ(notes->drags, drags) << "a tick of the box's scroll timer started a drag after the release";
+}
+
+// A multi-line box that counts the drags it starts: each takes its
+// selection's text.
+template <class Box> class CountingBox : public Box {
+public:
+    explicit CountingBox(int& drags) : drags_(drags) { }
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        ++drags_;
+        return Box::createMimeDataFromSelection();
+    }
+
+private:
+    int& drags_;
+};
+
+// The Notes, Highlights and Directions are plain-text boxes; the message
+// box's text is a read-only box that can be selected.
+struct TextBoxKind {
+    const char* name;
+    std::function<QAbstractScrollArea*(int& drags)> make;
+};
+
+template <class Box> QAbstractScrollArea* withText(Box* box)
+{
+    QString text = QStringLiteral("-5 knots\n");
+    for (int line = 1; line <= 40; ++line)
+        text += QStringLiteral("Turtle %1 on the reef\n").arg(line);
+    box->setPlainText(text);
+    QTextCursor word = box->textCursor();
+    word.setPosition(0);
+    word.setPosition(2, QTextCursor::KeepAnchor);
+    box->setTextCursor(word);
+    return box;
+}
+
+const TextBoxKind kNotes {"notes", [](int& drags) {
+                              return withText(new CountingBox<QPlainTextEdit>(drags));
+                          }};
+const TextBoxKind kMessage {"message text", [](int& drags) {
+                                auto* box = new CountingBox<QTextEdit>(drags);
+                                box->setReadOnly(true);
+                                box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+                                return withText(box);
+                            }};
+
+// A window with a multi-line box, "-5" selected at its top left, and a
+// one-line box below it. Its scroll timer's ticks are counted before the
+// rule sees them.
+class TextBoxForm : public QObject {
+public:
+    explicit TextBoxForm(const TextBoxKind& kind)
+    {
+        auto* rows = new QVBoxLayout(&window_);
+        box = kind.make(drags);
+        other = new QLineEdit;
+        rows->addWidget(box);
+        rows->addWidget(other);
+        window_.resize(320, 240);
+        window_.show();
+        QApplication::setActiveWindow(&window_);
+        QCoreApplication::processEvents();
+        // On the selection's first character, a few points from the box's
+        // edge.
+        const QRect first = firstCharacter();
+        on = QPoint(first.x() + 1, first.center().y());
+        dragged_.setText(QStringLiteral("Turtles"));
+        qApp->installEventFilter(this);
+    }
+    ~TextBoxForm() override
+    {
+        qApp->removeEventFilter(this);
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            QTest::mouseRelease(other, Qt::LeftButton);
+    }
+
+    QWidget* viewport() const { return box->viewport(); }
+    int scrolled() const { return box->verticalScrollBar()->value(); }
+    // The pointer to a point of the box's viewport, where the ticks act too.
+    void moveTo(QPoint at) const
+    {
+        QCursor::setPos(viewport()->mapToGlobal(at));
+        QTest::mouseMove(viewport(), at);
+    }
+    void press(QPoint at) const
+    {
+        QCursor::setPos(viewport()->mapToGlobal(at));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, at);
+    }
+    // Runs until the box's timer has ticked `count` more times.
+    bool ticked(int count)
+    {
+        const int until = ticks_ + count;
+        return testsupport::waitFor([&] { return ticks_ >= until; }, 20000);
+    }
+    // A drag entering, moving over or leaving the box, as the platform
+    // delivers it through the window.
+    void dragEvent(QEvent::Type type, QPoint at)
+    {
+        QWindow* window = window_.windowHandle();
+        const QPoint pos = viewport()->mapTo(&window_, at);
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent enter(pos, actions, &dragged_, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(window, &enter);
+        } else if (type == QEvent::DragMove) {
+            QDragMoveEvent move(pos, actions, &dragged_, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(window, &move);
+        } else {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(window, &leave);
+        }
+    }
+
+    int drags = 0;
+    QAbstractScrollArea* box;
+    QLineEdit* other;
+    QPoint on;
+
+protected:
+    // Installed after the rule, so it sees each tick first.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == box && event->type() == QEvent::Timer)
+            ++ticks_;
+        return false;
+    }
+
+private:
+    QRect firstCharacter() const
+    {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+            return plain->cursorRect(QTextCursor(plain->document()));
+        auto* edit = qobject_cast<QTextEdit*>(box);
+        return edit->cursorRect(QTextCursor(edit->document()));
+    }
+
+    int ticks_ = 0;
+    QMimeData dragged_;
+    QWidget window_;
+};
+
+// A press on a multi-line box's selected text, held out of the box, starts
+// one drag: the box's scroll timer, whose every tick acts as a move with the
+// button down, outlives the press, since the drag takes the release. On a
+// desktop every tick while the drag ran began another, refused with a
+// warning and its drag object kept; once it had ended, a press held on
+// another box began a drag of the text, which the release dropped there.
+// Here a drag ends at once, so the ticks that came while it ran are those
+// with the button still held after it began.
+TEST_F(DropRuleTest, APressOnAMultiLineBoxSelectionStartsOneDrag)
+{
+    for (const TextBoxKind* kind : {&kNotes, &kMessage}) {
+        SCOPED_TRACE(kind->name);
+        TextBoxForm form(*kind);
+        const int dragDistance = QApplication::startDragDistance();
+        ASSERT_LT(form.on.x() + 1, dragDistance);
+        form.press(form.on);
+        // Out of the box, less far than a drag starts: the box scrolls.
+        form.moveTo(QPoint(-1, form.on.y()));
+        ASSERT_TRUE(form.ticked(2)) << "the box never scrolled";
+        ASSERT_EQ(form.drags, 0);
+        form.moveTo(QPoint(-dragDistance - 8, form.on.y()));
+        ASSERT_EQ(form.drags, 1);
+
+        ASSERT_TRUE(form.ticked(5));
+        EXPECT_EQ(form.drags, 1) << "ticks began drags while the first ran";
+        int drags = form.drags;
+        QTest::mouseRelease(form.other, Qt::LeftButton);
+        ASSERT_TRUE(form.ticked(3));
+        EXPECT_EQ(form.drags, drags) << "ticks began drags after the release";
+        // A click on the box's frame, which its text never sees.
+        QTest::mouseClick(form.box, Qt::LeftButton, {}, QPoint(0, form.box->height() / 2));
+        drags = form.drags;
+        QTest::mousePress(form.other, Qt::LeftButton);
+        ASSERT_TRUE(form.ticked(3));
+        EXPECT_EQ(form.drags, drags) << "ticks began drags while a press was held on another box";
+        QTest::mouseRelease(form.other, Qt::LeftButton);
+
+        // The box's next press is its own again: held below it, the box
+        // scrolls on, choosing more text.
+        const QPoint line(40, form.viewport()->height() / 2);
+        form.press(line);
+        form.moveTo(QPoint(line.x(), form.viewport()->height() + 20));
+        EXPECT_TRUE(testsupport::waitFor([&] { return form.scrolled() > 0; }, 10000))
+            << "the box no longer scrolled for a press of its own";
+        QTest::mouseRelease(form.viewport(), Qt::LeftButton, {}, QPoint(line.x(), form.viewport()->height() + 20));
+        EXPECT_EQ(form.drags, 1);
+    }
+}
+
+// A word dragged within the notes to a place further down: held near the
+// box's lower edge, the drag scrolls the box on, by ticks of the same timer.
+// Also after a drag from another program that came over the box and was
+// never seen to leave it (that program ended): the diver's press on the box
+// tells no drag is over it any more.
+TEST_F(DropRuleTest, ADragOverAMultiLineBoxStillScrollsIt)
+{
+    for (const bool strayEntry : {false, true}) {
+        SCOPED_TRACE(strayEntry ? "after a drag that never left" : "a drag of the box's own text");
+        TextBoxForm form(kNotes);
+        const QPoint middle(40, form.viewport()->height() / 2);
+        if (strayEntry) {
+            form.dragEvent(QEvent::DragEnter, middle);
+            form.dragEvent(QEvent::DragMove, middle);
+        }
+        form.press(form.on);
+        form.moveTo(QPoint(-1, form.on.y()));
+        ASSERT_TRUE(form.ticked(2));
+        form.moveTo(QPoint(-QApplication::startDragDistance() - 8, form.on.y()));
+        ASSERT_EQ(form.drags, 1);
+        ASSERT_TRUE(form.ticked(3));
+        EXPECT_EQ(form.drags, 1) << "ticks began drags while the first ran";
+        ASSERT_EQ(form.scrolled(), 0);
+        // Back over the box, at its lower edge.
+        const QPoint low(40, form.viewport()->height() - 3);
+        form.dragEvent(QEvent::DragEnter, low);
+        form.dragEvent(QEvent::DragMove, low);
+        EXPECT_TRUE(testsupport::waitFor([&] { return form.scrolled() > 0; }, 10000))
+            << "the drag over the box never scrolled it";
+        form.dragEvent(QEvent::DragLeave, low);
+        EXPECT_EQ(form.drags, 1);
+    }
 }
 
 // A read-only box refuses every drop by itself; a drop of no text is left to
