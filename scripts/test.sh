@@ -47,7 +47,14 @@ printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "s
 # The waits tests shorten for speed are stretched by this factor: the
 # sanitizers slow every program a few times over, and a busy machine more.
 export KB_WAIT_SCALE="${KB_WAIT_SCALE:-3}"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $((4 * cores)) \
+# Freed memory is filled: a freed object that Qt's own code reads again (a
+# socket deleted under a handler of its own signal), which the sanitizer
+# can't see, as Qt is not built with it, then reads the fill and crashes
+# rather than passing on memory that still looks whole in quarantine. The
+# first 4 KiB of a block hold any object whole; a larger block is a buffer,
+# and filling it whole would only make its unused pages resident.
+asan="max_free_fill_size=4096:free_fill_byte=190"
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$asan" ctest --output-on-failure --parallel $((4 * cores)) \
   --resource-spec-file "$build/cpus.json" "$@"
 took tests
 if ! wait "$fuzzbuild"; then
