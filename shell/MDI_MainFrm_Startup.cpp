@@ -142,11 +142,15 @@ void MDI_MainFrm::MDIForm_Load()
     // request: it is answered busy, and nothing is closed under the window.
     // So is one read while a command runs the event loop before any window
     // of its own shows (the transfer window testing the port, the import
-    // merging a log): its Exit would close the log, and the views, under
-    // the command, which goes on once Exit returns.
-    closeListener_ = std::make_unique<sys::CloseListener>(
-        ApplicationTitle, [this] { mnuExit_Click(); },
-        [this] { return QApplication::activeModalWidget() != nullptr || commandsRunning_ > 0; });
+    // merging a log), or while a mouse button is held (a drag runs its own
+    // event loop until the release): its Exit would close the log, and the
+    // views, under the command or the control, which goes on once Exit
+    // returns. (An open pop-up is no such loop: Exit closes it and keeps
+    // what it shows, as it keeps what any box shows.)
+    closeListener_ = std::make_unique<sys::CloseListener>(ApplicationTitle, [this] { mnuExit_Click(); }, [this] {
+        return QApplication::activeModalWidget() != nullptr || QGuiApplication::mouseButtons() != Qt::NoButton
+            || commandsRunning_ > 0;
+    });
     GraphMode = 2;
     QCoreApplication::processEvents();
     createTrayIcon();

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <functional>
 #include <map>
@@ -91,29 +92,30 @@ protected:
     std::unique_ptr<kindlerrig::Rig> rig_;
 };
 
-// A modal window waits for the diver; or a command of the main window runs
-// the event loop before any window of its own shows (the transfer window
-// testing the port, the import merging a log), as the about command's form
-// does here when it is not shown. Either way Keelbook answers busy, and
-// nothing is closed under the window or the command.
-TEST_F(KeelbookAskedToClose, AModalWindowOrACommandUnderWayKeepsKeelbookOpenAndKindlerStartsNothing)
+// Keelbook is in the middle of something the diver began: a modal window
+// waits for an answer; a command of the main window runs the event loop
+// before any window of its own shows (the transfer window testing the port,
+// the import merging a log), as the about command's form does here when it
+// is not shown; a mouse button is held (a drag runs an event loop of its own
+// until the release). Each time Keelbook answers busy, and nothing is
+// closed under the window, the command or the control.
+TEST_F(KeelbookAskedToClose, KeelbookInTheMiddleOfSomethingStaysOpenAndKindlerStartsNothing)
 {
-    for (const bool modal : {true, false}) {
-        SCOPED_TRACE(modal ? "a modal window" : "a command under way");
+    enum class Under { ModalWindow, Command, HeldButton };
+    const struct {
+        const char* what;
+        Under under;
+    } cases[] = {
+        {"a modal window", Under::ModalWindow},
+        {"a command under way", Under::Command},
+        {"a held mouse button", Under::HeldButton},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         SetUp();
         StartWithLog(2);
-        bool shown = false;
-        ModalForms::Queue([&](QDialog& about) {
-            shown = true;
-            if (modal) {
-                // Modal, as the program shows it outside tests.
-                about.setWindowModality(Qt::ApplicationModal);
-                about.show();
-            }
-            EXPECT_EQ(QApplication::activeModalWidget() != nullptr, modal);
-            EXPECT_TRUE(ListPage());
-            if (!rig_ || rig_->window->ended())
-                return about.result();
+        ASSERT_TRUE(ListPage());
+        const auto handOver = [&] {
             msgbox::clear();
             EXPECT_TRUE(rig_->click([&] { rig_->window->cmdDownload_Click(); }));
             EXPECT_TRUE(rig_->waitEnded());
@@ -122,12 +124,38 @@ TEST_F(KeelbookAskedToClose, AModalWindowOrACommandUnderWayKeepsKeelbookOpenAndK
                             QStringLiteral("Korvane Keelbook|") + KindlerText(47)}));
             EXPECT_TRUE(sys::started().isEmpty()) << "nothing starts beside a Keelbook that stays open";
             ExpectKeelbookOpen();
-            EXPECT_EQ(about.isVisible(), modal);
-            about.reject();
-            return about.result();
-        });
-        window->MenuItem_Click(QStringLiteral("mnuAbout"));
-        EXPECT_TRUE(shown);
+        };
+        switch (c.under) {
+        case Under::ModalWindow:
+        case Under::Command: {
+            const bool modal = c.under == Under::ModalWindow;
+            bool shown = false;
+            ModalForms::Queue([&](QDialog& about) {
+                shown = true;
+                if (modal) {
+                    // Modal, as the program shows it outside tests.
+                    about.setWindowModality(Qt::ApplicationModal);
+                    about.show();
+                }
+                EXPECT_EQ(QApplication::activeModalWidget() != nullptr, modal);
+                handOver();
+                EXPECT_EQ(about.isVisible(), modal);
+                about.reject();
+                return about.result();
+            });
+            window->MenuItem_Click(QStringLiteral("mnuAbout"));
+            EXPECT_TRUE(shown);
+            break;
+        }
+        case Under::HeldButton: {
+            window->show();
+            QTest::mousePress(window.get(), Qt::LeftButton, {}, window->rect().center());
+            ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::LeftButton);
+            handOver();
+            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, window->rect().center());
+            break;
+        }
+        }
         ExpectKeelbookOpen();
         EXPECT_EQ(Dives(), 2);
         TearDown();
