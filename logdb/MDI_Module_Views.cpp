@@ -454,8 +454,10 @@ void SaveFormInfo(int view)
     if (MainWindow()) {
         switch (view) {
         case View::Personal:
-            if (PeopleChanged)
-                savePersonal();
+            // The view marks no edit as a change, and its grid is written
+            // back only when it is saved: saved as leaving it saves it, or
+            // a printout would show the owner as before the diver's edit.
+            savePersonal();
             break;
         case View::Dive:
             if (diveChanged())

@@ -355,7 +355,7 @@ TEST_F(ViewsTest, SavingAViewWithoutLeavingIt)
         QStringList calls;
     } cases[] = {
         {1, true, false, {"PersonalFrm.SaveInfo"}},
-        {1, false, false, {}},
+        {1, false, false, {"PersonalFrm.SaveInfo"}},
         {3, false, true, {"DiveFrm.Dive_IsAnyChange", "DiveFrm.DIVE_Update_DiveData"}},
         {3, false, false, {"DiveFrm.Dive_IsAnyChange"}},
         {4, true, false, {"BuddiesFrm.SaveInfo"}},

@@ -148,6 +148,55 @@ TEST_F(PersonalView, ARenamedOwnerIsShownAndPrintedOnceTheViewIsLeft)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Bea Quill - ") + T(210));
 }
 
+// The diver renames the owner in the grid and prints from the Personal view
+// itself: the print command saves the view first, so the personal page and
+// the dives list show the new name in their headers, and the log holds it.
+TEST_F(PersonalView, AnEditPrintedFromTheViewItselfIsSavedAndPrinted)
+{
+    const struct {
+        const char* what;
+        int option;
+    } printouts[] = {{"the dives list", 2}, {"the personal page", 3}};
+    for (const auto& p : printouts) {
+        SCOPED_TRACE(p.what);
+        SetUp();
+        PersonalFrm* v = StartPersonal();
+        ASSERT_NE(v, nullptr);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QLineEdit* editor = OpenEditor(v->PInfo(), QStringLiteral("NAME"));
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("Bea Quill"));
+        QTest::keyClick(editor, Qt::Key_Return);
+
+        const QString pdf = dir_->file(QStringLiteral("print.pdf"));
+        printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
+        printer::Printer().reset();
+        ModalForms::Queue([option = p.option](QDialog& d) {
+            auto& dialog = dynamic_cast<PrintOption&>(d);
+            dialog.Option1(option)->setChecked(true);
+            dialog.OKCmd_Click();
+            return d.result();
+        });
+        dialogs::queuePrinter(true, 1);
+        msgbox::clear();
+        Key("Print");
+        printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
+        EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
+        EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
+        EXPECT_EQ(Owner("NAME"), QStringLiteral("Bea Quill"));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(60000));
+        const QString page = QString::fromUtf8(text.readAllStandardOutput());
+        ASSERT_FALSE(page.trimmed().isEmpty());
+        EXPECT_TRUE(page.contains(QStringLiteral("Bea Quill"))) << page.toStdString();
+        EXPECT_FALSE(page.contains(QStringLiteral("O'Neil"))) << page.toStdString();
+        TearDown();
+    }
+}
+
 TEST_F(PersonalView, ALogWithoutAnOwnerGetsOneOnLeaving)
 {
     PersonalFrm* v = StartPersonal(2, false);
