@@ -40,6 +40,29 @@ protected:
     {
         v->PInfo()->item(QString::fromLatin1(key)).setValue(value);
     }
+    // Prints a choice of the print dialog through the print command, as the
+    // diver does, to a PDF; the text read back from it.
+    QString PrintedText(int option)
+    {
+        const QString pdf = dir_->file(QStringLiteral("print.pdf"));
+        printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
+        printer::Printer().reset();
+        ModalForms::Queue([option](QDialog& d) {
+            auto& dialog = dynamic_cast<PrintOption&>(d);
+            dialog.Option1(option)->setChecked(true);
+            dialog.OKCmd_Click();
+            return d.result();
+        });
+        dialogs::queuePrinter(true, 1);
+        msgbox::clear();
+        Key("Print");
+        printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
+        EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.waitForFinished(60000));
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
     static QString Numbers()
     {
         QStringList out;
@@ -116,24 +139,7 @@ TEST_F(PersonalView, ARenamedOwnerIsShownAndPrintedOnceTheViewIsLeft)
     EXPECT_EQ(OwnerName, QStringLiteral("Bea Quill"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Bea Quill - ") + T(210));
 
-    const QString pdf = dir_->file(QStringLiteral("logbook.pdf"));
-    printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
-    printer::Printer().reset();
-    ModalForms::Queue([](QDialog& d) {
-        auto& dialog = dynamic_cast<PrintOption&>(d);
-        dialog.Option1(0)->setChecked(true); // the logbook page
-        dialog.OKCmd_Click();
-        return d.result();
-    });
-    dialogs::queuePrinter(true, 1);
-    msgbox::clear();
-    Key("Print");
-    printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
-    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    const QString page = PrintedText(0); // the logbook page
     ASSERT_FALSE(page.trimmed().isEmpty());
     EXPECT_TRUE(page.contains(QStringLiteral("Bea Quill"))) << page.toStdString();
     EXPECT_FALSE(page.contains(QStringLiteral("O'Neil"))) << page.toStdString();
@@ -170,26 +176,9 @@ TEST_F(PersonalView, AnEditPrintedFromTheViewItselfIsSavedAndPrinted)
         QTest::keyClicks(editor, QStringLiteral("Bea Quill"));
         QTest::keyClick(editor, Qt::Key_Return);
 
-        const QString pdf = dir_->file(QStringLiteral("print.pdf"));
-        printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf));
-        printer::Printer().reset();
-        ModalForms::Queue([option = p.option](QDialog& d) {
-            auto& dialog = dynamic_cast<PrintOption&>(d);
-            dialog.Option1(option)->setChecked(true);
-            dialog.OKCmd_Click();
-            return d.result();
-        });
-        dialogs::queuePrinter(true, 1);
-        msgbox::clear();
-        Key("Print");
-        printer::Printer().setBackend(std::make_unique<printer::RecordingBackend>());
-        EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
+        const QString page = PrintedText(p.option);
         EXPECT_EQ(VisibleView(), QStringLiteral("PersonalFrm"));
         EXPECT_EQ(Owner("NAME"), QStringLiteral("Bea Quill"));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(60000));
-        const QString page = QString::fromUtf8(text.readAllStandardOutput());
         ASSERT_FALSE(page.trimmed().isEmpty());
         EXPECT_TRUE(page.contains(QStringLiteral("Bea Quill"))) << page.toStdString();
         EXPECT_FALSE(page.contains(QStringLiteral("O'Neil"))) << page.toStdString();
