@@ -1,5 +1,6 @@
 #include "people/PersonalFrm.h"
 
+#include "common/Global_Functions_Print.h"
 #include "common/base/Global_Functions_Texts.h"
 #include "common/logstate/LogState.h"
 #include "logdb/MDI_Module.h"
@@ -171,7 +172,9 @@ void PersonalFrm::ownerNamed(const dao::Variant& name)
     if (name.isNull())
         return;
     OwnerName = name.toString();
-    window()->setWindowTitle(OwnerName + QStringLiteral(" - ") + GetText(210));
+    // A title bar shows one line: a name pasted with a line end shows it as a
+    // blank there, not as a box.
+    window()->setWindowTitle(Global_Functions::OneLine(OwnerName) + QStringLiteral(" - ") + GetText(210));
 }
 
 void PersonalFrm::baseRefused(bool select)

@@ -186,6 +186,24 @@ TEST_F(PersonalView, AnEditPrintedFromTheViewItselfIsSavedAndPrinted)
     }
 }
 
+// A name pasted with a line end is kept as pasted, and the title bar, which
+// shows one line, shows the line end as a blank.
+TEST_F(PersonalView, ANameOfSeveralLinesStandsOnOneLineInTheTitleBar)
+{
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(end).toPercentEncoding().toStdString());
+        SetUp();
+        PersonalFrm* v = StartPersonal();
+        ASSERT_NE(v, nullptr);
+        const QString name = QStringLiteral("Bea") + QLatin1String(end) + QStringLiteral("Quill");
+        Set(v, "NAME", name);
+        Click(QStringLiteral("Dive"));
+        EXPECT_EQ(Owner("NAME"), name);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Bea Quill - ") + T(210));
+        TearDown();
+    }
+}
+
 TEST_F(PersonalView, ALogWithoutAnOwnerGetsOneOnLeaving)
 {
     PersonalFrm* v = StartPersonal(2, false);
