@@ -255,6 +255,7 @@ struct CloseListener::Impl {
     bool askerGone = false;
     int read = 0;
     int taken = 0;
+    int open = 0;
 
     // Only an asker still there is answered: one that gave up is told
     // nothing more.
@@ -351,6 +352,8 @@ CloseListener::CloseListener(const QString& title, std::function<void()> onReque
         d_->server, [d](QLocalSocket* socket) { d->serve(socket); },
         [d](QLocalSocket* socket) {
             ++d->taken;
+            ++d->open;
+            QObject::connect(socket, &QObject::destroyed, &d->server, [d] { --d->open; });
             QObject::connect(socket, &QLocalSocket::disconnected, socket, [d, socket] {
                 if (d->asker == socket)
                     d->askerGone = true;
@@ -383,6 +386,11 @@ int CloseListener::requestsRead() const
 int CloseListener::connectionsTaken() const
 {
     return d_->taken;
+}
+
+int CloseListener::connectionsHeld() const
+{
+    return d_->open;
 }
 
 struct CloseRequest::Impl {

@@ -115,6 +115,9 @@ public:
     // Tests: how many connections the listener has taken, with or without a
     // request on them.
     int connectionsTaken() const;
+    // Tests: how many of those connections the listener still holds (not yet
+    // freed); one that went is freed once no request runs on it.
+    int connectionsHeld() const;
 
 private:
     struct Impl;

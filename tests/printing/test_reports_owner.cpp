@@ -7,6 +7,7 @@
 #include "tests/printing/PrintingTestSupport.h"
 
 #include <QPageSize>
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -72,36 +73,48 @@ TEST_F(ReportOwner, APastedNameStandsOnOneLineRightOfTheMargin)
         const char* name;
         QPageSize::PageSizeId id;
     } papers[] = {{"Letter", QPageSize::Letter}, {"A4", QPageSize::A4}};
-    for (const auto& end : ends) {
-        setOwner(QStringLiteral("Annabelle") + end.end + QStringLiteral("Wetherington"));
-        for (const auto& paper : papers) {
-            for (const auto& report : reports) {
-                SCOPED_TRACE(std::string(report.name) + ", " + end.name + ", " + paper.name);
-                const QString pdf = dir.file(QStringLiteral("owner.pdf"));
-                QFile::remove(pdf);
-                printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf, QPageSize(paper.id)));
-                printer::Printer().reset();
-                report.print();
-                double width = 0;
-                const std::vector<Word> words = firstPageWords(pdf, width);
-                ASSERT_GT(width, 500);
-                const double margin = report.margin / report.across * width;
-                int names = 0;
-                for (const Word& w : words) {
-                    EXPECT_GE(w.xMin, margin - 0.5) << w.text.toStdString() << " left of the margin";
-                    if (w.text != QLatin1String("Annabelle"))
-                        continue;
-                    ++names;
-                    const bool surnameBeside = std::any_of(words.begin(), words.end(), [&](const Word& s) {
-                        return s.text == QLatin1String("Wetherington") && std::fabs(s.yMin - w.yMin) < 0.5
-                            && s.xMin > w.xMax;
-                    });
-                    EXPECT_TRUE(surnameBeside) << "the name's second part is not on its line";
+    // The name comes from the log's owner row, or, when that row has no
+    // name, from the name the program holds for the owner.
+    const struct {
+        const char* name;
+        bool fromRow;
+    } sources[] = {{"the owner's row", true}, {"the owner's row has no name", false}};
+    const QString savedOwner = OwnerName;
+    const auto restore = qScopeGuard([&] { OwnerName = savedOwner; });
+    for (const auto& source : sources) {
+        for (const auto& end : ends) {
+            const QString pasted = QStringLiteral("Annabelle") + end.end + QStringLiteral("Wetherington");
+            setOwner(source.fromRow ? dao::Variant(pasted) : dao::Variant());
+            OwnerName = source.fromRow ? QStringLiteral("Someone Else") : pasted;
+            for (const auto& paper : papers) {
+                for (const auto& report : reports) {
+                    SCOPED_TRACE(std::string(report.name) + ", " + end.name + ", " + paper.name + ", " + source.name);
+                    const QString pdf = dir.file(QStringLiteral("owner.pdf"));
+                    QFile::remove(pdf);
+                    printer::Printer().setBackend(std::make_unique<printer::PrinterBackend>(pdf, QPageSize(paper.id)));
+                    printer::Printer().reset();
+                    report.print();
+                    double width = 0;
+                    const std::vector<Word> words = firstPageWords(pdf, width);
+                    ASSERT_GT(width, 500);
+                    const double margin = report.margin / report.across * width;
+                    int names = 0;
+                    for (const Word& w : words) {
+                        EXPECT_GE(w.xMin, margin - 0.5) << w.text.toStdString() << " left of the margin";
+                        if (w.text != QLatin1String("Annabelle"))
+                            continue;
+                        ++names;
+                        const bool surnameBeside = std::any_of(words.begin(), words.end(), [&](const Word& s) {
+                            return s.text == QLatin1String("Wetherington") && std::fabs(s.yMin - w.yMin) < 0.5
+                                && s.xMin > w.xMax;
+                        });
+                        EXPECT_TRUE(surnameBeside) << "the name's second part is not on its line";
+                    }
+                    EXPECT_GE(names, 1);
+                    EXPECT_EQ(std::count_if(words.begin(), words.end(),
+                                            [](const Word& w) { return w.text == QLatin1String("Wetherington"); }),
+                              names);
                 }
-                EXPECT_GE(names, 1);
-                EXPECT_EQ(std::count_if(words.begin(), words.end(),
-                                        [](const Word& w) { return w.text == QLatin1String("Wetherington"); }),
-                          names);
             }
         }
     }

@@ -245,10 +245,15 @@ TEST(CloseRequestWithdrawal, AQuestionAnsweredAfterItsAskerWentLeavesTheListener
         ASSERT_TRUE(testsupport::waitFor([&] { return listener->requestsRead() == 1; }));
         EXPECT_EQ(requests, 1);
         EXPECT_TRUE(withdrawn);
+        // The connection that went under the question is freed once the
+        // request is over, not kept by the listener until the program ends.
+        EXPECT_TRUE(testsupport::waitFor([&] { return listener->connectionsHeld() == 0; }))
+            << listener->connectionsHeld() << " connection(s) still held";
         // Let whatever the question left behind run, then ask again.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         EXPECT_EQ(ask(title), Outcome::StaysOpen);
         EXPECT_EQ(requests, 2);
+        EXPECT_TRUE(testsupport::waitFor([&] { return listener->connectionsHeld() == 0; }));
     }
 }
