@@ -2,6 +2,7 @@
 
 #include "platform/system/ApplicationRule.h"
 
+#include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QValidator>
 
@@ -77,6 +79,21 @@ QAbstractScrollArea* multiLineBox(QObject* watched)
     return nullptr;
 }
 
+QTextCursor textCursorOf(QAbstractScrollArea* box)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+        return plain->textCursor();
+    return static_cast<QTextEdit*>(box)->textCursor();
+}
+
+void setTextCursorOf(QAbstractScrollArea* box, const QTextCursor& cursor)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+        plain->setTextCursor(cursor);
+    else
+        static_cast<QTextEdit*>(box)->setTextCursor(cursor);
+}
+
 // Qt's box takes a drop as a move whatever becomes of the text, and the
 // source deletes what it sent: a word dropped on a number box would be gone
 // from both. So a drop is tried first on a copy of the box, with the same
@@ -90,6 +107,7 @@ private:
     struct SincePress {
         bool dragBegan = false; // a drag of the box's text
         bool dragCameOver = false; // a drag came over the box
+        bool released = false; // the box saw the left button's release
     };
 
     // Qt 6.4's multi-line box scrolls while the left button, held down, has
@@ -98,14 +116,14 @@ private:
     // press takes the button's release, so the box never sees it and the
     // timer outlives the press. Each tick while the drag runs would begin
     // another, which Qt refuses with a warning, keeping its drag object (and
-    // the text in it) as the box's child until the box goes; once the drag
-    // has ended, a press held anywhere would begin a drag of the box's text,
-    // which the release drops there. So a tick is passed over whenever the
-    // left button is up, and from the drag's start to the box's next press,
-    // unless a drag has come over the box since: its ticks are then the
-    // drop's, scrolling the box near its edges, and the drag stops the timer
-    // as it leaves the box or drops there. The box's next release stops it
-    // too.
+    // the text in it) as the box's child until the box goes. So a tick is
+    // passed over whenever the left button is up, and from the drag's start
+    // to the box's next press, unless a drag has come over the box since:
+    // its ticks are then the drop's, scrolling the box near its edges. Once
+    // the drag has ended, the box's press is ended with it (endPressOf),
+    // which stops the timer; a drag that came over the box and left it
+    // stops the timer too, but the move that began the drag starts it again
+    // as the drag returns.
     bool staleScrollTick(QAbstractScrollArea* box) const
     {
         if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
@@ -134,9 +152,55 @@ private:
         std::vector<NewChild> added;
         added.swap(newChildren_);
         for (const NewChild& a : added) {
-            if (a.child && a.box && qobject_cast<QDrag*>(a.child.data()))
-                stateOf(a.box).dragBegan = true;
+            if (!a.child || !a.box || !qobject_cast<QDrag*>(a.child.data()))
+                continue;
+            SincePress& since = stateOf(a.box);
+            since.dragBegan = true;
+            since.released = false;
+            drags_.insert(a.child.data(), a.box);
+            connect(a.child.data(), &QObject::destroyed, this, [this](QObject* gone) { drags_.remove(gone); });
         }
+    }
+
+    // Qt's drag takes the release the box's press waits for, so that press
+    // never ends: the move that began the drag starts the box's scroll
+    // timer again once the drag has returned, and its ticks go on acting as
+    // moves with the button down. The box's text control, ready to drag its
+    // selection since the press, begins another drag of the text at the
+    // first tick while a press is held anywhere, and the release drops it
+    // there. So the box is handed the release the drag took, once the drag
+    // has ended (Qt deletes its object only after its run has returned):
+    // that ends the press as any release does, and stops the timer. Qt's
+    // control stays ready to drag after any release, an ordinary click on
+    // the selection too; the timer is what hands it a move with no press
+    // of the box's own. What the drag left selected stays selected, and
+    // the box stays scrolled where the drag left it. A box that was handed
+    // the release after all (a drop on the box itself, where the platform
+    // passes the release on) is left alone.
+    void endPressOf(QObject* drag)
+    {
+        const QPointer<QAbstractScrollArea> box = drags_.take(drag);
+        if (!box)
+            return;
+        const auto at = boxes_.constFind(box.data());
+        if (at == boxes_.cend() || at->released)
+            return;
+        QWidget* viewport = box->viewport();
+        const QTextCursor kept = textCursorOf(box);
+        const int across = box->horizontalScrollBar()->value();
+        const int down = box->verticalScrollBar()->value();
+        const QPoint where = viewport->mapFromGlobal(QCursor::pos());
+        QMouseEvent release(QEvent::MouseButtonRelease, where, viewport->mapTo(viewport->window(), where),
+                            viewport->mapToGlobal(where), Qt::LeftButton,
+                            QGuiApplication::mouseButtons() & ~Qt::MouseButtons(Qt::LeftButton),
+                            QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(viewport, &release);
+        if (!box)
+            return;
+        if (textCursorOf(box) != kept)
+            setTextCursorOf(box, kept);
+        box->horizontalScrollBar()->setValue(across);
+        box->verticalScrollBar()->setValue(down);
     }
 
     // Follows a multi-line box's drags and presses; whether the event is a
@@ -159,6 +223,10 @@ private:
             if (viewport && boxes_.contains(box))
                 stateOf(box) = SincePress();
             break;
+        case QEvent::MouseButtonRelease:
+            if (viewport && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && boxes_.contains(box))
+                stateOf(box).released = true;
+            break;
         case QEvent::DragEnter: stateOf(box).dragCameOver = true; break;
         default: break;
         }
@@ -171,6 +239,8 @@ private:
     };
     std::vector<NewChild> newChildren_;
     QHash<const QObject*, SincePress> boxes_;
+    // Each drag a box began, while its object lives.
+    QHash<const QObject*, QPointer<QAbstractScrollArea>> drags_;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -183,9 +253,17 @@ protected:
         // on that takes the text. Each move and the drop are judged where
         // they happen; the move that follows every entry judges its place.
         switch (event->type()) {
+        case QEvent::DeferredDelete:
+            if (drags_.contains(watched)) {
+                const QPointer<QObject> drag(watched);
+                endPressOf(watched);
+                return !drag; // gone with its box
+            }
+            return false;
         case QEvent::Timer:
         case QEvent::ChildAdded:
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
         case QEvent::DragEnter: return followBox(watched, event);
         case QEvent::DragMove:
         case QEvent::Drop: break;

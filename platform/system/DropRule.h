@@ -12,10 +12,12 @@
 // when its validator or mask refuses the text, or its length cuts it, and the
 // source then deletes what was dragged. A press on a multi-line box's
 // selected text starts one drag of it: no tick of the box's scroll timer
-// starts another, while that drag runs or after it, until the box is pressed
-// again, nor while the left button is up; a drag over the box still scrolls
-// it near its edges (see DropRule.cpp). One rule for every window of the
-// program, installed once.
+// starts another while that drag runs, nor while the left button is up; a
+// drag over the box still scrolls it near its edges. Once the drag has ended,
+// whatever path it took and wherever it was dropped, the box's press ends as
+// if released: nothing after it drags that text again until the box is
+// pressed again, and what the drag left selected stays selected (see
+// DropRule.cpp). One rule for every window of the program, installed once.
 #include <QString>
 
 #include <optional>

@@ -7,6 +7,7 @@
 #include "tests/support/Drop.h"
 #include "tests/support/Wait.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QIntValidator>
@@ -259,28 +260,40 @@ TEST_F(DropRuleTest, AMultiLineBoxStartsNoSecondDragOnceTheButtonIsUp)
     EXPECT_EQ(notes->drags, drags) << "a tick of the box's scroll timer started a drag after the release";
 }
 
+// The drags a multi-line box begins: how many, and what the platform does
+// with each while it runs. Offscreen, a drag's run returns at once; `run`,
+// when set, stands in for the desktop's, delivering the drag's events
+// before the run returns, as a desktop does inside it.
+struct DragRuns {
+    int begun = 0;
+    std::function<void(const QMimeData&)> run;
+};
+
 // A multi-line box that counts the drags it starts: each takes its
 // selection's text.
 template <class Box> class CountingBox : public Box {
 public:
-    explicit CountingBox(int& drags) : drags_(drags) { }
+    explicit CountingBox(DragRuns& runs) : runs_(runs) { }
 
 protected:
     QMimeData* createMimeDataFromSelection() const override
     {
-        ++drags_;
-        return Box::createMimeDataFromSelection();
+        ++runs_.begun;
+        QMimeData* offered = Box::createMimeDataFromSelection();
+        if (runs_.run)
+            runs_.run(*offered);
+        return offered;
     }
 
 private:
-    int& drags_;
+    DragRuns& runs_;
 };
 
 // The Notes, Highlights and Directions are plain-text boxes; the message
 // box's text is a read-only box that can be selected.
 struct TextBoxKind {
     const char* name;
-    std::function<QAbstractScrollArea*(int& drags)> make;
+    std::function<QAbstractScrollArea*(DragRuns& runs)> make;
 };
 
 template <class Box> QAbstractScrollArea* withText(Box* box)
@@ -296,11 +309,11 @@ template <class Box> QAbstractScrollArea* withText(Box* box)
     return box;
 }
 
-const TextBoxKind kNotes {"notes", [](int& drags) {
-                              return withText(new CountingBox<QPlainTextEdit>(drags));
+const TextBoxKind kNotes {"notes", [](DragRuns& runs) {
+                              return withText(new CountingBox<QPlainTextEdit>(runs));
                           }};
-const TextBoxKind kMessage {"message text", [](int& drags) {
-                                auto* box = new CountingBox<QTextEdit>(drags);
+const TextBoxKind kMessage {"message text", [](DragRuns& runs) {
+                                auto* box = new CountingBox<QTextEdit>(runs);
                                 box->setReadOnly(true);
                                 box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
                                 return withText(box);
@@ -314,7 +327,7 @@ public:
     explicit TextBoxForm(const TextBoxKind& kind)
     {
         auto* rows = new QVBoxLayout(&window_);
-        box = kind.make(drags);
+        box = kind.make(runs);
         other = new QLineEdit;
         rows->addWidget(box);
         rows->addWidget(other);
@@ -337,7 +350,38 @@ public:
     }
 
     QWidget* viewport() const { return box->viewport(); }
+    QWidget* window() { return &window_; }
     int scrolled() const { return box->verticalScrollBar()->value(); }
+    QString text() const
+    {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+            return plain->toPlainText();
+        return static_cast<QTextEdit*>(box)->toPlainText();
+    }
+    QTextCursor textCursor() const
+    {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+            return plain->textCursor();
+        return static_cast<QTextEdit*>(box)->textCursor();
+    }
+    QRect cursorRect(const QTextCursor& at) const
+    {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+            return plain->cursorRect(at);
+        return static_cast<QTextEdit*>(box)->cursorRect(at);
+    }
+    // A point of the box's viewport in the window.
+    QPoint inWindow(QPoint at) const { return viewport()->mapTo(&window_, at); }
+    // One tick of each timer the box runs, its scroll timer among them, as
+    // the event loop delivers it: no wait on the timer's pace.
+    void tick()
+    {
+        const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(box);
+        for (const auto& timer : timers) {
+            QTimerEvent tick(timer.timerId);
+            QCoreApplication::sendEvent(box, &tick);
+        }
+    }
     // The pointer to a point of the box's viewport, where the ticks act too.
     void moveTo(QPoint at) const
     {
@@ -374,7 +418,8 @@ public:
         }
     }
 
-    int drags = 0;
+    DragRuns runs;
+    int& drags = runs.begun;
     QAbstractScrollArea* box;
     QLineEdit* other;
     QPoint on;
@@ -482,6 +527,251 @@ TEST_F(DropRuleTest, ADragOverAMultiLineBoxStillScrollsIt)
             << "the drag over the box never scrolled it";
         form.dragEvent(QEvent::DragLeave, low);
         EXPECT_EQ(form.drags, 1);
+    }
+}
+
+// A drag of a multi-line box's text as a desktop runs it: the pointer goes
+// from place to place (points of the window), and the drag ends dropped
+// where it is released, or with no drop. The desktop takes the button's
+// release for itself: the box never sees it. A move the target takes gives
+// the dragged text up, as the box does once its drag returns a move.
+class DesktopDrag {
+public:
+    DesktopDrag(TextBoxForm& form, const QMimeData& data)
+        : form_(form),
+          data_(data),
+          dragged_(form.textCursor()),
+          // The notes offer the text to move; the read-only box to copy.
+          editable_(!form.box->property("readOnly").toBool()),
+          actions_(editable_ ? Qt::CopyAction | Qt::MoveAction : Qt::CopyAction),
+          // Shift asks for a move where no drag of the platform runs.
+          modifiers_(editable_ ? Qt::ShiftModifier : Qt::NoModifier)
+    {
+    }
+
+    void over(QPoint at)
+    {
+        QCursor::setPos(form_.window()->mapToGlobal(at));
+        QWindow* window = form_.window()->windowHandle();
+        if (!entered_) {
+            QDragEnterEvent enter(at, actions_, &data_, Qt::LeftButton, modifiers_);
+            QCoreApplication::sendEvent(window, &enter);
+            entered_ = true;
+        }
+        QDragMoveEvent move(at, actions_, &data_, Qt::LeftButton, modifiers_);
+        QCoreApplication::sendEvent(window, &move);
+    }
+    // Released over the last point: dropped there.
+    void drop()
+    {
+        QWindow* window = form_.window()->windowHandle();
+        const QPoint at = form_.window()->mapFromGlobal(QCursor::pos());
+        QDropEvent drop(at, actions_, &data_, Qt::LeftButton, modifiers_);
+        QCoreApplication::sendEvent(window, &drop);
+        release();
+        if (drop.isAccepted() && drop.dropAction() == Qt::MoveAction)
+            dragged_.removeSelectedText();
+    }
+    // Released where nothing takes the text (out of the window, or where
+    // no box takes drops): the drag leaves the window with no drop.
+    void refuse()
+    {
+        if (entered_) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(form_.window()->windowHandle(), &leave);
+        }
+        release();
+    }
+
+private:
+    void release()
+    {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            QTest::mouseRelease(form_.window(), Qt::LeftButton, {}, QPoint(1, 1));
+    }
+
+    TextBoxForm& form_;
+    const QMimeData& data_;
+    QTextCursor dragged_;
+    bool editable_;
+    Qt::DropActions actions_;
+    Qt::KeyboardModifiers modifiers_;
+    bool entered_ = false;
+};
+
+// A drag of the box's text, begun by a press on its selection, ends whatever
+// path it took, and with it the press: Qt's drag takes the release the box
+// waited for, so the box still took itself as pressed on its selection,
+// ready to drag it, and its scroll timer ran on once the drag had returned.
+// A drag that had come back over the box had the timer's ticks taken as its
+// own; after it, a press held on another box began a second drag of the
+// text at the first tick, which the release dropped there ("Port Ellis" in
+// the city box became "Port Ellis-5", and a move took the text from the
+// notes). Whatever the drag's path, how it ended and what the diver does
+// next, the box begins one drag and each box holds what that drag left.
+// The desktop's drag runs inside the box's; here a drag's events are
+// delivered there too, and each drag begun later is dropped where the
+// pointer is, as a release would drop it.
+TEST_F(DropRuleTest, ADragOfABoxsTextEndsItsPressWhateverItsPath)
+{
+    enum class Path { NeverLeft, LeftNeverBack, BackAndLeft, BackAndDropped };
+    enum class End { InBox, OnOther, Nowhere };
+    enum class Then { ClickOther, HoldOther, PressSame, DragOver };
+    struct Way {
+        Path path;
+        End end;
+        const char* name;
+    };
+    // A drop on the box itself is taken by the notes and refused by the
+    // read-only box; released where nothing takes it (another program's
+    // window, or an empty part of this one), it is refused.
+    const Way ways[] = {
+        {Path::NeverLeft, End::InBox, "never left the box, dropped in it"},
+        {Path::LeftNeverBack, End::OnOther, "left the box and never came back, dropped on the other box"},
+        {Path::LeftNeverBack, End::Nowhere, "left the box and never came back, released over nothing"},
+        {Path::BackAndLeft, End::OnOther, "came back over the box and left it, dropped on the other box"},
+        {Path::BackAndLeft, End::Nowhere, "came back over the box and left it, released over nothing"},
+        {Path::BackAndDropped, End::InBox, "came back over the box and was dropped in it"},
+    };
+    const std::pair<Then, const char*> thens[] = {
+        {Then::ClickOther, "a click on the other box"},
+        {Then::HoldOther, "a press held on the other box"},
+        {Then::PressSame, "a press on the box"},
+        {Then::DragOver, "another drag over the box"},
+    };
+    for (const TextBoxKind* kind : {&kNotes, &kMessage}) {
+        for (const Way& way : ways) {
+            for (const auto& [then, thenName] : thens) {
+                SCOPED_TRACE(std::string(kind->name) + ": a drag that " + way.name + ", then " + thenName);
+                TextBoxForm form(*kind);
+                form.other->setText(QStringLiteral("Port Ellis"));
+                const QString held = form.text();
+                const bool editable = kind == &kNotes;
+                const int dragDistance = QApplication::startDragDistance();
+                QWidget* window = form.window();
+                QLineEdit* other = form.other;
+                const QPoint boxMiddle = form.inWindow(QPoint(40, form.viewport()->height() / 2));
+                const QPoint nothing(2, boxMiddle.y());
+                ASSERT_EQ(window->childAt(nothing), nullptr);
+                const QPoint otherEnd = other->mapTo(window, boxEnd(other));
+                // Past the end of the second line.
+                const qsizetype lineEnd = held.indexOf(u'\n', held.indexOf(u'\n') + 1);
+                QTextCursor atLineEnd = form.textCursor();
+                atLineEnd.setPosition(int(lineEnd));
+                const QPoint inBox = form.inWindow(form.cursorRect(atLineEnd).center() + QPoint(12, 0));
+
+                // The drag the press begins takes the row's path; any later
+                // one is dropped where the pointer is.
+                bool first = true;
+                form.runs.run = [&](const QMimeData& data) {
+                    DesktopDrag drag(form, data);
+                    if (!first) {
+                        drag.over(window->mapFromGlobal(QCursor::pos()));
+                        drag.drop();
+                        return;
+                    }
+                    first = false;
+                    // Begun in the box, or out of the window.
+                    if (way.path == Path::NeverLeft)
+                        drag.over(window->mapFromGlobal(QCursor::pos()));
+                    else
+                        drag.over(nothing);
+                    if (way.path == Path::BackAndLeft || way.path == Path::BackAndDropped)
+                        drag.over(boxMiddle);
+                    if (way.path == Path::BackAndLeft)
+                        drag.over(nothing);
+                    if (way.end == End::Nowhere) {
+                        drag.refuse();
+                        return;
+                    }
+                    drag.over(way.end == End::InBox ? inBox : otherEnd);
+                    drag.drop();
+                };
+                form.press(form.on);
+                if (way.path == Path::NeverLeft) {
+                    form.moveTo(QPoint(form.on.x() + dragDistance + 8, form.on.y()));
+                } else {
+                    // Out of the box, less far than a drag starts: the box
+                    // scrolls; further on the drag starts.
+                    form.moveTo(QPoint(-1, form.on.y()));
+                    form.moveTo(QPoint(-dragDistance - 8, form.on.y()));
+                }
+                ASSERT_EQ(form.drags, 1);
+                ASSERT_FALSE(first);
+                // The drag has returned; Qt deletes its object.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+                QString box = held;
+                QString city = QStringLiteral("Port Ellis");
+                if (way.end == End::OnOther) {
+                    city += QStringLiteral("-5");
+                    if (editable)
+                        box.remove(0, 2);
+                } else if (way.end == End::InBox && editable) {
+                    box.insert(lineEnd, QStringLiteral("-5"));
+                    box.remove(0, 2);
+                }
+                ASSERT_EQ(form.text().toStdString(), box.toStdString());
+                ASSERT_EQ(other->text().toStdString(), city.toStdString());
+                if (box == held) {
+                    EXPECT_EQ(form.textCursor().selectedText(), QStringLiteral("-5"))
+                        << "what the drag left selected is no longer selected";
+                }
+
+                const QPoint otherMiddle(other->width() / 2, other->height() / 2);
+                switch (then) {
+                case Then::ClickOther:
+                    QCursor::setPos(other->mapToGlobal(otherMiddle));
+                    QTest::mousePress(other, Qt::LeftButton, {}, otherMiddle);
+                    form.tick();
+                    QTest::mouseRelease(other, Qt::LeftButton, {}, otherMiddle);
+                    break;
+                case Then::HoldOther:
+                    QCursor::setPos(other->mapToGlobal(otherMiddle));
+                    QTest::mousePress(other, Qt::LeftButton, {}, otherMiddle);
+                    for (int i = 0; i < 3; ++i) {
+                        form.tick();
+                        const QPoint at = otherMiddle + QPoint(10 * i, 0);
+                        QCursor::setPos(other->mapToGlobal(at));
+                        QTest::mouseMove(other, at);
+                    }
+                    QCoreApplication::processEvents();
+                    QTest::mouseRelease(other, Qt::LeftButton, {}, otherMiddle + QPoint(20, 0));
+                    break;
+                case Then::PressSame: {
+                    // Off the selection, on a line further down.
+                    const QPoint line(40, form.viewport()->height() / 2);
+                    form.press(line);
+                    form.tick();
+                    QTest::mouseRelease(form.viewport(), Qt::LeftButton, {}, line);
+                    break;
+                }
+                case Then::DragOver: {
+                    // A drag of the other box's text, held at the box's
+                    // lower edge, scrolls the box that takes drops; it is
+                    // released over nothing.
+                    QTest::mousePress(other, Qt::LeftButton, {}, otherMiddle);
+                    const int before = form.scrolled();
+                    QMimeData data;
+                    data.setText(QStringLiteral("Turtles"));
+                    DesktopDrag drag(form, data);
+                    drag.over(form.inWindow(QPoint(40, form.viewport()->height() - 3)));
+                    for (int i = 0; i < 3; ++i)
+                        form.tick();
+                    if (editable) {
+                        EXPECT_GT(form.scrolled(), before) << "the drag over the box never scrolled it";
+                    }
+                    drag.over(nothing);
+                    drag.refuse();
+                    break;
+                }
+                }
+                QCoreApplication::processEvents();
+                EXPECT_EQ(form.drags, 1) << "a drag of the box's text began after the first";
+                EXPECT_EQ(form.text().toStdString(), box.toStdString());
+                EXPECT_EQ(other->text().toStdString(), city.toStdString());
+            }
+        }
     }
 }
 
