@@ -434,10 +434,15 @@ void PrintFrm::PrintNORM()
         }
         pageBreak();
     }
-    if (AccessoriesResume != 0) {
+    // Gear rows and accessories that had no room on page 1 go on in the
+    // right-hand column of the next page, the accessories after the rows.
+    if (GearResume != 0 || AccessoriesResume != 0) {
         if (PageNo == 1)
             pageBreak();
-        printAccessoriesRest();
+        if (GearResume != 0)
+            printGearRest();
+        if (AccessoriesResume != 0)
+            printAccessoriesRest();
     }
     // Accessories that run down to page 1's last lines leave the notes no
     // room there: the rest of the record starts page 2, as it does when the

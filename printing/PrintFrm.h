@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class PrintFrm {
@@ -84,6 +85,11 @@ public:
     int32_t AccessoriesResume = 0;
     bool AccessoriesHeadingPrinted = false;
     double AccessoriesUsed = 0;
+    // The gear row (1-based, of fifteen) that goes on at the top of the next
+    // page's right-hand column, the accessories after it (0 when all rows
+    // fit on page 1), and whether page 1 holds the block's heading.
+    int32_t GearResume = 0;
+    bool GearHeadingPrinted = false;
     printer::Color CurveColor = 0;
     QString Txt;
 
@@ -109,7 +115,15 @@ private:
     void printSummary();
     void printSummaryEnd();
     void printTanks();
+    // The gear block and the accessories in the right-hand column from the
+    // current line, as far as the page's end leaves room.
     void printGear();
+    // Labels, then values, of the gear rows from 0-based `from` while a line
+    // ends above `end`, and the empty line below them; the first row not
+    // printed.
+    size_t printGearRows(size_t from, double end);
+    // The gear rows page 1 had no room for, at RightY on the next page.
+    void printGearRest();
     void printSettings();
     // The accessory names from 1-based position start, flowed over the
     // right-hand column until their inch is used or the page ends.
@@ -146,4 +160,11 @@ private:
 
     Dive dive_;
     QString accessoryNames_;
+    // The gear block's rows: label, and value (none for rows 2 to 15 of a
+    // dive without a gear set).
+    struct GearRow {
+        QString label;
+        std::optional<QString> value;
+    };
+    std::vector<GearRow> gearRows_;
 };

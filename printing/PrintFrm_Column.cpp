@@ -20,6 +20,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 using Global_Functions::GetText;
 using namespace printvalues;
 
@@ -308,49 +310,58 @@ void PrintFrm::printGear()
 {
     printer::Surface& p = printer::Printer();
     const Dive& d = dive_;
-    p.setFontBold(true);
-    PText(kLabelX, p.currentY(), basic::UCase(GetText(334)));
-    p.setFontBold(false);
-    const double y = p.currentY();
-    p.line(kLabelX, y, kColumnEnd, y, 0);
-    endLine();
-    RightY = p.currentY();
 
+    // Labels, and the values of rows 1 to 15; rows 2 to 15 have none
+    // without a gear set.
+    gearRows_.clear();
     for (int n : {414, 609, 354, 446, 493, 696, 697, 331, 546, 698, 336, 343, 394, 534, 315})
-        PText(kLabelX, p.currentY(), label(n));
-    SavedPos[0] = p.currentY();
-
-    p.setCurrentY(RightY);
-    auto val = [&](const QString& text) {
-        printValue(p.currentY(), text);
-    };
+        gearRows_.push_back({label(n), std::nullopt});
     const dao::Variant gear = d.col("GEAR");
-    val(d.text("GEAR"));
+    gearRows_[0].value = d.text("GEAR");
     if (!gear.isNull() && basic::UCase(gear.toString()) != QLatin1String("NONE")) {
         const bool metric = UnitSystem != 1;
+        size_t row = 1;
         for (const char* c : {"BELTWEIGHT", "INTWEIGHT", "OTHERWEIGHT"}) {
             const dao::Variant w = d.col(c);
             if (!above(w, 0))
-                val(QString());
+                gearRows_[row++].value = QString();
             else if (metric)
-                val(fmt(Global_Functions::LbToKg(*number(w)), "###0.0") + QStringLiteral(" KG"));
+                gearRows_[row++].value = fmt(Global_Functions::LbToKg(*number(w)), "###0.0") + QStringLiteral(" KG");
             else
-                val(fmt(*number(w), "###0.0") + QStringLiteral(" LBS"));
+                gearRows_[row++].value = fmt(*number(w), "###0.0") + QStringLiteral(" LBS");
         }
         for (const char* c :
              {"REGULATOR", "AIRSOURCE", "BC", "GAUGES", "SUIT", "BOOTS", "GLOVES", "HOOD", "MASK", "SNORKEL", "FINS"}) {
             const QString item = d.text(c);
-            val(basic::UCase(item) == QLatin1String("NONE") ? QString() : item);
+            gearRows_[row++].value = basic::UCase(item) == QLatin1String("NONE") ? QString() : item;
         }
     }
-
-    p.setCurrentY(SavedPos[0]);
-    endLine();
+    GearResume = 0;
+    GearHeadingPrinted = false;
     AccessoriesResume = 0;
     AccessoriesUsed = 0;
+
+    // The heading with its rule and empty line, and a row under them, stand
+    // above the page's end; otherwise the block starts the next page's
+    // right-hand column. A taller font than the column was laid out for
+    // needs this: the summary and the tanks take most of the page.
+    size_t fit = 0;
+    if (p.currentY() + 3 * p.textHeight() <= kPageEnd) {
+        GearHeadingPrinted = true;
+        p.setFontBold(true);
+        PText(kLabelX, p.currentY(), basic::UCase(GetText(334)));
+        p.setFontBold(false);
+        const double y = p.currentY();
+        p.line(kLabelX, y, kColumnEnd, y, 0);
+        endLine();
+        fit = printGearRows(0, kPageEnd);
+    }
+
+    AccessoriesHeadingPrinted = false;
     // The heading and a line of names must stand above the page's end;
-    // otherwise the block starts the next page's right-hand column.
-    const bool headingFits = p.currentY() + 2 * p.textHeight() <= kPageEnd;
+    // otherwise the block starts the next page's right-hand column, after
+    // the gear rows that go on there.
+    const bool headingFits = fit == gearRows_.size() && p.currentY() + 2 * p.textHeight() <= kPageEnd;
     if (headingFits) {
         p.setFontUnderline(true);
         PText(kLabelX, p.currentY(), label(101));
@@ -369,14 +380,62 @@ void PrintFrm::printGear()
     Txt = names.join(QStringLiteral(", "));
     accessoryNames_ = Txt;
 
+    if (fit < gearRows_.size())
+        GearResume = int32_t(fit) + 1;
     if (!headingFits) {
         AccessoriesResume = 1;
-        AccessoriesHeadingPrinted = false;
         RightY = p.currentY();
         return;
     }
     AccessoriesHeadingPrinted = true;
     flowAccessories(1);
+    RightY = p.currentY();
+}
+
+size_t PrintFrm::printGearRows(size_t from, double end)
+{
+    printer::Surface& p = printer::Printer();
+    RightY = p.currentY();
+    // The labels of the rows with room above the end.
+    size_t to = from;
+    for (; to < gearRows_.size() && p.currentY() + p.textHeight() <= end; ++to)
+        PText(kLabelX, p.currentY(), gearRows_[to].label);
+    SavedPos[0] = p.currentY();
+
+    // Their values, line for line.
+    p.setCurrentY(RightY);
+    for (size_t row = from; row < to; ++row)
+        if (gearRows_[row].value)
+            printValue(p.currentY(), *gearRows_[row].value);
+
+    // One empty line below the last label, whatever the values printed.
+    p.setCurrentY(SavedPos[0]);
+    endLine();
+    return to;
+}
+
+void PrintFrm::printGearRest()
+{
+    printer::Surface& p = printer::Printer();
+    p.setCurrentY(RightY);
+    p.setFontBold(true);
+    PText(kLabelX, p.currentY(), basic::UCase(GetText(334)));
+    p.setFontBold(false);
+    const double y = p.currentY();
+    p.line(kLabelX, y, kColumnEnd, y, 0);
+    // Taken up from the page before, the block says so where its empty
+    // line stands.
+    if (GearHeadingPrinted) {
+        p.setFontItalic(true);
+        PText(kLabelX, p.currentY(), GetText(714));
+        p.setFontItalic(false);
+    } else {
+        endLine();
+    }
+    // A column from the top of the page holds the rest whatever the font:
+    // its 9.9 inches are the block's 18 lines at up to 0.55 inch a line.
+    printGearRows(size_t(GearResume - 1), std::numeric_limits<double>::infinity());
+    GearResume = 0;
     RightY = p.currentY();
 }
 

@@ -169,23 +169,28 @@ TEST_F(LogbookColumns, EveryKindOfDive)
             EXPECT_EQ(right(125), c.metric ? QStringLiteral("3.04 M") : QStringLiteral("10.0 FT"));
         }
         // Gear: fifteen labels; the accessories heading one line below them.
+        // Rows with no room above the page's end (three tanks on this
+        // recorder's tall lines) go on in the next page's right-hand column,
+        // and the accessories after them.
         const auto gear = find(basic::UCase(T(334)), 4.75);
         ASSERT_TRUE(gear);
-        // A heading that would stand too near the page's end starts the
-        // right-hand column of the next page instead.
-        if (find(label(101), 4.75, 1)) {
-            EXPECT_EQ(linesBetween(label(226), label(101), 4.75) - linesBetween(label(226), label(315), 4.75), 2);
-        } else {
+        const int gearEnd = find(label(315), 4.75, 1) ? 1 : 2;
+        if (gearEnd == 2) {
             EXPECT_EQ(c.tankLines, 33);
-            const auto moved = find(label(101), 4.75, 2);
-            ASSERT_TRUE(moved);
-            EXPECT_NEAR(moved->op.at.y(), 0.5, 1e-9);
         }
-        EXPECT_EQ(right(609), c.metric ? QStringLiteral("5.4 KG") : QStringLiteral("12.0 LBS"));
-        EXPECT_EQ(right(354), QString());
-        EXPECT_EQ(right(493), QStringLiteral("Apex"));
-        EXPECT_EQ(right(696), QString()) << "an item stored as none";
-        EXPECT_EQ(right(697), QStringLiteral("Nonexistent"));
+        const auto gearValue = [&](int n) {
+            return beside(label(n), 4.75, 6.5, find(label(n), 4.75, 1) ? 1 : 2);
+        };
+        for (int n : {414, 609, 354, 446, 493, 696, 697, 331, 546, 698, 336, 343, 394, 534, 315})
+            EXPECT_EQ(int(bool(find(label(n), 4.75, 1))) + int(bool(find(label(n), 4.75, 2))), 1) << n;
+        ASSERT_TRUE(find(label(101), 4.75, gearEnd));
+        EXPECT_EQ(linesBetween(label(315), label(101), 4.75, gearEnd), 2);
+        EXPECT_EQ(gearValue(414), QStringLiteral("Warm water"));
+        EXPECT_EQ(gearValue(609), c.metric ? QStringLiteral("5.4 KG") : QStringLiteral("12.0 LBS"));
+        EXPECT_EQ(gearValue(354), QString());
+        EXPECT_EQ(gearValue(493), QStringLiteral("Apex"));
+        EXPECT_EQ(gearValue(696), QString()) << "an item stored as none";
+        EXPECT_EQ(gearValue(697), QStringLiteral("Nonexistent"));
         expectValuesBesideLabels(4.75, 6.5, 0, gear->op.at.y() + 20 * line8());
 
         // Settings block, in the left column from LeftY.
@@ -203,6 +208,118 @@ TEST_F(LogbookColumns, EveryKindOfDive)
         ASSERT_TRUE(notes);
         EXPECT_EQ(notes->page, c.pageBreak ? 2 : 1);
         EXPECT_EQ(pages(), c.pageBreak ? 2 : 1);
+        EXPECT_EQ(rec->count(Op::Kind::EndDoc), 1);
+    }
+}
+
+// The gear block keeps above the page's end whatever the font's line height:
+// the rows with no room there go on at the top of the next page's right-hand
+// column, under the block's heading and, when page 1 holds the heading, its
+// "continued" line; the accessories follow them there. The recorder's paper
+// is made shorter or taller, so that the 8.5 by 11 units' lines are taller or
+// shorter, as a taller or shorter font makes them.
+TEST_F(LogbookColumns, GearRowsWithNoRoomGoOnTheNextPage)
+{
+    const int rows[] = {414, 609, 354, 446, 493, 696, 697, 331, 546, 698, 336, 343, 394, 534, 315};
+    const struct {
+        const char* name;
+        double inches; // the paper's height
+        int onPage1; // gear rows page 1 holds
+        bool gearSet;
+    } cases[] = {
+        {"no room for the heading", 10.5, 0, true}, {"room for the first row", 11, 1, true},
+        {"room for four rows", 11.5, 4, true},      {"four rows of a dive without a gear set", 11.5, 4, false},
+        {"room for every row", 14, 15, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer::RecordingBackend::Device device;
+        device.inches = {8.5, c.inches};
+        printer::Printer().setBackend(std::make_unique<RecordingBackend>(device));
+        printer::Printer().reset();
+        rec = printer::Printer().backendAs<RecordingBackend>();
+        db().execute(QStringLiteral("DELETE FROM DIVEDATA"));
+        const long long id = fullDive(6866, 1);
+        ownSettings(id, 1);
+        accessories(id, {QStringLiteral("Torch"), QStringLiteral("Fins bag")});
+        if (!c.gearSet)
+            db().execute(QStringLiteral("UPDATE DIVEDATA SET GEAR = 'none' WHERE DIVEID = ?"), {id});
+        print();
+        const double line = line8() * 11 / c.inches;
+
+        // Nothing of the right-hand column below the page's end.
+        for (const Placed& p : placed(Op::Kind::Text)) {
+            if (p.op.at.x() >= 4.75 && p.op.at.y() < 10.5) {
+                EXPECT_LE(p.op.at.y() + line, 10.375 + 1e-9) << p.op.text.toStdString() << " on page " << p.page;
+            }
+        }
+
+        // Each row once, in order, on page 1 as far as there is room.
+        int page1 = 0;
+        for (int n : rows) {
+            const auto first = find(label(n), 4.75, 1);
+            const auto second = find(label(n), 4.75, 2);
+            EXPECT_NE(bool(first), bool(second)) << n;
+            page1 += first ? 1 : 0;
+        }
+        EXPECT_EQ(page1, c.onPage1);
+        for (size_t i = 1; i < std::size(rows); ++i) {
+            const int page = find(label(rows[i]), 4.75, 1) ? 1 : 2;
+            if (page == (find(label(rows[i - 1]), 4.75, 1) ? 1 : 2)) {
+                EXPECT_EQ(linesBetween(label(rows[i - 1]), label(rows[i]), 4.75, page), 1) << rows[i];
+            }
+        }
+        const auto value = [&](int n) {
+            return beside(label(n), 4.75, 6.5, find(label(n), 4.75, 1) ? 1 : 2);
+        };
+        EXPECT_EQ(value(414), c.gearSet ? QStringLiteral("Warm water") : QStringLiteral("none"));
+        EXPECT_EQ(value(609), c.gearSet ? QStringLiteral("12.0 LBS") : QString());
+        EXPECT_EQ(value(493), c.gearSet ? QStringLiteral("Apex") : QString());
+        EXPECT_EQ(value(697), c.gearSet ? QStringLiteral("Nonexistent") : QString());
+        EXPECT_EQ(value(315), QString());
+
+        const QString heading = basic::UCase(T(334));
+        const int gearEnd = c.onPage1 == 15 ? 1 : 2;
+        if (c.onPage1 < 15) {
+            // The page breaks once, after the settings of the left column.
+            EXPECT_TRUE(find(basic::UCase(T(596)), 0.375, 1));
+            EXPECT_EQ(bool(find(heading, 4.75, 1)), c.onPage1 > 0);
+            const auto taken = find(heading, 4.75, 2);
+            ASSERT_TRUE(taken);
+            EXPECT_NEAR(taken->op.at.y(), 0.5, 1e-9);
+            EXPECT_TRUE(taken->op.font.bold());
+            bool rule = false;
+            for (const Placed& l : placed(Op::Kind::Line))
+                rule = rule
+                    || (l.page == 2 && near(l.op.at.x(), 4.75) && near(l.op.to.x(), 8.0)
+                        && near(l.op.at.y(), 0.5 + line));
+            EXPECT_TRUE(rule) << "the heading's rule";
+            const auto continued = find(T(714), 4.75, 2);
+            EXPECT_EQ(bool(continued), c.onPage1 > 0);
+            if (continued) {
+                EXPECT_NEAR(continued->op.at.y(), 0.5 + line, 1e-9);
+                EXPECT_TRUE(continued->op.font.italic);
+            }
+            const auto next = find(label(rows[c.onPage1]), 4.75, 2);
+            ASSERT_TRUE(next);
+            EXPECT_NEAR(next->op.at.y(), 0.5 + 2 * line, 1e-9);
+        } else {
+            EXPECT_FALSE(find(heading, 4.75, 2));
+            EXPECT_FALSE(find(T(714), 4.75));
+        }
+        // The accessories one line below the last row, then the notes.
+        EXPECT_EQ(linesBetween(label(315), label(101), 4.75, gearEnd), 2);
+        const auto accessoriesHeading = find(label(101), 4.75, gearEnd);
+        ASSERT_TRUE(accessoriesHeading);
+        const double y = accessoriesHeading->op.at.y();
+        EXPECT_EQ(flowLines(gearEnd, y + 0.01, y + 1.5 * line), QStringList({QStringLiteral("Fins bag, Torch")}));
+        const auto notes = find(basic::UCase(T(402)), 4.75);
+        ASSERT_TRUE(notes);
+        EXPECT_EQ(notes->page, 2);
+        if (gearEnd == 2) {
+            EXPECT_NEAR(notes->op.at.y(), y + 3 * line, 1e-9);
+        }
+        EXPECT_EQ(pages(), 2);
         EXPECT_EQ(rec->count(Op::Kind::EndDoc), 1);
     }
 }
@@ -275,7 +392,7 @@ TEST_F(LogbookColumns, LongValuesStayInsideTheColumn)
     const double pxPerInch = (owner->op.atPx.x() - ownerLabel->op.atPx.x()) / (6.5 - 4.75);
     bool gearSeen = false;
     for (const Placed& v : placed(Op::Kind::Text)) {
-        if (v.page != 1 || !near(v.op.at.x(), 6.5))
+        if (!near(v.op.at.x(), 6.5))
             continue;
         EXPECT_LE(v.op.at.x() + rec->textWidth(v.op.text, v.op.font) / pxPerInch, 8.0 + 1e-9)
             << v.op.text.toStdString();
@@ -291,7 +408,9 @@ TEST_F(LogbookColumns, LongValuesStayInsideTheColumn)
                   + QStringLiteral(", S/N:  4711"));
     EXPECT_EQ(right(452), QStringLiteral(" 2"));
     EXPECT_EQ(right(397), QStringLiteral("98.5 FT"));
-    EXPECT_EQ(right(609), QStringLiteral("12.0 LBS"));
+    // Three tanks leave this recorder's tall lines room for the gear's first
+    // row only: the rest go on on page 2.
+    EXPECT_EQ(right(609, 2), QStringLiteral("12.0 LBS"));
 
     // On paper, in the page's real font, the cut gear ends in the ellipsis.
     const QString pdf = dir_.file(QStringLiteral("long.pdf"));
