@@ -1,10 +1,9 @@
 // The overprint check itself: on a page with one text, each drawing a diver
 // would see over the text or off the paper is reported, and a drawing clear
-// of both is not.
+// of both is not, in each desktop font.
 #include "tests/printing/OverlapCheck.h"
+#include "tests/printing/PrintFonts.h"
 
-#include <QFont>
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,10 +12,12 @@ namespace {
 
 using printer::Surface;
 
-TEST(OverlapCheck, DrawingsOverTextOrOffThePage)
+class OverlapCheck : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(OverlapCheck, DrawingsOverTextOrOffThePage)
 {
-    const QFont saved = QGuiApplication::font();
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    const printfonts::AppFont font(GetParam());
+    ASSERT_TRUE(printfonts::AppFont::resolves(GetParam()));
     const struct {
         const char* name;
         std::function<void(Surface&)> draw;
@@ -74,7 +75,8 @@ TEST(OverlapCheck, DrawingsOverTextOrOffThePage)
             EXPECT_TRUE(found.front().contains(QLatin1String(c.fault))) << found.front().toStdString();
         }
     }
-    QGuiApplication::setFont(saved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, OverlapCheck, ::testing::ValuesIn(printfonts::kFamilies), printfonts::paramName);
 
 } // namespace

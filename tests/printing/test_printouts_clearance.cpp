@@ -1,13 +1,11 @@
 // Titles that stand beside a rule or a label keep clear of it, on A4 and on
-// Letter, measured with the real fonts: every column title of the samples
+// Letter, measured with the real fonts, in each desktop font: every column title of the samples
 // report ends a blank's width or more before the rule right of it, and the
 // logbook page's turned depth title stands that far left of the depth labels.
 #include "printing/PrintDetailsModule.h"
 #include "printing/PrintFrm.h"
+#include "tests/printing/PrintFonts.h"
 #include "tests/printing/PrintingTestSupport.h"
-
-#include <QFont>
-#include <QGuiApplication>
 
 #include <optional>
 
@@ -21,17 +19,17 @@ struct Paper {
 };
 const Paper kPapers[] = {{"Letter", {8.5, 11}}, {"A4", {8.27, 11.69}}};
 
-class Clearance : public PrintTest {
+class Clearance : public PrintTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
         PrintTest::SetUp();
-        savedFont_ = QGuiApplication::font();
-        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+        font_.emplace(GetParam());
+        ASSERT_TRUE(printfonts::AppFont::resolves(GetParam()));
     }
     void TearDown() override
     {
-        QGuiApplication::setFont(savedFont_);
+        font_.reset();
         PrintTest::TearDown();
     }
 
@@ -93,13 +91,15 @@ protected:
         return out;
     }
 
-    QFont savedFont_;
+    std::optional<printfonts::AppFont> font_;
     printer::RecordingBackend* real_ = nullptr;
 };
 
 } // namespace
 
-TEST_F(Clearance, SamplesReportTitlesEndBeforeTheRuleBesideThem)
+INSTANTIATE_TEST_SUITE_P(Fonts, Clearance, ::testing::ValuesIn(printfonts::kFamilies), printfonts::paramName);
+
+TEST_P(Clearance, SamplesReportTitlesEndBeforeTheRuleBesideThem)
 {
     const struct {
         const char* name;
@@ -151,7 +151,7 @@ TEST_F(Clearance, SamplesReportTitlesEndBeforeTheRuleBesideThem)
     }
 }
 
-TEST_F(Clearance, DepthTitleStandsClearOfTheDepthLabels)
+TEST_P(Clearance, DepthTitleStandsClearOfTheDepthLabels)
 {
     // The last depth label: "20" and "70" feet, "250" feet, and metres.
     const struct {

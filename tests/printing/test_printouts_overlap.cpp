@@ -1,7 +1,8 @@
 // Every printout, over the kinds of dive that stretch it (one and three
 // tanks, many people, many accessories, long notes, metric and imperial, a
-// long log), measured with the real fonts: no printed text overlaps another,
-// is crossed by a rule, reaches into the footer or leaves the page.
+// long log), measured with the real fonts, in each desktop font: no printed
+// text overlaps another, is crossed by a rule, reaches into the footer or
+// leaves the page, and every row of the logbook page's gear block is printed.
 #include "printing/LogBookSheets.h"
 #include "printing/PrintDetailsModule.h"
 #include "printing/PrintDivesListModule.h"
@@ -9,6 +10,7 @@
 #include "printing/PrintPersonalModule.h"
 #include "tests/printing/DialogPrinter.h"
 #include "tests/printing/OverlapCheck.h"
+#include "tests/printing/PrintFonts.h"
 #include "tests/printing/PrintingTestSupport.h"
 
 #include <QFont>
@@ -18,26 +20,30 @@
 #include <QPrinter>
 
 #include <functional>
+#include <optional>
 
 using namespace printtest;
 
 namespace {
 
-class Overprint : public PrintTest {
+class Overprint : public PrintTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
         PrintTest::SetUp();
-        savedFont_ = QGuiApplication::font();
-        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+        font_.emplace(GetParam());
+        ASSERT_TRUE(printfonts::AppFont::resolves(GetParam()));
         OwnerName = QStringLiteral("Annabelle Wetherington-Diver");
         setOwner(OwnerName);
     }
     void TearDown() override
     {
-        QGuiApplication::setFont(savedFont_);
+        font_.reset();
         PrintTest::TearDown();
     }
+
+    // The font's name in the names of kept files.
+    static QString fontTag() { return QString::fromLatin1(GetParam()).remove(QLatin1Char(' ')); }
 
     // Prints go to a recorder that measures with the real fonts.
     printer::RecordingBackend& recordReal()
@@ -137,13 +143,70 @@ protected:
         return id;
     }
 
-    QFont savedFont_;
+    // Each of the gear block's fifteen labels printed once in the right-hand
+    // column, and the items of fullDive's gear set beside theirs: a row run
+    // off the paper or lost at a page break shows here.
+    void expectEveryGearRow()
+    {
+        std::vector<std::pair<Op, int>> texts; // with their page
+        int page = 1;
+        for (const Op& op : real_->ops()) {
+            if (op.kind == Kind::NewPage)
+                ++page;
+            else if (op.kind == Kind::Text)
+                texts.emplace_back(op, page);
+        }
+        const struct {
+            int label;
+            const char* item; // nullptr: not checked
+        } rows[] = {{414, "Cold water twin set"},
+                    {609, nullptr},
+                    {354, nullptr},
+                    {446, nullptr},
+                    {493, "Deep Breather Mk XXV"},
+                    {696, "Octopus Extra Long Hose"},
+                    {697, "Wing 40 lb"},
+                    {331, "Console"},
+                    {546, "Drysuit trilaminate 7 mm"},
+                    {698, "Rock boots"},
+                    {336, "Dry gloves"},
+                    {343, "Hood 9 mm"},
+                    {394, "Low volume"},
+                    {534, nullptr},
+                    {315, "Jet fins XL"}};
+        for (const auto& row : rows) {
+            const QString label = T(row.label) + QLatin1Char(':');
+            SCOPED_TRACE(label.toStdString());
+            std::optional<std::pair<Op, int>> found;
+            int count = 0;
+            for (const auto& t : texts)
+                if (t.first.text == label && near(t.first.at.x(), 4.75)) {
+                    found = t;
+                    ++count;
+                }
+            ASSERT_EQ(count, 1);
+            if (!row.item)
+                continue;
+            // A value printed smaller to fit stands a little lower.
+            const double halfLine = real_->textHeight(found->first.font) / 2;
+            QString value;
+            for (const auto& t : texts)
+                if (t.second == found->second && near(t.first.at.x(), 6.5)
+                    && std::abs(t.first.atPx.y() - found->first.atPx.y()) < halfLine)
+                    value += t.first.text;
+            EXPECT_EQ(value, QLatin1String(row.item));
+        }
+    }
+
+    std::optional<printfonts::AppFont> font_;
     printer::RecordingBackend* real_ = nullptr;
 };
 
 } // namespace
 
-TEST_F(Overprint, LogbookPageOfEveryKindOfDive)
+INSTANTIATE_TEST_SUITE_P(Fonts, Overprint, ::testing::ValuesIn(printfonts::kFamilies), printfonts::paramName);
+
+TEST_P(Overprint, LogbookPageOfEveryKindOfDive)
 {
     const struct {
         const char* name;
@@ -166,12 +229,13 @@ TEST_F(Overprint, LogbookPageOfEveryKindOfDive)
                 recordReal();
                 PrintFrm().PrintNORM();
                 expectNoOverprint(10.5);
+                expectEveryGearRow();
             }
         }
     }
 }
 
-TEST_F(Overprint, DivesListOf150Dives)
+TEST_P(Overprint, DivesListOf150Dives)
 {
     for (int i = 0; i < 150; ++i) {
         const long long id = fullDive(i % 3 == 0 ? 6866 : i % 3 == 1 ? 6787 : 0, i % 3 == 2 ? 0 : 1, false, false);
@@ -186,7 +250,7 @@ TEST_F(Overprint, DivesListOf150Dives)
     }
 }
 
-TEST_F(Overprint, SamplesReportOfEveryKindOfDive)
+TEST_P(Overprint, SamplesReportOfEveryKindOfDive)
 {
     for (const auto& [model, dataType] : std::vector<std::pair<int, int>>{{6866, 1}, {6787, 1}, {6866, 17},
                                                                            {6787, 33}, {0, 8}}) {
@@ -201,7 +265,7 @@ TEST_F(Overprint, SamplesReportOfEveryKindOfDive)
     }
 }
 
-TEST_F(Overprint, PersonalPageWithManyCards)
+TEST_P(Overprint, PersonalPageWithManyCards)
 {
     for (int i = 0; i < 40; ++i)
         log().execute("INSERT INTO LICENSES (USERID, LEVELS, AGENCY, DATES, INSTRUCTOR, CERTNO) VALUES (0, ?, ?, "
@@ -214,7 +278,7 @@ TEST_F(Overprint, PersonalPageWithManyCards)
     expectNoOverprint(10.5);
 }
 
-TEST_F(Overprint, LogBookSheets)
+TEST_P(Overprint, LogBookSheets)
 {
     for (int i = 0; i < 3; ++i)
         fullDive(i == 1 ? 6866 : 0, i == 1 ? 1 : 0, i == 2);
@@ -231,7 +295,7 @@ TEST_F(Overprint, LogBookSheets)
 // resolution, margins and page layout, on A4 as most divers print and on
 // Letter. Every printout goes through it as Print to File sets it up, and
 // what lands in the file is checked and comes out on that paper.
-TEST_F(Overprint, EveryPrintoutThroughThePrintDialogOnA4AndLetter)
+TEST_P(Overprint, EveryPrintoutThroughThePrintDialogOnA4AndLetter)
 {
     const struct {
         const char* name;
@@ -269,7 +333,8 @@ TEST_F(Overprint, EveryPrintoutThroughThePrintDialogOnA4AndLetter)
             for (const auto& p : printouts) {
                 const QString name = QStringLiteral("%1-%2-%3")
                                          .arg(QLatin1String(p.name), paper == QPageSize::A4 ? "a4" : "letter",
-                                              units ? "imperial" : "metric");
+                                              units ? "imperial" : "metric")
+                    + QLatin1Char('-') + fontTag();
                 SCOPED_TRACE(name.toStdString());
                 const QString pdf = QDir(keep.isEmpty() ? dir.path() : keep).filePath(name + QStringLiteral(".pdf"));
                 real_ = dialogprinter::throughPrintDialog(pdf, paper);
@@ -277,6 +342,8 @@ TEST_F(Overprint, EveryPrintoutThroughThePrintDialogOnA4AndLetter)
                 printer::Printer().reset();
                 p.print();
                 expectNoOverprint(p.footerTop);
+                if (p.footerTop == 10.5 && QLatin1String(p.name) == QLatin1String("logbook"))
+                    expectEveryGearRow();
                 // Upright or across, on the paper chosen.
                 const QString info = run("pdfinfo", {pdf});
                 EXPECT_TRUE(info.contains(size.at(0)) || info.contains(size.at(1))) << info.toStdString();
@@ -291,7 +358,7 @@ TEST_F(Overprint, EveryPrintoutThroughThePrintDialogOnA4AndLetter)
 // printout must not start where the last one left off: the profile's frame
 // of the logbook page is seen where the page draws it, after the landscape
 // dives list and after another logbook page.
-TEST_F(Overprint, LogbookFrameInPlaceAfterEarlierPrintoutsOnTheSamePrinter)
+TEST_P(Overprint, LogbookFrameInPlaceAfterEarlierPrintoutsOnTheSamePrinter)
 {
     fullDive(6866, 1, false);
     auto owned = std::make_unique<printer::PrinterBackend>();
@@ -312,7 +379,8 @@ TEST_F(Overprint, LogbookFrameInPlaceAfterEarlierPrintoutsOnTheSamePrinter)
         SCOPED_TRACE(first.name);
         ASSERT_TRUE(dialogprinter::printToFile(system, out.filePath(QStringLiteral("before.pdf"))));
         first.print();
-        const QString pdf = out.filePath(QStringLiteral("logbook-after-%1.pdf").arg(QLatin1String(first.name)));
+        const QString pdf =
+            out.filePath(QStringLiteral("logbook-after-%1-%2.pdf").arg(QLatin1String(first.name), fontTag()));
         ASSERT_TRUE(dialogprinter::printToFile(system, pdf));
         PrintFrm().PrintNORM();
 
