@@ -338,7 +338,13 @@ void PrintDivesList()
                 PrintFooter();
                 p.newPage();
                 ++ListPageNo;
+                // Every page's header as page 1's, in the report's own size:
+                // in the footer's smaller size its titles would make the
+                // columns narrower than the rows' texts, which would then run
+                // over the next column in a font a little wider than DejaVu.
+                p.setFontSize(7);
                 PrintHeader();
+                p.setFontSize(6);
             }
             printRow(*dives);
         }

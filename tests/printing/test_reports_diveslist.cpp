@@ -171,7 +171,8 @@ TEST_F(DivesList, PagesChangeAfterTheRowThatPassesEightInches)
     const auto p = pages();
     ASSERT_GE(p.size(), 2u);
     EXPECT_EQ(rec().count(Kind::NewPage), int(p.size()) - 1);
-    // Every row of page 1 starts at 8.0 or above it; page 2's titles are 6 pt.
+    // Every row of page 1 starts at 8.0 or above it; page 2's titles are
+    // 7 pt as page 1's, and its columns stand where page 1's do.
     double lastTop = 0;
     for (const Op& op : p[0])
         if (op.font.size == 6 && op.text != kProductLine && op.at.y() < 8.2)
@@ -180,8 +181,15 @@ TEST_F(DivesList, PagesChangeAfterTheRowThatPassesEightInches)
     EXPECT_GT(lastTop + 6 * 1.5 / 72 + 0.02, 8.0) << "the page changed only once a row passed 8.0";
     const Op* page2 = textOp(T(448) + " 2");
     ASSERT_TRUE(page2);
-    EXPECT_EQ(page2->font.size, 6);
-    EXPECT_EQ(textOp(T(375).split(' ')[0].prepend(' ') + " ", 2)->font.size, 6);
+    EXPECT_EQ(page2->font.size, 7);
+    EXPECT_EQ(textOp(T(375).split(' ')[0].prepend(' ') + " ", 2)->font.size, 7);
+    std::vector<std::pair<QString, double>> titles[2];
+    for (size_t i = 0; i < 2; ++i)
+        for (const Op& op : p[i])
+            if (op.font.bold() && !op.text.trimmed().isEmpty())
+                titles[i].emplace_back(op.text, op.at.x());
+    EXPECT_FALSE(titles[0].empty());
+    EXPECT_EQ(titles[0], titles[1]);
     // Each page ends with the product line.
     for (size_t i = 0; i < p.size(); ++i) {
         bool footer = false;
