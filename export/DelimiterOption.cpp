@@ -57,9 +57,9 @@ DelimiterOption::DelimiterOption(QWidget* parent) : QDialog(parent), ui_(std::ma
     ui_->setupUi(this);
     setObjectName(QStringLiteral("DelimiterOption"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
 
     // Tool bar: buttons 1 and 3 pop up the two menus, 2 and 4 are spacers.
+    // The layouts give it the height its font needs; the grid takes the rest.
     auto* bar = new QToolBar(ui_->tbar);
     auto* barLayout = new QVBoxLayout(ui_->tbar);
     barLayout->setContentsMargins(0, 0, 0, 0);
@@ -118,6 +118,10 @@ DelimiterOption::DelimiterOption(QWidget* parent) : QDialog(parent), ui_(std::ma
     connect(ui_->FileOpt_1, &QRadioButton::clicked, this, [this] { FileOpt_Click(1); });
     connect(ui_->OKCmd, &QPushButton::clicked, this, &DelimiterOption::OkCmd_Click);
     connect(ui_->SmartUI1, &QPushButton::clicked, this, &DelimiterOption::Cancel_Click);
+
+    // A fixed window at its usual size, or larger where the desktop's font
+    // needs more room for the bar, the options or the buttons.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
 
     ExportDelimiter = QStringLiteral(",");
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

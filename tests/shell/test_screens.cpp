@@ -1,8 +1,9 @@
 // Every view and dialog of Keelbook on the sample log, at the size it opens
-// with, in imperial and in metric units: nothing cut, every caption beside
-// its box. With KB_SHOT_DIR set the screens are saved there as PNG files for
-// a person to look at.
+// with, in imperial and in metric units, in each of the desktops' fonts:
+// nothing cut, every caption beside its box. With KB_SHOT_DIR set the screens
+// are saved there as PNG files for a person to look at.
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/DesktopFonts.h"
 #include "tests/support/ScreenCheck.h"
 
 #include "places/CylinderFrm.h"
@@ -31,7 +32,7 @@ QString faultText(const QStringList& faults)
 
 } // namespace
 
-class ScreensTest : public ShellTest {
+class ScreensTest : public ShellTest, public ::testing::WithParamInterface<const char*> {
 protected:
     // The first start of a new diver: the sample log, copied and opened.
     void StartOnSample()
@@ -49,7 +50,7 @@ protected:
     {
         dialog.show();
         settle();
-        testsupport::saveShot(&dialog, prefix_ + name);
+        testsupport::saveShot(&dialog, font_ + prefix_ + name);
         const QStringList faults = testsupport::screenFaults(&dialog);
         EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << faultText(faults).toStdString();
         dialog.reject();
@@ -59,11 +60,12 @@ protected:
     void LookAtWindow(const QString& name)
     {
         settle();
-        testsupport::saveShot(window.get(), prefix_ + name);
+        testsupport::saveShot(window.get(), font_ + prefix_ + name);
         const QStringList faults = testsupport::screenFaults(window.get());
         EXPECT_TRUE(faults.isEmpty()) << (prefix_ + name).toStdString() << faultText(faults).toStdString();
     }
 
+    QString font_; // the font's part of a screenshot's name
     QString prefix_;
 };
 
@@ -93,8 +95,11 @@ void expectTankRowsAligned(QWidget* dive, const QString& name)
     }
 }
 
-TEST_F(ScreensTest, EveryViewAndDialogReadsCleanlyAtItsDefaultSize)
+TEST_P(ScreensTest, EveryViewAndDialogReadsCleanlyAtItsDefaultSize)
 {
+    const testsupport::DesktopFont font(GetParam());
+    ASSERT_TRUE(testsupport::DesktopFont::resolves(GetParam()));
+    font_ = QString::fromLatin1(GetParam()).remove(QLatin1Char(' ')) + QLatin1Char('-');
     ASSERT_NO_FATAL_FAILURE(StartOnSample());
     const QSize size = window->size();
     EXPECT_EQ(size, QSize(1024, 720));
@@ -146,3 +151,6 @@ TEST_F(ScreensTest, EveryViewAndDialogReadsCleanlyAtItsDefaultSize)
         ModalForms::Shown(),
         QStringList({"KindlerOptFrm", "DelimiterOption", "PrintOption", "frmAbout", "AddDiveOption", "CylinderFrm"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ScreensTest, ::testing::ValuesIn(testsupport::kDesktopFonts),
+                         testsupport::fontParamName);

@@ -1,6 +1,7 @@
 // Start-up of the main window: the last log present, missing, not a log of
 // this program or not a database at all, with the diver's answers.
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/ClickSpot.h"
 
 #include "common/HelpWindow.h"
 #include "shell/KindlerOptFrm.h"
@@ -534,7 +535,8 @@ TEST_F(ShellTest, ClosingTheScheduleDialogKeepsTheScheduleItHad)
              {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
             EXPECT_FALSE(flags.testFlag(other));
         dialog.show();
-        QTest::mouseClick(dialog.findChild<QRadioButton*>(QStringLiteral("NeverOpt")), Qt::LeftButton);
+        testsupport::clickOption(dialog.findChild<QRadioButton*>(QStringLiteral("NeverOpt")));
+        ASSERT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("NeverOpt"))->isChecked());
         c.leave(dialog);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(UpdateSchedule, c.after);
