@@ -49,6 +49,10 @@ void KindlerOptFrm::Choose(int scheduleCode)
 void KindlerOptFrm::Option_Click()
 {
     ui->PeriodCbo->setEnabled(ui->ScheduleOpt->isChecked());
+    // OK takes the first period when none is chosen: the list shows it, so
+    // that what the diver sees before OK is what is kept.
+    if (ui->ScheduleOpt->isChecked() && ui->PeriodCbo->currentIndex() < 0)
+        ui->PeriodCbo->setCurrentIndex(0);
 }
 
 void KindlerOptFrm::accept()

@@ -2,7 +2,7 @@
 // would see over the text or off the paper is reported, and a drawing clear
 // of both is not, in each desktop font.
 #include "tests/printing/OverlapCheck.h"
-#include "tests/printing/PrintFonts.h"
+#include "tests/support/DesktopFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ class OverlapCheck : public ::testing::TestWithParam<const char*> { };
 
 TEST_P(OverlapCheck, DrawingsOverTextOrOffThePage)
 {
-    const printfonts::AppFont font(GetParam());
-    ASSERT_TRUE(printfonts::AppFont::resolves(GetParam()));
+    const testsupport::DesktopFont font(GetParam());
+    ASSERT_TRUE(testsupport::DesktopFont::resolves(GetParam()));
     const struct {
         const char* name;
         std::function<void(Surface&)> draw;
@@ -77,6 +77,7 @@ TEST_P(OverlapCheck, DrawingsOverTextOrOffThePage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, OverlapCheck, ::testing::ValuesIn(printfonts::kFamilies), printfonts::paramName);
+INSTANTIATE_TEST_SUITE_P(Fonts, OverlapCheck, ::testing::ValuesIn(testsupport::kDesktopFonts),
+                         testsupport::fontParamName);
 
 } // namespace

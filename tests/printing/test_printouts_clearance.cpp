@@ -4,8 +4,8 @@
 // logbook page's turned depth title stands that far left of the depth labels.
 #include "printing/PrintDetailsModule.h"
 #include "printing/PrintFrm.h"
-#include "tests/printing/PrintFonts.h"
 #include "tests/printing/PrintingTestSupport.h"
+#include "tests/support/DesktopFonts.h"
 
 #include <optional>
 
@@ -25,7 +25,7 @@ protected:
     {
         PrintTest::SetUp();
         font_.emplace(GetParam());
-        ASSERT_TRUE(printfonts::AppFont::resolves(GetParam()));
+        ASSERT_TRUE(testsupport::DesktopFont::resolves(GetParam()));
     }
     void TearDown() override
     {
@@ -91,13 +91,13 @@ protected:
         return out;
     }
 
-    std::optional<printfonts::AppFont> font_;
+    std::optional<testsupport::DesktopFont> font_;
     printer::RecordingBackend* real_ = nullptr;
 };
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Fonts, Clearance, ::testing::ValuesIn(printfonts::kFamilies), printfonts::paramName);
+INSTANTIATE_TEST_SUITE_P(Fonts, Clearance, ::testing::ValuesIn(testsupport::kDesktopFonts), testsupport::fontParamName);
 
 TEST_P(Clearance, SamplesReportTitlesEndBeforeTheRuleBesideThem)
 {

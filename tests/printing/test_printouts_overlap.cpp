@@ -10,8 +10,8 @@
 #include "printing/PrintPersonalModule.h"
 #include "tests/printing/DialogPrinter.h"
 #include "tests/printing/OverlapCheck.h"
-#include "tests/printing/PrintFonts.h"
 #include "tests/printing/PrintingTestSupport.h"
+#include "tests/support/DesktopFonts.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -32,7 +32,7 @@ protected:
     {
         PrintTest::SetUp();
         font_.emplace(GetParam());
-        ASSERT_TRUE(printfonts::AppFont::resolves(GetParam()));
+        ASSERT_TRUE(testsupport::DesktopFont::resolves(GetParam()));
         OwnerName = QStringLiteral("Annabelle Wetherington-Diver");
         setOwner(OwnerName);
     }
@@ -198,13 +198,13 @@ protected:
         }
     }
 
-    std::optional<printfonts::AppFont> font_;
+    std::optional<testsupport::DesktopFont> font_;
     printer::RecordingBackend* real_ = nullptr;
 };
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Fonts, Overprint, ::testing::ValuesIn(printfonts::kFamilies), printfonts::paramName);
+INSTANTIATE_TEST_SUITE_P(Fonts, Overprint, ::testing::ValuesIn(testsupport::kDesktopFonts), testsupport::fontParamName);
 
 TEST_P(Overprint, LogbookPageOfEveryKindOfDive)
 {

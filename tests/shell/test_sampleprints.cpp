@@ -8,8 +8,8 @@
 #include "printing/LogBookSheets.h"
 #include "printing/PrintOption.h"
 #include "tests/printing/OverlapCheck.h"
-#include "tests/printing/PrintFonts.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/DesktopFonts.h"
 
 #include <QProcess>
 #include <QRadioButton>
@@ -111,7 +111,7 @@ protected:
         ShellTest::SetUp();
         // The desktop's font, set before the window shows, as a desktop sets it.
         font_.emplace(GetParam());
-        ASSERT_TRUE(printfonts::AppFont::resolves(GetParam()));
+        ASSERT_TRUE(testsupport::DesktopFont::resolves(GetParam()));
     }
     void TearDown() override
     {
@@ -163,12 +163,13 @@ protected:
         EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
     }
 
-    std::optional<printfonts::AppFont> font_;
+    std::optional<testsupport::DesktopFont> font_;
 };
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Fonts, SamplePrints, ::testing::ValuesIn(printfonts::kFamilies), printfonts::paramName);
+INSTANTIATE_TEST_SUITE_P(Fonts, SamplePrints, ::testing::ValuesIn(testsupport::kDesktopFonts),
+                         testsupport::fontParamName);
 
 // The check of readable figures over lines as pdftotext lays them out: a
 // flowed text's line that starts with the full stop of a word cut on the

@@ -1,11 +1,11 @@
 // Start-up of the main window: the last log present, missing, not a log of
 // this program or not a database at all, with the diver's answers.
+#include "common/HelpWindow.h"
+#include "shell/KindlerOptFrm.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ClickSpot.h"
 
-#include "common/HelpWindow.h"
-#include "shell/KindlerOptFrm.h"
-
+#include <QComboBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -508,6 +508,40 @@ TEST_F(ShellTest, RememberedNumbers)
     SetReg(QStringLiteral("LastDiveLog"), QStringLiteral("Not Found"));
     window->GetLastUser();
     EXPECT_EQ(LogPath, LogFile(QStringLiteral("Sample Diver 1.0.9.kbk"))) << "the literal text counts as missing";
+}
+
+// The schedule chosen on a dialog that had none: the list shows a period as
+// soon as checking by schedule is chosen, and OK keeps the period shown,
+// whether the diver picked another or left it.
+TEST_F(ShellTest, ChoosingAScheduleShowsThePeriodOKKeeps)
+{
+    const struct {
+        const char* name;
+        int picked; // -1: the diver leaves the list as it shows
+        int16_t kept;
+    } cases[] = {{"the period shown", -1, 1}, {"a period picked", 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSchedule = 0;
+        KindlerOptFrm dialog;
+        dialog.show();
+        auto* list = dialog.findChild<QComboBox*>(QStringLiteral("PeriodCbo"));
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(list->isEnabled());
+        EXPECT_EQ(list->currentIndex(), -1);
+        testsupport::clickOption(dialog.findChild<QRadioButton*>(QStringLiteral("ScheduleOpt")),
+                                 testsupport::ClickOn::Words);
+        ASSERT_TRUE(list->isEnabled());
+        EXPECT_EQ(list->currentIndex(), 0);
+        EXPECT_EQ(list->currentText(), Global_Functions::GetText(766));
+        if (c.picked >= 0)
+            list->setCurrentIndex(c.picked);
+        const QString shown = list->currentText();
+        EXPECT_FALSE(shown.isEmpty());
+        dialog.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+        EXPECT_EQ(UpdateSchedule, c.kept);
+        EXPECT_EQ(Global_Functions::GetText(765 + c.kept), shown);
+    }
 }
 
 TEST_F(ShellTest, ClosingTheScheduleDialogKeepsTheScheduleItHad)
