@@ -75,6 +75,25 @@ int headingWidth(const QTreeWidget* list, int column)
     return header->fontMetrics().horizontalAdvance(list->headerItem()->text(column)) + margin;
 }
 
+// Columns give up the room their heading and texts don't need, the product
+// column first, before any column is pushed out of sight: in a wide font
+// the release notes column would otherwise start past the list's edge.
+void fitColumns(QTreeWidget* list)
+{
+    int over = -list->viewport()->width();
+    for (int c = 0; c < list->columnCount(); ++c)
+        over += list->columnWidth(c);
+    const int pad = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    for (int c = 0; c < list->columnCount() && over > 0; ++c) {
+        int need = headingWidth(list, c);
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            need = std::max(need, list->fontMetrics().horizontalAdvance(list->topLevelItem(r)->text(c)) + pad);
+        const int give = std::clamp(list->columnWidth(c) - need, 0, over);
+        list->setColumnWidth(c, list->columnWidth(c) - give);
+        over -= give;
+    }
+}
+
 } // namespace
 
 frm_Kindler::frm_Kindler(const QString& commandText, QWidget* parent)
@@ -684,6 +703,10 @@ void frm_Kindler::ParseRelease(bool parse)
     }
 
     ui->lstProduct->show();
+    if (!NoUpdate) {
+        layout()->activate();
+        fitColumns(ui->lstProduct);
+    }
     ui->cmdEnd->setText(QStringLiteral("&") + T(15));
     if (!agreementShown()) {
         ui->cmdNote->show();

@@ -1,0 +1,79 @@
+// Kindler's pages and its question as the diver sees them, in each of the
+// desktops' fonts: nothing cut, every caption beside its box. With
+// KB_SHOT_DIR set the screens are saved there as PNG files.
+#include "tests/kindler/KindlerRig.h"
+
+#include "tests/support/DesktopFonts.h"
+#include "tests/support/ScreenCheck.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+using namespace kindlerrig;
+
+namespace {
+
+class Screens : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override { testsupport::clearRecords(); }
+
+    void Look(QWidget* window, const QString& name)
+    {
+        QApplication::processEvents();
+        testsupport::saveShot(
+            window,
+            QStringLiteral("kindler-%1-%2").arg(QString::fromLatin1(GetParam()).remove(QLatin1Char(' ')), name));
+        const QStringList faults = testsupport::screenFaults(window);
+        EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  "
+                                      << faults.join(QStringLiteral("\n  ")).toStdString();
+    }
+};
+
+TEST_P(Screens, EveryPageAndTheQuestionReadWhole)
+{
+    const testsupport::DesktopFont font(GetParam());
+    ASSERT_TRUE(testsupport::DesktopFont::resolves(GetParam()));
+    {
+        SCOPED_TRACE("the program's update, from the welcome page to the list");
+        Rig rig;
+        rig.server.route(SoftwareIni, {200, "1.1.0|2026-12-01|rel110|First part\n|1464.8|, second part\n"});
+        ASSERT_TRUE(rig.open(softwareLine(1)));
+        rig.window->show();
+        Look(rig.window.get(), QStringLiteral("welcome"));
+        ASSERT_TRUE(rig.click([&] { rig.window->cmdNext_Click(); }));
+        ASSERT_TRUE(rig.waitListPage());
+        int needed = 0;
+        Look(rig.window.get(), QStringLiteral("list"));
+        // Every column in sight, the release notes' last, without scrolling.
+        const QTreeWidget* list = rig.window->ui->lstProduct;
+        EXPECT_LE(list->header()->length(), list->viewport()->width());
+        EXPECT_TRUE(testsupport::columnsCut(list, &needed).isEmpty());
+    }
+    {
+        SCOPED_TRACE("a firmware check in the background: the question, then the agreement");
+        Rig rig;
+        rig.server.route(FirmwareReadme, {200, "You agree.\r\nTo all of it.\r\n"});
+        rig.server.route(FirmwareIni, {200, "1B.00|2026-12-01|fw1b|x|Safer ascent\nNew clock"});
+        bool looked = false;
+        testsupport::ModalWatch watch(
+            [&](QWidget* w) {
+                auto* popup = static_cast<PopupFrm*>(w);
+                Look(popup, QStringLiteral("question"));
+                looked = true;
+                popup->ui->OkCmd->click();
+            },
+            testsupport::ModalWatch::Windows::First, testsupport::isA<PopupFrm>);
+        ASSERT_TRUE(rig.open(firmwareLine(0)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window->isVisible() || rig.window->ended(); }, 60000));
+        EXPECT_TRUE(looked);
+        ASSERT_FALSE(rig.window->ended());
+        Look(rig.window.get(), QStringLiteral("details"));
+        ASSERT_TRUE(rig.click([&] { rig.window->ReadNextCmd_Click(); }));
+        Look(rig.window.get(), QStringLiteral("agreement"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, Screens, ::testing::ValuesIn(testsupport::kDesktopFonts), testsupport::fontParamName);
+
+} // namespace
