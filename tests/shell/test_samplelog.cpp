@@ -264,6 +264,36 @@ TEST_F(SampleLogTest, LookingAtEveryDiveWritesNothing)
     EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
 }
 
+// A downloaded dive shows the depth alarm its dive computer was set to, in
+// the computer's own units: one the model can reach, not a number of feet
+// read as metres (130 M on a computer whose range ends at 100 m).
+TEST_F(SampleLogTest, DepthAlarmsAreWithinTheirComputersRange)
+{
+    StartOnSample();
+    Click(QStringLiteral("Dive"));
+    int alarms = 0;
+    EveryDive([&] {
+        auto* grid = window->visibleForm()->findChild<commandbar::PropertyGrid*>(QStringLiteral("Properties"));
+        ASSERT_NE(grid, nullptr);
+        if (!grid->contains(QStringLiteral("MAXDEPTH")))
+            return;
+        const QString shown = grid->item(QStringLiteral("MAXDEPTH")).text();
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d+) (FT|M)$")).match(shown);
+        ASSERT_TRUE(m.hasMatch()) << shown.toStdString();
+        const double feet =
+            m.captured(2) == QLatin1String("M") ? m.captured(1).toDouble() / 0.3048 : m.captured(1).toDouble();
+        const int range = LogDatabase
+                              ->scalar(QStringLiteral("Select MAXDEPTH from DC_PROPERTIES where MODELID = %1")
+                                           .arg(CurrentDive.CurrentModelID))
+                              .toInt();
+        ASSERT_GT(range, 0) << "model " << CurrentDive.CurrentModelID;
+        EXPECT_LE(feet, range) << shown.toStdString() << " on model " << CurrentDive.CurrentModelID;
+        ++alarms;
+    });
+    EXPECT_GT(alarms, 0) << "the sample holds dives of the maker's computers";
+    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'|').toStdString();
+}
+
 } // namespace
 
 // Each dive reads in its own hour format wherever it is shown, whatever view

@@ -230,7 +230,8 @@ void pavoDiveLines(const Dive& d, const std::vector<Sample>& samples, int surfac
     h.metric = true;
     h.hour24 = 1;
     h.fo2 = d.fo2 > 0 ? 1 : 0;
-    h.maxDepth = 130;
+    // The computer holds its alarms in the units it shows: metres here.
+    h.maxDepth = 40;
     h.edt = 100;
     h.maxNiBG = 4;
     h.dtr = 20;
@@ -278,7 +279,8 @@ void quentaroDiveLines(const Dive& d, const std::vector<Sample>& samples, int su
     h.metric = true;
     h.hour24 = 1;
     h.water = 1;   // the lake
-    h.maxDepth = 130;
+    // Metres, as the header's other settings.
+    h.maxDepth = 40;
     h.edt = 100;
     h.turnPsi = 100;
     h.endPsi = 50;
