@@ -147,7 +147,7 @@ namespace {
 
 // A card's value inside its column: what does not fit the row's first line
 // goes on its second, at a blank where there is one, and what fits neither
-// is cut short with "...".
+// is cut short with "..."; a value of one word is printed smaller instead.
 void printCell(size_t column, const QString& value)
 {
     const QString text = Global_Functions::OneLine(value);
@@ -158,6 +158,12 @@ void printCell(size_t column, const QString& value)
     const auto fits = [&](const QString& t) { return p.textWidth(t) <= room; };
     if (fits(text)) {
         PText(left, PersonalRowY, text);
+        return;
+    }
+    // One word (a card number) cut into two lines would read as two values:
+    // it stays whole on its first line, printed smaller.
+    if (!text.trimmed().contains(QLatin1Char(' '))) {
+        Global_Functions::printFitted(left, PersonalRowY, text, left + room, Global_Functions::Shrink::ToFit);
         return;
     }
     // The longest head that fits, ended at a blank when one is inside it.

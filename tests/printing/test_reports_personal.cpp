@@ -123,6 +123,36 @@ TEST_F(Personal, AValueOfSeveralLinesStaysOnItsLabelsLine)
     }
 }
 
+// A card's value too wide for its column: words go on the row's second line
+// at a blank, but a card number, one word, stays whole on its line, smaller,
+// rather than read as two numbers.
+TEST_F(Personal, AValueTooWideForItsColumnKeepsItsWordsWhole)
+{
+    const QString number = QStringLiteral("HDS-25-0057-9");
+    const QString level = QStringLiteral("Advanced Open Water Nitrox Rescue Diver Instructor");
+    log().execute("INSERT INTO LICENSES (USERID, DATES, LEVELS, AGENCY, CERTNO, INSTRUCTOR) VALUES (0, "
+                  "'2001/02/03', ?, 'KDA', ?, 'Bo')",
+                  {level, number});
+    PrintPersonal();
+    const Op* whole = textOp(" " + number);
+    ASSERT_TRUE(whole) << "the card number is printed whole, on one line";
+    EXPECT_LT(whole->font.size, 8);
+    const Op* instructor = textOp(" Bo");
+    ASSERT_TRUE(instructor);
+    EXPECT_TRUE(near(whole->at.y(), instructor->at.y(), 0.1));
+    EXPECT_LT(whole->at.x(), instructor->at.x());
+    int parts = 0;
+    for (const Op& op : rec().ops(Kind::Text))
+        parts += op.text.contains(QStringLiteral("HDS"));
+    EXPECT_EQ(parts, 1);
+    // Words still go on at a blank: the level takes two lines, each whole words.
+    bool wrapped = false;
+    for (const Op& op : rec().ops(Kind::Text))
+        wrapped |= op.text.trimmed() != level && level.startsWith(op.text.trimmed()) && !op.text.trimmed().isEmpty()
+            && level.at(op.text.trimmed().size()) == u' ';
+    EXPECT_TRUE(wrapped);
+}
+
 TEST_F(Personal, CardsRunOnToFurtherPages)
 {
     for (int i = 0; i < 40; ++i)
