@@ -19,13 +19,8 @@ class Screens : public ::testing::TestWithParam<const char*> {
 protected:
     void Look(QWidget* window, const QString& name)
     {
-        QApplication::processEvents();
-        testsupport::saveShot(
-            window,
-            QStringLiteral("flashwright-%1-%2").arg(QString::fromLatin1(GetParam()).remove(QLatin1Char(' ')), name));
-        const QStringList faults = testsupport::screenFaults(window);
-        EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  "
-                                      << faults.join(QStringLiteral("\n  ")).toStdString();
+        const QString font = QString::fromLatin1(GetParam()).remove(QLatin1Char(' '));
+        testsupport::expectReadsWhole(window, QStringLiteral("flashwright-%1-%2").arg(font, name));
     }
 };
 

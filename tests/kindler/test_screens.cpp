@@ -20,13 +20,8 @@ protected:
 
     void Look(QWidget* window, const QString& name)
     {
-        QApplication::processEvents();
-        testsupport::saveShot(
-            window,
-            QStringLiteral("kindler-%1-%2").arg(QString::fromLatin1(GetParam()).remove(QLatin1Char(' ')), name));
-        const QStringList faults = testsupport::screenFaults(window);
-        EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  "
-                                      << faults.join(QStringLiteral("\n  ")).toStdString();
+        const QString font = QString::fromLatin1(GetParam()).remove(QLatin1Char(' '));
+        testsupport::expectReadsWhole(window, QStringLiteral("kindler-%1-%2").arg(font, name));
     }
 };
 

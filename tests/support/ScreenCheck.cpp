@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QTreeWidget>
-#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -22,6 +21,10 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace testsupport {
 
@@ -396,6 +399,14 @@ QStringList columnsCut(const QTreeWidget* tree, int* needed)
         *needed += need;
     }
     return cut;
+}
+
+void expectReadsWhole(QWidget* window, const QString& shot)
+{
+    QApplication::processEvents();
+    saveShot(window, shot);
+    const QStringList faults = screenFaults(window);
+    EXPECT_TRUE(faults.isEmpty()) << shot.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
 }
 
 } // namespace testsupport

@@ -23,4 +23,8 @@ QStringList columnsCut(const QTreeWidget* tree, int* needed);
 // saves it there as <name>.png for a person to look at.
 void saveShot(QWidget* widget, const QString& name);
 
+// Lets the window settle, saves its shot as saveShot does, and fails the
+// running test with every fault screenFaults finds, under the shot's name.
+void expectReadsWhole(QWidget* window, const QString& shot);
+
 } // namespace testsupport
