@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace ReportSupport;
 
@@ -173,6 +174,59 @@ QStringList wrap(const QString& text, double width)
     return lines;
 }
 
+// The minutes past midnight of a stored entry time ("hh:mm"); -1 where the
+// dive has none, or none that reads as a time.
+int entryMinutes(const dao::Variant& time)
+{
+    if (time.isNull())
+        return -1;
+    const QStringList parts = time.toString().trimmed().split(QLatin1Char(':'));
+    bool hourOk = false;
+    bool minuteOk = false;
+    const int hour = parts.size() == 2 ? parts[0].toInt(&hourOk) : 0;
+    const int minute = parts.size() == 2 ? parts[1].toInt(&minuteOk) : 0;
+    if (!hourOk || !minuteOk || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return -1;
+    return hour * 60 + minute;
+}
+
+// The bottom time of the dive and of every dive before it: those of earlier
+// days, and those of its own day that began no later (by entry time, then by
+// lifetime dive number; a dive with no entry time counts as the day's first).
+// A first dive of the day must not read as if the later ones were made.
+dao::Variant bottomTimeToDate(const dao::Variant& diveId, const dao::Variant& date)
+{
+    if (date.isNull())
+        return {};
+    struct Place {
+        int minutes;
+        bool unnumbered;
+        double lifetimeNo;
+        long long id;
+        auto key() const { return std::make_tuple(minutes, unnumbered, lifetimeNo, id); }
+    };
+    const auto placeOf = [](const dao::Recordset& r) {
+        const dao::Variant ltdn = r.value(QStringLiteral("LIFETIMEDIVENO"));
+        return Place{entryMinutes(r.value(QStringLiteral("DIVETIME"))), ltdn.isNull(), ltdn.toDoubleOr(0),
+                     r.value(QStringLiteral("DIVEID")).toLongLong()};
+    };
+    std::vector<Place> day;
+    const auto sameDay =
+        Query(QStringLiteral("Select DIVEID, DIVETIME, LIFETIMEDIVENO from DIVEDATA where DIVEDATE = ?"), {date});
+    for (; !sameDay->eof(); sameDay->moveNext())
+        day.push_back(placeOf(*sameDay));
+    const long long own = diveId.toLongLong();
+    const auto self = std::find_if(day.begin(), day.end(), [&](const Place& d) { return d.id == own; });
+    QStringList counted{QString::number(own)};
+    if (self != day.end())
+        for (const Place& d : day)
+            if (d.id != own && d.key() < self->key())
+                counted << QString::number(d.id);
+    return Lookup(QStringLiteral("Select sum(BTIME) as TOTBTIME from DIVEDATA where DIVEDATE < ? or DIVEID in (%1)")
+                      .arg(counted.join(QLatin1Char(','))),
+                  {date}, QStringLiteral("TOTBTIME"));
+}
+
 void drawCheck(int left, int top, const QString& caption, bool ticked)
 {
     printer::Surface& p = P();
@@ -309,8 +363,7 @@ void LogBookSheet::fill(int half)
         label[23] = imperial ? Fmt(visibility.toDouble(), QStringLiteral("###0"))
                              : Fmt(Global_Functions::FeetToMeters(visibility), QStringLiteral("###0"));
 
-    const dao::Variant total = Lookup(QStringLiteral("Select sum(BTIME) as TOTBTIME from DIVEDATA where DIVEDATE <= ?"),
-                                      {date}, QStringLiteral("TOTBTIME"));
+    const dao::Variant total = bottomTimeToDate(v("DIVEID"), date);
     if (!total.isNull()) {
         const long long t = total.toLongLong();
         label[24] = QString::number(t / 60);

@@ -3,6 +3,9 @@
 #include "printing/LogBookSheets.h"
 #include "tests/printing/PrintingTestSupport.h"
 
+#include <map>
+#include <string>
+
 using namespace printtest;
 
 namespace {
@@ -171,8 +174,8 @@ TEST_F(Sheets, ValuesAndBoxesOfADive)
     EXPECT_EQ(d2.label[8], "18.5") << "model 6865 recorded in metres";
     EXPECT_TRUE(d2.opts[5] && d2.opts[7] && d2.opts[11] && d2.opts[21]);
     EXPECT_EQ(d2.label[1], "05/02/2008") << "the date follows the program's units";
-    EXPECT_EQ(d2.label[24], "2");
-    EXPECT_EQ(d2.label[25], "00");
+    EXPECT_EQ(d2.label[24], "1") << "the day's later dive is not counted";
+    EXPECT_EQ(d2.label[25], "10");
     EXPECT_EQ(d2.label[4], "");
 
     const auto& d3 = seen[2];
@@ -183,6 +186,7 @@ TEST_F(Sheets, ValuesAndBoxesOfADive)
     EXPECT_EQ(d3.label[7], "");
     EXPECT_EQ(d3.label[8], "");
     EXPECT_EQ(d3.label[24], "2");
+    EXPECT_EQ(d3.label[25], "00");
 
     // Metric: a temperature of 80 F is 27 C, 3000 psi 207 bar.
     UnitSystem = 0;
@@ -205,6 +209,52 @@ TEST_F(Sheets, ValuesAndBoxesOfADive)
     EXPECT_EQ(seen[0].label[15], "207");
     EXPECT_EQ(seen[0].label[1], "01/05/2008");
     EXPECT_EQ(seen[0].label[11], "9.1");
+}
+
+TEST_F(Sheets, TheTotalToDateCountsTheDiveAndOnlyThoseBeforeIt)
+{
+    // Stored out of their order: the log's row order, the lifetime numbers and
+    // the entry times disagree, a time has no leading zero ("9:30" is before
+    // "10:15"), one dive has no entry time and two share one.
+    struct Dive {
+        int diveNo, ltdn;
+        const char* date;
+        dao::Variant time;
+        int btime;
+        const char* total;
+    } dives[] = {
+        {21, 3, "2025/05/10", "14:00", 52, "2:06"},
+        {11, 1, "2025/05/09", "09:00", 30, "0:30"},
+        {34, 7, "2025/05/11", "08:00", 35, "3:26"},
+        {20, 2, "2025/05/10", "9:30", 44, "1:14"},
+        {33, 6, "2025/05/11", "08:00", 25, "2:51"},
+        {35, 5, "2025/05/11", dao::Variant(), 20, "2:26"},
+        {36, 8, "2025/05/11", "10:15", 15, "3:41"},
+    };
+    for (const Dive& d : dives)
+        dive(d.ltdn, {{"DIVENO", d.diveNo}, {"DIVEDATE", d.date}, {"DIVETIME", d.time}, {"BTIME", d.btime}});
+
+    LtdnFrom = LtdnTo = 0;
+    std::map<std::string, std::string> totals;
+    class Spy : public A5_Form {
+    public:
+        std::map<std::string, std::string>* out;
+    protected:
+        void walk() override
+        {
+            for (; !SheetRs->eof(); SheetRs->moveNext()) {
+                PrintMe();
+                (*out)[Label2[0].toStdString()] = (Label2[24] + ":" + Label2[25]).toStdString();
+            }
+        }
+    } spy;
+    spy.out = &totals;
+    spy.PrintLogBook();
+    ASSERT_EQ(totals.size(), std::size(dives));
+    for (const Dive& d : dives) {
+        SCOPED_TRACE(d.diveNo);
+        EXPECT_EQ(totals[std::to_string(d.diveNo)], d.total);
+    }
 }
 
 TEST_F(Sheets, TheLetterPageLaysOutBothHalvesAndCutsLongFields)
