@@ -544,6 +544,32 @@ TEST_F(ShellTest, ChoosingAScheduleShowsThePeriodOKKeeps)
     }
 }
 
+// A dialog opened on a stored period shows that period, also after the diver
+// clicks the option already chosen, and OK keeps it: the first period fills
+// the list only when none is chosen.
+TEST_F(ShellTest, TheScheduleDialogOpenedOnAStoredPeriodKeepsIt)
+{
+    for (int16_t stored = 1; stored <= 6; ++stored) {
+        for (const bool clickChosen : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "every " << stored << (clickChosen ? ", its option clicked" : ""));
+            UpdateSchedule = stored;
+            KindlerOptFrm dialog;
+            dialog.show();
+            auto* list = dialog.findChild<QComboBox*>(QStringLiteral("PeriodCbo"));
+            auto* option = dialog.findChild<QRadioButton*>(QStringLiteral("ScheduleOpt"));
+            ASSERT_TRUE(list && option);
+            EXPECT_TRUE(option->isChecked());
+            EXPECT_TRUE(list->isEnabled());
+            if (clickChosen)
+                testsupport::clickOption(option, testsupport::ClickOn::Words);
+            EXPECT_EQ(list->currentText(), Global_Functions::GetText(765 + stored));
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OKCmd")), Qt::LeftButton);
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(UpdateSchedule, stored);
+        }
+    }
+}
+
 TEST_F(ShellTest, ClosingTheScheduleDialogKeepsTheScheduleItHad)
 {
     struct Case {
