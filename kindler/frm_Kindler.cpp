@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -75,23 +76,54 @@ int headingWidth(const QTreeWidget* list, int column)
     return header->fontMetrics().horizontalAdvance(list->headerItem()->text(column)) + margin;
 }
 
-// Columns give up the room their heading and texts don't need, the product
-// column first, before any column is pushed out of sight: in a wide font
-// the release notes column would otherwise start past the list's edge.
+// Every page of the list fits its columns this way, whatever it shows in
+// them. A column is never narrower than its heading or its texts: the
+// no-update message sets a font of its own, headings included, so widths
+// made for another font can fall short. Where the columns together are
+// wider than the list, they give up the room their heading and texts don't
+// need, the product column first, before any column is pushed out of
+// sight: in a wide font the release notes column would otherwise start
+// past the list's edge. A message runs across every column (its first
+// column spanned), so only the columns together need its width: one wider
+// than the list widens the last column, and the list scrolls as far as the
+// message reaches.
 void fitColumns(QTreeWidget* list)
 {
-    int over = -list->viewport()->width();
-    for (int c = 0; c < list->columnCount(); ++c)
-        over += list->columnWidth(c);
+    const int columns = list->columnCount();
+    if (columns == 0)
+        return;
     const int pad = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
-    for (int c = 0; c < list->columnCount() && over > 0; ++c) {
-        int need = headingWidth(list, c);
-        for (int r = 0; r < list->topLevelItemCount(); ++r)
-            need = std::max(need, list->fontMetrics().horizontalAdvance(list->topLevelItem(r)->text(c)) + pad);
-        const int give = std::clamp(list->columnWidth(c) - need, 0, over);
-        list->setColumnWidth(c, list->columnWidth(c) - give);
-        over -= give;
+    std::vector<int> need(columns);
+    for (int c = 0; c < columns; ++c)
+        need[c] = headingWidth(list, c);
+    // A message is drawn from the row's start and nothing follows it, so it
+    // needs what the list's own drawing of it takes (its longest line).
+    int across = 0;
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* row = list->topLevelItem(r);
+        if (row->isFirstColumnSpanned()) {
+            across = std::max(across, list->sizeHintForIndex(list->model()->index(r, 0)).width());
+            continue;
+        }
+        for (int c = 0; c < columns; ++c) {
+            if (!row->text(c).isEmpty())
+                need[c] = std::max(need[c], list->fontMetrics().horizontalAdvance(row->text(c)) + pad);
+        }
     }
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (list->columnWidth(c) < need[c])
+            list->setColumnWidth(c, need[c]);
+        total += list->columnWidth(c);
+    }
+    const int room = list->viewport()->width();
+    for (int c = 0; c < columns && total > room; ++c) {
+        const int give = std::clamp(list->columnWidth(c) - need[c], 0, total - room);
+        list->setColumnWidth(c, list->columnWidth(c) - give);
+        total -= give;
+    }
+    if (across > std::max(total, room))
+        list->setColumnWidth(columns - 1, list->columnWidth(columns - 1) + across - std::max(total, room));
 }
 
 } // namespace
@@ -703,10 +735,8 @@ void frm_Kindler::ParseRelease(bool parse)
     }
 
     ui->lstProduct->show();
-    if (!NoUpdate) {
-        layout()->activate();
-        fitColumns(ui->lstProduct);
-    }
+    layout()->activate();
+    fitColumns(ui->lstProduct);
     ui->cmdEnd->setText(QStringLiteral("&") + T(15));
     if (!agreementShown()) {
         ui->cmdNote->show();

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace kindlerrig;
 
 namespace {
@@ -44,6 +46,46 @@ TEST_P(Screens, EveryPageAndTheQuestionReadWhole)
         const QTreeWidget* list = rig.window->ui->lstProduct;
         EXPECT_LE(list->header()->length(), list->viewport()->width());
         EXPECT_TRUE(testsupport::columnsCut(list, &needed).isEmpty());
+    }
+    {
+        // The pages that show a message across the list, in bold Courier,
+        // under the headings of a newer release's columns. A message wider
+        // than the list scrolls, as far as it reaches and no further.
+        struct Page {
+            const char* what;
+            QString line;
+            QByteArray description;
+            const char* shot;
+            bool scrolls;
+        };
+        const Page pages[] = {
+            {"up to date", softwareLine(1), "1.0.9.beta.0.1|2026-06-01|rel109|notes|1000", "uptodate", false},
+            {"no release information", softwareLine(1), "1.0.9|d|f", "noinformation", false},
+            {"up to date, in a version longer than the list is wide",
+             QStringLiteral("KCI101beta 1.0.9.beta.0.1.nightly.20261201.build.7f3a9c21e4b6d08f5a1c.linux-x86_64-debug "
+                            "1 5000 0 Korvane+Keelbook"),
+             "1.0.8|2026-06-01|rel108|notes", "uptodate-long", true},
+        };
+        for (const Page& page : pages) {
+            SCOPED_TRACE(page.what);
+            Rig rig;
+            rig.server.route(SoftwareIni, {200, page.description});
+            ASSERT_TRUE(rig.open(page.line));
+            rig.window->show();
+            ASSERT_TRUE(rig.click([&] { rig.window->cmdNext_Click(); }));
+            ASSERT_TRUE(rig.waitListPage());
+            Look(rig.window.get(), QString::fromLatin1(page.shot));
+            const QTreeWidget* list = rig.window->ui->lstProduct;
+            ASSERT_EQ(list->topLevelItemCount(), 1);
+            ASSERT_TRUE(list->topLevelItem(0)->isFirstColumnSpanned());
+            // The message runs across every column: together they hold it.
+            const int message = list->sizeHintForIndex(list->model()->index(0, 0)).width();
+            EXPECT_LE(message, list->header()->length());
+            EXPECT_EQ(list->header()->length() > list->viewport()->width(), page.scrolls)
+                << "headings " << list->header()->length() << " px, list " << list->viewport()->width()
+                << " px, message " << message << " px";
+            EXPECT_LE(list->header()->length(), std::max(message, list->viewport()->width()));
+        }
     }
     {
         SCOPED_TRACE("a firmware check in the background: the question, then the agreement");
