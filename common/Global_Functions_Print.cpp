@@ -95,20 +95,38 @@ void printFitted(double x, double y, const QString& text, double right, Shrink s
 {
     // Smaller than this a printed value can no longer be read.
     constexpr double kSmallest = 5;
+    // Each size tried after the first is at least this much smaller, so the
+    // search ends within (size - 5) / kStep measurements whatever the font.
+    constexpr double kStep = 0.1;
     const QChar ellipsis(0x2026);
     printer::Surface& p = printer::Printer();
     const double size = p.font().size;
+    // A font already at 5 points or less is not made larger to be cut.
+    const double smallest = std::min(kSmallest, size);
     const double lineHeight = p.textHeight();
     const double room = right - x;
     QString shown = OneLine(text);
     double top = y;
-    if (p.textWidth(shown) > room) {
-        if (shrink == Shrink::ToFit)
-            p.setFontSize(std::max(kSmallest, size * room / p.textWidth(shown)));
-        else
-            while (p.textWidth(shown) > room && p.font().size > kSmallest)
-                p.setFontSize(std::max(kSmallest, p.font().size - 0.5));
-        // Sizes are rounded when text is measured: cut until it truly fits.
+    double width = p.textWidth(shown);
+    if (width > room) {
+        if (shrink == Shrink::ToFit) {
+            // The width measured says what size would fit, were widths in
+            // proportion to sizes. They are not quite: sizes are rounded to
+            // the device and glyphs hinted, so a value can stay a little too
+            // wide there. It is measured again at each size and made smaller
+            // until it truly fits; only at the smallest size is it cut.
+            double next = size * room / width;
+            for (;;) {
+                p.setFontSize(std::max(smallest, next));
+                width = p.textWidth(shown);
+                if (width <= room || p.font().size <= smallest)
+                    break;
+                next = std::min(p.font().size * room / width, p.font().size - kStep);
+            }
+        } else {
+            while (p.textWidth(shown) > room && p.font().size > smallest)
+                p.setFontSize(std::max(smallest, p.font().size - 0.5));
+        }
         if (p.textWidth(shown) > room) {
             shown.truncate(FittingLength(shown, room, QString(ellipsis)));
             // The ellipsis follows the last word cut, not a blank.

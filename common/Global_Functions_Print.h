@@ -33,16 +33,20 @@ qsizetype FittingLength(const QString& text, double width, const QString& suffix
 // the printer's current y after the last line is ended: the top of the next line.
 float PrintWrapped(const QString& text, double left, double right, double top);
 
-// How printFitted makes a value too wide for its room smaller: ToFit goes
-// straight to the size that fits, HalfPoints down half a point at a time
-// until it fits.
+// How printFitted makes a value too wide for its room smaller. ToFit: the
+// size its measured width says would fit; while it still measures too wide
+// there (widths are not quite in proportion to sizes), smaller again, in
+// proportion to what it measured too wide and by a tenth of a point at least,
+// until it fits. HalfPoints: down half a point at a time until it fits.
 enum class Shrink { ToFit, HalfPoints };
 
 // Prints a value on one line (OneLine) from (x, y), ending before right. One too wide
-// is printed smaller, down to 5 points, and stands on the baseline of a line
-// of the printer's font; what even 5 points does not fit is cut short with
-// "…". The printer's font is left as it was, and the position at the start
-// of the next line: y plus one line of that font, whatever size was printed.
+// is printed smaller, down to 5 points (or the printer's size, when that is
+// smaller), each size measured, and stands on the baseline of a line of the
+// printer's font; it is cut short with "…" only at that smallest size, where
+// even it does not fit: a value printed larger is whole. The printer's font
+// is left as it was, and the position at the start of the next line: y plus
+// one line of that font, whatever size was printed.
 void printFitted(double x, double y, const QString& text, double right, Shrink shrink);
 
 } // namespace Global_Functions

@@ -145,6 +145,49 @@ TEST_F(PrinterText, AOneLineValueOfSeveralLinesPrintsOnItsOwnLine)
     }
 }
 
+// A printer whose widths are not in proportion to the size at all: the
+// whole value measures a hair wider than its room at every size, as a size
+// rounded to the device and hinted can leave it. How often the whole value
+// was measured is counted.
+class StubbornWidths : public RecordingBackend {
+public:
+    StubbornWidths(const QString& value, double roomPx) : value_(value), roomPx_(roomPx) { }
+    double textWidth(const QString& text, const Font& font) const override
+    {
+        const double width = RecordingBackend::textWidth(text, font);
+        if (text != value_)
+            return width;
+        ++measured;
+        return std::max(width, roomPx_ * 1.00001);
+    }
+    mutable int measured = 0;
+
+private:
+    QString value_;
+    double roomPx_;
+};
+
+// Made smaller until it fits, a value ends: each size tried after the first
+// is a tenth of a point smaller at least, so one too wide at every size is
+// cut at 5 points after a few dozen measurements, not tens of thousands.
+TEST_F(PrinterText, AValueTooWideAtEverySizeIsCutAtFivePointsAfterFewSizes)
+{
+    const QString value = QStringLiteral("Reef");
+    auto backend = std::make_unique<StubbornWidths>(value, 0.2 * 600);
+    StubbornWidths* stubborn = backend.get();
+    Printer().setBackend(std::move(backend));
+    rec = stubborn;
+    Global_Functions::printFitted(4, 2, value, 4.2, Global_Functions::Shrink::ToFit);
+    ASSERT_EQ(rec->ops(Kind::Text).size(), 1u);
+    const Op printed = rec->ops(Kind::Text).front();
+    EXPECT_DOUBLE_EQ(printed.font.size, 5);
+    EXPECT_TRUE(printed.text.endsWith(QChar(0x2026))) << printed.text.toStdString();
+    // From 8 points down to 5 by a tenth at least: some thirty sizes.
+    EXPECT_LE(stubborn->measured, 40);
+    EXPECT_EQ(Printer().font().size, 8);
+    EXPECT_NEAR(Printer().currentY(), 2 + H, Eps);
+}
+
 // The longest head of a text that fits a width (a character is 4/72 inch at
 // 8 pt here, so 18 fit an inch), with what follows it, whatever the text's
 // length, and never half a character outside the basic plane.
