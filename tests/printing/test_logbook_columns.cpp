@@ -41,6 +41,21 @@ protected:
         }
         return out;
     }
+    // The lines of the right-hand column (from x 4.75) on every page, each
+    // as one text at its line's place.
+    std::vector<Placed> rightColumnLines() const
+    {
+        std::vector<Placed> out;
+        for (const Placed& p : placed(Op::Kind::Text)) {
+            if (p.op.at.x() < 4.74)
+                continue;
+            if (out.empty() || out.back().page != p.page || !near(out.back().op.at.y(), p.op.at.y()))
+                out.push_back(p);
+            else
+                out.back().op.text += p.op.text;
+        }
+        return out;
+    }
     // Every text of a value column of page 1 stands on a line that has a label.
     void expectValuesBesideLabels(double labelX, double valueX, double fromY, double toY) const
     {
@@ -227,8 +242,16 @@ TEST_F(LogbookColumns, GearRowsWithNoRoomGoOnTheNextPage)
         int onPage1; // gear rows page 1 holds
         bool gearSet;
     } cases[] = {
-        {"no room for the heading", 10.5, 0, true}, {"room for the first row", 11, 1, true},
-        {"room for four rows", 11.5, 4, true},      {"four rows of a dive without a gear set", 11.5, 4, false},
+        {"no room for the heading", 10.5, 0, true},
+        // From about 10.684 in to 10.864 in, page 1 has room for the heading
+        // and its rule but not for a row under them: the heading goes on
+        // with its rows rather than stand alone at the page's foot.
+        {"just room for the heading and its rule, none for a row", 10.69, 0, true},
+        {"room for the heading and its rule, none for a row", 10.75, 0, true},
+        {"room for the heading and its rule, a row just short", 10.86, 0, true},
+        {"room for the first row", 11, 1, true},
+        {"room for four rows", 11.5, 4, true},
+        {"four rows of a dive without a gear set", 11.5, 4, false},
         {"room for every row", 14, 15, true},
     };
     for (const auto& c : cases) {
@@ -307,10 +330,19 @@ TEST_F(LogbookColumns, GearRowsWithNoRoomGoOnTheNextPage)
             EXPECT_FALSE(find(heading, 4.75, 2));
             EXPECT_FALSE(find(T(714), 4.75));
         }
-        // The accessories one line below the last row, then the notes.
+        // The accessories one line below the last row, then the notes:
+        // nothing of them before the gear's last row, on any page.
         EXPECT_EQ(linesBetween(label(315), label(101), 4.75, gearEnd), 2);
         const auto accessoriesHeading = find(label(101), 4.75, gearEnd);
         ASSERT_TRUE(accessoriesHeading);
+        const auto lastRow = find(label(315), 4.75, gearEnd);
+        ASSERT_TRUE(lastRow);
+        for (const Placed& l : rightColumnLines()) {
+            if (l.op.text == label(101) || l.op.text.contains(QStringLiteral("Fins bag"))) {
+                EXPECT_TRUE(l.page > gearEnd || (l.page == gearEnd && l.op.at.y() > lastRow->op.at.y()))
+                    << l.op.text.toStdString() << " on page " << l.page << " before the gear's last row";
+            }
+        }
         const double y = accessoriesHeading->op.at.y();
         EXPECT_EQ(flowLines(gearEnd, y + 0.01, y + 1.5 * line), QStringList({QStringLiteral("Fins bag, Torch")}));
         const auto notes = find(basic::UCase(T(402)), 4.75);
