@@ -106,7 +106,7 @@ private:
     // What became of a multi-line box's last press.
     struct SincePress {
         bool dragBegan = false; // a drag of the box's text
-        bool dragCameOver = false; // a drag came over the box
+        bool dragCameOver = false; // a drag came over the box's text
         bool released = false; // the box saw the left button's release
     };
 
@@ -118,12 +118,12 @@ private:
     // another, which Qt refuses with a warning, keeping its drag object (and
     // the text in it) as the box's child until the box goes. So a tick is
     // passed over whenever the left button is up, and from the drag's start
-    // to the box's next press, unless a drag has come over the box since:
-    // its ticks are then the drop's, scrolling the box near its edges. Once
-    // the drag has ended, the box's press is ended with it (endPressOf),
-    // which stops the timer; a drag that came over the box and left it
-    // stops the timer too, but the move that began the drag starts it again
-    // as the drag returns.
+    // to the box's next press, unless a drag has come over the box's text
+    // (its viewport) since: its ticks are then the drop's, scrolling the box
+    // near its edges. Once the drag has ended, the box's press is ended with
+    // it (endPressOf), which stops the timer; a drag that came over the box
+    // and left it stops the timer too, but the move that began the drag
+    // starts it again as the drag returns.
     bool staleScrollTick(QAbstractScrollArea* box) const
     {
         if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
@@ -227,7 +227,14 @@ private:
             if (viewport && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && boxes_.contains(box))
                 stateOf(box).released = true;
             break;
-        case QEvent::DragEnter: stateOf(box).dragCameOver = true; break;
+        // Only a drag over the text counts: the box takes a drag, and its
+        // ticks scroll it rather than act as moves, only over its viewport.
+        // On the box's frame the drag is refused and each tick would be a
+        // move with the button down, beginning another drag.
+        case QEvent::DragEnter:
+            if (viewport)
+                stateOf(box).dragCameOver = true;
+            break;
         default: break;
         }
         return false;

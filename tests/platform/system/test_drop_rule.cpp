@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -352,6 +353,14 @@ public:
     QWidget* viewport() const { return box->viewport(); }
     QWidget* window() { return &window_; }
     int scrolled() const { return box->verticalScrollBar()->value(); }
+    // Scrolls the box down by `by` (a read-only box scrolls by pixels), the
+    // press point still on the selection's first character.
+    void scrollDown(int by)
+    {
+        box->verticalScrollBar()->setValue(by);
+        const QRect first = firstCharacter();
+        on = QPoint(first.x() + 1, first.center().y());
+    }
     QString text() const
     {
         if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
@@ -382,6 +391,8 @@ public:
             QCoreApplication::sendEvent(box, &tick);
         }
     }
+    // Whether the box runs a timer, its scroll timer among them.
+    bool timing() const { return !QAbstractEventDispatcher::instance()->registeredTimers(box).isEmpty(); }
     // The pointer to a point of the box's viewport, where the ticks act too.
     void moveTo(QPoint at) const
     {
@@ -614,7 +625,7 @@ private:
 // pointer is, as a release would drop it.
 TEST_F(DropRuleTest, ADragOfABoxsTextEndsItsPressWhateverItsPath)
 {
-    enum class Path { NeverLeft, LeftNeverBack, BackAndLeft, BackAndDropped };
+    enum class Path { NeverLeft, LeftNeverBack, BackAndLeft, BackAndDropped, RestedOnBorder };
     enum class End { InBox, OnOther, Nowhere };
     enum class Then { ClickOther, HoldOther, PressSame, DragOver };
     struct Way {
@@ -632,6 +643,12 @@ TEST_F(DropRuleTest, ADragOfABoxsTextEndsItsPressWhateverItsPath)
         {Path::BackAndLeft, End::OnOther, "came back over the box and left it, dropped on the other box"},
         {Path::BackAndLeft, End::Nowhere, "came back over the box and left it, released over nothing"},
         {Path::BackAndDropped, End::InBox, "came back over the box and was dropped in it"},
+        // The box's border, outside its text, is no place to drop and
+        // scrolls nothing: the box's scroll timer ticks on there while the
+        // drag rests (a slow hand crosses it on the way back in).
+        {Path::RestedOnBorder, End::Nowhere, "came back onto the box's border and rested there, released over nothing"},
+        {Path::RestedOnBorder, End::OnOther,
+         "came back onto the box's border and rested there, dropped on the other box"},
     };
     const std::pair<Then, const char*> thens[] = {
         {Then::ClickOther, "a click on the other box"},
@@ -647,6 +664,13 @@ TEST_F(DropRuleTest, ADragOfABoxsTextEndsItsPressWhateverItsPath)
                 form.other->setText(QStringLiteral("Port Ellis"));
                 const QString held = form.text();
                 const bool editable = kind == &kNotes;
+                // The read-only box scrolled part way into its first line:
+                // the end of the selection is above its top, where what
+                // the box is handed after the drag would scroll it back.
+                if (!editable)
+                    form.scrollDown(8);
+                const int scrolled = form.scrolled();
+                ASSERT_GE(form.on.y(), 0);
                 const int dragDistance = QApplication::startDragDistance();
                 QWidget* window = form.window();
                 QLineEdit* other = form.other;
@@ -659,18 +683,48 @@ TEST_F(DropRuleTest, ADragOfABoxsTextEndsItsPressWhateverItsPath)
                 QTextCursor atLineEnd = form.textCursor();
                 atLineEnd.setPosition(int(lineEnd));
                 const QPoint inBox = form.inWindow(form.cursorRect(atLineEnd).center() + QPoint(12, 0));
+                // The box's left border, halfway down: outside its text.
+                const QPoint border = form.box->mapTo(window, QPoint(0, form.box->height() / 2));
+                ASSERT_EQ(window->childAt(border), form.box);
 
-                // The drag the press begins takes the row's path; any later
-                // one is dropped where the pointer is.
+                // The drag the press begins takes the row's path; Qt refuses
+                // one begun while it runs, and any later one is dropped where
+                // the pointer is.
                 bool first = true;
+                bool running = false; // the first drag, from its start to its end
+                const auto end = [&](DesktopDrag& drag) {
+                    if (way.end == End::Nowhere) {
+                        drag.refuse();
+                    } else {
+                        drag.over(way.end == End::InBox ? inBox : otherEnd);
+                        drag.drop();
+                    }
+                    running = false;
+                };
+                // A drag that rests gets the box's scroll ticks while it
+                // runs. Qt makes the box's drag object only after the box has
+                // handed over its text, where the desktop's run starts here:
+                // such a drag rests, and ends, once the box's has returned,
+                // its object not yet deleted.
+                std::optional<DesktopDrag> resting;
                 form.runs.run = [&](const QMimeData& data) {
-                    DesktopDrag drag(form, data);
+                    if (running)
+                        return;
                     if (!first) {
+                        DesktopDrag drag(form, data);
                         drag.over(window->mapFromGlobal(QCursor::pos()));
                         drag.drop();
                         return;
                     }
                     first = false;
+                    running = true;
+                    if (way.path == Path::RestedOnBorder) {
+                        resting.emplace(form, data);
+                        resting->over(nothing);
+                        resting->over(border);
+                        return;
+                    }
+                    DesktopDrag drag(form, data);
                     // Begun in the box, or out of the window.
                     if (way.path == Path::NeverLeft)
                         drag.over(window->mapFromGlobal(QCursor::pos()));
@@ -680,12 +734,7 @@ TEST_F(DropRuleTest, ADragOfABoxsTextEndsItsPressWhateverItsPath)
                         drag.over(boxMiddle);
                     if (way.path == Path::BackAndLeft)
                         drag.over(nothing);
-                    if (way.end == End::Nowhere) {
-                        drag.refuse();
-                        return;
-                    }
-                    drag.over(way.end == End::InBox ? inBox : otherEnd);
-                    drag.drop();
+                    end(drag);
                 };
                 form.press(form.on);
                 if (way.path == Path::NeverLeft) {
@@ -695,6 +744,13 @@ TEST_F(DropRuleTest, ADragOfABoxsTextEndsItsPressWhateverItsPath)
                     // scrolls; further on the drag starts.
                     form.moveTo(QPoint(-1, form.on.y()));
                     form.moveTo(QPoint(-dragDistance - 8, form.on.y()));
+                }
+                if (resting) {
+                    ASSERT_TRUE(form.timing()) << "the box's scroll timer no longer ran";
+                    for (int i = 0; i < 3; ++i)
+                        form.tick();
+                    EXPECT_EQ(form.drags, 1) << "a tick began a drag while the drag rested on the border";
+                    end(*resting);
                 }
                 ASSERT_EQ(form.drags, 1);
                 ASSERT_FALSE(first);
@@ -716,6 +772,9 @@ TEST_F(DropRuleTest, ADragOfABoxsTextEndsItsPressWhateverItsPath)
                 if (box == held) {
                     EXPECT_EQ(form.textCursor().selectedText(), QStringLiteral("-5"))
                         << "what the drag left selected is no longer selected";
+                }
+                if (!editable) {
+                    EXPECT_EQ(form.scrolled(), scrolled) << "the box is no longer scrolled where the drag left it";
                 }
 
                 const QPoint otherMiddle(other->width() / 2, other->height() / 2);
