@@ -194,34 +194,26 @@ int entryMinutes(const dao::Variant& time)
 // days, and those of its own day that began no later (by entry time, then by
 // lifetime dive number; a dive with no entry time counts as the day's first).
 // A first dive of the day must not read as if the later ones were made.
-dao::Variant bottomTimeToDate(const dao::Variant& diveId, const dao::Variant& date)
+dao::Variant bottomTimeToDate(const dao::Recordset& sheet)
 {
+    const dao::Variant date = sheet.value(QStringLiteral("DIVEDATE"));
     if (date.isNull())
         return {};
-    struct Place {
-        int minutes;
-        bool unnumbered;
-        double lifetimeNo;
-        long long id;
-        auto key() const { return std::make_tuple(minutes, unnumbered, lifetimeNo, id); }
-    };
+    // A dive's place in its day; the row's key last, so that of two dives
+    // alike in time and number only one counts the other.
     const auto placeOf = [](const dao::Recordset& r) {
         const dao::Variant ltdn = r.value(QStringLiteral("LIFETIMEDIVENO"));
-        return Place{entryMinutes(r.value(QStringLiteral("DIVETIME"))), ltdn.isNull(), ltdn.toDoubleOr(0),
-                     r.value(QStringLiteral("DIVEID")).toLongLong()};
+        return std::make_tuple(entryMinutes(r.value(QStringLiteral("DIVETIME"))), ltdn.isNull(), ltdn.toDoubleOr(0),
+                               r.value(QStringLiteral("DIVEID")).toLongLong());
     };
-    std::vector<Place> day;
+    const auto own = placeOf(sheet);
+    QStringList counted {QString::number(std::get<3>(own))};
     const auto sameDay =
         Query(QStringLiteral("Select DIVEID, DIVETIME, LIFETIMEDIVENO from DIVEDATA where DIVEDATE = ?"), {date});
     for (; !sameDay->eof(); sameDay->moveNext())
-        day.push_back(placeOf(*sameDay));
-    const long long own = diveId.toLongLong();
-    const auto self = std::find_if(day.begin(), day.end(), [&](const Place& d) { return d.id == own; });
-    QStringList counted{QString::number(own)};
-    if (self != day.end())
-        for (const Place& d : day)
-            if (d.id != own && d.key() < self->key())
-                counted << QString::number(d.id);
+        if (const auto other = placeOf(*sameDay); other < own)
+            counted << QString::number(std::get<3>(other));
+    // The keys are the log's own whole numbers.
     return Lookup(QStringLiteral("Select sum(BTIME) as TOTBTIME from DIVEDATA where DIVEDATE < ? or DIVEID in (%1)")
                       .arg(counted.join(QLatin1Char(','))),
                   {date}, QStringLiteral("TOTBTIME"));
@@ -363,7 +355,7 @@ void LogBookSheet::fill(int half)
         label[23] = imperial ? Fmt(visibility.toDouble(), QStringLiteral("###0"))
                              : Fmt(Global_Functions::FeetToMeters(visibility), QStringLiteral("###0"));
 
-    const dao::Variant total = bottomTimeToDate(v("DIVEID"), date);
+    const dao::Variant total = bottomTimeToDate(rs);
     if (!total.isNull()) {
         const long long t = total.toLongLong();
         label[24] = QString::number(t / 60);

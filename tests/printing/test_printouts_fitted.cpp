@@ -115,14 +115,17 @@ protected:
                          .arg(printed.font.size, 0, 'f', 2)
                          .toStdString());
         EXPECT_GE(printed.font.size, 5.0 - 1e-9);
-        if (printed.text == value)
+        const double roomPx = room * real_->area().width() / 8.5;
+        if (printed.text == value) {
+            EXPECT_LE(real_->textWidth(value, printed.font), roomPx) << "whole, but wider than its room";
             return true;
+        }
         EXPECT_TRUE(printed.text.endsWith(ellipsis)) << "neither whole nor cut";
         EXPECT_TRUE(value.startsWith(printed.text.chopped(1))) << "not the value's head";
         EXPECT_DOUBLE_EQ(printed.font.size, 5.0) << "cut, though a size above 5 points was left to try";
         printer::Font floor = printed.font;
         floor.size = 5;
-        EXPECT_GT(real_->textWidth(value, floor), room * real_->area().width() / 8.5) << "cut, though it fits whole";
+        EXPECT_GT(real_->textWidth(value, floor), roomPx) << "cut, though it fits whole";
         return false;
     }
 
